@@ -1,0 +1,27 @@
+// The app library's entry point: the engine calls it once, on the UI thread, with the
+// context it has prepared (messenger, window, arguments).
+#include <QCoreApplication>
+
+#include "app_runtime.h"
+#include "view/app_context.h"
+
+#if defined(_WIN32)
+#define VLM_APP_EXPORT extern "C" __declspec(dllexport)
+#else
+#define VLM_APP_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace {
+vlm::app::AppRuntime* gRuntime = nullptr;
+}
+
+VLM_APP_EXPORT int velmoraAppMain(vlm::AppContext* context) {
+  if (!context || gRuntime) return 1;
+  gRuntime = new vlm::app::AppRuntime(context);
+  context->setShutdownHandler([] {
+    delete gRuntime;
+    gRuntime = nullptr;
+  });
+  // The start-up sequence (log, preferences, stores, meter) slots in before the root.
+  return gRuntime->showRoot() ? 0 : 2;
+}

@@ -1,0 +1,309 @@
+#include "codec/standard_codec.h"
+
+#include <cstring>
+#include <limits>
+
+namespace vlm {
+namespace {
+
+enum Tag : uint8_t {
+  kNull = 0,
+  kTrue = 1,
+  kFalse = 2,
+  kInt32 = 3,
+  kInt64 = 4,
+  kFloat64 = 6,
+  kString = 7,
+  kUint8List = 8,
+  kList = 12,
+  kMap = 13,
+};
+
+template <typename T>
+void putRaw(ByteList& out, T v) {
+  uint8_t bytes[sizeof(T)];
+  std::memcpy(bytes, &v, sizeof(T));  // little-endian on every target we build for
+  out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+void putSize(ByteList& out, size_t size) {
+  if (size < 254) {
+    out.push_back(static_cast<uint8_t>(size));
+  } else if (size <= 0xffff) {
+    out.push_back(254);
+    putRaw<uint16_t>(out, static_cast<uint16_t>(size));
+  } else {
+    out.push_back(255);
+    putRaw<uint32_t>(out, static_cast<uint32_t>(size));
+  }
+}
+
+void align(ByteList& out, size_t to) {
+  while (out.size() % to) out.push_back(0);
+}
+
+class Reader {
+ public:
+  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  size_t remaining() const { return size_ - pos_; }
+  size_t position() const { return pos_; }
+
+  bool byte(uint8_t& v) {
+    if (remaining() < 1) return fail("truncated");
+    v = data_[pos_++];
+    return true;
+  }
+  template <typename T>
+  bool raw(T& v) {
+    if (remaining() < sizeof(T)) return fail("truncated");
+    std::memcpy(&v, data_ + pos_, sizeof(T));
+    pos_ += sizeof(T);
+    return true;
+  }
+  bool size(size_t& v) {
+    uint8_t b;
+    if (!byte(b)) return false;
+    if (b < 254) {
+      v = b;
+    } else if (b == 254) {
+      uint16_t s;
+      if (!raw(s)) return false;
+      v = s;
+    } else {
+      uint32_t s;
+      if (!raw(s)) return false;
+      v = s;
+    }
+    return true;
+  }
+  bool alignTo(size_t to) {
+    size_t pad = (to - pos_ % to) % to;
+    if (remaining() < pad) return fail("truncated");
+    pos_ += pad;
+    return true;
+  }
+  bool bytes(size_t n, const uint8_t*& at) {
+    if (remaining() < n) return fail("length beyond end of message");
+    at = data_ + pos_;
+    pos_ += n;
+    return true;
+  }
+  bool fail(const char* why) {
+    if (error_.empty()) error_ = why;
+    return false;
+  }
+  const std::string& error() const { return error_; }
+
+  bool value(EncodableValue& out, int depth) {
+    if (depth > StandardMessageCodec::kMaxDepth) return fail("nesting too deep");
+    uint8_t tag;
+    if (!byte(tag)) return false;
+    switch (tag) {
+      case kNull: out = EncodableValue(); return true;
+      case kTrue: out = EncodableValue(true); return true;
+      case kFalse: out = EncodableValue(false); return true;
+      case kInt32: {
+        int32_t v;
+        if (!raw(v)) return false;
+        out = EncodableValue(v);
+        return true;
+      }
+      case kInt64: {
+        int64_t v;
+        if (!raw(v)) return false;
+        out = EncodableValue(v);
+        return true;
+      }
+      case kFloat64: {
+        double v;
+        if (!alignTo(8) || !raw(v)) return false;
+        out = EncodableValue(v);
+        return true;
+      }
+      case kString:
+      case kUint8List: {
+        size_t n;
+        const uint8_t* at;
+        if (!size(n) || !bytes(n, at)) return false;
+        if (tag == kString)
+          out = EncodableValue(std::string(reinterpret_cast<const char*>(at), n));
+        else
+          out = EncodableValue(ByteList(at, at + n));
+        return true;
+      }
+      case kList: {
+        size_t n;
+        if (!size(n)) return false;
+        // Every element takes at least one byte: refuse counts the rest cannot hold.
+        if (n > remaining()) return fail("length beyond end of message");
+        EncodableList list;
+        list.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+          EncodableValue item;
+          if (!value(item, depth + 1)) return false;
+          list.push_back(std::move(item));
+        }
+        out = EncodableValue(std::move(list));
+        return true;
+      }
+      case kMap: {
+        size_t n;
+        if (!size(n)) return false;
+        if (n > remaining() / 2) return fail("length beyond end of message");
+        EncodableMap map;
+        for (size_t i = 0; i < n; ++i) {
+          EncodableValue key, val;
+          if (!value(key, depth + 1) || !value(val, depth + 1)) return false;
+          map.insert_or_assign(std::move(key), std::move(val));
+        }
+        out = EncodableValue(std::move(map));
+        return true;
+      }
+      default:
+        return fail("unknown type tag");
+    }
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+  std::string error_;
+};
+
+template <typename T>
+Decoded<T> failed(const std::string& why) {
+  return Decoded<T>{std::nullopt, DecodeError{why}};
+}
+
+template <typename T>
+Decoded<T> decoded(T&& value) {
+  return Decoded<T>{std::optional<T>(std::move(value)), DecodeError{}};
+}
+
+}  // namespace
+
+void StandardMessageCodec::encodeInto(const EncodableValue& value, ByteList& out) {
+  std::visit(
+      [&out](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          out.push_back(kNull);
+        } else if constexpr (std::is_same_v<T, bool>) {
+          out.push_back(v ? kTrue : kFalse);
+        } else if constexpr (std::is_same_v<T, int32_t>) {
+          out.push_back(kInt32);
+          putRaw<int32_t>(out, v);
+        } else if constexpr (std::is_same_v<T, int64_t>) {
+          if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
+            out.push_back(kInt32);
+            putRaw<int32_t>(out, static_cast<int32_t>(v));
+          } else {
+            out.push_back(kInt64);
+            putRaw<int64_t>(out, v);
+          }
+        } else if constexpr (std::is_same_v<T, double>) {
+          out.push_back(kFloat64);
+          align(out, 8);
+          putRaw<double>(out, v);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          out.push_back(kString);
+          putSize(out, v.size());
+          out.insert(out.end(), v.begin(), v.end());
+        } else if constexpr (std::is_same_v<T, ByteList>) {
+          out.push_back(kUint8List);
+          putSize(out, v.size());
+          out.insert(out.end(), v.begin(), v.end());
+        } else if constexpr (std::is_same_v<T, EncodableList>) {
+          out.push_back(kList);
+          putSize(out, v.size());
+          for (const auto& item : v) encodeInto(item, out);
+        } else if constexpr (std::is_same_v<T, EncodableMap>) {
+          out.push_back(kMap);
+          putSize(out, v.size());
+          for (const auto& [key, val] : v) {
+            encodeInto(key, out);
+            encodeInto(val, out);
+          }
+        }
+      },
+      value.variant());
+}
+
+ByteList StandardMessageCodec::encode(const EncodableValue& value) {
+  ByteList out;
+  encodeInto(value, out);
+  return out;
+}
+
+Decoded<EncodableValue> StandardMessageCodec::decode(const uint8_t* data, size_t size) {
+  if (size == 0 || data == nullptr) return failed<EncodableValue>("empty message");
+  Reader r(data, size);
+  EncodableValue v;
+  if (!r.value(v, 0)) return failed<EncodableValue>(r.error());
+  if (r.remaining() != 0) return failed<EncodableValue>("trailing bytes");
+  return decoded(std::move(v));
+}
+
+ByteList StandardMethodCodec::encodeMethodCall(const MethodCall& call) {
+  ByteList out;
+  StandardMessageCodec::encodeInto(EncodableValue(call.method), out);
+  StandardMessageCodec::encodeInto(call.arguments, out);
+  return out;
+}
+
+Decoded<MethodCall> StandardMethodCodec::decodeMethodCall(const uint8_t* data, size_t size) {
+  if (size == 0 || data == nullptr) return failed<MethodCall>("empty message");
+  Reader r(data, size);
+  EncodableValue name, args;
+  if (!r.value(name, 0)) return failed<MethodCall>(r.error());
+  if (!name.is<std::string>()) return failed<MethodCall>("method name is not text");
+  if (r.remaining() > 0 && !r.value(args, 0)) return failed<MethodCall>(r.error());
+  if (r.remaining() != 0) return failed<MethodCall>("trailing bytes");
+  return decoded(MethodCall{std::move(*name.get<std::string>()), std::move(args)});
+}
+
+ByteList StandardMethodCodec::encodeSuccessEnvelope(const EncodableValue& result) {
+  ByteList out{0};
+  StandardMessageCodec::encodeInto(result, out);
+  return out;
+}
+
+ByteList StandardMethodCodec::encodeErrorEnvelope(const std::string& code, const std::optional<std::string>& message,
+                                                  const EncodableValue& details) {
+  ByteList out{1};
+  StandardMessageCodec::encodeInto(EncodableValue(code), out);
+  StandardMessageCodec::encodeInto(message ? EncodableValue(*message) : EncodableValue(), out);
+  StandardMessageCodec::encodeInto(details, out);
+  return out;
+}
+
+Decoded<MethodEnvelope> StandardMethodCodec::decodeEnvelope(const uint8_t* data, size_t size) {
+  if (size == 0) return decoded(MethodEnvelope{});
+  Reader r(data, size);
+  uint8_t kind;
+  r.byte(kind);
+  MethodEnvelope env;
+  if (kind == 0) {
+    env.kind = MethodEnvelope::Kind::Success;
+    if (!r.value(env.result, 0)) return failed<MethodEnvelope>(r.error());
+  } else if (kind == 1) {
+    env.kind = MethodEnvelope::Kind::Error;
+    EncodableValue code, message;
+    if (!r.value(code, 0) || !r.value(message, 0) || !r.value(env.error.details, 0))
+      return failed<MethodEnvelope>(r.error());
+    if (!code.is<std::string>()) return failed<MethodEnvelope>("error code is not text");
+    env.error.code = *code.get<std::string>();
+    if (auto m = message.get<std::string>())
+      env.error.message = *m;
+    else if (!message.isNull())
+      return failed<MethodEnvelope>("error message is not text");
+  } else {
+    return failed<MethodEnvelope>("unknown envelope kind");
+  }
+  if (r.remaining() != 0) return failed<MethodEnvelope>("trailing bytes");
+  return decoded(std::move(env));
+}
+
+}  // namespace vlm

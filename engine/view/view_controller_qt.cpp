@@ -1,0 +1,259 @@
+// The Qt build of the view controller: a QQuickWindow, the app library loaded beside the
+// program, and the messenger pair whose tasks run on Qt's event loop.
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLibrary>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "view/app_context.h"
+#include "view/view_controller.h"
+
+namespace vlm {
+namespace {
+
+bool traceOn() {
+  static const bool on = qEnvironmentVariableIntValue("VELMORA_TRACE") != 0;
+  return on;
+}
+
+void trace(const char* what) {
+  if (traceOn()) std::fprintf(stderr, "engine: %s\n", what);
+}
+
+class QtViewController;
+
+class CloseFilter : public QObject {
+ public:
+  explicit CloseFilter(QtViewController* owner) : owner_(owner) {}
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QtViewController* owner_;
+};
+
+class QtViewController final : public ViewController {
+ public:
+  QtViewController(const ViewOptions& options)
+      : options_(options),
+        messengers_([](std::function<void()> task) {
+          QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+        }),
+        filter_(this),
+        appSide_(this) {}
+
+  ~QtViewController() override {
+    if (shutdownHandler_) {
+      auto handler = std::move(shutdownHandler_);
+      handler();
+    }
+    if (window_) {
+      window_->removeEventFilter(&filter_);
+      delete window_.data();
+    }
+    // The library stays loaded: objects it made may still be queued for deletion.
+  }
+
+  bool init(std::string* error) {
+    window_ = new QQuickWindow();
+    window_->setTitle(QString::fromStdString(options_.title));
+    window_->resize(options_.width, options_.height);
+    window_->setMinimumSize(QSize(options_.minWidth, options_.minHeight));
+    window_->setColor(Qt::black);
+    window_->installEventFilter(&filter_);
+    QObject::connect(window_, &QWindow::visibleChanged, [](bool visible) {
+      trace(visible ? "window shown" : "window hidden");
+    });
+
+    const QString path = QDir(QString::fromStdString(options_.dataDirectory)).filePath(kAppLibraryName);
+    library_.setFileName(path);
+    library_.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!library_.load()) {
+      if (error) *error = "cannot load " + path.toStdString() + ": " + library_.errorString().toStdString();
+      return false;
+    }
+    auto entry = reinterpret_cast<AppEntryPoint>(library_.resolve(kAppEntryPointName));
+    if (!entry) {
+      if (error) *error = "no entry point in " + path.toStdString();
+      return false;
+    }
+    trace("app loaded");
+    // Run the app on the next turn, once the host has opened its channels.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, entry, alive = QPointer<QQuickWindow>(window_)] {
+          if (!alive) return;
+          int rc = entry(&appSide_);
+          if (rc != 0) std::fprintf(stderr, "engine: app entry point returned %d\n", rc);
+        },
+        Qt::QueuedConnection);
+    return true;
+  }
+
+  // ViewController
+  BinaryMessenger& messenger() override { return messengers_.host(); }
+  void runAfterFirstFrame(std::function<void()> callback) override { addFrameCallback(std::move(callback)); }
+  void setCloseHandler(std::function<bool()> handler) override { closeHandler_ = std::move(handler); }
+  void setClosedHandler(std::function<void()> handler) override { closedHandler_ = std::move(handler); }
+  void reloadSystemFonts() override {
+    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::ApplicationFontChange));
+    if (fontsHandler_) fontsHandler_();
+  }
+  void forceRedraw() override {
+    if (window_) window_->update();
+  }
+  void* nativeWindow() override { return window_.data(); }
+
+  // What the app sees, through AppSide.
+  BinaryMessenger& appMessenger() { return messengers_.app(); }
+  QQuickWindow* quickWindow() { return window_.data(); }
+  const ViewOptions& options() const { return options_; }
+  void setRootReady() {
+    if (rootReady_) return;
+    rootReady_ = true;
+    trace("root ready");
+    if (window_ && window_->isVisible()) {
+      auto conn = std::make_shared<QMetaObject::Connection>();
+      *conn = QObject::connect(window_, &QQuickWindow::frameSwapped, window_, [this, conn] {
+        QObject::disconnect(*conn);
+        firstFrameDrawn();
+      }, Qt::QueuedConnection);
+      window_->update();
+    } else {
+      // Nothing is presented while hidden: the root being in place is the first frame.
+      QMetaObject::invokeMethod(window_, [this] { firstFrameDrawn(); }, Qt::QueuedConnection);
+    }
+  }
+  void runAppAfterFirstFrame(std::function<void()> callback) { addFrameCallback(std::move(callback)); }
+  void setExitRequestHandler(AppContext::ExitRequestHandler handler) { exitHandler_ = std::move(handler); }
+  void setFontsChangedHandler(std::function<void()> handler) { fontsHandler_ = std::move(handler); }
+  void setShutdownHandler(std::function<void()> handler) { shutdownHandler_ = std::move(handler); }
+
+  // Returns true when the close event may proceed now.
+  bool onCloseRequested() {
+    if (closeApproved_) return true;
+    if (exitPending_) return false;
+    if (!exitHandler_) return hostDecides();
+    exitPending_ = true;
+    QPointer<QQuickWindow> alive(window_);
+    exitHandler_([this, alive](bool exit) {
+      if (!alive) return;
+      exitPending_ = false;
+      if (exit && hostDecides()) alive->close();
+    });
+    return false;
+  }
+
+  void onClosed() {
+    trace("window closed");
+    if (closedHandler_) {
+      auto handler = closedHandler_;
+      handler();
+    }
+  }
+
+ private:
+  bool hostDecides() {
+    if (closeHandler_ && !closeHandler_()) return false;
+    closeApproved_ = true;
+    return true;
+  }
+
+  void addFrameCallback(std::function<void()> callback) {
+    if (firstFrameDone_) {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(callback), Qt::QueuedConnection);
+      return;
+    }
+    frameCallbacks_.push_back(std::move(callback));
+  }
+
+  void firstFrameDrawn() {
+    if (firstFrameDone_) return;
+    firstFrameDone_ = true;
+    trace("first frame");
+    auto callbacks = std::move(frameCallbacks_);
+    for (auto& cb : callbacks) cb();
+    scheduleScreenshot();
+  }
+
+  // Developer hook for tools/screenshot: grab the window once it has settled, then quit.
+  void scheduleScreenshot() {
+    const QString out = qEnvironmentVariable("VELMORA_SCREENSHOT");
+    if (out.isEmpty()) return;
+    int delay = qEnvironmentVariableIsSet("VELMORA_SCREENSHOT_DELAY_MS")
+                    ? qEnvironmentVariableIntValue("VELMORA_SCREENSHOT_DELAY_MS")
+                    : 1500;
+    QTimer::singleShot(delay, window_, [this, out] {
+      QImage image = window_->grabWindow();
+      bool ok = !image.isNull() && image.save(out, "PNG");
+      std::fprintf(stderr, "engine: screenshot %s %dx%d %s\n", ok ? "saved" : "FAILED", image.width(),
+                   image.height(), qPrintable(out));
+      QCoreApplication::exit(ok ? 0 : 3);
+    });
+  }
+
+  ViewOptions options_;
+  MessengerPair messengers_;
+  CloseFilter filter_;
+  QPointer<QQuickWindow> window_;
+  QLibrary library_;
+  bool rootReady_ = false;
+  bool firstFrameDone_ = false;
+  bool exitPending_ = false;
+  bool closeApproved_ = false;
+  std::vector<std::function<void()>> frameCallbacks_;
+  std::function<bool()> closeHandler_;
+  std::function<void()> closedHandler_;
+  std::function<void()> fontsHandler_;
+  std::function<void()> shutdownHandler_;
+  AppContext::ExitRequestHandler exitHandler_;
+
+  class AppSide final : public AppContext {
+   public:
+    explicit AppSide(QtViewController* owner) : owner_(owner) {}
+    BinaryMessenger& messenger() override { return owner_->appMessenger(); }
+    void* window() override { return owner_->quickWindow(); }
+    const std::vector<std::string>& arguments() const override { return owner_->options().entryArguments; }
+    const std::string& dataDirectory() const override { return owner_->options().dataDirectory; }
+    void setRootReady() override { owner_->setRootReady(); }
+    void runAfterFirstFrame(std::function<void()> callback) override { owner_->runAppAfterFirstFrame(std::move(callback)); }
+    void setExitRequestHandler(ExitRequestHandler handler) override { owner_->setExitRequestHandler(std::move(handler)); }
+    void setFontsChangedHandler(std::function<void()> handler) override { owner_->setFontsChangedHandler(std::move(handler)); }
+    void setShutdownHandler(std::function<void()> handler) override { owner_->setShutdownHandler(std::move(handler)); }
+
+   private:
+    QtViewController* owner_;
+  };
+  AppSide appSide_;
+};
+
+bool CloseFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close) {
+    if (!owner_->onCloseRequested()) {
+      event->ignore();
+      return true;
+    }
+    // Let the window close, then tell the host once the event has been handled.
+    QMetaObject::invokeMethod(watched, [this] { owner_->onClosed(); }, Qt::QueuedConnection);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace
+
+std::unique_ptr<ViewController> ViewController::create(const ViewOptions& options, std::string* error) {
+  if (!QGuiApplication::instance()) {
+    if (error) *error = "no application object";
+    return nullptr;
+  }
+  auto controller = std::make_unique<QtViewController>(options);
+  if (!controller->init(error)) return nullptr;
+  return controller;
+}
+
+}  // namespace vlm

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs everything a fresh Debian 12 machine lacks to build, run and test Velmora.
+# Idempotent: packages already present are skipped by apt, npm skips a filled folder.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+APT_PACKAGES=(
+  cmake ninja-build g++ pkg-config git ca-certificates
+  qt6-base-dev qt6-declarative-dev qt6-svg-dev libqt6svg6-dev qt6-5compat-dev libqt6opengl6-dev
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtquick-templates
+  qml6-module-qt5compat-graphicaleffects qml6-module-qttest qml6-module-qtquick-dialogs
+  qml6-module-qtquick-shapes qml6-module-qtqml-models qt6-qpa-plugins
+  qcoro-qt6-dev libcurl4-openssl-dev libsodium-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xauth x11-utils libgl1-mesa-dri libxkbcommon-dev fonts-manrope
+  nginx-light libnginx-mod-http-echo openssl iproute2
+  clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix wine wine64
+
+)
+# Node.js and npm: the machine's own when present (a newer Node conflicts with Debian's npm).
+if ! command -v npm >/dev/null 2>&1; then APT_PACKAGES+=(nodejs npm); fi
+
+missing=()
+for p in "${APT_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Fonts and stroke icons from npm, kept outside git; the build copies what it needs.
+NPM_DIR="${VELMORA_NPM_DIR:-$here/.deps/npm}"
+mkdir -p "$NPM_DIR"
+if [[ ! -f "$NPM_DIR/node_modules/@fontsource/outfit/package.json" || ! -f "$NPM_DIR/node_modules/lucide-static/package.json" || ! -f "$NPM_DIR/node_modules/@material/material-color-utilities/package.json" ]]; then
+  echo "deps: installing npm packages into $NPM_DIR"
+  (cd "$NPM_DIR" && { [[ -f package.json ]] || echo '{"name":"velmora-deps","private":true}' > package.json; } \
+     && npm install --no-audit --no-fund --silent @fontsource/outfit@5 lucide-static@0.460.0 @material/material-color-utilities@0.3.0)
+fi
+echo "deps: ready"
