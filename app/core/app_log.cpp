@@ -1,0 +1,277 @@
+#include "core/app_log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QThread>
+#include <exception>
+#include <stdexcept>
+
+#include "core/background.h"
+#include "core/coalescing_writer.h"
+#include "core/detached.h"
+#include "desktop/data_dir.h"
+
+#if defined(__GLIBC__)
+#include <execinfo.h>
+#endif
+
+namespace vlm::app {
+
+const QString AppLog::kPreviousSessionMarker = QStringLiteral("\u2500\u2500\u2500 previous session ends \u2500\u2500\u2500");
+
+namespace {
+
+QtMessageHandler gPreviousMessageHandler = nullptr;
+std::terminate_handler gPreviousTerminate = nullptr;
+thread_local bool tInHook = false;
+
+QString errorText(std::exception_ptr error) {
+  if (!error) return QStringLiteral("Unknown error");
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("Unknown error");
+  }
+}
+
+// The calling thread's stack, one frame a line (glibc only; empty elsewhere).
+QString currentStack() {
+#if defined(__GLIBC__)
+  void* frames[32];
+  const int n = ::backtrace(frames, 32);
+  char** symbols = ::backtrace_symbols(frames, n);
+  if (!symbols) return {};
+  QStringList out;
+  for (int k = 1; k < n; ++k) out << QString::fromLocal8Bit(symbols[k]);
+  ::free(symbols);
+  return out.join(QLatin1Char('\n'));
+#else
+  return {};
+#endif
+}
+
+// Runs fn on the log's thread: at once when called there, else queued.
+template <typename F>
+void onLogThread(F fn) {
+  AppLog& log = AppLog::instance();
+  if (QThread::currentThread() == log.thread()) {
+    fn(log);
+  } else {
+    QMetaObject::invokeMethod(&log, [fn] { fn(AppLog::instance()); }, Qt::QueuedConnection);
+  }
+}
+
+void messageHook(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (!tInHook) {
+    tInHook = true;
+    if (type == QtDebugMsg || type == QtInfoMsg) {
+      if (!message.isEmpty()) onLogThread([message](AppLog& log) { log.i(message); });
+    } else {
+      const QString library = context.category && *context.category ? QString::fromUtf8(context.category) : QStringLiteral("default");
+      const QString head = QLatin1String(AppLog::kToolkitTag) + QStringLiteral(" error (") + library + QLatin1Char(')');
+      if (type == QtFatalMsg && QThread::currentThread() == AppLog::instance().thread()) {
+        AppLog::instance().e(head, message, currentStack());
+        AppLog::instance().flushBlocking();  // Qt aborts right after this handler
+      } else {
+        onLogThread([head, message](AppLog& log) { log.e(head, message); });
+      }
+    }
+    tInHook = false;
+  }
+  if (gPreviousMessageHandler) gPreviousMessageHandler(type, context, message);
+}
+
+[[noreturn]] void terminateHook() {
+  static bool entered = false;
+  if (!entered) {
+    entered = true;
+    std::exception_ptr error = std::current_exception();
+    AppLog& log = AppLog::instance();
+    if (QThread::currentThread() == log.thread()) {
+      log.e(QStringLiteral("Uncaught error"), error ? errorText(error) : QStringLiteral("terminate called"), currentStack());
+      log.flushBlocking();
+    }
+  }
+  if (gPreviousTerminate) gPreviousTerminate();
+  std::abort();
+}
+
+void writeInPlace(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+    throw std::runtime_error(file.errorString().toStdString());
+}
+
+}  // namespace
+
+void reportUncaught(std::exception_ptr error) {
+  const QString text = errorText(error);
+  onLogThread([text](AppLog& log) { log.e(QStringLiteral("Uncaught error"), text); });
+}
+
+AppLog& AppLog::instance() {
+  static AppLog* log = new AppLog();  // lives until the process ends; hooks may fire late
+  return *log;
+}
+
+AppLog::AppLog() : now_([] { return QDateTime::currentDateTime(); }) {
+  flushTimer_.setSingleShot(true);
+  connect(&flushTimer_, &QTimer::timeout, this, &AppLog::writeRingNow);
+}
+
+AppLog::~AppLog() {
+  if (hooksInstalled_) removeHooks();
+}
+
+QCoro::Task<> AppLog::init() { return init(desktopDataDir()); }
+
+namespace {
+
+struct PreviousRun {
+  bool ok = false;       // the folder exists and the file, if any, could be read
+  bool existed = false;  // there was a file
+  QStringList lines;     // its last lines
+};
+
+// Kept out of the coroutine body: g++ 12 mishandles lambda temporaries with captures there.
+QCoro::Task<PreviousRun> readPreviousRun(const QString& folder, const QString& path) {
+  return runInBackground([folder, path]() -> PreviousRun {
+    PreviousRun r;
+    if (!QDir().mkpath(folder)) return r;
+    if (!QFileInfo::exists(path)) {
+      r.ok = true;
+      return r;
+    }
+    r.existed = true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return r;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return r;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) return r;
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    if (!bytes.isEmpty()) r.lines = text.split(QLatin1Char('\n'));
+    for (QString& l : r.lines)
+      if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    if (r.lines.size() > AppLog::kKeptPreviousLines) r.lines = r.lines.mid(r.lines.size() - AppLog::kKeptPreviousLines);
+    r.ok = true;
+    return r;
+  });
+}
+
+}  // namespace
+
+QCoro::Task<> AppLog::init(QString folder) {
+  const QString path = QDir(folder).filePath(QLatin1String(kFileName));
+  const PreviousRun previous = co_await readPreviousRun(folder, path);
+  if (!previous.ok) {
+    filePath_.clear();
+    co_return;
+  }
+  if (previous.existed) {
+    for (const QString& l : previous.lines) push(l);
+    push(kPreviousSessionMarker);
+    Q_EMIT linesChanged();
+  }
+  openFile(path);
+}
+
+void AppLog::openFile(const QString& path) {
+  filePath_ = path;
+  writer_ = std::make_unique<CoalescingWriter>([path](const QByteArray& bytes) { writeInPlace(path, bytes); });
+}
+
+void AppLog::installHooks() {
+  if (hooksInstalled_) return;
+  hooksInstalled_ = true;
+  gPreviousMessageHandler = qInstallMessageHandler(messageHook);
+  gPreviousTerminate = std::set_terminate(terminateHook);
+}
+
+void AppLog::removeHooks() {
+  if (!hooksInstalled_) return;
+  hooksInstalled_ = false;
+  qInstallMessageHandler(gPreviousMessageHandler);
+  std::set_terminate(gPreviousTerminate);
+  gPreviousMessageHandler = nullptr;
+  gPreviousTerminate = nullptr;
+}
+
+void AppLog::i(const QString& text) { add(QLatin1Char('I'), text); }
+
+void AppLog::w(const QString& text) { add(QLatin1Char('W'), text); }
+
+void AppLog::e(const QString& message, const QString& error, const QString& stack) {
+  add(QLatin1Char('E'), error.isEmpty() ? message : message + QStringLiteral(": ") + error);
+  if (!stack.isEmpty()) {
+    const QStringList pieces = stack.split(QLatin1Char('\n'));
+    for (int k = 0; k < pieces.size() && k < kStackLines; ++k)
+      if (!pieces[k].trimmed().isEmpty()) push(QStringLiteral("    ") + pieces[k]);
+    Q_EMIT linesChanged();
+  }
+  scheduleFlush(true);
+}
+
+QStringList AppLog::lines() const { return QStringList(ring_.begin(), ring_.end()); }
+
+void AppLog::add(QChar level, const QString& text) {
+  const QStringList pieces = text.split(QLatin1Char('\n'));
+  for (const QString& piece : pieces) {
+    const QString stamp = now_().toString(QStringLiteral("MM-dd HH:mm:ss.zzz"));
+    push(stamp + QLatin1Char(' ') + level + QLatin1Char(' ') + piece);
+  }
+  Q_EMIT linesChanged();
+  scheduleFlush(false);
+}
+
+void AppLog::push(QString line) {
+  if (line.size() > kMaxLineLength) {
+    line.truncate(kMaxLineLength);
+    line.append(QChar(0x2026));
+  }
+  ring_.push_back(std::move(line));
+  while (ring_.size() > static_cast<size_t>(kMaxLines)) ring_.pop_front();
+}
+
+void AppLog::scheduleFlush(bool immediate) {
+  if (filePath_.isEmpty()) return;
+  flushTimer_.start(immediate ? std::chrono::milliseconds(0) : kFlushDelay);
+}
+
+QByteArray AppLog::ringBytes() const {
+  QString text;
+  for (const QString& l : ring_) {
+    text += l;
+    text += QLatin1Char('\n');
+  }
+  return text.toUtf8();
+}
+
+void AppLog::writeRingNow() {
+  if (writer_) writer_->submit(ringBytes());
+}
+
+QCoro::Task<> AppLog::flush() {
+  if (flushTimer_.isActive()) {
+    flushTimer_.stop();
+    writeRingNow();
+  }
+  if (writer_) co_await writer_->flush();
+}
+
+void AppLog::flushBlocking() {
+  if (!writer_) return;
+  flushTimer_.stop();
+  writer_->writeBlocking(ringBytes());
+}
+
+void AppLog::setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
+
+}  // namespace vlm::app

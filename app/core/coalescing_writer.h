@@ -1,0 +1,54 @@
+#pragma once
+// CoalescingWriter: writes whole-file contents off the UI thread, one write at a time. While a
+// write runs, newer contents replace each other, so a burst of changes costs at most two
+// writes and the file always ends up with the last content submitted.
+#include <QByteArray>
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QCoroTask>
+#include <functional>
+#include <optional>
+
+namespace vlm::app {
+
+class CoalescingWriter : public QObject {
+  Q_OBJECT
+ public:
+  // Runs on a pool thread; throws on failure.
+  using WriteFn = std::function<void(const QByteArray&)>;
+
+  explicit CoalescingWriter(WriteFn write, QObject* parent = nullptr);
+  // Waits for a running write and performs the queued one before going away, so that a
+  // change made just before exit still reaches the disk.
+  ~CoalescingWriter() override;
+
+  void submit(QByteArray bytes);
+  // Resolves once every content submitted so far has been written (or has failed).
+  QCoro::Task<> flush();
+  // Writes the newest content on the calling thread, after any running write. For exits
+  // that cannot wait for the event loop (fatal errors).
+  void flushBlocking();
+  // Submits `bytes` and writes them at once on the calling thread, after any running write.
+  void writeBlocking(QByteArray bytes);
+
+  bool busy() const { return running_ || pending_.has_value(); }
+  // The message of the last failed write; empty after a successful one.
+  QString lastError() const { return lastError_; }
+
+ Q_SIGNALS:
+  void written();
+
+ private:
+  QCoro::Task<> drain();
+
+  WriteFn write_;
+  std::optional<QByteArray> pending_;
+  bool running_ = false;
+  quint64 submitted_ = 0;
+  quint64 done_ = 0;
+  QFuture<void> inFlight_;
+  QString lastError_;
+};
+
+}  // namespace vlm::app
