@@ -42,7 +42,9 @@ const EncodableList* GetListArgument(const EncodableValue& arguments, const std:
 
 EncodableValue IdArgument(const std::string& id) {
   if (id.empty()) return EncodableValue();
-  return EncodableValue(EncodableMap{{EncodableValue(kKeyId), EncodableValue(id)}});
+  EncodableMap map;
+  map.emplace(kKeyId, id);
+  return EncodableValue(std::move(map));
 }
 
 }  // namespace vlm::host

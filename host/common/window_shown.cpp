@@ -5,7 +5,9 @@
 namespace vlm::host {
 
 EncodableValue ShownArgument(bool shown) {
-  return EncodableValue(EncodableMap{{EncodableValue(kKeyShown), EncodableValue(shown)}});
+  EncodableMap map;
+  map.emplace(kKeyShown, shown);
+  return EncodableValue(std::move(map));
 }
 
 }  // namespace vlm::host

@@ -10,27 +10,39 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "channel/method_channel.h"
 #include "common/host_args.h"
+#include "linux/app_icon_image.h"
+#include "linux/desktop_integration.h"
+#include "linux/single_instance.h"
 #include "view/view_controller.h"
 
 namespace {
 
 int signalPipe[2] = {-1, -1};
 
+// How long the app may take to answer "aboutToQuit" before a terminated process ends.
+constexpr int kAboutToQuitWaitMs = 1000;
+
 void onTerminate(int) {
   char c = 1;
   [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
 }
 
-// SIGTERM and SIGINT end the event loop from the loop itself, so shut-down runs normally.
-void watchTerminationSignals(QObject* parent) {
+void trace(const char* what) {
+  if (qEnvironmentVariableIntValue("VELMORA_TRACE") != 0) std::fprintf(stderr, "host: %s\n", what);
+}
+
+// SIGTERM and SIGINT end the event loop from the loop itself, so shut-down runs normally:
+// the app hears "aboutToQuit" first and gets a moment to save; a second signal ends at once.
+void watchTerminationSignals(QObject* parent, std::function<void()> onFirst) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, parent);
-  QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
+  auto received = std::make_shared<int>(0);
+  QObject::connect(notifier, &QSocketNotifier::activated, parent, [received, onFirst] {
     char c;
     [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
-    QCoreApplication::quit();
+    if ((*received)++ == 0 && onFirst) onFirst();
+    else QCoreApplication::quit();
   });
   struct sigaction sa {};
   sa.sa_handler = onTerminate;
@@ -56,11 +68,24 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   const bool startHidden = vlm::host::hasHiddenSwitch(arguments);
 
+  // One copy per user session. A later copy asks the running one to show its window (not
+  // with --hidden: then it changes nothing) and ends; it needs no display for that.
+  vlm::host::SingleInstance instance;
+  if (instance.role() == vlm::host::SingleInstance::Role::Secondary) {
+    if (!startHidden) {
+      const bool delivered = instance.requestActivation();
+      trace(delivered ? "activation sent" : "activation not delivered");
+    } else {
+      trace("already running");
+    }
+    return 0;
+  }
+
   QApplication::setApplicationName("Velmora");
   QApplication::setOrganizationName("Corvane");
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
-  watchTerminationSignals(&app);
+  QApplication::setWindowIcon(vlm::host::AppIcon());
 
   vlm::ViewOptions options;
   options.width = vlm::host::kWindowWidth;
@@ -79,8 +104,15 @@ int main(int argc, char** argv) {
   }
   auto* window = static_cast<QQuickWindow*>(view->nativeWindow());
 
-  vlm::MethodChannel desktop(view->messenger(), vlm::host::kDesktopChannel);
-  desktop.setMethodCallHandler([](const vlm::MethodCall&, vlm::MethodResult result) { result.notImplemented(); });
+  auto desktop = std::make_unique<vlm::host::DesktopIntegration>(view->messenger(), window);
+  watchTerminationSignals(&app, [&desktop] {
+    desktop->notifyAboutToQuitThen([] { QCoreApplication::quit(); }, kAboutToQuitWaitMs);
+  });
+  QObject::connect(&instance, &vlm::host::SingleInstance::activationRequested, &app, [&desktop] {
+    trace("activation received");
+    desktop->showMainWindow();
+  });
+  instance.listen();
 
   // Developer override (tools/screenshot): an exact window size, "WxH".
   const QStringList forced = qEnvironmentVariable("VELMORA_WINDOW_SIZE").split('x');
@@ -89,13 +121,14 @@ int main(int argc, char** argv) {
     window->resize(forced[0].toInt(), forced[1].toInt());
   }
   placeWindow(window);
+  view->setCloseHandler([&desktop] { return desktop->closeRequested(); });
   view->setClosedHandler([] { QCoreApplication::quit(); });
   view->runAfterFirstFrame([window, startHidden] {
     if (!startHidden) window->show();
   });
 
   const int rc = app.exec();
-  desktop.setMethodCallHandler({});
+  desktop.reset();
   view.reset();
   return rc;
 }

@@ -1,0 +1,409 @@
+#include "linux/desktop_integration.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+
+#include "common/desktop_arguments.h"
+#include "common/desktop_wire.h"
+#include "common/host_args.h"
+#include "common/pixels.h"
+#include "common/tray_tooltip.h"
+#include "linux/app_icon_image.h"
+#include "linux/autostart_entry.h"
+#include "linux/color_scheme.h"
+#include "linux/interface_table.h"
+
+namespace vlm::host {
+namespace {
+
+void trace(const char* what) {
+  static const bool on = qEnvironmentVariableIntValue("VELMORA_TRACE") != 0;
+  if (on) std::fprintf(stderr, "host: %s\n", what);
+}
+
+QString cutTooltip(const std::string& utf8) {
+  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+  return text.left(static_cast<qsizetype>(TooltipCutLength(units, static_cast<size_t>(text.size()))));
+}
+
+// Menu texts are shown as given: an ampersand is not a mnemonic marker here.
+QString menuLabel(const std::string& utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).replace('&', "&&");
+}
+
+QDBusConnection settingsBus(const QString& address) {
+  if (address.isEmpty()) return QDBusConnection::sessionBus();
+  return QDBusConnection::connectToBus(address, QStringLiteral("velmora-settings"));
+}
+
+QScreen* screenOf(QWindow* window) {
+  if (window && window->screen()) return window->screen();
+  return QGuiApplication::primaryScreen();
+}
+
+// The desktop's scale: its DPI over 96, times the device pixel ratio Qt applies on top.
+double systemScale(QScreen* screen) {
+  if (!screen) return 1.0;
+  const double dpi = screen->logicalDotsPerInch();
+  return (dpi > 0 ? dpi / 96.0 : 1.0) * screen->devicePixelRatio();
+}
+
+}  // namespace
+
+DesktopIntegration::DesktopIntegration(BinaryMessenger& messenger, QWindow* window)
+    : DesktopIntegration(messenger, window, Options{}) {}
+
+DesktopIntegration::DesktopIntegration(BinaryMessenger& messenger, QWindow* window, Options options)
+    : channel_(messenger, kDesktopChannel), window_(window), options_(std::move(options)) {
+  if (options_.programPath.empty()) options_.programPath = QCoreApplication::applicationFilePath().toStdString();
+  if (options_.autostartDir.empty()) options_.autostartDir = LaunchAtLogin::DefaultAutostartDir();
+
+  appIcon_ = AppIcon();
+  // The tray keeps its tooltip, picture and menu while it is not shown, so that adding it
+  // shows the latest of each.
+  menu_ = std::make_unique<QMenu>();
+  tray_ = std::make_unique<QSystemTrayIcon>();
+  tray_->setIcon(appIcon_);
+  tray_->setToolTip(kDefaultTooltip);
+  tray_->setContextMenu(menu_.get());
+  rebuildMenu();
+  connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    // A right click opens the context menu by itself.
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) showMainWindow();
+  });
+
+  if (window_) {
+    connect(window_, &QWindow::visibleChanged, this, [this] { notifyWindowShown(); });
+    connect(window_, &QWindow::windowStateChanged, this, [this] { notifyWindowShown(); });
+  }
+
+  colorScheme_ = new ColorSchemeWatcher(settingsBus(options_.settingsBusAddress), this);
+  connect(colorScheme_, &ColorSchemeWatcher::changed, this, [this] { invoke(kCallThemeChanged); });
+  watchScreens();
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    connect(app, &QGuiApplication::commitDataRequest, this, [this] { notifyAboutToQuit(); });
+
+  channel_.setMethodCallHandler([this](const MethodCall& call, MethodResult result) { handle(call, std::move(result)); });
+}
+
+DesktopIntegration::~DesktopIntegration() {
+  channel_.setMethodCallHandler({});
+  if (tray_) {
+    tray_->hide();
+    tray_->setContextMenu(nullptr);
+  }
+  tray_.reset();
+  menu_.reset();
+}
+
+void DesktopIntegration::watchScreens() {
+  // A change of the displays or of their DPI may change how the app should draw.
+  auto follow = [this](QScreen* screen) {
+    connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { invoke(kCallThemeChanged); });
+    connect(screen, &QScreen::geometryChanged, this, [this] { invoke(kCallThemeChanged); });
+  };
+  for (QScreen* s : QGuiApplication::screens()) follow(s);
+  connect(qApp, &QGuiApplication::screenAdded, this, [this, follow](QScreen* s) {
+    follow(s);
+    invoke(kCallThemeChanged);
+  });
+  connect(qApp, &QGuiApplication::screenRemoved, this, [this] { invoke(kCallThemeChanged); });
+}
+
+void DesktopIntegration::invoke(const char* method, const EncodableValue& arguments) {
+  channel_.invokeMethod(method, arguments);
+}
+
+bool DesktopIntegration::windowIsShown() const {
+  return window_ && window_->isVisible() && !(window_->windowStates() & Qt::WindowMinimized);
+}
+
+void DesktopIntegration::notifyWindowShown() {
+  const bool shown = windowIsShown();
+  if (shown_.Notify(shown)) invoke(kCallWindowShownChanged, ShownArgument(shown));
+}
+
+bool DesktopIntegration::closeRequested() {
+  if (closeToTray_ && !quitting_ && window_) {
+    window_->hide();
+    return false;
+  }
+  return true;
+}
+
+void DesktopIntegration::showMainWindow() {
+  if (!window_) return;
+  trace("show main window");
+  if (window_->windowStates() & Qt::WindowMinimized)
+    window_->setWindowStates(window_->windowStates() & ~Qt::WindowMinimized);
+  window_->show();
+  window_->raise();
+  window_->requestActivate();
+}
+
+void DesktopIntegration::notifyAboutToQuit() { invoke(kCallAboutToQuit); }
+
+void DesktopIntegration::notifyAboutToQuitThen(std::function<void()> done, int waitMs) {
+  auto once = std::make_shared<std::function<void()>>(std::move(done));
+  auto finish = [once] {
+    if (!*once) return;
+    auto f = std::move(*once);
+    *once = nullptr;
+    f();
+  };
+  QTimer::singleShot(waitMs, this, finish);
+  channel_.invokeMethod(kCallAboutToQuit, {}, [finish](MethodResponse) { finish(); });
+}
+
+void DesktopIntegration::setTrayVisible(bool visible) {
+  if (visible == trayShown_) return;
+  trayShown_ = visible;
+  tray_->setVisible(visible);
+}
+
+void DesktopIntegration::setTrayIconFromRgba(int32_t size, const ByteList& rgba) {
+  if (!HasRgbaPixels(rgba, size, size)) return;
+  QImage image(rgba.data(), size, size, size * 4, QImage::Format_RGBA8888);
+  QImage copy = image.copy();
+  if (copy.isNull()) return;
+  customImage_ = copy;
+  customIcon_ = QIcon(QPixmap::fromImage(copy));
+  showingCustom_ = true;
+  tray_->setIcon(customIcon_);
+}
+
+void DesktopIntegration::rebuildMenu() {
+  menu_->clear();
+  const auto entries = TrayMenuEntries(menuItems_);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TrayMenuItem& item = entries[i];
+    if (item.separator) {
+      menu_->addSeparator();
+      continue;
+    }
+    QAction* action = menu_->addAction(menuLabel(item.label));
+    action->setEnabled(item.enabled);
+    if (item.hasChecked) {
+      action->setCheckable(true);
+      action->setChecked(item.checked);
+    }
+    const int command = kTrayMenuFirstCommand + static_cast<int>(i);
+    // Queued: the menu closes before the choice is carried out, as after a popup returns.
+    connect(action, &QAction::triggered, this, [this, command] { onMenuCommand(command); }, Qt::QueuedConnection);
+  }
+}
+
+void DesktopIntegration::onMenuCommand(int command) {
+  const auto id = TrayMenuChoice(menuItems_, command);
+  if (!id) return;
+  if (TrayMenuTargetFor(*id) == TrayMenuTarget::ShowWindow) {
+    showMainWindow();
+    return;
+  }
+  invoke(kCallMenu, IdArgument(*id));
+}
+
+QString DesktopIntegration::trayToolTip() const { return tray_->toolTip(); }
+
+int DesktopIntegration::trayIconSize() const {
+  return std::max(1, qRound(16 * systemScale(screenOf(window_))));
+}
+
+EncodableValue DesktopIntegration::taskbarInfo() const {
+  QScreen* screen = screenOf(window_);
+  int32_t height = 0;
+  if (screen) {
+    // The thickest strip that panels keep from windows, in device pixels.
+    const QRect all = screen->geometry(), free = screen->availableGeometry();
+    const int strip = std::max({free.top() - all.top(), all.bottom() - free.bottom(), free.left() - all.left(),
+                                all.right() - free.right(), 0});
+    height = qRound(strip * screen->devicePixelRatio());
+  }
+  EncodableMap info;
+  info.emplace(kKeySupported, false);
+  info.emplace(kKeyHeight, height);
+  info.emplace(kKeyScale, systemScale(screen));
+  return EncodableValue(std::move(info));
+}
+
+bool DesktopIntegration::copyImage(const EncodableValue& arguments) {
+  const ByteList* rgba = GetBytesArgument(arguments, kKeyRgba);
+  const auto width = GetInt32Argument(arguments, kKeyWidth);
+  const auto height = GetInt32Argument(arguments, kKeyHeight);
+  if (!rgba || !width || !height) return false;
+  const auto bmp = MakeBmpFile(*rgba, *width, *height);
+  if (!bmp) return false;
+
+  QByteArray png;
+  if (const ByteList* given = GetBytesArgument(arguments, kKeyPng); given && !given->empty()) {
+    png = QByteArray(reinterpret_cast<const char*>(given->data()), static_cast<qsizetype>(given->size()));
+  } else {
+    // Most Linux programs paste only PNG: make one from the pixels when the app sent none.
+    QImage image(rgba->data(), *width, *height, *width * 4, QImage::Format_RGBA8888);
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+  }
+  auto* mime = new QMimeData();
+  mime->setData(QStringLiteral("image/bmp"),
+                QByteArray(reinterpret_cast<const char*>(bmp->data()), static_cast<qsizetype>(bmp->size())));
+  if (!png.isEmpty()) mime->setData(QStringLiteral("image/png"), png);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setMimeData(mime);
+  // The data is ours only while this process owns the clipboard.
+  return clipboard->mimeData() == mime;
+}
+
+EncodableValue DesktopIntegration::pickSavePath(const std::string& name) {
+  QFileDialog dialog(nullptr, QStringLiteral("Save image"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  const QString filter = QStringLiteral("PNG image (*.png)");
+  dialog.setNameFilter(filter);
+  dialog.selectNameFilter(filter);
+  dialog.setDefaultSuffix(QStringLiteral("png"));
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) dialog.setDirectory(pictures);
+  // Only a file name is proposed: folders in it would move the dialog elsewhere.
+  const QString proposed = QFileInfo(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))).fileName();
+  if (!proposed.isEmpty()) dialog.selectFile(proposed);
+  if (window_ && window_->isVisible()) {
+    dialog.winId();
+    if (QWindow* handle = dialog.windowHandle()) handle->setTransientParent(window_);
+  }
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty() || files.first().isEmpty()) return {};
+  return EncodableValue(files.first().toStdString());
+}
+
+void DesktopIntegration::handle(const MethodCall& call, MethodResult result) {
+  const auto method = FindDesktopMethod(call.method);
+  if (!method) {
+    result.notImplemented();
+    return;
+  }
+  const EncodableValue& args = call.arguments;
+  switch (*method) {
+    case DesktopMethod::GetInterfaces:
+      result.success(InterfaceTableValue(ReadInterfaceTable()));
+      return;
+    case DesktopMethod::TrayIconSize:
+      result.success(EncodableValue(static_cast<int32_t>(trayIconSize())));
+      return;
+    case DesktopMethod::IsLightTaskbar:
+      result.success(EncodableValue(colorScheme_->light()));
+      return;
+    case DesktopMethod::SetTray:
+      setTrayVisible(GetBoolArgument(args, kKeyVisible, true));
+      result.success();
+      return;
+    case DesktopMethod::SetTrayIcon: {
+      const auto size = GetInt32Argument(args, kKeySize);
+      const ByteList* rgba = GetBytesArgument(args, kKeyRgba);
+      if (size && rgba) setTrayIconFromRgba(*size, *rgba);
+      result.success();
+      return;
+    }
+    case DesktopMethod::SetTrayAppIcon:
+      showingCustom_ = false;
+      tray_->setIcon(appIcon_);
+      result.success();
+      return;
+    case DesktopMethod::WindowShown: {
+      const bool shown = windowIsShown();
+      shown_.Answered(shown);
+      result.success(EncodableValue(shown));
+      return;
+    }
+    case DesktopMethod::TaskbarInfo:
+      result.success(taskbarInfo());
+      return;
+    case DesktopMethod::SetTaskbarMeter:
+    case DesktopMethod::SetTaskbarFrame:
+      // No taskbar to put a meter in here: never created, frames have nowhere to go.
+      result.success();
+      return;
+    case DesktopMethod::AppIcon: {
+      const auto size = GetInt32Argument(args, kKeySize);
+      ByteList pixels = size ? AppIconRgba(*size) : ByteList{};
+      if (pixels.empty()) result.success();
+      else result.success(EncodableValue(std::move(pixels)));
+      return;
+    }
+    case DesktopMethod::SetTrayText:
+      tray_->setToolTip(cutTooltip(GetStringArgument(args, kKeyTooltip)));
+      result.success();
+      return;
+    case DesktopMethod::SetTrayMenu:
+      menuItems_ = ParseTrayMenuItems(args);
+      rebuildMenu();
+      result.success();
+      return;
+    case DesktopMethod::ShowWindow:
+      showMainWindow();
+      result.success();
+      return;
+    case DesktopMethod::HideWindow:
+      if (window_) window_->hide();
+      result.success();
+      return;
+    case DesktopMethod::TrayAvailable:
+      result.success(EncodableValue(true));
+      return;
+    case DesktopMethod::SetCloseToTray:
+      closeToTray_ = GetBoolArgument(args, kKeyEnabled, false);
+      result.success();
+      return;
+    case DesktopMethod::Quit: {
+      quitting_ = true;
+      setTrayVisible(false);
+      result.success();
+      // After the reply: the close goes through the engine, which may let the app confirm.
+      QPointer<QWindow> window = window_;
+      QMetaObject::invokeMethod(this, [window] {
+        if (!window) return;
+        window->create();  // a window never shown has no platform window to close yet
+        window->close();
+      }, Qt::QueuedConnection);
+      return;
+    }
+    case DesktopMethod::ShareText:
+    case DesktopMethod::ShareImage:
+      // No share sheet on this desktop: the app falls back to its own ways.
+      result.success(EncodableValue(false));
+      return;
+    case DesktopMethod::CopyImage:
+      result.success(EncodableValue(copyImage(args)));
+      return;
+    case DesktopMethod::PickSavePath:
+      result.success(pickSavePath(GetStringArgument(args, kKeyName)));
+      return;
+    case DesktopMethod::GetLaunchAtLogin:
+      result.success(EncodableValue(LaunchAtLogin(options_.autostartDir, options_.programPath).IsEnabled()));
+      return;
+    case DesktopMethod::SetLaunchAtLogin: {
+      const bool enabled = GetBoolArgument(args, kKeyEnabled, false);
+      result.success(EncodableValue(LaunchAtLogin(options_.autostartDir, options_.programPath).Set(enabled)));
+      return;
+    }
+  }
+  result.notImplemented();
+}
+
+}  // namespace vlm::host

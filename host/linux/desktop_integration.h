@@ -1,0 +1,97 @@
+#pragma once
+// The host's side of the "vlm/desktop" channel on Linux: answers the app's calls with the
+// interface table, the tray icon and its menu, the main window, the clipboard, the save
+// dialog and the autostart entry, and makes the host-to-app calls.
+#include <QIcon>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "channel/method_channel.h"
+#include "common/tray_menu.h"
+#include "common/window_shown.h"
+
+class QMenu;
+class QWindow;
+
+namespace vlm::host {
+
+class ColorSchemeWatcher;
+
+class DesktopIntegration : public QObject {
+  Q_OBJECT
+ public:
+  struct Options {
+    // The program that launch at login starts; empty: this process's own program.
+    std::string programPath;
+    // The folder of autostart entries; empty: $XDG_CONFIG_HOME/autostart.
+    std::string autostartDir;
+    // The D-Bus address on which the desktop's settings portal is asked; empty: the
+    // session bus.
+    QString settingsBusAddress;
+  };
+
+  DesktopIntegration(BinaryMessenger& messenger, QWindow* window, Options options);
+  DesktopIntegration(BinaryMessenger& messenger, QWindow* window);
+  ~DesktopIntegration() override;
+
+  // For the view controller's close handler: false when the close became a hide.
+  bool closeRequested();
+  // Restores the main window if it is minimised, else shows it, and brings it forward.
+  void showMainWindow();
+  // "aboutToQuit" without waiting (the session is ending).
+  void notifyAboutToQuit();
+  // "aboutToQuit", then `done` once the app has answered or `waitMs` have passed.
+  void notifyAboutToQuitThen(std::function<void()> done, int waitMs);
+
+  // A chosen entry of the tray menu: kTrayMenuFirstCommand + its index; 0 for dismissed.
+  void onMenuCommand(int command);
+
+  // State the tests look at.
+  bool trayShown() const { return trayShown_; }
+  bool closeToTray() const { return closeToTray_; }
+  bool quitting() const { return quitting_; }
+  QString trayToolTip() const;
+  bool trayShowsAppIcon() const { return !showingCustom_; }
+  QImage customTrayImage() const { return customImage_; }
+  QSystemTrayIcon* trayIcon() const { return tray_.get(); }
+  QMenu* trayMenu() const { return menu_.get(); }
+  const std::vector<TrayMenuItem>& menuItems() const { return menuItems_; }
+
+ private:
+  void handle(const MethodCall& call, MethodResult result);
+  void invoke(const char* method, const EncodableValue& arguments = {});
+  bool windowIsShown() const;
+  void notifyWindowShown();
+  void setTrayVisible(bool visible);
+  void setTrayIconFromRgba(int32_t size, const ByteList& rgba);
+  void rebuildMenu();
+  void watchScreens();
+  bool copyImage(const EncodableValue& arguments);
+  EncodableValue pickSavePath(const std::string& name);
+  EncodableValue taskbarInfo() const;
+  int trayIconSize() const;
+
+  MethodChannel channel_;
+  QPointer<QWindow> window_;
+  Options options_;
+  WindowShownTracker shown_;
+  std::unique_ptr<QMenu> menu_;
+  std::unique_ptr<QSystemTrayIcon> tray_;
+  ColorSchemeWatcher* colorScheme_ = nullptr;
+  QIcon appIcon_;
+  QIcon customIcon_;
+  QImage customImage_;
+  bool showingCustom_ = false;
+  bool trayShown_ = false;
+  bool closeToTray_ = false;
+  bool quitting_ = false;
+  std::vector<TrayMenuItem> menuItems_;
+};
+
+}  // namespace vlm::host
