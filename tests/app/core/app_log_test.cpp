@@ -16,6 +16,7 @@
 
 #include "core/detached.h"
 #include "coro_test.h"
+#include "qt_printers.h"
 #include "temp_data_dir.h"
 
 namespace vlm::app {
