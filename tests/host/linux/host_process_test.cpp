@@ -1,0 +1,162 @@
+// The host program as separate processes: one copy per user session, activation of the
+// running copy, and the goodbye to the app on SIGTERM. The program is the real host built
+// beside the stand-in app library, which writes every host-to-app call to a file.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+
+namespace {
+
+struct Copy {
+  QProcess process;
+  QString log;    // stdout and stderr (VELMORA_TRACE lines)
+  QString calls;  // the file the stand-in app writes
+
+  void start(const QStringList& args, const QString& callsFile, int quitDelayMs = 0) {
+    calls = callsFile;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMORA_TRACE", "1");
+    env.insert("VELMORA_TEST_APP_LOG", callsFile);
+    env.insert("VELMORA_TEST_APP_QUIT_DELAY_MS", QString::number(quitDelayMs));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(HOST_TEST_PROGRAM, args);
+    ASSERT_TRUE(process.waitForStarted(10000));
+  }
+
+  QString appCalls() const {
+    QFile f(calls);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+
+  void pump(int ms) {
+    if (process.state() != QProcess::NotRunning) process.waitForReadyRead(ms);
+    else QThread::msleep(static_cast<unsigned long>(ms));
+    log += QString::fromLocal8Bit(process.readAll());
+  }
+
+  bool waitFor(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) pump(50);
+    return done();
+  }
+  bool waitForLog(const QString& line, int ms = 20000) {
+    return waitFor([&] { return log.contains(line); }, ms);
+  }
+  bool waitForCall(const QString& line, int ms = 20000) {
+    return waitFor([&] { return appCalls().contains(line); }, ms);
+  }
+
+  // Sends SIGTERM; returns the milliseconds until the process ended, or -1.
+  qint64 terminate(int withinMs) {
+    QElapsedTimer t;
+    t.start();
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    if (!process.waitForFinished(withinMs)) return -1;
+    log += QString::fromLocal8Bit(process.readAll());
+    return t.elapsed();
+  }
+
+  ~Copy() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished(5000);
+    }
+  }
+};
+
+class HostProcess : public ::testing::Test {
+ protected:
+  QTemporaryDir temp;
+  QString file(const char* name) { return temp.path() + "/" + name; }
+};
+
+}  // namespace
+
+TEST_F(HostProcess, ASecondCopyShowsTheRunningOneAndEndsWithZero) {
+  Copy first;
+  first.start({"--hidden"}, file("first.txt"));
+  ASSERT_TRUE(first.waitForLog("engine: first frame")) << first.log.toStdString();
+  ASSERT_TRUE(first.waitForCall("started"));
+
+  Copy second;
+  second.start({}, file("second.txt"));
+  ASSERT_TRUE(second.process.waitForFinished(10000));
+  EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.process.exitCode(), 0);
+  second.log += QString::fromLocal8Bit(second.process.readAll());
+  EXPECT_TRUE(second.log.contains("host: activation sent")) << second.log.toStdString();
+  EXPECT_TRUE(second.appCalls().isEmpty()) << "the second copy never starts the app";
+
+  // The first copy shows its window, and the app hears it once.
+  ASSERT_TRUE(first.waitForLog("host: activation received")) << first.log.toStdString();
+  ASSERT_TRUE(first.waitForCall("windowShownChanged {\"shown\":true}")) << first.appCalls().toStdString();
+  EXPECT_TRUE(first.waitForLog("engine: window shown"));
+  EXPECT_EQ(first.process.state(), QProcess::Running);
+  EXPECT_GE(first.terminate(5000), 0);
+}
+
+TEST_F(HostProcess, AHiddenSecondCopyEndsWithZeroAndChangesNothing) {
+  Copy first;
+  first.start({"--hidden"}, file("first.txt"));
+  ASSERT_TRUE(first.waitForLog("engine: first frame")) << first.log.toStdString();
+
+  Copy second;
+  second.start({"--hidden"}, file("second.txt"));
+  ASSERT_TRUE(second.process.waitForFinished(10000));
+  EXPECT_EQ(second.process.exitCode(), 0);
+
+  first.pump(1000);
+  first.pump(500);
+  EXPECT_FALSE(first.log.contains("activation received")) << first.log.toStdString();
+  EXPECT_FALSE(first.log.contains("engine: window shown"));
+  EXPECT_FALSE(first.appCalls().contains("windowShownChanged"));
+  EXPECT_GE(first.terminate(5000), 0);
+}
+
+TEST_F(HostProcess, TheNextCopyRunsOnItsOwnOnceTheFirstHasEnded) {
+  {
+    Copy first;
+    first.start({"--hidden"}, file("first.txt"));
+    ASSERT_TRUE(first.waitForLog("engine: first frame"));
+    // Killed outright: the lock must not outlive the process.
+    first.process.kill();
+    ASSERT_TRUE(first.process.waitForFinished(5000));
+  }
+  Copy next;
+  next.start({}, file("next.txt"));
+  ASSERT_TRUE(next.waitForLog("engine: window shown")) << next.log.toStdString();
+  EXPECT_GE(next.terminate(5000), 0);
+}
+
+TEST_F(HostProcess, SigtermTellsTheAppAndWaitsForItsAnswer) {
+  Copy copy;
+  copy.start({}, file("calls.txt"), 300);
+  ASSERT_TRUE(copy.waitForLog("engine: window shown")) << copy.log.toStdString();
+  ASSERT_TRUE(copy.waitForCall("started"));
+  const qint64 ms = copy.terminate(5000);
+  ASSERT_GE(ms, 0) << "did not end after SIGTERM";
+  EXPECT_EQ(copy.process.exitCode(), 0);
+  const QString calls = copy.appCalls();
+  EXPECT_TRUE(calls.contains("aboutToQuit null\nsaved\n")) << calls.toStdString();
+  EXPECT_GE(ms, 250) << "the app's answer was not awaited";
+}
+
+TEST_F(HostProcess, SigtermEndsAfterAboutASecondWhenTheAppDoesNotAnswer) {
+  Copy copy;
+  copy.start({"--hidden"}, file("calls.txt"), 10000);
+  ASSERT_TRUE(copy.waitForCall("started"));
+  const qint64 ms = copy.terminate(5000);
+  ASSERT_GE(ms, 0);
+  EXPECT_EQ(copy.process.exitCode(), 0);
+  EXPECT_TRUE(copy.appCalls().contains("aboutToQuit null"));
+  EXPECT_FALSE(copy.appCalls().contains("saved"));
+  EXPECT_GE(ms, 900);
+  EXPECT_LT(ms, 4000);
+}
