@@ -48,7 +48,8 @@ QString menuLabel(const std::string& utf8) {
 
 QDBusConnection settingsBus(const QString& address) {
   if (address.isEmpty()) return QDBusConnection::sessionBus();
-  return QDBusConnection::connectToBus(address, QStringLiteral("velmora-settings"));
+  // One connection per address: a name already in use would hand back its old connection.
+  return QDBusConnection::connectToBus(address, QStringLiteral("velmora-settings ") + address);
 }
 
 QScreen* screenOf(QWindow* window) {
