@@ -1,0 +1,322 @@
+#include "core/meter_channel.h"
+
+#include <QDateTime>
+#include <coroutine>
+#include <stdexcept>
+#include <vector>
+
+#include "core/format.h"
+#include "core/detached.h"
+#include "desktop/desktop_meter.h"
+
+namespace vlm::app {
+
+namespace {
+
+ByteList toBytes(const QByteArray& b) {
+  return ByteList(reinterpret_cast<const uint8_t*>(b.constData()), reinterpret_cast<const uint8_t*>(b.constData()) + b.size());
+}
+
+[[noreturn]] void wrongType(const char* method, const char* expected) {
+  throw std::runtime_error(std::string("meter answered ") + method + " with something that is not " + expected);
+}
+
+bool boolAnswer(const EncodableValue& v, const char* method, bool fallback) {
+  if (v.isNull()) return fallback;
+  if (!v.is<bool>()) wrongType(method, "a bool");
+  return *v.get<bool>();
+}
+
+int64_t countOf(const EncodableValue& map, const char* key) {
+  const EncodableValue* v = findKey(map, key);
+  if (v) {
+    if (auto n = v->asInteger()) return *n;
+    if (auto d = v->get<double>()) return static_cast<int64_t>(*d);
+  }
+  throw std::invalid_argument(std::string("usage: \"") + key + "\" is not a number");
+}
+
+EncodableValue anchorValue(const std::optional<QRectF>& anchor) {
+  if (!anchor) return {};
+  return EncodableList{anchor->left(), anchor->top(), anchor->width(), anchor->height()};
+}
+
+QVariant toVariant(const EncodableValue& v) {
+  return std::visit(
+      [](const auto& x) -> QVariant {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::monostate>) return {};
+        else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, double>) return x;
+        else if constexpr (std::is_same_v<T, int32_t>) return int(x);
+        else if constexpr (std::is_same_v<T, int64_t>) return qint64(x);
+        else if constexpr (std::is_same_v<T, std::string>) return QString::fromStdString(x);
+        else if constexpr (std::is_same_v<T, ByteList>)
+          return QByteArray(reinterpret_cast<const char*>(x.data()), qsizetype(x.size()));
+        else if constexpr (std::is_same_v<T, EncodableList>) {
+          QVariantList l;
+          for (const auto& e : x) l.push_back(toVariant(e));
+          return l;
+        } else {
+          QVariantMap m;
+          for (const auto& [k, e] : x) m.insert(toVariant(k).toString(), toVariant(e));
+          return m;
+        }
+      },
+      v.variant());
+}
+
+// The pending or finished answer of "hasMobileData" for one meter.
+struct MobileAnswer {
+  uint64_t generation = 0;
+  bool started = false;
+  std::optional<bool> value;
+  std::vector<std::coroutine_handle<>> waiting;
+};
+MobileAnswer gMobile;
+
+struct MobileAwaiter {
+  bool await_ready() const noexcept { return gMobile.value.has_value(); }
+  void await_suspend(std::coroutine_handle<> h) { gMobile.waiting.push_back(h); }
+  void await_resume() const noexcept {}
+};
+
+QCoro::Task<> askMobile(uint64_t generation) {
+  bool answer = false;
+  try {
+    const EncodableValue v = co_await MeterChannel::call("hasMobileData");
+    answer = v.is<bool>() && *v.get<bool>();
+  } catch (...) {
+    answer = false;
+  }
+  if (gMobile.generation != generation) co_return;
+  gMobile.value = answer;
+  auto waiting = std::move(gMobile.waiting);
+  gMobile.waiting.clear();
+  for (auto h : waiting) h.resume();
+}
+
+}  // namespace
+
+EncodableValue toEncodable(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr: return {};
+    case QMetaType::Bool: return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return int32_t(value.toInt());
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+      const qint64 n = value.toLongLong();
+      if (n >= INT32_MIN && n <= INT32_MAX) return int32_t(n);
+      return int64_t(n);
+    }
+    case QMetaType::Float:
+    case QMetaType::Double: return value.toDouble();
+    case QMetaType::QString: return value.toString().toStdString();
+    case QMetaType::QByteArray: return toBytes(value.toByteArray());
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+      EncodableList l;
+      for (const QVariant& e : value.toList()) l.push_back(toEncodable(e));
+      return l;
+    }
+    case QMetaType::QVariantMap: {
+      EncodableMap m;
+      const QVariantMap vm = value.toMap();
+      for (auto it = vm.begin(); it != vm.end(); ++it) m[EncodableValue(it.key().toStdString())] = toEncodable(it.value());
+      return m;
+    }
+    default: break;
+  }
+  if (value.canConvert<QString>()) return value.toString().toStdString();
+  return {};
+}
+
+DailyUsage DailyUsage::fromMap(const EncodableValue& map) {
+  const EncodableValue* day = findKey(map, "day");
+  if (!day || !day->is<std::string>()) throw std::invalid_argument("usage: \"day\" is not a text");
+  DailyUsage u;
+  u.day = QString::fromStdString(*day->get<std::string>());
+  u.wifiRx = countOf(map, "wifiRx");
+  u.wifiTx = countOf(map, "wifiTx");
+  u.mobileRx = countOf(map, "mobileRx");
+  u.mobileTx = countOf(map, "mobileTx");
+  return u;
+}
+
+QCoro::Task<EncodableValue> MeterChannel::call(const char* method) {
+  static const EncodableValue kNone;
+  co_return co_await call(method, kNone);
+}
+
+QCoro::Task<EncodableValue> MeterChannel::call(const char* method, const EncodableValue& arguments) {
+  DesktopMeter* meter = DesktopMeter::instance();
+  if (!meter) co_return EncodableValue();
+  const std::string name = method;
+  co_return co_await meter->handle(name, arguments);
+}
+
+QCoro::Task<bool> MeterChannel::start() {
+  co_return boolAnswer(co_await call("startMeter"), "startMeter", false);
+}
+
+QCoro::Task<> MeterChannel::stop() { co_await call("stopMeter"); }
+
+QCoro::Task<> MeterChannel::setConfig(const QVariantMap& config) {
+  const EncodableValue args = toEncodable(QVariant(config));
+  co_await call("setConfig", args);
+}
+
+QCoro::Task<> MeterChannel::setConfig(const EncodableMap& config) {
+  const EncodableValue args = config;
+  co_await call("setConfig", args);
+}
+
+QCoro::Task<DailyUsage> MeterChannel::today() {
+  const EncodableValue v = co_await call("getToday");
+  if (v.isNull()) {
+    DailyUsage u;
+    u.day = dayKey(QDateTime::currentDateTime());
+    co_return u;
+  }
+  if (!v.is<EncodableMap>()) wrongType("getToday", "a map");
+  co_return DailyUsage::fromMap(v);
+}
+
+QCoro::Task<QList<DailyUsage>> MeterChannel::usage(QDate first, QDate last) {
+  auto key = [](QDate d) { return dayKey(QDateTime(d, QTime(12, 0))).toStdString(); };
+  EncodableMap argMap{{"from", key(first)}, {"to", key(last)}};
+  const EncodableValue args = std::move(argMap);
+  const EncodableValue v = co_await call("getUsage", args);
+  QList<DailyUsage> out;
+  if (v.isNull()) co_return out;
+  const auto* list = v.get<EncodableList>();
+  if (!list) wrongType("getUsage", "a list");
+  for (const EncodableValue& e : *list) {
+    if (!e.is<EncodableMap>()) wrongType("getUsage", "a list of maps");
+    out.push_back(DailyUsage::fromMap(e));
+  }
+  co_return out;
+}
+
+QCoro::Task<> MeterChannel::clearUsage() { co_await call("clearUsage"); }
+
+QCoro::Task<bool> MeterChannel::launchAtLogin() {
+  co_return boolAnswer(co_await call("getLaunchAtLogin"), "getLaunchAtLogin", false);
+}
+
+QCoro::Task<bool> MeterChannel::setLaunchAtLogin(bool enabled) {
+  EncodableMap argMap{{"enabled", enabled}};
+  const EncodableValue args = std::move(argMap);
+  co_return boolAnswer(co_await call("setLaunchAtLogin", args), "setLaunchAtLogin", false);
+}
+
+QCoro::Task<QVariantMap> MeterChannel::deviceInfo() {
+  QVariantMap out;
+  try {
+    const EncodableValue v = co_await call("getDeviceInfo");
+    if (const auto* m = v.get<EncodableMap>())
+      for (const auto& [k, e] : *m) out.insert(toVariant(k).toString(), toVariant(e));
+  } catch (...) {
+    out.clear();
+  }
+  co_return out;
+}
+
+QCoro::Task<QString> MeterChannel::nativeLogs() {
+  QString out;
+  try {
+    const EncodableValue v = co_await call("getNativeLogs");
+    if (const auto* s = v.get<std::string>()) out = QString::fromStdString(*s);
+  } catch (...) {
+    out.clear();
+  }
+  co_return out;
+}
+
+QCoro::Task<QString> MeterChannel::networkType() {
+  const EncodableValue v = co_await call("getNetworkType");
+  if (v.isNull()) co_return QStringLiteral("other");
+  if (!v.is<std::string>()) wrongType("getNetworkType", "a text");
+  co_return QString::fromStdString(*v.get<std::string>());
+}
+
+QCoro::Task<bool> MeterChannel::hasMobileData() {
+  DesktopMeter* meter = DesktopMeter::instance();
+  if (!meter) co_return false;
+  if (gMobile.generation != meter->generation()) {
+    // A new meter (a new run): forget the previous answer, and wake anyone still waiting on it.
+    auto stale = std::move(gMobile.waiting);
+    gMobile = MobileAnswer{};
+    gMobile.generation = meter->generation();
+    gMobile.value.reset();
+    for (auto h : stale) h.resume();
+  }
+  if (!gMobile.started) {
+    gMobile.started = true;
+    runDetached(askMobile(gMobile.generation));
+  }
+  co_await MobileAwaiter{};
+  co_return gMobile.value.value_or(false);
+}
+
+QCoro::Task<bool> MeterChannel::shareText(const QString& text, std::optional<QRectF> anchor) {
+  EncodableMap argMap{{"text", text.toStdString()}, {"subject", "Velmora"}, {"title", "Share Velmora"}};
+  if (anchor) argMap[EncodableValue("anchor")] = anchorValue(anchor);
+  const EncodableValue args = std::move(argMap);
+  co_return boolAnswer(co_await call("shareText", args), "shareText", false);
+}
+
+QCoro::Task<bool> MeterChannel::shareImage(const QByteArray& png, const QString& name, const QString& text,
+                                           const QString& title, std::optional<QRectF> anchor) {
+  EncodableMap argMap{{"png", toBytes(png)}, {"text", text.toStdString()}, {"title", title.toStdString()}, {"name", name.toStdString()}};
+  if (anchor) argMap[EncodableValue("anchor")] = anchorValue(anchor);
+  const EncodableValue args = std::move(argMap);
+  co_return boolAnswer(co_await call("shareImage", args), "shareImage", false);
+}
+
+QCoro::Task<std::optional<QString>> MeterChannel::saveImage(const QByteArray& png, const QString& name) {
+  EncodableMap argMap{{"png", toBytes(png)}, {"name", name.toStdString()}};
+  const EncodableValue args = std::move(argMap);
+  const EncodableValue v = co_await call("saveImage", args);
+  if (v.isNull()) co_return std::nullopt;
+  if (!v.is<std::string>()) wrongType("saveImage", "a text");
+  co_return QString::fromStdString(*v.get<std::string>());
+}
+
+QCoro::Task<bool> MeterChannel::copyImage(const QByteArray& png, const QByteArray& rgba, int width, int height) {
+  EncodableMap argMap{{"png", toBytes(png)}, {"rgba", toBytes(rgba)}, {"width", int32_t(width)}, {"height", int32_t(height)}};
+  const EncodableValue args = std::move(argMap);
+  co_return boolAnswer(co_await call("copyImage", args), "copyImage", false);
+}
+
+DesktopMeter* MeterChannel::liveStream() { return DesktopMeter::instance(); }
+
+bool MeterChannel::windowShown() {
+  auto* m = DesktopMeter::instance();
+  return m ? m->windowShown() : true;
+}
+
+bool MeterChannel::taskbarShown() {
+  auto* m = DesktopMeter::instance();
+  return m && m->taskbarShown();
+}
+
+bool MeterChannel::trayShown() {
+  auto* m = DesktopMeter::instance();
+  return m ? m->trayShown() : true;
+}
+
+bool MeterChannel::taskbarMeter() {
+  auto* m = DesktopMeter::instance();
+  return m && m->state().taskbarSupported;
+}
+
+}  // namespace vlm::app

@@ -1,0 +1,341 @@
+// The meter's object, its start-up, the one-second tick, the meter switch, the taskbar facts,
+// saving and the exit request.
+#include "desktop/desktop_meter.h"
+
+#include <QDir>
+
+#include <cmath>
+#include <exception>
+
+#include "core/detached.h"
+#include "core/format.h"
+#include "desktop/data_dir.h"
+#include "desktop/host_call.h"
+#include "desktop/meter_images.h"
+
+namespace vlm::app {
+
+namespace {
+
+DesktopMeter* gInstance = nullptr;
+uint64_t gGeneration = 0;
+
+QString errorText(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    return QString::fromUtf8(ex.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+// Clears a flag when the scope ends, also by an exception.
+struct FlagGuard {
+  bool* flag;
+  ~FlagGuard() { *flag = false; }
+};
+
+const EncodableValue* argOf(const EncodableValue& args, const char* key) {
+  const EncodableValue* v = findKey(args, key);
+  return v && !v->isNull() ? v : nullptr;
+}
+
+}  // namespace
+
+DesktopMeter::Config DesktopMeter::configFrom(std::optional<bool> meterEnabled, std::optional<bool> meterBits,
+                                              std::optional<int64_t> iconMode, std::optional<bool> taskbarMeter,
+                                              std::optional<int64_t> seed) {
+  Config c;
+  c.enabled = meterEnabled.value_or(true);
+  c.unitBits = meterBits.value_or(false);
+  static const QString kModes[] = {QStringLiteral("total"), QStringLiteral("download"), QStringLiteral("upload")};
+  c.iconMode = kModes[std::clamp<int64_t>(iconMode.value_or(0), 0, 2)];
+  c.taskbarMeter = taskbarMeter.value_or(true);
+  c.accent = static_cast<QRgb>(static_cast<uint64_t>(seed.value_or(0xFFFF6D00)) & 0xFFFFFFFFu);
+  return c;
+}
+
+DesktopMeter::DesktopMeter(BinaryMessenger& messenger, std::unique_ptr<DesktopUsageStore> store)
+    : DesktopMeter(messenger, std::move(store), Options()) {}
+
+DesktopMeter::DesktopMeter(BinaryMessenger& messenger, std::unique_ptr<DesktopUsageStore> store, Options options)
+    : store_(std::move(store)), options_(std::move(options)) {
+  channel_ = std::make_unique<MethodChannel>(messenger, "vlm/desktop");
+  readCounters_ = options_.readCounters ? options_.readCounters : [this] { return readWindows(); };
+  generation_ = ++gGeneration;
+  gInstance = this;
+  timer_.setInterval(options_.tickInterval);
+  connect(&timer_, &QTimer::timeout, this, [this] { runDetached(tick()); });
+}
+
+DesktopMeter::~DesktopMeter() {
+  timer_.stop();
+  alive_.reset();
+  channel_->setMethodCallHandler({});
+  if (gInstance == this) gInstance = nullptr;
+}
+
+DesktopMeter* DesktopMeter::instance() { return gInstance; }
+
+void DesktopMeter::applyConfig(const Config& c) {
+  s_.enabled = c.enabled;
+  s_.unitBits = c.unitBits;
+  s_.iconMode = c.iconMode;
+  s_.taskbarMeter = c.taskbarMeter;
+  s_.accent = c.accent;
+}
+
+int64_t DesktopMeter::nowMicros() const {
+  if (options_.elapsedMicros) return options_.elapsedMicros();
+  return clock_.isValid() ? clock_.nsecsElapsed() / 1000 : 0;
+}
+
+QDateTime DesktopMeter::nowLocal() const {
+  return options_.now ? options_.now() : QDateTime::currentDateTime();
+}
+
+QString DesktopMeter::todayKey() const { return dayKey(nowLocal()); }
+
+void DesktopMeter::addLog(const QString& text) { log_.add(text, nowLocal()); }
+
+QCoro::Task<EncodableValue> DesktopMeter::hostCall(const char* method) {
+  static const EncodableValue kNone;
+  co_return co_await hostCall(method, kNone);
+}
+
+QCoro::Task<EncodableValue> DesktopMeter::hostCall(const char* method, const EncodableValue& arguments) {
+  InvokeAwaiter call{*channel_, method, arguments, alive_};
+  MethodResponse r = co_await call;
+  co_return hostResult(method, std::move(r), [this](const std::string& line) { addLog(QString::fromStdString(line)); });
+}
+
+QCoro::Task<NetSnapshot> DesktopMeter::readWindows() {
+  // Not through hostCall: every failure, a host error included, goes to the tick.
+  InvokeAwaiter call{*channel_, "getInterfaces", {}, alive_};
+  MethodResponse r = co_await call;
+  if (r.kind == MethodResponse::Kind::Error)
+    throw std::runtime_error(r.error.message ? *r.error.message : r.error.code);
+  co_return snapshotFromReply(r.kind == MethodResponse::Kind::Success ? r.result : EncodableValue());
+}
+
+void DesktopMeter::setWindowShown(bool v) {
+  if (s_.windowShown == v) return;
+  s_.windowShown = v;
+  Q_EMIT windowShownChanged(v);
+}
+
+void DesktopMeter::setTaskbarShown(bool v) {
+  if (s_.taskbarShown == v) return;
+  s_.taskbarShown = v;
+  Q_EMIT taskbarShownChanged(v);
+}
+
+void DesktopMeter::setTrayShown(bool v) {
+  if (s_.trayShown == v) return;
+  s_.trayShown = v;
+  Q_EMIT trayShownChanged(v);
+}
+
+void DesktopMeter::dropAllCaches() {
+  s_.lastTaskbarKey.reset();
+  s_.lastMenu.reset();
+  s_.lastTrayText.reset();
+  s_.lastTrayIconKey.reset();
+}
+
+QCoro::Task<> DesktopMeter::start() {
+  channel_->setMethodCallHandler([this](const MethodCall& call, MethodResult result) {
+    result.success();  // the host never waits for these
+    runDetached(onHostCall(call));
+  });
+  if (options_.installExitHook) {
+    options_.installExitHook([this](std::function<void(bool)> decide) { runDetached(answerExit(std::move(decide))); });
+  }
+
+  const EncodableValue tray = co_await hostCall("trayAvailable");
+  setTrayShown(tray.is<bool>() ? *tray.get<bool>() : true);
+  if (!s_.trayShown) addLog(QStringLiteral("No tray on this desktop: closing the window quits"));
+
+  const EncodableValue iconSize = co_await hostCall("trayIconSize");
+  if (auto n = iconSize.asInteger(); n && *n >= 1) s_.trayIconSize = int(*n);
+
+  const EncodableValue light = co_await hostCall("isLightTaskbar");
+  s_.lightTaskbar = light.is<bool>() && *light.get<bool>();
+
+  co_await readTaskbar();
+
+  const EncodableValue shown = co_await hostCall("windowShown");
+  setWindowShown(shown.is<bool>() ? *shown.get<bool>() : true);
+
+  s_.loginEnabled = co_await launchAtLogin();
+
+  if (!options_.elapsedMicros) clock_.start();
+  co_await prime();
+  co_await applyEnabled();
+  if (options_.tickTimer) timer_.start();
+  addLog(QStringLiteral("Meter started (tray %1)").arg(s_.enabled ? QStringLiteral("on") : QStringLiteral("off")));
+}
+
+QCoro::Task<> DesktopMeter::prime() {
+  try {
+    NetSnapshot snap = co_await readCounters_();
+    s_.prev.clear();
+    for (const IfCounters& c : snap.counters) s_.prev.insert(c.luid, c);
+    s_.net = snap.net;
+  } catch (...) {
+    addLog(QStringLiteral("Counter read failed: ") + errorText(std::current_exception()));
+  }
+  s_.lastMicros = nowMicros();
+}
+
+QCoro::Task<> DesktopMeter::tick() {
+  if (s_.busy) co_return;
+  s_.busy = true;
+  FlagGuard busy{&s_.busy};
+
+  std::optional<NetSnapshot> read;
+  std::exception_ptr failure;
+  try {
+    read = co_await readCounters_();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    // prev, net, rates and lastMicros stay: the next good reading books the whole gap.
+    if (s_.ticks % 60 == 0) addLog(QStringLiteral("Counter read failed: ") + errorText(failure));
+    ++s_.ticks;
+    co_return;
+  }
+  const NetSnapshot& snap = *read;
+
+  const int64_t now = nowMicros();
+  double dt = double(now - s_.lastMicros) / 1'000'000.0;
+  s_.lastMicros = now;
+  if (!(dt > 0.05)) dt = 1.0;  // also NaN
+
+  int64_t wifiRx = 0, wifiTx = 0, mobileRx = 0, mobileTx = 0;
+  QHash<QString, IfCounters> next;
+  next.reserve(qsizetype(snap.counters.size()));
+  for (const IfCounters& c : snap.counters) {
+    if (auto it = s_.prev.constFind(c.luid); it != s_.prev.cend()) {
+      // A counter that went backwards (reset, reconnection) counts nothing this tick.
+      const int64_t drx = c.rx < it->rx ? 0 : c.rx - it->rx;
+      const int64_t dtx = c.tx < it->tx ? 0 : c.tx - it->tx;
+      if (c.kind == LinkKind::mobile) {
+        mobileRx += drx;
+        mobileTx += dtx;
+      } else {
+        wifiRx += drx;
+        wifiTx += dtx;
+      }
+    }
+    next.insert(c.luid, c);
+  }
+  s_.prev = std::move(next);
+  s_.net = snap.net;
+  s_.down = double(wifiRx + mobileRx) / dt;
+  s_.up = double(wifiTx + mobileTx) / dt;
+
+  store_->add(todayKey(), wifiRx, wifiTx, mobileRx, mobileTx);
+
+  const LiveSample sample{s_.down, s_.up, s_.net, false};
+  QMetaObject::invokeMethod(this, [this, sample] { Q_EMIT liveSample(sample); }, Qt::QueuedConnection);
+
+  if (s_.enabled) co_await updateTray();
+  ++s_.ticks;
+  if (s_.ticks % 30 == 0) co_await flush();
+  if (s_.ticks % 10 == 0 && s_.enabled) co_await updateMenu();
+}
+
+QCoro::Task<> DesktopMeter::flush() {
+  std::exception_ptr failure;
+  try {
+    co_await store_->save();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) addLog(QStringLiteral("Saving usage failed: ") + errorText(failure));
+}
+
+QCoro::Task<> DesktopMeter::applyEnabled() {
+  // (Maps are built in their own statements: g++ 12 cannot keep an initializer list alive
+  // across a co_await in the same expression.)
+  const EncodableValue closeArgs = EncodableMap{{"enabled", s_.enabled}};
+  co_await hostCall("setCloseToTray", closeArgs);
+  const EncodableValue trayArgs = EncodableMap{{"visible", s_.enabled}};
+  co_await hostCall("setTray", trayArgs);
+  dropAllCaches();
+  co_await applyTaskbar();
+  if (s_.enabled) {
+    co_await updateTray();
+    co_await updateMenu();
+  }
+}
+
+QCoro::Task<> DesktopMeter::applyTaskbar() {
+  const bool want = s_.enabled && s_.taskbarMeter && s_.taskbarSupported;
+  const EncodableValue args = EncodableMap{{"visible", want}};
+  co_await hostCall("setTaskbarMeter", args);
+  s_.lastTaskbarKey.reset();
+  if (!want && s_.taskbarShown) {
+    setTaskbarShown(false);
+    s_.lastTrayIconKey.reset();
+    s_.trayShowsAppIcon = false;
+  }
+}
+
+QCoro::Task<> DesktopMeter::readTaskbar() {
+  const EncodableValue info = co_await hostCall("taskbarInfo");
+  if (!info.is<EncodableMap>()) co_return;
+  const EncodableValue* supported = findKey(info, "supported");
+  s_.taskbarSupported = supported && supported->is<bool>() && *supported->get<bool>();
+
+  int height = s_.taskbarHeight;
+  if (const EncodableValue* h = argOf(info, "height")) {
+    if (auto n = h->asInteger()) height = int(*n);
+    else if (auto d = h->get<double>(); d && std::isfinite(*d)) height = int(*d);
+  }
+  double scale = s_.taskbarScale;
+  if (const EncodableValue* sc = argOf(info, "scale")) {
+    if (auto d = sc->get<double>()) scale = *d;
+    else if (auto n = sc->asInteger()) scale = double(*n);
+  }
+  // A scale that is not usable keeps the current one, also for the app icon's size.
+  if (!(std::isfinite(scale) && scale > 0)) scale = s_.taskbarScale;
+
+  if (!s_.appIcon || scale != s_.taskbarScale) {
+    const int px = roundHalfAway(20 * scale);
+    const EncodableValue args = EncodableMap{{"size", int32_t(px)}};
+    const EncodableValue reply = co_await hostCall("appIcon", args);
+    QByteArray bytes;
+    const ByteList* raw = reply.get<ByteList>();
+    if (raw) bytes = QByteArray(reinterpret_cast<const char*>(raw->data()), qsizetype(raw->size()));
+    s_.appIcon = imageFromRgba(raw ? &bytes : nullptr, px);
+  }
+  if (height >= 1) s_.taskbarHeight = height;
+  s_.taskbarScale = scale;
+  s_.lastTaskbarKey.reset();
+}
+
+QCoro::Task<bool> DesktopMeter::exitRequested() {
+  if (s_.enabled && trayAvailable() && !s_.quitting) {
+    co_await hostCall("hideWindow");
+    co_return false;
+  }
+  co_await flush();
+  co_return true;
+}
+
+QCoro::Task<> DesktopMeter::answerExit(std::function<void(bool)> decide) {
+  const bool exit = co_await exitRequested();
+  if (decide) decide(exit);
+}
+
+bool DesktopMeter::hasMobileInterface() const {
+  for (const IfCounters& c : s_.prev)
+    if (c.kind == LinkKind::mobile) return true;
+  return false;
+}
+
+}  // namespace vlm::app

@@ -1,0 +1,213 @@
+#pragma once
+// DesktopMeter: the live meter. Once a second it asks the host for the interface table
+// ("vlm/desktop" "getInterfaces"), turns the counters into byte deltas and live rates, books
+// them to today's usage (mobile, and every other link), publishes one LiveSample, and, while
+// the meter is switched on, keeps the tray text, tray icon, taskbar meter and tray menu up to
+// date through the host. It also answers the meter API (handle), the host's calls into the
+// app, and the app's exit request.
+//
+// Everything runs on the UI thread's event loop. Interleaving happens only where a step
+// awaits (a host reply, a save): a tick that fires while the previous one is still awaiting
+// is skipped (busy), and trayRendering / taskbarRendering keep a second drawing from starting
+// while one is in flight.
+//
+// Start-up wiring: the app's start-up awaits DesktopMeter::init(preferences, context) after
+// the preferences store is open and before the root is shown. Tests construct the meter
+// directly on their own messenger with a scripted host and drive tick() themselves.
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <qcoro/qcorotask.h>
+
+#include "channel/method_channel.h"
+#include "core/meter_channel.h"
+#include "desktop/meter_log.h"
+#include "desktop/net_snapshot.h"
+#include "desktop/usage_store.h"
+#include "view/app_context.h"
+
+namespace vlm::app {
+
+class PreferencesStore;
+
+// A text made safe as a Windows file name: reserved characters and control characters become
+// "-", trailing dots and blanks go, white space is trimmed, and nothing left gives "Velmora".
+QString safeFileName(const QString& name);
+
+class DesktopMeter : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool windowShown READ windowShown NOTIFY windowShownChanged)
+  Q_PROPERTY(bool taskbarShown READ taskbarShown NOTIFY taskbarShownChanged)
+  Q_PROPERTY(bool trayShown READ trayShown NOTIFY trayShownChanged)
+
+ public:
+  using ReadCounters = std::function<QCoro::Task<NetSnapshot>()>;
+
+  struct Options {
+    // Monotonic clock in microseconds that times the ticks; default: a steady clock.
+    std::function<int64_t()> elapsedMicros;
+    // Local wall clock: the day that a tick's bytes go to, and the log's time stamps.
+    std::function<QDateTime()> now;
+    // Reads the interface table; default: the host's "getInterfaces".
+    ReadCounters readCounters;
+    // The periodic tick. Tests switch it off and call tick() themselves.
+    bool tickTimer = true;
+    std::chrono::milliseconds tickInterval{1000};
+    // The folder that holds the last shared image; default: <temp>/Velmora/share.
+    QString shareDir;
+    // Called by start() to register the exit-request hook (the engine's exit request).
+    std::function<void(AppContext::ExitRequestHandler)> installExitHook;
+  };
+
+  // The meter's configuration as the preferences hold it.
+  struct Config {
+    bool enabled = true;
+    bool unitBits = false;
+    QString iconMode = QStringLiteral("total");
+    bool taskbarMeter = true;
+    QRgb accent = 0xFFFF6D00;
+  };
+  // "meterEnabled", "meterBits", "iconMode" (0..2, clamped), "taskbarMeter", "seed" (low 32 bits).
+  static Config configFrom(std::optional<bool> meterEnabled, std::optional<bool> meterBits,
+                           std::optional<int64_t> iconMode, std::optional<bool> taskbarMeter,
+                           std::optional<int64_t> seed);
+
+  // Everything the meter keeps, readable for the pages' observables and for tests.
+  struct State {
+    bool enabled = true;
+    bool unitBits = false;
+    QString iconMode = QStringLiteral("total");
+    bool taskbarMeter = true;
+    QRgb accent = 0xFFFF6D00;
+    bool taskbarSupported = false;
+    bool taskbarShown = false;
+    bool windowShown = true;
+    bool trayShown = true;
+    double down = 0;
+    double up = 0;
+    QString net = QStringLiteral("other");
+    bool busy = false;
+    QHash<QString, IfCounters> prev;
+    int64_t lastMicros = 0;
+    int64_t ticks = 0;
+    bool lightTaskbar = false;
+    int trayIconSize = 16;
+    int taskbarHeight = 48;
+    double taskbarScale = 1.0;
+    std::optional<QImage> appIcon;
+    bool loginEnabled = false;
+    bool quitting = false;
+    std::optional<QString> lastTrayText, lastTrayIconKey, lastTaskbarKey;
+    std::optional<EncodableList> lastMenu;
+    bool trayRendering = false;
+    bool taskbarRendering = false;
+    bool trayShowsAppIcon = false;
+  };
+
+  DesktopMeter(BinaryMessenger& messenger, std::unique_ptr<DesktopUsageStore> store);
+  DesktopMeter(BinaryMessenger& messenger, std::unique_ptr<DesktopUsageStore> store, Options options);
+  ~DesktopMeter() override;
+
+  // The one meter of the app (the most recently made one that still exists), or null.
+  static DesktopMeter* instance();
+  // Bumped for every meter made: lets callers tell one meter's run from the next.
+  uint64_t generation() const { return generation_; }
+
+  // The app's start-up: opens "usage.json" in the data folder, creates the meter on the
+  // context's messenger with the preferences' configuration, and awaits start(). Does
+  // nothing when a meter exists.
+  static QCoro::Task<> init(PreferencesStore& preferences, AppContext& context);
+
+  void applyConfig(const Config& config);
+
+  // Installs the host-call handler, reads the host's tray and taskbar facts, primes the
+  // counters, applies the meter switch and starts the one-second tick.
+  QCoro::Task<> start();
+  // One tick; the timer calls it. Returns at once while the previous tick still runs.
+  QCoro::Task<> tick();
+  // Saves the usage file; never fails (a failure is logged).
+  QCoro::Task<> flush();
+  // The meter API: the method's result, or null for a method it does not know. Errors
+  // (a failed write, an argument of the wrong type) reach the caller.
+  QCoro::Task<EncodableValue> handle(const std::string& method, const EncodableValue& arguments);
+  QCoro::Task<EncodableValue> handle(const std::string& method);
+  // Logs the reason, saves usage and asks the host to quit ("Quit from tray" by default).
+  QCoro::Task<> quit(const QString& reason);
+  QCoro::Task<> quit();
+  // The exit-request hook: true lets the app exit; false keeps it running in the tray.
+  QCoro::Task<bool> exitRequested();
+  QCoro::Task<bool> launchAtLogin();
+  QCoro::Task<bool> setLaunchAtLogin(bool enabled);
+
+  QString trayText() const;
+  EncodableList menuItems() const;
+  bool hasMobileInterface() const;
+
+  const State& state() const { return s_; }
+  const MeterLog& nativeLog() const { return log_; }
+  DesktopUsageStore& store() { return *store_; }
+  bool windowShown() const { return s_.windowShown; }
+  bool taskbarShown() const { return s_.taskbarShown; }
+  bool trayShown() const { return s_.trayShown; }
+  bool trayAvailable() const { return s_.trayShown; }
+
+ Q_SIGNALS:
+  // One per successful tick, delivered on a later turn of the event loop.
+  void liveSample(const vlm::app::LiveSample& sample);
+  void windowShownChanged(bool shown);
+  void taskbarShownChanged(bool shown);
+  void trayShownChanged(bool shown);
+
+ private:
+  // Coroutines here take references or plain values only, and callers pass named objects:
+  // g++ 12 destroys a class-type argument of a coroutine called inside co_await twice.
+  QCoro::Task<EncodableValue> hostCall(const char* method);
+  QCoro::Task<EncodableValue> hostCall(const char* method, const EncodableValue& arguments);
+  void addLog(const QString& text);
+  QCoro::Task<NetSnapshot> readWindows();
+  QCoro::Task<> prime();
+  QCoro::Task<> applyEnabled();
+  QCoro::Task<> applyTaskbar();
+  QCoro::Task<> readTaskbar();
+  QCoro::Task<> updateTray();
+  QCoro::Task<> updateTaskbar();
+  QCoro::Task<> updateMenu();
+  QCoro::Task<> onHostCall(MethodCall call);
+  QCoro::Task<> answerExit(std::function<void(bool)> decide);
+  QCoro::Task<QString> shareFile(const ByteList& png, const QString& name);
+  QCoro::Task<EncodableValue> setConfig(const EncodableValue& args);
+  QCoro::Task<EncodableValue> deviceInfo();
+  EncodableValue saveImageFile(const QString& path, const ByteList& png);
+
+  void setWindowShown(bool v);
+  void setTaskbarShown(bool v);
+  void setTrayShown(bool v);
+  void dropAllCaches();
+  int64_t nowMicros() const;
+  QDateTime nowLocal() const;
+  QString todayKey() const;
+
+  State s_;
+  MeterLog log_;
+  std::unique_ptr<DesktopUsageStore> store_;
+  Options options_;
+  ReadCounters readCounters_;
+  std::unique_ptr<MethodChannel> channel_;
+  QElapsedTimer clock_;
+  QTimer timer_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  uint64_t generation_ = 0;
+};
+
+}  // namespace vlm::app

@@ -1,0 +1,153 @@
+#include "desktop/usage_store.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+#include <optional>
+
+#include "core/background.h"
+#include "core/format.h"
+#include "desktop/data_dir.h"
+
+namespace vlm::app {
+
+namespace {
+
+std::optional<int64_t> countOf(const QJsonValue& v) {
+  if (!v.isDouble()) return std::nullopt;
+  const QVariant var = v.toVariant();
+  if (var.typeId() == QMetaType::LongLong || var.typeId() == QMetaType::Int) return var.toLongLong();
+  const double d = v.toDouble();
+  if (!std::isfinite(d)) return std::nullopt;
+  return static_cast<int64_t>(std::trunc(d));  // fractions are cut off
+}
+
+}  // namespace
+
+DesktopUsageStore::DesktopUsageStore(QString file) : file_(std::move(file)) { load(); }
+
+void DesktopUsageStore::load() {
+  if (!QFileInfo::exists(file_)) return;
+  bool ok = false;
+  QFile f(file_);
+  if (f.open(QIODevice::ReadOnly)) {
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error == QJsonParseError::NoError && doc.isObject()) {
+      ok = true;
+      const QJsonObject obj = doc.object();
+      for (auto it = obj.begin(); it != obj.end() && ok; ++it) {
+        if (!it.value().isArray()) {
+          ok = false;
+          break;
+        }
+        const QJsonArray arr = it.value().toArray();
+        std::vector<int64_t> nums;
+        for (const QJsonValue& el : arr) {
+          auto n = countOf(el);
+          if (!n) {
+            ok = false;
+            break;
+          }
+          nums.push_back(*n);
+        }
+        if (ok && nums.size() == 4) days_[it.key()] = {nums[0], nums[1], nums[2], nums[3]};
+      }
+    }
+  }
+  if (!ok) {
+    days_.clear();
+    setAsideDamaged(file_);
+  }
+}
+
+void DesktopUsageStore::add(const QString& day, int64_t wifiRx, int64_t wifiTx, int64_t mobileRx, int64_t mobileTx) {
+  if (wifiRx == 0 && wifiTx == 0 && mobileRx == 0 && mobileTx == 0) return;
+  auto& d = days_.try_emplace(day, std::array<int64_t, 4>{0, 0, 0, 0}).first->second;
+  d[0] += wifiRx;
+  d[1] += wifiTx;
+  d[2] += mobileRx;
+  d[3] += mobileTx;
+  dirty_ = true;
+}
+
+void DesktopUsageStore::clear() {
+  days_.clear();
+  dirty_ = true;
+}
+
+QByteArray DesktopUsageStore::serialise() const {
+  QJsonObject obj;  // keeps its keys sorted
+  for (const auto& [key, v] : days_)
+    obj.insert(key, QJsonArray{qint64(v[0]), qint64(v[1]), qint64(v[2]), qint64(v[3])});
+  return QJsonDocument(obj).toJson(QJsonDocument::Compact);
+}
+
+void DesktopUsageStore::wakeWaiters() {
+  auto waiters = std::move(waiters_);
+  waiters_.clear();
+  // Resumed from the loop, not from inside this save's own frame.
+  for (auto h : waiters) QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> DesktopUsageStore::save() {
+  // Loop: another waiter may have taken the writer slot first.
+  while (writing_) co_await WriterIdle{this};
+  if (!dirty_) co_return;
+  const QByteArray bytes = serialise();
+  dirty_ = false;
+  writing_ = true;
+  const QString path = file_;
+  // Only pointers into this frame cross: g++ 12 destroys a class-type argument of a
+  // coroutine called inside co_await twice, which a trivially destructible lambda survives.
+  const QString* pathRef = &path;
+  const QByteArray* bytesRef = &bytes;
+  try {
+    co_await runInBackground([pathRef, bytesRef] { saveFileAtomically(*pathRef, *bytesRef); });
+  } catch (...) {
+    dirty_ = true;
+    writing_ = false;
+    wakeWaiters();
+    throw;
+  }
+  writing_ = false;
+  wakeWaiters();
+}
+
+DailyUsage DesktopUsageStore::day(const QString& key) const {
+  DailyUsage u;
+  u.day = key;
+  if (auto it = days_.find(key); it != days_.end()) {
+    u.wifiRx = it->second[0];
+    u.wifiTx = it->second[1];
+    u.mobileRx = it->second[2];
+    u.mobileTx = it->second[3];
+  }
+  return u;
+}
+
+std::vector<DailyUsage> DesktopUsageStore::range(const QString& from, const QString& to) const {
+  std::vector<DailyUsage> out;
+  if (to < from) return out;
+  for (auto it = days_.lower_bound(from); it != days_.end() && it->first <= to; ++it) out.push_back(day(it->first));
+  return out;
+}
+
+QString DesktopUsageStore::today() { return dayKey(QDateTime::currentDateTime()); }
+
+EncodableMap DesktopUsageStore::toMap(const DailyUsage& u) {
+  return EncodableMap{{"day", u.day.toStdString()},
+                      {"wifiRx", int64_t(u.wifiRx)},
+                      {"wifiTx", int64_t(u.wifiTx)},
+                      {"mobileRx", int64_t(u.mobileRx)},
+                      {"mobileTx", int64_t(u.mobileTx)}};
+}
+
+}  // namespace vlm::app

@@ -1,0 +1,69 @@
+#pragma once
+// The per-day usage file "usage.json": one member per local day, "yyyy-MM-dd" holding
+// [wifiRx, wifiTx, mobileRx, mobileTx] (bytes; "wifi" is every link that is not mobile),
+// written compact with the days in ascending order.
+#include <QString>
+#include <array>
+#include <coroutine>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "codec/encodable_value.h"
+#include "core/meter_channel.h"
+
+namespace vlm::app {
+
+class DesktopUsageStore {
+ public:
+  // Loads `file` at once. A file that cannot be read as usage is set aside
+  // ("usage.json.damaged-<ms>") and the store starts empty.
+  explicit DesktopUsageStore(QString file);
+  DesktopUsageStore(const DesktopUsageStore&) = delete;
+  DesktopUsageStore& operator=(const DesktopUsageStore&) = delete;
+
+  const QString& file() const { return file_; }
+
+  // Adds byte counts to a day; four zeros change nothing.
+  void add(const QString& day, int64_t wifiRx, int64_t wifiTx, int64_t mobileRx, int64_t mobileTx);
+  // Forgets every day; the next save writes "{}".
+  void clear();
+  // Writes the file when something changed since the last save, off the UI thread. Saves
+  // never overlap: a save requested while one is writing waits for it and then writes what
+  // is newest, so the last save to finish leaves the latest data. Throws the file system's
+  // error (std::runtime_error); the changes then stay unsaved for the next save.
+  QCoro::Task<> save();
+
+  DailyUsage day(const QString& key) const;
+  // Stored days with from <= key <= to (text order), ascending.
+  std::vector<DailyUsage> range(const QString& from, const QString& to) const;
+  // Today's key, local time.
+  static QString today();
+  static EncodableMap toMap(const DailyUsage& usage);
+
+  bool dirty() const { return dirty_; }
+  size_t dayCount() const { return days_.size(); }
+  // The file's text for the current days.
+  QByteArray serialise() const;
+
+ private:
+  void load();
+  void wakeWaiters();
+
+  struct WriterIdle {
+    DesktopUsageStore* store;
+    bool await_ready() const noexcept { return !store->writing_; }
+    void await_suspend(std::coroutine_handle<> h) { store->waiters_.push_back(h); }
+    void await_resume() const noexcept {}
+  };
+
+  QString file_;
+  std::map<QString, std::array<int64_t, 4>> days_;
+  bool dirty_ = false;
+  bool writing_ = false;
+  std::vector<std::coroutine_handle<>> waiters_;
+};
+
+}  // namespace vlm::app
