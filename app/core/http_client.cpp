@@ -1,0 +1,604 @@
+#include "core/http_client.h"
+
+#include <QFile>
+#include <QSocketNotifier>
+#include <QtGlobal>
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace vlm::app {
+
+namespace {
+
+void globalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+constexpr qint64 kMaxBuffered = 4 * 1024 * 1024;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// NetError
+
+NetError::NetError(Kind kind, const QString& message, int status)
+    : std::runtime_error(message.toStdString()), kind_(kind), status_(status) {}
+
+bool NetError::isNetworkKind() const {
+  return kind_ == Kind::Socket || kind_ == Kind::Tls || kind_ == Kind::Timeout || kind_ == Kind::Http;
+}
+
+const char* NetError::kindName(Kind kind) {
+  switch (kind) {
+    case Kind::Socket: return "SocketException";
+    case Kind::Tls: return "HandshakeException";
+    case Kind::Timeout: return "TimeoutException";
+    case Kind::Http: return "HttpException";
+    case Kind::State: return "StateError";
+    case Kind::Cancelled: return "Cancelled";
+    case Kind::Other: return "Error";
+  }
+  return "Error";
+}
+
+NetError NetError::fromCurl(int code, const char* detail) {
+  const auto c = static_cast<CURLcode>(code);
+  QString text = (detail && *detail) ? QString::fromUtf8(detail) : QString::fromUtf8(curl_easy_strerror(c));
+  Kind kind = Kind::Socket;
+  switch (c) {
+    case CURLE_OPERATION_TIMEDOUT:
+      kind = Kind::Timeout;
+      break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+      kind = Kind::Tls;
+      break;
+    case CURLE_ABORTED_BY_CALLBACK:
+      kind = Kind::Cancelled;
+      break;
+    case CURLE_OUT_OF_MEMORY:
+    case CURLE_BAD_FUNCTION_ARGUMENT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_FAILED_INIT:
+    case CURLE_NOT_BUILT_IN:
+    case CURLE_UNKNOWN_OPTION:
+      kind = Kind::Other;
+      break;
+    default:
+      break;
+  }
+  return NetError(kind, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CurlMultiDriver
+
+struct CurlMultiDriver::Watch {
+  QSocketNotifier* read = nullptr;
+  QSocketNotifier* write = nullptr;
+  ~Watch() {
+    for (QSocketNotifier* n : {read, write}) {
+      if (n) {
+        n->setEnabled(false);
+        n->deleteLater();
+      }
+    }
+  }
+};
+
+CurlMultiDriver::CurlMultiDriver(QObject* parent) : QObject(parent) {
+  globalInit();
+  multi_ = curl_multi_init();
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlMultiDriver::socketCallback);
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMultiDriver::timerCallback);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+  timer_.setSingleShot(true);
+  timer_.setTimerType(Qt::PreciseTimer);
+  connect(&timer_, &QTimer::timeout, this, &CurlMultiDriver::onTimeout);
+}
+
+CurlMultiDriver::~CurlMultiDriver() {
+  timer_.stop();
+  const auto easies = handles_.keys();
+  handles_.clear();
+  for (CURL* e : easies) curl_multi_remove_handle(multi_, e);
+  curl_multi_cleanup(multi_);  // closes the cached connections; may call socketCallback
+  qDeleteAll(watches_);
+  watches_.clear();
+}
+
+void CurlMultiDriver::add(CURL* easy, DoneFn done) {
+  handles_.insert(easy, std::move(done));
+  curl_multi_add_handle(multi_, easy);  // curl asks for a 0 ms timer to start it
+}
+
+void CurlMultiDriver::remove(CURL* easy) {
+  if (handles_.remove(easy)) curl_multi_remove_handle(multi_, easy);
+}
+
+void CurlMultiDriver::kick() {
+  if (inCurl_) return;
+  timer_.start(0);
+}
+
+int CurlMultiDriver::socketCallback(CURL*, long long fd, int what, void* userp, void*) {
+  auto* self = static_cast<CurlMultiDriver*>(userp);
+  if (what == CURL_POLL_REMOVE) {
+    delete self->watches_.take(fd);
+    return 0;
+  }
+  Watch* w = self->watches_.value(fd);
+  if (!w) {
+    w = new Watch;
+    self->watches_.insert(fd, w);
+  }
+  const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+  const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+  auto ensure = [self, fd](QSocketNotifier*& n, QSocketNotifier::Type type, bool want, int ev) {
+    if (want && !n) {
+      n = new QSocketNotifier(static_cast<qintptr>(fd), type, self);
+      QObject::connect(n, &QSocketNotifier::activated, self, [self, fd, ev] { self->onSocket(fd, ev); });
+    }
+    if (n) n->setEnabled(want);
+  };
+  ensure(w->read, QSocketNotifier::Read, wantRead, CURL_CSELECT_IN);
+  ensure(w->write, QSocketNotifier::Write, wantWrite, CURL_CSELECT_OUT);
+  return 0;
+}
+
+int CurlMultiDriver::timerCallback(CURLM*, long timeoutMs, void* userp) {
+  auto* self = static_cast<CurlMultiDriver*>(userp);
+  if (timeoutMs < 0) {
+    self->timer_.stop();
+  } else {
+    self->timer_.start(static_cast<int>(timeoutMs));
+  }
+  return 0;
+}
+
+void CurlMultiDriver::onSocket(long long fd, int ev) {
+  int running = 0;
+  inCurl_ = true;
+  curl_multi_socket_action(multi_, static_cast<curl_socket_t>(fd), ev, &running);
+  inCurl_ = false;
+  drain();
+}
+
+void CurlMultiDriver::onTimeout() {
+  int running = 0;
+  inCurl_ = true;
+  curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+  inCurl_ = false;
+  drain();
+}
+
+void CurlMultiDriver::drain() {
+  QList<QPair<CURL*, int>> finished;
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+    if (msg->msg == CURLMSG_DONE) finished.append({msg->easy_handle, static_cast<int>(msg->data.result)});
+  }
+  QPointer<CurlMultiDriver> alive(this);
+  for (const auto& [easy, code] : finished) {
+    if (!alive) return;
+    auto it = handles_.find(easy);
+    if (it == handles_.end()) continue;
+    DoneFn done = std::move(it.value());
+    handles_.erase(it);
+    curl_multi_remove_handle(multi_, easy);
+    if (done) done(code);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// HttpReply
+
+HttpReply::~HttpReply() {
+  detach();
+  if (easy_) curl_easy_cleanup(easy_);
+  if (requestHeaders_) curl_slist_free_all(requestHeaders_);
+}
+
+void HttpReply::detach() {
+  if (easy_ && client_ && client_->driver_) client_->driver_->remove(easy_);
+}
+
+std::optional<QByteArray> HttpReply::header(const QByteArray& name) const {
+  std::optional<QByteArray> found;
+  for (const auto& [k, v] : headers_) {
+    if (k.compare(name, Qt::CaseInsensitive) == 0) {
+      if (found) return std::nullopt;  // more than one: no single value
+      found = v;
+    }
+  }
+  return found;
+}
+
+void HttpReply::start(HttpClient* client, HttpRequest request) {
+  client_ = client;
+  request_ = std::move(request);
+  url_ = request_.url;
+  easy_ = curl_easy_init();
+  HttpClient::applyOptions(easy_, client->options_, client->caBlob_);
+  const QByteArray url = url_.toEncoded();
+  curl_easy_setopt(easy_, CURLOPT_URL, url.constData());
+  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpReply::onHeader);
+  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpReply::onBody);
+  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &HttpReply::onPrereq);
+  curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
+
+  const QByteArray method = request_.method.toUpper();
+  const bool hasBody = request_.bodySize >= 0 || !request_.body.isNull() || method == "POST" || method == "PUT";
+  if (method == "GET") {
+    curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+  } else if (method == "HEAD") {
+    curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+  } else if (hasBody) {
+    curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+    if (method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.constData());
+  } else {
+    curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.constData());
+  }
+  if (hasBody) {
+    if (request_.bodySize >= 0) {
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.bodySize));
+      curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &HttpReply::onRead);
+      curl_easy_setopt(easy_, CURLOPT_READDATA, this);
+    } else {
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request_.body.constData());
+    }
+  }
+  // Bodies go out at once: no waiting for a 100 Continue that some servers never send.
+  requestHeaders_ = curl_slist_append(requestHeaders_, "Expect:");
+  for (const auto& [k, v] : request_.headers) {
+    const QByteArray line = k + ": " + v;
+    requestHeaders_ = curl_slist_append(requestHeaders_, line.constData());
+  }
+  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, requestHeaders_);
+
+  if (!request_.saveTo.isEmpty()) {
+    file_ = std::make_unique<QFile>(request_.saveTo);
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      ended_ = true;
+      error_ = std::make_exception_ptr(
+          NetError(NetError::Kind::Other, QStringLiteral("Cannot write %1: %2").arg(request_.saveTo, file_->errorString())));
+      return;
+    }
+  }
+
+  std::weak_ptr<HttpReply> weak = weak_from_this();
+  client->driver_->add(easy_, [weak](int code) {
+    if (auto self = weak.lock()) self->finishWith(code);
+  });
+}
+
+int HttpReply::onPrereq(void* p, char*, char*, int, int) {
+  auto* self = static_cast<HttpReply*>(p);
+  if (!self->opened_) {
+    self->opened_ = true;
+    self->wake();
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
+size_t HttpReply::onHeader(char* data, size_t size, size_t n, void* p) {
+  auto* self = static_cast<HttpReply*>(p);
+  const size_t len = size * n;
+  QByteArray line(data, static_cast<qsizetype>(len));
+  line = line.trimmed();
+  if (line.startsWith("HTTP/")) {
+    self->pendingHeaders_.clear();
+    const QList<QByteArray> parts = line.split(' ');
+    if (parts.size() >= 2) self->status_ = parts[1].toInt();
+  } else if (line.isEmpty()) {
+    if (self->status_ >= 200 && !self->headDone_) {
+      self->headers_ = self->pendingHeaders_;
+      self->headDone_ = true;
+      self->wake();
+    }
+  } else {
+    const int colon = line.indexOf(':');
+    if (colon > 0) self->pendingHeaders_.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+  }
+  return len;
+}
+
+size_t HttpReply::onBody(char* data, size_t size, size_t n, void* p) {
+  auto* self = static_cast<HttpReply*>(p);
+  const size_t len = size * n;
+  if (!self->headDone_) {
+    self->headers_ = self->pendingHeaders_;
+    self->headDone_ = true;
+  }
+  if (self->file_) {
+    if (self->file_->write(data, static_cast<qint64>(len)) != static_cast<qint64>(len)) return 0;
+    self->bodyBytes_ += static_cast<qint64>(len);
+    return len;
+  }
+  if (self->buffered_ >= kMaxBuffered) {
+    self->paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;  // the same data comes again after the reader catches up
+  }
+  self->chunks_.emplace_back(data, static_cast<qsizetype>(len));
+  self->buffered_ += static_cast<qint64>(len);
+  self->bodyBytes_ += static_cast<qint64>(len);
+  self->wake();
+  return len;
+}
+
+size_t HttpReply::onRead(char* data, size_t size, size_t n, void* p) {
+  auto* self = static_cast<HttpReply*>(p);
+  const qint64 left = self->request_.bodySize - self->sent_;
+  const size_t max = std::min<size_t>(size * n, static_cast<size_t>(std::max<qint64>(left, 0)));
+  if (max == 0) return 0;
+  const size_t got = self->request_.bodySource ? self->request_.bodySource(data, max) : 0;
+  if (got == 0) return CURL_READFUNC_ABORT;
+  self->sent_ += static_cast<qint64>(got);
+  return got;
+}
+
+void HttpReply::finishWith(int code) {
+  if (ended_) return;
+  ended_ = true;
+  if (file_) {
+    if (!file_->flush() && code == CURLE_OK) code = CURLE_WRITE_ERROR;
+    file_->close();
+  }
+  if (code != CURLE_OK) {
+    error_ = std::make_exception_ptr(NetError::fromCurl(code, errorBuffer_));
+  } else if (!headDone_) {
+    headers_ = pendingHeaders_;
+    headDone_ = true;
+  }
+  wake();
+}
+
+void HttpReply::abort() {
+  if (ended_) return;
+  detach();
+  ended_ = true;
+  if (file_) file_->close();
+  error_ = std::make_exception_ptr(NetError(NetError::Kind::Cancelled, QStringLiteral("Request aborted")));
+  wake();
+}
+
+void HttpReply::wake() {
+  if (wakeup_) {
+    wakeup_->resolve(true);
+    wakeup_.reset();
+  }
+}
+
+void HttpReply::resumeIfPaused() {
+  if (paused_ && !ended_ && buffered_ < kMaxBuffered / 2) {
+    paused_ = false;
+    curl_easy_pause(easy_, CURLPAUSE_CONT);
+    if (client_ && client_->driver_) client_->driver_->kick();
+  }
+}
+
+QCoro::Task<void> HttpReply::waitFor(std::function<bool()> ready, std::chrono::milliseconds limit,
+                                     const char* step) {
+  auto self = shared_from_this();  // the reply outlives the wait
+  auto timedOut = std::make_shared<bool>(false);
+  const bool limited = limit.count() > 0;
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    if (ready()) co_return;
+    if (ended_) {
+      if (error_) std::rethrow_exception(error_);
+      co_return;
+    }
+    if (*timedOut) {
+      abort();
+      throw NetError(NetError::Kind::Timeout,
+                     QStringLiteral("%1 of %2 timed out after %3 ms").arg(QString::fromLatin1(step), url_.toString()).arg(limit.count()));
+    }
+    Deferred<bool> d;
+    wakeup_ = d;
+    if (limited) {
+      const auto left = std::max<qint64>(0, limit.count() - clock.elapsed());
+      QTimer::singleShot(std::chrono::milliseconds(left), [d, timedOut]() mutable {
+        if (d.isDone()) return;
+        *timedOut = true;
+        d.resolve(false);
+      });
+    }
+    co_await d;
+  }
+}
+
+QCoro::Task<void> HttpReply::opened(std::chrono::milliseconds limit) {
+  QCoro::Task<void> wait = waitFor([this] { return (opened_ || headDone_) && !error_; }, limit, "Opening the request");
+  co_await wait;
+}
+
+QCoro::Task<void> HttpReply::head(std::chrono::milliseconds limit) {
+  QCoro::Task<void> wait = waitFor([this] { return headDone_ && !error_; }, limit, "Response head");
+  co_await wait;
+  if (!headDone_) throw NetError(NetError::Kind::Socket, QStringLiteral("No response from %1").arg(url_.toString()));
+}
+
+QCoro::Task<std::optional<QByteArray>> HttpReply::next(std::chrono::milliseconds limit) {
+  QCoro::Task<void> wait = waitFor([this] { return !chunks_.empty(); }, limit, "Response body");
+  co_await wait;
+  if (chunks_.empty()) co_return std::nullopt;
+  QByteArray chunk = std::move(chunks_.front());
+  chunks_.pop_front();
+  buffered_ -= chunk.size();
+  resumeIfPaused();
+  co_return chunk;
+}
+
+QCoro::Task<QByteArray> HttpReply::readAll(std::chrono::milliseconds limit) {
+  QByteArray all;
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    std::chrono::milliseconds left{};
+    if (limit.count() > 0) {
+      left = std::chrono::milliseconds(std::max<qint64>(1, limit.count() - clock.elapsed()));
+    }
+    auto chunk = co_await next(left);
+    if (!chunk) break;
+    all.append(*chunk);
+  }
+  co_return all;
+}
+
+QCoro::Task<void> HttpReply::discard(std::chrono::milliseconds limit) {
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    std::chrono::milliseconds left{};
+    if (limit.count() > 0) {
+      left = std::chrono::milliseconds(std::max<qint64>(1, limit.count() - clock.elapsed()));
+    }
+    auto chunk = co_await next(left);
+    if (!chunk) break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// HttpClient
+
+HttpClient::HttpClient(HttpOptions options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+  globalInit();
+  if (options_.userAgent.isEmpty()) options_.userAgent = defaultUserAgent();
+  caBlob_ = caBundleWith(options_.extraCaPem);
+  resetMulti();
+}
+
+HttpClient::~HttpClient() { close(); driver_.reset(); }
+
+QByteArray HttpClient::defaultUserAgent() {
+  return QByteArray("Velmora/1.0 (Qt ") + qVersion() + ")";
+}
+
+QByteArray HttpClient::caBundleWith(const QByteArray& extraPem) {
+  if (extraPem.trimmed().isEmpty()) return {};
+  QByteArray bundle;
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (info && info->cainfo) {
+    QFile f(QString::fromLocal8Bit(info->cainfo));
+    if (f.open(QIODevice::ReadOnly)) bundle = f.readAll();
+  }
+  if (!bundle.isEmpty() && !bundle.endsWith('\n')) bundle.append('\n');
+  bundle.append(extraPem);
+  return bundle;
+}
+
+void HttpClient::applyOptions(CURL* easy, const HttpOptions& o, const QByteArray& caBlob) {
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
+  curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, static_cast<long>(o.idleConnectionLife.count()));
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, o.userAgent.isEmpty() ? defaultUserAgent().constData() : o.userAgent.constData());
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, o.http1Only ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_2TLS);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, o.receiveBuffer);
+  curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+  if (!caBlob.isEmpty()) {
+    curl_blob blob{const_cast<char*>(caBlob.constData()), static_cast<size_t>(caBlob.size()), CURL_BLOB_COPY};
+    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+  }
+}
+
+void HttpClient::resetMulti() {
+  driver_ = std::make_unique<CurlMultiDriver>();
+  curl_multi_setopt(driver_->multi(), CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(options_.maxConnectionsPerHost));
+}
+
+std::shared_ptr<HttpReply> HttpClient::send(HttpRequest request) {
+  std::shared_ptr<HttpReply> reply(new HttpReply());
+  replies_.erase(std::remove_if(replies_.begin(), replies_.end(), [](const auto& w) { return w.expired(); }),
+                 replies_.end());
+  replies_.append(reply);
+  reply->start(this, std::move(request));
+  return reply;
+}
+
+QCoro::Task<HttpResponse> HttpClient::collect(HttpRequest request, std::chrono::milliseconds limit) {
+  const bool toFile = !request.saveTo.isEmpty();
+  auto reply = send(std::move(request));
+  co_await reply->head(limit);
+  HttpResponse out;
+  if (toFile) {
+    QCoro::Task<void> wait = reply->waitFor([] { return false; }, limit, "Response body");
+    co_await wait;
+  } else {
+    out.body = co_await reply->readAll(limit);
+  }
+  out.status = reply->status();
+  out.headers = reply->headers();
+  co_return out;
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpHeaders headers, std::chrono::milliseconds limit) {
+  HttpRequest r;
+  r.url = std::move(url);
+  r.headers = std::move(headers);
+  return collect(std::move(r), limit);
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(QUrl url, QByteArray body, HttpHeaders headers,
+                                           std::chrono::milliseconds limit) {
+  HttpRequest r;
+  r.method = "POST";
+  r.url = std::move(url);
+  r.body = std::move(body);
+  r.headers = std::move(headers);
+  return collect(std::move(r), limit);
+}
+
+QCoro::Task<HttpResponse> HttpClient::download(QUrl url, QString path, HttpHeaders headers,
+                                               std::chrono::milliseconds limit) {
+  HttpRequest r;
+  r.url = std::move(url);
+  r.headers = std::move(headers);
+  r.saveTo = std::move(path);
+  return collect(std::move(r), limit);
+}
+
+std::optional<QByteArray> HttpResponse::header(const QByteArray& name) const {
+  std::optional<QByteArray> found;
+  for (const auto& [k, v] : headers) {
+    if (k.compare(name, Qt::CaseInsensitive) == 0) {
+      if (found) return std::nullopt;
+      found = v;
+    }
+  }
+  return found;
+}
+
+void HttpClient::close() {
+  const auto replies = replies_;
+  replies_.clear();
+  for (const auto& w : replies) {
+    if (auto r = w.lock()) r->abort();
+  }
+  resetMulti();
+}
+
+int HttpClient::openRequests() const { return driver_ ? driver_->activeCount() : 0; }
+
+}  // namespace vlm::app

@@ -1,0 +1,286 @@
+#pragma once
+// The app's one HTTP layer, over libcurl.
+//
+// CurlMultiDriver runs a curl multi handle on the event loop of the thread it lives in
+// (socket notifiers for curl's sockets, one timer for curl's time-outs); the speed test's
+// transfer worker drives its own in its thread. HttpClient is the awaitable client for the
+// main thread: requests with headers and bodies, streamed or collected responses, downloads
+// to a file, per-step time-outs and cancellation.
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <coroutine>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+typedef void CURL;
+typedef void CURLM;
+struct curl_slist;
+
+namespace vlm::app {
+
+// A failure of a network step, sorted by kind so that callers can tell "cannot reach the
+// server" from programming or state errors.
+class NetError : public std::runtime_error {
+ public:
+  enum class Kind {
+    Socket,     // connect, send, receive, DNS, a cut connection, a short body
+    Tls,        // handshake or certificate
+    Timeout,    // a step took longer than its limit
+    Http,       // a response status the caller does not accept
+    State,      // an object used in a state that does not allow it (a closed client, an ended worker)
+    Cancelled,  // the caller closed the client or aborted the request
+    Other,
+  };
+  NetError(Kind kind, const QString& message, int status = 0);
+  Kind kind() const { return kind_; }
+  int status() const { return status_; }
+  QString message() const { return QString::fromUtf8(what()); }
+  // True for the kinds that mean the peer could not be reached or talked to.
+  bool isNetworkKind() const;
+  static const char* kindName(Kind kind);
+
+  // The error for a finished curl transfer; `detail` is curl's error buffer (may be empty).
+  static NetError fromCurl(int code, const char* detail);
+
+ private:
+  Kind kind_;
+  int status_;
+};
+
+// A one-shot value that one coroutine awaits. The waiter is always resumed on a later turn
+// of the event loop of the thread that completes it, never inside the completing call, so a
+// completion from inside a curl callback cannot re-enter curl.
+template <typename T>
+class Deferred {
+  struct State {
+    std::optional<T> value;
+    std::exception_ptr error;
+    std::coroutine_handle<> waiter;
+    bool done = false;
+  };
+
+ public:
+  Deferred() : s_(std::make_shared<State>()) {}
+  bool isDone() const { return s_->done; }
+  void resolve(T value) {
+    if (s_->done) return;
+    s_->value = std::move(value);
+    finish();
+  }
+  void fail(std::exception_ptr e) {
+    if (s_->done) return;
+    s_->error = std::move(e);
+    finish();
+  }
+  template <typename E>
+  void fail(E e) { fail(std::make_exception_ptr(std::move(e))); }
+
+  struct Awaiter {
+    std::shared_ptr<State> s;
+    bool await_ready() const noexcept { return s->done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { s->waiter = h; }
+    T await_resume() {
+      if (s->error) std::rethrow_exception(s->error);
+      return std::move(*s->value);
+    }
+  };
+  Awaiter operator co_await() const { return Awaiter{s_}; }
+
+ private:
+  void finish() {
+    s_->done = true;
+    if (auto h = std::exchange(s_->waiter, nullptr)) {
+      QTimer::singleShot(0, [h] { h.resume(); });
+    }
+  }
+  std::shared_ptr<State> s_;
+};
+
+// Drives one curl multi handle from the Qt event loop of the thread it lives in.
+class CurlMultiDriver : public QObject {
+  Q_OBJECT
+ public:
+  using DoneFn = std::function<void(int curlCode)>;
+  explicit CurlMultiDriver(QObject* parent = nullptr);
+  ~CurlMultiDriver() override;  // removes (does not clean up) every easy handle still added
+
+  CURLM* multi() const { return multi_; }
+  // Adds a prepared easy handle; `done` runs (from the event loop, outside curl) once it
+  // finishes. The handle stays owned by the caller.
+  void add(CURL* easy, DoneFn done);
+  // Removes a handle without calling its `done`. Safe for handles not added.
+  void remove(CURL* easy);
+  // Pokes curl after a paused transfer was resumed.
+  void kick();
+  int activeCount() const { return static_cast<int>(handles_.size()); }
+
+ private:
+  struct Watch;
+  static int socketCallback(CURL* easy, long long fd, int what, void* userp, void* socketp);
+  static int timerCallback(CURLM* multi, long timeoutMs, void* userp);
+  void onSocket(long long fd, int evBitmask);
+  void onTimeout();
+  void drain();
+
+  CURLM* multi_ = nullptr;
+  QTimer timer_;
+  QHash<long long, Watch*> watches_;
+  QHash<CURL*, DoneFn> handles_;
+  bool inCurl_ = false;
+};
+
+struct HttpOptions {
+  std::chrono::milliseconds connectTimeout{8000};
+  std::chrono::seconds idleConnectionLife{15};
+  int maxConnectionsPerHost = 8;
+  QByteArray userAgent;  // empty: HttpClient::defaultUserAgent()
+  QByteArray extraCaPem;  // trusted on top of the system's store
+  bool http1Only = true;
+  // The library's receive buffer per transfer; large buffers cut the call count at high rates.
+  long receiveBuffer = 256 * 1024;
+};
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpRequest {
+  QByteArray method = "GET";
+  QUrl url;
+  HttpHeaders headers;
+  QByteArray body;  // sent when bodySize < 0
+  // A streamed body: `bodySize` bytes pulled through `bodySource`, which copies up to `max`
+  // bytes into `dest` and returns how many (0 ends early, which fails the request).
+  qint64 bodySize = -1;
+  std::function<size_t(char* dest, size_t max)> bodySource;
+  QString saveTo;  // when set, the body goes to this file instead of the reader
+};
+
+class HttpClient;
+
+// A whole response, collected.
+struct HttpResponse {
+  int status = 0;
+  HttpHeaders headers;
+  QByteArray body;
+  std::optional<QByteArray> header(const QByteArray& name) const;
+};
+
+// One exchange. The head, the body chunks and the end are awaited in order; aborting or
+// closing the client fails every pending and later wait with a Cancelled error.
+class HttpReply : public std::enable_shared_from_this<HttpReply> {
+ public:
+  ~HttpReply();
+  // Waits until the connection is made (TLS included) and the request is about to go out.
+  QCoro::Task<void> opened(std::chrono::milliseconds limit = {});
+  // Waits for the status line and headers. `limit` 0 means no limit of its own.
+  QCoro::Task<void> head(std::chrono::milliseconds limit = {});
+  // The next body chunk, or nothing at the end of the body.
+  QCoro::Task<std::optional<QByteArray>> next(std::chrono::milliseconds limit = {});
+  // The whole (remaining) body; waits for the end of the exchange.
+  QCoro::Task<QByteArray> readAll(std::chrono::milliseconds limit = {});
+  // Reads and drops the rest of the body.
+  QCoro::Task<void> discard(std::chrono::milliseconds limit = {});
+  void abort();
+
+  int status() const { return status_; }
+  const HttpHeaders& headers() const { return headers_; }
+  // The value of the single header of that name (case-insensitive), or nothing.
+  std::optional<QByteArray> header(const QByteArray& name) const;
+  qint64 bodyBytes() const { return bodyBytes_; }
+  QUrl url() const { return url_; }
+
+ private:
+  friend class HttpClient;
+  HttpReply() = default;
+  void start(HttpClient* client, HttpRequest request);
+  void finishWith(int curlCode);
+  void wake();
+  void detach();
+  void resumeIfPaused();
+  QCoro::Task<void> waitFor(std::function<bool()> ready, std::chrono::milliseconds limit,
+                            const char* step);
+  static size_t onHeader(char* data, size_t size, size_t n, void* self);
+  static size_t onBody(char* data, size_t size, size_t n, void* self);
+  static size_t onRead(char* data, size_t size, size_t n, void* self);
+  static int onPrereq(void* self, char* conn_primary_ip, char* conn_local_ip, int conn_primary_port,
+                      int conn_local_port);
+
+  QPointer<HttpClient> client_;
+  CURL* easy_ = nullptr;
+  curl_slist* requestHeaders_ = nullptr;
+  HttpRequest request_;
+  QUrl url_;
+  int status_ = 0;
+  HttpHeaders headers_;
+  HttpHeaders pendingHeaders_;
+  bool headDone_ = false;
+  bool opened_ = false;
+  bool ended_ = false;
+  bool paused_ = false;
+  std::exception_ptr error_;
+  std::deque<QByteArray> chunks_;
+  qint64 buffered_ = 0;
+  qint64 bodyBytes_ = 0;
+  qint64 sent_ = 0;
+  std::unique_ptr<QFile> file_;
+  std::optional<Deferred<bool>> wakeup_;
+  char errorBuffer_[256] = {};
+};
+
+class HttpClient : public QObject {
+  Q_OBJECT
+ public:
+  explicit HttpClient(HttpOptions options = {}, QObject* parent = nullptr);
+  ~HttpClient() override;  // same as close()
+
+  // "Velmora/1.0 (Qt <version>)".
+  static QByteArray defaultUserAgent();
+  // The system CA bundle followed by `extraPem` (empty when there is nothing extra).
+  static QByteArray caBundleWith(const QByteArray& extraPem);
+  // Applies the connection settings shared by every transfer of this app to an easy handle.
+  static void applyOptions(CURL* easy, const HttpOptions& options, const QByteArray& caBlob);
+
+  // Starts a request at once; await its head and body through the reply.
+  std::shared_ptr<HttpReply> send(HttpRequest request);
+  // Convenience: GET or POST and collect the whole response (any status). `limit` applies to
+  // the head and to the body separately.
+  QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers = {}, std::chrono::milliseconds limit = {});
+  QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers = {},
+                                 std::chrono::milliseconds limit = {});
+  // Streams the body into `path` (any status); yields the response without its body.
+  QCoro::Task<HttpResponse> download(QUrl url, QString path, HttpHeaders headers = {},
+                                     std::chrono::milliseconds limit = {});
+
+  // Aborts every exchange and drops every open connection. The client stays usable.
+  void close();
+  int openRequests() const;
+
+ private:
+  friend class HttpReply;
+  void resetMulti();
+  QCoro::Task<HttpResponse> collect(HttpRequest request, std::chrono::milliseconds limit);
+
+  HttpOptions options_;
+  QByteArray caBlob_;
+  std::unique_ptr<CurlMultiDriver> driver_;
+  QList<std::weak_ptr<HttpReply>> replies_;
+};
+
+}  // namespace vlm::app

@@ -1,0 +1,118 @@
+#include "data/json_history_store.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "core/app_log.h"
+#include "core/background.h"
+#include "desktop/data_dir.h"
+
+namespace vlm::app {
+
+JsonHistoryStore::JsonHistoryStore(QString file, std::vector<json::Object> rows)
+    : file_(std::move(file)), rows_(std::move(rows)) {
+  saving_.resolve(true);
+}
+
+QCoro::Task<std::shared_ptr<JsonHistoryStore>> JsonHistoryStore::open(QString file) {
+  std::vector<json::Object> rows;
+  if (QFileInfo::exists(file)) {
+    try {
+      QFile f(file);
+      if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(f.errorString().toStdString());
+      const json::Value doc = json::parse(f.readAll());
+      if (!doc.isArray()) throw std::runtime_error("not a JSON array");
+      for (const json::Value& v : doc.array()) {
+        if (!v.isObject()) throw std::runtime_error("a row is not an object");
+        SpeedTestResult::fromRow(v.object());
+        rows.push_back(v.object());
+      }
+    } catch (const std::exception& e) {
+      rows.clear();
+      AppLog::instance().w(QStringLiteral("History file set aside: %1").arg(QString::fromUtf8(e.what())));
+      setAsideDamaged(file);
+    }
+  }
+  co_return std::shared_ptr<JsonHistoryStore>(new JsonHistoryStore(std::move(file), std::move(rows)));
+}
+
+QCoro::Task<QList<SpeedTestResult>> JsonHistoryStore::all() const {
+  QList<SpeedTestResult> out;
+  out.reserve(static_cast<qsizetype>(rows_.size()));
+  for (const json::Object& row : rows_) out.append(SpeedTestResult::fromRow(row));
+  std::stable_sort(out.begin(), out.end(),
+                   [](const SpeedTestResult& a, const SpeedTestResult& b) { return a.at() > b.at(); });
+  co_return out;
+}
+
+QByteArray JsonHistoryStore::encode() const {
+  json::Array array;
+  array.reserve(rows_.size());
+  for (const json::Object& row : rows_) array.push_back(json::Value::object(row));
+  return json::write(json::Value::array(std::move(array)));
+}
+
+QCoro::Task<SpeedTestResult> JsonHistoryStore::insert(SpeedTestResult result) {
+  qint64 top = 0;
+  for (const json::Object& row : rows_) {
+    const json::Value* id = json::find(row, QStringLiteral("id"));
+    if (id && id->isInteger()) top = std::max(top, id->integer());
+  }
+  const qint64 id = top + 1;
+  json::Object row;
+  if (result.id()) {
+    // A restored result keeps "id" where it was (first), with the new value.
+    row.emplace_back(QStringLiteral("id"), json::Value::integer(id));
+    for (auto& kv : result.toRow()) {
+      if (kv.first != QLatin1String("id")) row.push_back(std::move(kv));
+    }
+  } else {
+    row = result.toRow();
+    row.emplace_back(QStringLiteral("id"), json::Value::integer(id));
+  }
+  rows_.push_back(std::move(row));
+  QCoro::Task<void> saving = save();
+  co_await saving;
+  co_return result.withId(id);
+}
+
+QCoro::Task<void> JsonHistoryStore::remove(qint64 id) {
+  std::erase_if(rows_, [id](const json::Object& row) {
+    const json::Value* v = json::find(row, QStringLiteral("id"));
+    return v && v->isNumber() && v->number() == static_cast<double>(id);
+  });
+  QCoro::Task<void> saving = save();
+  co_await saving;
+}
+
+QCoro::Task<void> JsonHistoryStore::clear() {
+  rows_.clear();
+  QCoro::Task<void> saving = save();
+  co_await saving;
+}
+
+QCoro::Task<void> JsonHistoryStore::save() {
+  auto self = shared_from_this();  // the chain outlives whoever dropped the store
+  Deferred<bool> before = saving_;
+  Deferred<bool> mine;
+  saving_ = mine;
+  co_await before;  // never fails: each link resolves whether its write worked or not
+  // The rows as they are when this write runs, so a queued write may carry later changes.
+  const QByteArray bytes = encode();
+  const QString path = file_;
+  // The task is made outside the co_await expression: g++ 12 destroys temporaries captured
+  // there twice.
+  auto write = [path, bytes] { saveFileAtomically(path, bytes); };
+  QCoro::Task<void> writing = runInBackground(std::move(write));
+  try {
+    co_await writing;
+  } catch (...) {
+    mine.resolve(true);
+    throw;
+  }
+  mine.resolve(true);
+}
+
+}  // namespace vlm::app

@@ -1,0 +1,54 @@
+#pragma once
+// The saved speed test results, newest first, for every page that shows them. The only user
+// of the history store. `items` is replaced, never changed in place.
+#include <QList>
+#include <QObject>
+#include <QVariantList>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+#include "data/json_history_store.h"
+#include "data/speed_test_result.h"
+
+namespace vlm::app {
+
+class HistoryController : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QVariantList items READ itemValues NOTIFY changed)
+  Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+  Q_PROPERTY(double avgDownload READ avgDownload NOTIFY changed)
+  Q_PROPERTY(double avgUpload READ avgUpload NOTIFY changed)
+  Q_PROPERTY(double avgPing READ avgPing NOTIFY changed)
+
+ public:
+  // Starts loading at once without waiting for it.
+  explicit HistoryController(std::shared_ptr<JsonHistoryStore> store, QObject* parent = nullptr);
+
+  QCoro::Task<void> load();
+  QCoro::Task<SpeedTestResult> add(SpeedTestResult result);
+  QCoro::Task<void> remove(SpeedTestResult result);
+  QCoro::Task<void> restore(SpeedTestResult result);
+  QCoro::Task<void> clear();
+
+  QList<SpeedTestResult> items() const { return items_; }
+  bool loaded() const { return loaded_; }
+  double avgDownload() const;
+  double avgUpload() const;
+  double avgPing() const;
+
+ signals:
+  void changed();
+
+ private:
+  QVariantList itemValues() const;
+  template <typename F>
+  double avg(F field) const;
+
+  std::shared_ptr<JsonHistoryStore> store_;
+  QList<SpeedTestResult> items_;
+  bool loaded_ = false;
+};
+
+}  // namespace vlm::app

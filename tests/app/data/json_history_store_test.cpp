@@ -1,0 +1,243 @@
+// The history file: ids, reading rules, the exact bytes written, setting aside a damaged file,
+// serial writes, and a writer killed mid-save.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+#include "data/json_history_store.h"
+#include "data/ordered_json.h"
+#include "speedtest_support.h"
+
+using namespace vlm::app;
+using vlm::test::run;
+
+namespace {
+
+SpeedTestResult sample(qint64 ms, double down = 100.5, QString net = QStringLiteral("wifi")) {
+  return SpeedTestResult(QDateTime::fromMSecsSinceEpoch(ms), down, 20.25, 12.0, 1.5, std::move(net),
+                         QStringLiteral("London"), QStringLiteral("203.0.113.9"), 123456789);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+QStringList damagedCopies(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral("speed_tests.json.damaged-*")}, QDir::Files);
+}
+
+const QByteArray kGoodRow =
+    R"({"ts":1700000000000,"download":1,"upload":2.5,"ping":3,"jitter":0.5,"net":"wifi","server":null,"ip":null,"data_used":10,"id":1})";
+
+class HistoryStoreTest : public ::testing::Test {
+ protected:
+  QTemporaryDir tmp;
+  QString path() const { return tmp.path() + QStringLiteral("/speed_tests.json"); }
+};
+
+}  // namespace
+
+TEST_F(HistoryStoreTest, IdsAreOneMoreThanTheLargestAndTheTopIdComesBack) {
+  auto store = run(JsonHistoryStore::open(path()));
+  EXPECT_EQ(run(store->insert(sample(1000))).id(), 1);
+  EXPECT_EQ(run(store->insert(sample(2000))).id(), 2);
+
+  // A file with ids 1, 2 and 5.
+  writeFile(path(), "[" + kGoodRow + "," + QByteArray(kGoodRow).replace("\"id\":1", "\"id\":2") + "," +
+                        QByteArray(kGoodRow).replace("\"id\":1", "\"id\":5") + "]");
+  store = run(JsonHistoryStore::open(path()));
+  const SpeedTestResult six = run(store->insert(sample(3000)));
+  EXPECT_EQ(six.id(), 6);
+  run(store->remove(6));
+  EXPECT_EQ(run(store->insert(sample(4000))).id(), 6);
+}
+
+TEST_F(HistoryStoreTest, NewRowsAreWrittenCompactlyInTheFixedKeyOrder) {
+  auto store = run(JsonHistoryStore::open(path()));
+  run(store->insert(SpeedTestResult(QDateTime::fromMSecsSinceEpoch(1700000000123), 0.0, 12.5, 7.0, 0.1,
+                                    QStringLiteral("ethernet"), std::nullopt, QStringLiteral("Zürich \"x\"\n"), 42)));
+  EXPECT_EQ(readFile(path()),
+            QByteArray(R"([{"ts":1700000000123,"download":0.0,"upload":12.5,"ping":7.0,"jitter":0.1,"net":"ethernet",)"
+                       R"("server":null,"ip":"Zürich \"x\"\n","data_used":42,"id":1}])"));
+  EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".tmp")));
+}
+
+TEST_F(HistoryStoreTest, ARestoredResultKeepsIdFirstWithItsNewValue) {
+  auto store = run(JsonHistoryStore::open(path()));
+  const SpeedTestResult first = run(store->insert(sample(1000)));
+  run(store->remove(*first.id()));
+  run(store->insert(sample(500)));  // takes id 1
+  run(store->insert(first));        // restored: gets id 2
+  const QByteArray bytes = readFile(path());
+  EXPECT_TRUE(bytes.contains(R"({"id":2,"ts":1000,"download":100.5)")) << bytes.constData();
+}
+
+TEST_F(HistoryStoreTest, DoublesUseTheShortestFormThatReadsBack) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {{0.0, "0.0"}, {100.0, "100.0"}, {0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"},
+                        {123456.789, "123456.789"}, {-2.5, "-2.5"}, {1e21, "1e+21"}, {1e-7, "1e-7"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(json::writeDouble(c.value), QByteArray(c.text)) << c.text;
+    EXPECT_EQ(json::parse(json::writeDouble(c.value)).number(), c.value) << c.text;
+  }
+}
+
+TEST_F(HistoryStoreTest, ReadingRulesAcceptOptionalFieldsAndKeepUnknownKeys) {
+  writeFile(path(),
+            R"([{"ts":1000,"download":5,"upload":6,"ping":7,"jitter":8,"net":"mobile","data_used":9,"extra":{"a":[1,2.0]}},)"
+            R"({"id":null,"ts":2000,"download":1.5,"upload":1,"ping":1,"jitter":1,"net":"wifi","server":"LHR","ip":null,"data_used":1}])");
+  auto store = run(JsonHistoryStore::open(path()));
+  const QList<SpeedTestResult> all = run(store->all());
+  ASSERT_EQ(all.size(), 2);
+  EXPECT_EQ(all[0].at().toMSecsSinceEpoch(), 2000);  // newest first
+  EXPECT_EQ(all[0].server(), QStringLiteral("LHR"));
+  EXPECT_FALSE(all[1].id().has_value());
+  EXPECT_FALSE(all[1].server().has_value());
+  EXPECT_FALSE(all[1].ip().has_value());
+  EXPECT_EQ(all[1].download(), 5.0);
+
+  // A row without an id counts as 0 for the next id and cannot be removed by id.
+  EXPECT_EQ(run(store->insert(sample(3000))).id(), 1);
+  run(store->remove(0));
+  EXPECT_EQ(run(store->all()).size(), 3);
+  // The unknown key survives the rewrite, exactly as it was.
+  EXPECT_TRUE(readFile(path()).contains(R"("extra":{"a":[1,2.0]})")) << readFile(path()).constData();
+  EXPECT_TRUE(damagedCopies(tmp.path()).isEmpty());
+}
+
+TEST_F(HistoryStoreTest, ADamagedFileIsSetAsideAndTheHistoryStartsEmpty) {
+  const QByteArray row = kGoodRow;
+  struct Case {
+    const char* name;
+    QByteArray content;
+  };
+  const Case cases[] = {
+      {"object instead of array", "{}"},
+      {"array holding a number", "[1]"},
+      {"id with a fraction", QByteArray(row).replace("\"id\":1", "\"id\":3.0")},
+      {"missing ts", QByteArray(row).replace("\"ts\":1700000000000,", "")},
+      {"missing net", QByteArray(row).replace("\"net\":\"wifi\",", "")},
+      {"data_used with a fraction", QByteArray(row).replace("\"data_used\":10", "\"data_used\":1.5")},
+      {"net of the wrong type", QByteArray(row).replace("\"net\":\"wifi\"", "\"net\":4")},
+      {"download as text", QByteArray(row).replace("\"download\":1", "\"download\":\"1\"")},
+      {"server of the wrong type", QByteArray(row).replace("\"server\":null", "\"server\":1")},
+      {"not JSON", "[{"},
+      {"trailing garbage", "[]x"},
+      {"not UTF-8", "[{\"ts\":1,\"download\":1,\"upload\":1,\"ping\":1,\"jitter\":1,\"net\":\"\xff\",\"data_used\":1}]"},
+      {"empty file", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/speed_tests.json");
+    writeFile(file, "[" + row + "]");
+    ASSERT_EQ(run(run(JsonHistoryStore::open(file))->all()).size(), 1);  // the good form reads
+
+    writeFile(file, c.content);
+    auto store = run(JsonHistoryStore::open(file));
+    EXPECT_TRUE(run(store->all()).isEmpty());
+    EXPECT_FALSE(QFile::exists(file));
+    const QStringList aside = damagedCopies(dir.path());
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(dir.path() + QLatin1Char('/') + aside[0]), c.content);
+    // The next write starts a new file.
+    run(store->insert(sample(1)));
+    EXPECT_EQ(run(run(JsonHistoryStore::open(file))->all()).size(), 1);
+  }
+}
+
+TEST_F(HistoryStoreTest, ResultsWithTheSameTimeBothAppear) {
+  auto store = run(JsonHistoryStore::open(path()));
+  run(store->insert(sample(5000, 1)));
+  run(store->insert(sample(5000, 2)));
+  EXPECT_EQ(run(store->all()).size(), 2);
+}
+
+TEST_F(HistoryStoreTest, ClearOnAStoreWithoutAFileWritesAnEmptyArray) {
+  auto store = run(JsonHistoryStore::open(path()));
+  EXPECT_FALSE(QFile::exists(path()));
+  run(store->clear());
+  EXPECT_EQ(readFile(path()), QByteArray("[]"));
+}
+
+TEST_F(HistoryStoreTest, WritesQueuedTogetherRunOneAfterAnotherAndTheLastHoldsEverything) {
+  auto store = run(JsonHistoryStore::open(path()));
+  // Twenty inserts started at once, none awaited before the next begins.
+  std::vector<QCoro::Task<SpeedTestResult>> pending;
+  for (int i = 0; i < 20; ++i) pending.push_back(store->insert(sample(1000 + i)));
+  QList<qint64> ids;
+  for (auto& t : pending) ids.append(*run(std::move(t)).id());
+  EXPECT_EQ(ids.size(), 20);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(ids[i], i + 1);
+  auto reread = run(JsonHistoryStore::open(path()));
+  EXPECT_EQ(run(reread->all()).size(), 20);
+  EXPECT_EQ(readFile(path()), store->encode());
+}
+
+TEST_F(HistoryStoreTest, AFailedWriteFailsItsOperationAndTheNextWriteCarriesTheChange) {
+  // A plain file where the folder should be: the folder cannot be made.
+  const QString blocker = tmp.path() + QStringLiteral("/blocked");
+  writeFile(blocker, "x");
+  const QString file = blocker + QStringLiteral("/speed_tests.json");
+  auto store = run(JsonHistoryStore::open(file));
+  EXPECT_THROW(run(store->insert(sample(1000))), std::exception);
+  EXPECT_EQ(run(store->all()).size(), 1);  // kept in memory
+
+  QFile::remove(blocker);
+  run(store->insert(sample(2000)));
+  auto reread = run(JsonHistoryStore::open(file));
+  EXPECT_EQ(run(reread->all()).size(), 2);
+}
+
+// Started as a child process by the test below: inserts results until it is killed.
+TEST(HistoryStoreWriter, WritesUntilKilled) {
+  const QString file = qEnvironmentVariable("VLM_HISTORY_WRITER_FILE");
+  if (file.isEmpty()) GTEST_SKIP() << "only runs as the child of KilledWritersNeverLeaveADamagedFile";
+  auto store = run(JsonHistoryStore::open(file));
+  for (qint64 i = 0;; ++i) run(store->insert(sample(i, static_cast<double>(i) / 3)));
+}
+
+TEST_F(HistoryStoreTest, KilledWritersNeverLeaveADamagedFile) {
+  int sawRows = 0;
+  for (int round = 0; round < 12; ++round) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VLM_HISTORY_WRITER_FILE"), path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=HistoryStoreWriter.WritesUntilKilled")});
+    ASSERT_TRUE(child.waitForStarted());
+    QThread::msleep(150 + QRandomGenerator::global()->bounded(250));
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    child.waitForFinished();
+
+    if (!QFile::exists(path())) continue;
+    const QByteArray bytes = readFile(path());
+    const json::Value doc = json::parse(bytes);  // throws on a torn file
+    ASSERT_TRUE(doc.isArray());
+    for (const json::Value& row : doc.array()) SpeedTestResult::fromRow(row.object());
+    auto store = run(JsonHistoryStore::open(path()));
+    sawRows = std::max(sawRows, store->rowCount());
+    ASSERT_TRUE(damagedCopies(tmp.path()).isEmpty()) << "round " << round;
+  }
+  EXPECT_GT(sawRows, 0) << "the writer never got a row saved";
+}

@@ -1,0 +1,21 @@
+# A local nginx playing the speed-test service for the speed test tests: started
+# once before them and stopped after them (CTest fixture "speedtest_nginx"). The test binaries
+# find it through VLM_SPEEDTEST_NGINX, the folder that holds "port" and "ca.pem".
+set(_st_nginx_dir ${CMAKE_BINARY_DIR}/speedtest-nginx)
+set(_st_nginx_script ${CMAKE_CURRENT_SOURCE_DIR}/speedtest/nginx_fixture.sh)
+add_test(NAME speedtest_nginx_start COMMAND bash ${_st_nginx_script} start ${_st_nginx_dir})
+set_tests_properties(speedtest_nginx_start PROPERTIES FIXTURES_SETUP speedtest_nginx TIMEOUT 60)
+add_test(NAME speedtest_nginx_stop COMMAND bash ${_st_nginx_script} stop ${_st_nginx_dir})
+set_tests_properties(speedtest_nginx_stop PROPERTIES FIXTURES_CLEANUP speedtest_nginx TIMEOUT 30)
+
+file(GLOB _st_nginx_tests CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/speedtest/*_test.cpp)
+foreach(t IN LISTS _st_nginx_tests)
+  get_filename_component(name ${t} NAME_WE)
+  if(TEST app_features_${name})
+    set_tests_properties(app_features_${name} PROPERTIES
+      FIXTURES_REQUIRED speedtest_nginx
+      ENVIRONMENT "VLM_SPEEDTEST_NGINX=${_st_nginx_dir}"
+      LABELS speedtest)
+  endif()
+endforeach()
