@@ -1,0 +1,146 @@
+// The tray icon on a real X server with a real system tray (trayer): the icon appears, its
+// tooltip and menu follow the calls, and clicks made with the X test extension reach the
+// host like a user's: a menu choice arrives at the app as "menu".
+#include <QApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QToolTip>
+
+#include "host_fixture.h"
+
+using namespace vlm;
+using namespace vlm::test;
+
+namespace {
+
+// Runs xdotool and keeps our event loop turning meanwhile (the click lands in this process).
+bool xdotool(const QStringList& args) {
+  QProcess p;
+  p.start("xdotool", args);
+  if (!p.waitForStarted(5000)) return false;
+  spinUntil([&] { return p.state() == QProcess::NotRunning; }, 10000);
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Moves off first: "--sync" waits for a movement, which never comes when the pointer is
+// already where it is sent.
+bool clickAt(QPoint at, int button) {
+  return xdotool({"mousemove", "--sync", "5", "600"}) &&
+         xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) &&
+         xdotool({"click", QString::number(button)});
+}
+
+class Trayer {
+ public:
+  bool start() {
+    process_.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                              "--SetDockType", "true", "--transparent", "false"});
+    return process_.waitForStarted(5000);
+  }
+  ~Trayer() {
+    process_.terminate();
+    if (!process_.waitForFinished(3000)) process_.kill();
+  }
+
+ private:
+  QProcess process_;
+};
+
+class TrayOnX : public HostFixture {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs the X server the test runner provides";
+    for (const char* tool : {"trayer", "xdotool"})
+      if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    HostFixture::SetUp();
+  }
+
+  QSystemTrayIcon* icon() { return desktop->trayIcon(); }
+  // In the tray: trayer sits at the top right, and an icon not yet embedded has its own
+  // window at the screen's origin.
+  bool iconOnScreen() {
+    const QRect g = icon()->geometry();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    return g.isValid() && g.width() > 0 && g.right() > screen.width() - 200 && g.top() < 100;
+  }
+};
+
+}  // namespace
+
+TEST_F(TrayOnX, IconAppearsFollowsTheCallsAndAMenuChoiceReachesTheApp) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a bare X server has no tray";
+  // Without a tray the host still keeps the state the app asks for.
+  EXPECT_EQ(call("trayAvailable").result, EncodableValue(true));
+  call("setTrayText", map({{"tooltip", "Down 5 Mbps"}}));
+  call("setTrayMenu", map({{"items", EncodableList{
+      map({{"id", "usage"}, {"label", "Today: 3 MB"}, {"enabled", false}}),
+      map({{"separator", true}}),
+      map({{"id", "open"}, {"label", "Open Velmora"}}),
+      map({{"id", "quit"}, {"label", "Quit"}}),
+  }}}));
+  call("setTray");
+  EXPECT_TRUE(desktop->trayShown());
+
+  // The tray arrives later: the icon the app asked for shows up in it.
+  Trayer trayer;
+  ASSERT_TRUE(trayer.start());
+  ASSERT_TRUE(spinUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 15000)) << "trayer never took the tray";
+  ASSERT_TRUE(spinUntil([&] { return iconOnScreen(); }, 15000)) << "the icon was not embedded";
+  const QPoint centre = icon()->geometry().center();
+
+  // Hovering shows the tooltip the app set last.
+  call("setTrayText", map({{"tooltip", "Down 7 Mbps · Up 1 Mbps"}}));
+  // The pointer enters from outside the icon, as a user's would; a hover that raced the
+  // embedding is tried again.
+  bool tooltip = false;
+  for (int attempt = 0; attempt < 4 && !tooltip; ++attempt) {
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "5", "600"}));
+    settle(100);
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(centre.x() + attempt % 2), QString::number(centre.y())}));
+    tooltip = spinUntil([] { return QToolTip::isVisible(); }, 2500);
+  }
+  ASSERT_TRUE(tooltip) << "no tooltip on hover at " << centre.x() << "," << centre.y();
+  EXPECT_EQ(QToolTip::text(), QString::fromUtf8("Down 7 Mbps · Up 1 Mbps"));
+  QToolTip::hideText();
+
+  // A right click opens the menu the app described.
+  ASSERT_TRUE(clickAt(centre, 3));
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(spinUntil([&] {
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && menu->isVisible();
+  }, 5000)) << "no menu on right click";
+  const auto actions = menu->actions();
+  ASSERT_EQ(actions.size(), 4);
+  EXPECT_FALSE(actions[0]->isEnabled());
+  EXPECT_TRUE(actions[1]->isSeparator());
+  // Choosing "Quit" with a real click sends "menu" {"id": "quit"}.
+  const QPoint quitAt = menu->mapToGlobal(menu->actionGeometry(actions[3]).center());
+  ASSERT_TRUE(clickAt(quitAt, 1));
+  ASSERT_TRUE(spinUntil([&] { return !take("menu").empty(); }, 5000)) << "the choice did not reach the app";
+  EXPECT_EQ(take("menu")[0].arguments, map({{"id", "quit"}}));
+  EXPECT_FALSE(window()->isVisible());
+
+  // A left click shows the window.
+  ASSERT_TRUE(clickAt(centre, 1));
+  ASSERT_TRUE(spinUntil([&] { return window()->isVisible(); }, 5000)) << "left click did not show the window";
+  ASSERT_TRUE(spinUntil([&] { return !take("windowShownChanged").empty(); }));
+
+  // The icon leaves the tray on "setTray" false and comes back on true.
+  call("setTray", map({{"visible", false}}));
+  ASSERT_TRUE(spinUntil([&] { return !icon()->isVisible(); }));
+  call("setTray", map({{"visible", true}}));
+  ASSERT_TRUE(spinUntil([&] { return iconOnScreen(); }, 10000));
+  EXPECT_EQ(take("menu").size(), 1u);
+}
+
+int main(int argc, char** argv) {
+  // The classic X tray only: a session bus with a status-notifier host would take the icon
+  // elsewhere.
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
