@@ -1,0 +1,248 @@
+#include "features/speedtest/speed_test_controller.h"
+
+#include <QPointer>
+
+#include "core/app_log.h"
+#include "core/detached.h"
+#include "core/meter_channel.h"
+
+namespace vlm::app {
+
+const QString SpeedTestController::kOfflineMessage =
+    QStringLiteral("You are offline. Connect to Wi\u2011Fi or Ethernet and try again.");
+const QString SpeedTestController::kUnreachableMessage =
+    QStringLiteral("Couldn't reach the test server. Check your connection and try again.");
+const QString SpeedTestController::kGenericMessage =
+    QStringLiteral("Something went wrong during the test. Please try again.");
+
+SpeedTestController::SpeedTestController(HistoryController* history, NetworkKindQuery networkKind,
+                                         SpeedTestEngineOptions engineOptions, QObject* parent)
+    : QObject(parent),
+      history_(history),
+      networkKind_(std::move(networkKind)),
+      engineOptions_(std::move(engineOptions)) {
+  if (!networkKind_) networkKind_ = [] { return MeterChannel::networkType(); };
+  engineFactory_ = [this](std::chrono::milliseconds duration) {
+    return SpeedTestEngine::create(duration, engineOptions_);
+  };
+}
+
+double SpeedTestController::overall() const {
+  switch (phase_) {
+    case TestPhase::Latency: return 0.1 * progress_;
+    case TestPhase::Download: return 0.1 + 0.45 * progress_;
+    case TestPhase::Upload: return 0.55 + 0.45 * progress_;
+    case TestPhase::Done: return 1;
+    case TestPhase::Idle:
+    case TestPhase::Failed: return 0;
+  }
+  return 0;
+}
+
+void SpeedTestController::reset() {
+  current_ = 0;
+  progress_ = 0;
+  ping_.reset();
+  jitter_.reset();
+  download_.reset();
+  upload_.reset();
+  serverColo_.reset();
+  error_.reset();
+  lastResult_.reset();
+  downSamples_.clear();
+  upSamples_.clear();
+}
+
+double SpeedTestController::smooth(double x) {
+  const double next = smoothed_ ? 0.6 * *smoothed_ + 0.4 * x : x;
+  smoothed_ = next;
+  return next;
+}
+
+QString SpeedTestController::messageFor(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const NetError& e) {
+    return e.isNetworkKind() ? kUnreachableMessage : kGenericMessage;
+  } catch (...) {
+    return kGenericMessage;
+  }
+}
+
+namespace {
+QString errorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const NetError& e) {
+    return QStringLiteral("%1: %2").arg(QString::fromLatin1(NetError::kindName(e.kind())), e.message());
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+}  // namespace
+
+void SpeedTestController::startTest(int seconds) { runDetached(start(seconds)); }
+
+QCoro::Task<void> SpeedTestController::start(int seconds) {
+  if (starting_ || isRunningPhase(phase_)) co_return;
+  QPointer<SpeedTestController> guard(this);
+  reset();
+
+  starting_ = true;
+  emit changed();
+  QString kind;
+  try {
+    QCoro::Task<QString> asking = networkKind_();
+    kind = co_await asking;
+  } catch (...) {
+    if (guard) {
+      starting_ = false;
+      emit changed();
+    }
+    throw;
+  }
+  if (!guard) co_return;
+  starting_ = false;
+  network_ = kind.isEmpty() ? QStringLiteral("other") : kind;
+  if (cancelRequested_) {
+    cancelRequested_ = false;
+    emit changed();
+    co_return;
+  }
+  if (network_ == QLatin1String("none")) {
+    phase_ = TestPhase::Failed;
+    error_ = kOfflineMessage;
+    emit changed();
+    co_return;
+  }
+
+  auto engine = engineFactory_(std::chrono::seconds(seconds));
+  engine_ = engine;
+  AppLog::instance().i(QStringLiteral("Speed test start: %1, %2s per direction").arg(network_).arg(seconds));
+  auto stale = [guard, engine] { return !guard || engine->cancelled() || guard->engine_ != engine; };
+
+  try {
+    phase_ = TestPhase::Latency;
+    emit changed();
+    // Callbacks and tasks are named before they are awaited: g++ 12 mishandles temporaries
+    // inside a co_await expression.
+    SpeedTestEngine::LatencyProgress onSample = [this, stale, engine](double fraction, double sample) {
+      if (stale()) return;
+      progress_ = fraction;
+      ping_ = sample;
+      serverColo_ = engine->colo();
+      emit changed();
+    };
+    QCoro::Task<LatencyResult> latencyTask = engine->measureLatency(std::move(onSample));
+    const LatencyResult latency = co_await latencyTask;
+    if (stale()) {
+      if (guard) endRun(engine); else engine->cancel();
+      co_return;
+    }
+    ping_ = latency.ping;
+    jitter_ = latency.jitter;
+    phase_ = TestPhase::Download;
+    progress_ = 0;
+    emit changed();
+    smoothed_.reset();
+
+    SpeedTestEngine::TransferProgress onDownTick = [this, stale](double mbps, double fraction) {
+      if (stale()) return;
+      current_ = smooth(mbps);
+      progress_ = fraction;
+      downSamples_.append(current_);
+      emit changed();
+    };
+    QCoro::Task<double> downTask = engine->measureDownload(std::move(onDownTick));
+    const double down = co_await downTask;
+    if (stale()) {
+      if (guard) endRun(engine); else engine->cancel();
+      co_return;
+    }
+    download_ = down;
+    phase_ = TestPhase::Upload;
+    smoothed_.reset();
+    current_ = 0;
+    progress_ = 0;
+    emit changed();
+
+    SpeedTestEngine::TransferProgress onUpTick = [this, stale](double mbps, double fraction) {
+      if (stale()) return;
+      progress_ = fraction;
+      // The first moments of an upload mostly fill buffers; they would show a false peak.
+      if (fraction >= 0.08) {
+        current_ = smooth(mbps);
+        upSamples_.append(current_);
+      }
+      emit changed();
+    };
+    QCoro::Task<double> upTask = engine->measureUpload(std::move(onUpTick));
+    const double up = co_await upTask;
+    if (stale()) {
+      if (guard) endRun(engine); else engine->cancel();
+      co_return;
+    }
+    upload_ = up;
+    current_ = 0;
+    AppLog::instance().i(QStringLiteral("Speed test done: ping %1 ms, jitter %2 ms, down %3 Mbps, up %4 Mbps, server %5")
+                             .arg(QString::number(*ping_, 'f', 1), QString::number(jitter_.value_or(0), 'f', 1),
+                                  QString::number(down, 'f', 2), QString::number(up, 'f', 2),
+                                  engine->colo().value_or(QStringLiteral("null"))));
+    serverColo_ = engine->colo();
+
+    SpeedTestResult result(QDateTime::currentDateTime(), down, up, *ping_, jitter_.value_or(0), network_,
+                           engine->city() ? engine->city() : engine->colo(), engine->ip(), engine->bytesUsed());
+    QCoro::Task<SpeedTestResult> saving = history_->add(result);
+    SpeedTestResult stored = co_await saving;
+    if (!guard) {
+      engine->cancel();
+      co_return;
+    }
+    lastResult_ = stored;
+    if (engine_ != engine) {
+      endRun(engine);
+      co_return;
+    }
+    phase_ = TestPhase::Done;
+    emit changed();
+  } catch (...) {
+    const auto error = std::current_exception();
+    if (stale()) {
+      if (guard) endRun(engine); else engine->cancel();
+      co_return;
+    }
+    phase_ = TestPhase::Failed;
+    current_ = 0;
+    error_ = messageFor(error);
+    AppLog::instance().e(QStringLiteral("Speed test failed"), errorText(error));
+    emit changed();
+  }
+  endRun(engine);
+}
+
+void SpeedTestController::endRun(const std::shared_ptr<SpeedTestEngine>& engine) {
+  engine->cancel();
+  if (engine_ == engine) engine_.reset();
+}
+
+void SpeedTestController::cancel() {
+  if (starting_ && !engine_) cancelRequested_ = true;
+  if (engine_) {
+    engine_->cancel();
+    engine_.reset();
+  }
+  phase_ = TestPhase::Idle;
+  current_ = 0;
+  emit changed();
+}
+
+void SpeedTestController::dispose() {
+  if (engine_) {
+    engine_->cancel();
+    engine_.reset();
+  }
+}
+
+}  // namespace vlm::app

@@ -1,0 +1,120 @@
+#pragma once
+// Runs one speed test at a time and holds everything the test page shows about it.
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "data/speed_test_result.h"
+#include "features/history/history_controller.h"
+#include "features/speedtest/speed_test_engine.h"
+#include "features/speedtest/test_phase.h"
+
+namespace vlm::app {
+
+class SpeedTestController : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(vlm::app::speedtest::TestPhase phase READ phase NOTIFY changed)
+  Q_PROPERTY(bool busy READ busy NOTIFY changed)
+  Q_PROPERTY(double current READ current NOTIFY changed)
+  Q_PROPERTY(double progress READ progress NOTIFY changed)
+  Q_PROPERTY(double overall READ overall NOTIFY changed)
+  Q_PROPERTY(QVariant ping READ pingValue NOTIFY changed)
+  Q_PROPERTY(QVariant jitter READ jitterValue NOTIFY changed)
+  Q_PROPERTY(QVariant download READ downloadValue NOTIFY changed)
+  Q_PROPERTY(QVariant upload READ uploadValue NOTIFY changed)
+  Q_PROPERTY(QList<double> downSamples READ downSamples NOTIFY changed)
+  Q_PROPERTY(QList<double> upSamples READ upSamples NOTIFY changed)
+  Q_PROPERTY(QString network READ network NOTIFY changed)
+  Q_PROPERTY(QVariant serverColo READ serverColoValue NOTIFY changed)
+  Q_PROPERTY(QVariant error READ errorValue NOTIFY changed)
+  Q_PROPERTY(QVariant lastResult READ lastResultValue NOTIFY changed)
+
+ public:
+  // The network kind word of the meter ("wifi", "ethernet", "mobile", "vpn", "other", "none").
+  using NetworkKindQuery = std::function<QCoro::Task<QString>()>;
+  using EngineFactory = std::function<std::shared_ptr<SpeedTestEngine>(std::chrono::milliseconds duration)>;
+
+  static const QString kOfflineMessage;
+  static const QString kUnreachableMessage;
+  static const QString kGenericMessage;
+
+  // `networkKind` defaults to the meter's answer; `engineOptions` to the public service.
+  SpeedTestController(HistoryController* history, NetworkKindQuery networkKind = {},
+                      SpeedTestEngineOptions engineOptions = {}, QObject* parent = nullptr);
+  // Tests may make the engines themselves (for lengths below a second).
+  void setEngineFactory(EngineFactory factory) { engineFactory_ = std::move(factory); }
+
+  // Runs one test of that many seconds per direction; completes when the run has ended.
+  QCoro::Task<void> start(int seconds);
+  Q_INVOKABLE void startTest(int seconds);  // not awaited, for the page
+  Q_INVOKABLE void cancel();
+  void dispose();
+
+  TestPhase phase() const { return phase_; }
+  bool busy() const { return starting_ || isRunningPhase(phase_); }
+  double current() const { return current_; }
+  double progress() const { return progress_; }
+  double overall() const;
+  std::optional<double> ping() const { return ping_; }
+  std::optional<double> jitter() const { return jitter_; }
+  std::optional<double> download() const { return download_; }
+  std::optional<double> upload() const { return upload_; }
+  QList<double> downSamples() const { return downSamples_; }
+  QList<double> upSamples() const { return upSamples_; }
+  QString network() const { return network_; }
+  std::optional<QString> serverColo() const { return serverColo_; }
+  std::optional<QString> error() const { return error_; }
+  std::optional<SpeedTestResult> lastResult() const { return lastResult_; }
+  SpeedTestEngine* engine() const { return engine_.get(); }
+
+  // The message the page shows for a failure of a run.
+  static QString messageFor(std::exception_ptr error);
+
+ signals:
+  void changed();
+
+ private:
+  void reset();
+  double smooth(double x);
+  void endRun(const std::shared_ptr<SpeedTestEngine>& engine);
+  static QVariant opt(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
+  QVariant pingValue() const { return opt(ping_); }
+  QVariant jitterValue() const { return opt(jitter_); }
+  QVariant downloadValue() const { return opt(download_); }
+  QVariant uploadValue() const { return opt(upload_); }
+  QVariant serverColoValue() const { return serverColo_ ? QVariant(*serverColo_) : QVariant(); }
+  QVariant errorValue() const { return error_ ? QVariant(*error_) : QVariant(); }
+  QVariant lastResultValue() const { return lastResult_ ? QVariant::fromValue(*lastResult_) : QVariant(); }
+
+  HistoryController* history_;
+  NetworkKindQuery networkKind_;
+  SpeedTestEngineOptions engineOptions_;
+  EngineFactory engineFactory_;
+  std::shared_ptr<SpeedTestEngine> engine_;
+  TestPhase phase_ = TestPhase::Idle;
+  double current_ = 0;
+  double progress_ = 0;
+  std::optional<double> ping_;
+  std::optional<double> jitter_;
+  std::optional<double> download_;
+  std::optional<double> upload_;
+  QList<double> downSamples_;
+  QList<double> upSamples_;
+  QString network_ = QStringLiteral("other");
+  std::optional<QString> serverColo_;
+  std::optional<QString> error_;
+  std::optional<SpeedTestResult> lastResult_;
+  std::optional<double> smoothed_;
+  bool starting_ = false;
+  bool cancelRequested_ = false;
+};
+
+}  // namespace vlm::app
