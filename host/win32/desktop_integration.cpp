@@ -1,0 +1,476 @@
+#include "desktop_integration.h"
+
+#include <cstring>
+#include <utility>
+
+#include "common/desktop_arguments.h"
+#include "common/desktop_wire.h"
+#include "common/host_args.h"
+#include "common/pixels.h"
+#include "common/tray_tooltip.h"
+#include "interface_table.h"
+#include "meter_pixels.h"
+#include "registry.h"
+#include "share_sheet.h"
+#include "system_services.h"
+#include "text_convert.h"
+#include "window_messages.h"
+
+namespace vlm::win32 {
+
+using namespace vlm::host;
+
+namespace {
+
+constexpr UINT kTrayIconId = 1;
+
+TrayMenuTracker& MenuTracker() {
+  static TrayMenuTracker tracker;
+  return tracker;
+}
+
+int SmallIconWidth() { return GetSystemMetricsForDpi(SM_CXSMICON, GetDpiForSystem()); }
+
+HICON LoadAppIcon(int size) {
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAppIconResource), IMAGE_ICON,
+                                       size, size, LR_DEFAULTCOLOR));
+}
+
+}  // namespace
+
+void DesktopIntegration::SetTrayMenuTrackerForTest(TrayMenuTracker tracker) { MenuTracker() = std::move(tracker); }
+
+DesktopIntegration::DesktopIntegration(BinaryMessenger& messenger, HWND mainWindow, NotifyIconFunction notify)
+    : channel_(messenger, kDesktopChannel), mainWindow_(mainWindow), notify_(std::move(notify)) {
+  if (!notify_) notify_ = [](DWORD message, NOTIFYICONDATAW* data) { return Shell_NotifyIconW(message, data); };
+  channel_.setMethodCallHandler(
+      [this](const MethodCall& call, MethodResult result) { HandleMethodCall(call, std::move(result)); });
+  taskbarCreatedMessage_ = RegisterWindowMessageW(L"TaskbarCreated");
+  const int small = SmallIconWidth();
+  appIcon_ = LoadAppIcon(small);
+
+  iconData_.cbSize = sizeof(NOTIFYICONDATAW);
+  iconData_.hWnd = mainWindow_;
+  iconData_.uID = kTrayIconId;
+  iconData_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  iconData_.uCallbackMessage = WM_APP_TRAY_CALLBACK;
+  iconData_.hIcon = appIcon_;
+  wcscpy_s(iconData_.szTip, L"Velmora");
+}
+
+DesktopIntegration::~DesktopIntegration() {
+  meter_.reset();
+  if (trayShown_) {
+    iconData_.uFlags = 0;
+    notify_(NIM_DELETE, &iconData_);
+    trayShown_ = false;
+  }
+  if (customIcon_) DestroyIcon(customIcon_);
+  if (appIcon_) DestroyIcon(appIcon_);
+  channel_.setMethodCallHandler({});
+  menuItems_.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Host-to-app calls
+
+void DesktopIntegration::Invoke(const std::string& method) { channel_.invokeMethod(method); }
+
+void DesktopIntegration::InvokeWithId(const std::string& method, const std::string& id) {
+  channel_.invokeMethod(method, IdArgument(id));
+}
+
+void DesktopIntegration::InvokeWithMap(const std::string& method, EncodableValue map) {
+  channel_.invokeMethod(method, map);
+}
+
+void DesktopIntegration::NotifyWindowShown(bool shown) {
+  if (shown_.Notify(shown)) InvokeWithMap(kCallWindowShownChanged, ShownArgument(shown));
+}
+
+bool DesktopIntegration::IsMainWindowShown() const {
+  return IsWindowVisible(mainWindow_) && !IsIconic(mainWindow_);
+}
+
+// ---------------------------------------------------------------------------------------
+// Window messages
+
+std::optional<LRESULT> DesktopIntegration::HandleWindowMessage(HWND window, UINT message, WPARAM wParam,
+                                                               LPARAM lParam) {
+  switch (message) {
+    case WM_APP_TRAY_CALLBACK:
+      switch (LOWORD(lParam)) {
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+          ShowMainWindow();
+          break;
+        case WM_RBUTTONUP:
+        case WM_CONTEXTMENU:
+          ShowTrayMenu();
+          break;
+        default:
+          break;
+      }
+      return 0;
+    case WM_APP_SHOW_MAIN_WINDOW:
+      ShowMainWindow();
+      return 0;
+    case WM_APP_REQUEST_QUIT:
+      InvokeWithId(kCallMenu, kMenuIdQuit);
+      return 0;
+    case WM_APP_TASKBAR_SHOWN:
+      InvokeWithMap(kCallTaskbarShownChanged, ShownArgument(wParam != 0));
+      return 0;
+    case WM_APP_TASKBAR_CHANGED:
+      Invoke(kCallTaskbarChanged);
+      return 0;
+    default:
+      break;
+  }
+  if (taskbarCreatedMessage_ != 0 && message == taskbarCreatedMessage_) {
+    if (trayShown_) {
+      trayShown_ = false;
+      SetTrayVisible(true);
+    }
+    return std::nullopt;
+  }
+  switch (message) {
+    case WM_SIZE:
+      if (wParam == SIZE_MINIMIZED)
+        NotifyWindowShown(false);
+      else if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED)
+        NotifyWindowShown(IsWindowVisible(window) != 0);
+      return std::nullopt;
+    case WM_CLOSE:
+      if (closeToTray_ && !quitting_) {
+        ShowWindow(mainWindow_, SW_HIDE);
+        return 0;
+      }
+      return std::nullopt;
+    case WM_QUERYENDSESSION:
+      Invoke(kCallAboutToQuit);
+      return std::nullopt;
+    case WM_SHOWWINDOW:
+      NotifyWindowShown(wParam != 0 && !IsIconic(window));
+      return std::nullopt;
+    case WM_SETTINGCHANGE:
+      if (lParam && std::wcscmp(reinterpret_cast<const wchar_t*>(lParam), L"ImmersiveColorSet") == 0)
+        Invoke(kCallThemeChanged);
+      return std::nullopt;
+    case WM_DISPLAYCHANGE:
+    case WM_DPICHANGED:
+      Invoke(kCallThemeChanged);
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Tray
+
+bool DesktopIntegration::SetTrayVisible(bool visible) {
+  if (visible == trayShown_) return trayShown_;
+  if (visible) {
+    iconData_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    if (!iconData_.hIcon) iconData_.hIcon = appIcon_;
+    trayShown_ = notify_(NIM_ADD, &iconData_) != FALSE;
+    return trayShown_;
+  }
+  iconData_.uFlags = 0;
+  notify_(NIM_DELETE, &iconData_);
+  trayShown_ = false;
+  return false;
+}
+
+void DesktopIntegration::SetTrayTooltip(const std::wstring& text) {
+  const size_t keep = TooltipCutLength(text.c_str(), text.size());
+  std::wmemcpy(iconData_.szTip, text.c_str(), keep);
+  iconData_.szTip[keep] = L'\0';
+  if (trayShown_) {
+    iconData_.uFlags = NIF_TIP;
+    notify_(NIM_MODIFY, &iconData_);
+  }
+}
+
+void DesktopIntegration::SetRecordIcon(HICON icon) {
+  iconData_.hIcon = icon;
+  if (trayShown_) {
+    iconData_.uFlags = NIF_ICON;
+    notify_(NIM_MODIFY, &iconData_);
+  }
+}
+
+void DesktopIntegration::SetTrayIconFromRgba(int size, const ByteList& rgba) {
+  HICON icon = CreateIconFromRgba(size, rgba);
+  if (!icon) return;
+  HICON previous = customIcon_;
+  customIcon_ = icon;
+  SetRecordIcon(icon);
+  if (previous) DestroyIcon(previous);
+}
+
+void DesktopIntegration::ShowMainWindow() {
+  if (IsIconic(mainWindow_))
+    ShowWindow(mainWindow_, SW_RESTORE);
+  else
+    ShowWindow(mainWindow_, SW_SHOW);
+  SetForegroundWindow(mainWindow_);
+}
+
+void DesktopIntegration::ShowTrayMenu() {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  for (size_t i = 0; i < menuItems_.size(); ++i) {
+    const TrayMenuItem& item = menuItems_[i];
+    if (item.separator) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    UINT flags = MF_STRING;
+    if (!item.enabled) flags |= MF_GRAYED;
+    if (item.hasChecked && item.checked) flags |= MF_CHECKED;
+    AppendMenuW(menu, flags, kTrayMenuFirstCommand + i, WideFromUtf8(item.label).c_str());
+  }
+  if (menuItems_.empty())
+    AppendMenuW(menu, MF_STRING, kTrayMenuFirstCommand, WideFromUtf8(kOpenMenuLabel).c_str());
+
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  SetForegroundWindow(mainWindow_);
+  int command = 0;
+  if (MenuTracker())
+    command = MenuTracker()(menu, mainWindow_, cursor);
+  else
+    command = static_cast<int>(TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, mainWindow_,
+        nullptr));
+  PostMessageW(mainWindow_, WM_NULL, 0, 0);
+  DestroyMenu(menu);
+
+  const std::optional<std::string> id = TrayMenuChoice(menuItems_, command);
+  if (!id) return;
+  if (TrayMenuTargetFor(*id) == TrayMenuTarget::ShowWindow)
+    ShowMainWindow();
+  else
+    InvokeWithId(kCallMenu, *id);
+}
+
+HICON CreateIconFromRgba(int size, const ByteList& rgba) {
+  if (!HasPixels(size, size, rgba.size())) return nullptr;
+  BITMAPV5HEADER header{};
+  header.bV5Size = sizeof(header);
+  header.bV5Width = size;
+  header.bV5Height = size;  // bottom-up
+  header.bV5Planes = 1;
+  header.bV5BitCount = 32;
+  header.bV5Compression = BI_BITFIELDS;
+  header.bV5RedMask = 0x00FF0000;
+  header.bV5GreenMask = 0x0000FF00;
+  header.bV5BlueMask = 0x000000FF;
+  header.bV5AlphaMask = 0xFF000000;
+  HDC screen = GetDC(nullptr);
+  void* bits = nullptr;
+  HBITMAP color = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  if (!color || !bits) {
+    if (color) DeleteObject(color);
+    return nullptr;
+  }
+  const Bytes bgra = RgbaToBgra(rgba.data(), rgba.size(), size, size);
+  const size_t row = static_cast<size_t>(size) * 4;
+  auto* target = static_cast<uint8_t*>(bits);
+  // Bottom-up rows: the input's top row is the bitmap's last row in memory.
+  for (int y = 0; y < size; ++y)
+    std::memcpy(target + static_cast<size_t>(size - 1 - y) * row, bgra.data() + static_cast<size_t>(y) * row, row);
+  HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmColor = color;
+  info.hbmMask = mask;
+  HICON icon = mask ? CreateIconIndirect(&info) : nullptr;
+  DeleteObject(color);
+  if (mask) DeleteObject(mask);
+  return icon;
+}
+
+ByteList GetAppIconRgba(int size) {
+  if (size < kAppIconMinSize || size > kAppIconMaxSize) return {};
+  HICON icon = LoadAppIcon(size);
+  if (!icon) return {};
+  ByteList out;
+  ICONINFO info{};
+  if (GetIconInfo(icon, &info)) {
+    if (info.hbmColor) {
+      BITMAPINFO bmi{};
+      bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+      bmi.bmiHeader.biWidth = size;
+      bmi.bmiHeader.biHeight = -size;  // top-down
+      bmi.bmiHeader.biPlanes = 1;
+      bmi.bmiHeader.biBitCount = 32;
+      bmi.bmiHeader.biCompression = BI_RGB;
+      ByteList pixels(static_cast<size_t>(size) * size * 4);
+      HDC screen = GetDC(nullptr);
+      const int rows = GetDIBits(screen, info.hbmColor, 0, size, pixels.data(), &bmi, DIB_RGB_COLORS);
+      ReleaseDC(nullptr, screen);
+      if (rows == size) {
+        vlm::host::SwapRedBlue(pixels.data(), pixels.size());
+        out = std::move(pixels);
+      }
+      DeleteObject(info.hbmColor);
+    }
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+  }
+  DestroyIcon(icon);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// App-to-host methods
+
+void DesktopIntegration::HandleMethodCall(const MethodCall& call, MethodResult result) {
+  const std::optional<DesktopMethod> method = FindDesktopMethod(call.method);
+  if (!method) {
+    result.notImplemented();
+    return;
+  }
+  const EncodableValue& args = call.arguments;
+  switch (*method) {
+    case DesktopMethod::GetInterfaces:
+      result.success(ReadInterfaceTable());
+      return;
+    case DesktopMethod::TrayIconSize:
+      result.success(EncodableValue(static_cast<int32_t>(SmallIconWidth())));
+      return;
+    case DesktopMethod::IsLightTaskbar: {
+      DWORD light = 0;
+      const bool read =
+          ReadUserDword(L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", L"SystemUsesLightTheme",
+                        &light);
+      result.success(EncodableValue(read && light != 0));
+      return;
+    }
+    case DesktopMethod::SetTray:
+      SetTrayVisible(GetBoolArgument(args, kKeyVisible, true));
+      result.success();
+      return;
+    case DesktopMethod::SetTrayIcon: {
+      const std::optional<int32_t> size = GetInt32Argument(args, kKeySize);
+      const ByteList* rgba = GetBytesArgument(args, kKeyRgba);
+      if (size && rgba) SetTrayIconFromRgba(*size, *rgba);
+      result.success();
+      return;
+    }
+    case DesktopMethod::SetTrayAppIcon:
+      SetRecordIcon(appIcon_);
+      result.success();
+      return;
+    case DesktopMethod::WindowShown: {
+      const bool shown = IsMainWindowShown();
+      shown_.Answered(shown);
+      result.success(EncodableValue(shown));
+      return;
+    }
+    case DesktopMethod::TaskbarInfo: {
+      const vlm::win32::TaskbarInfo info = GetTaskbarInfo();
+      EncodableMap map;
+      map[EncodableValue(kKeySupported)] = EncodableValue(info.supported);
+      map[EncodableValue(kKeyHeight)] = EncodableValue(static_cast<int32_t>(info.thickness));
+      map[EncodableValue(kKeyScale)] = EncodableValue(static_cast<double>(info.dpi) / 96.0);
+      result.success(EncodableValue(std::move(map)));
+      return;
+    }
+    case DesktopMethod::SetTaskbarMeter: {
+      const bool visible = GetBoolArgument(args, kKeyVisible, false);
+      if (visible && !meter_ && GetTaskbarInfo().supported)
+        meter_ = std::make_unique<TaskbarMeter>(mainWindow_, WM_APP_TRAY_CALLBACK);
+      if (meter_) meter_->SetVisible(visible);
+      result.success();
+      return;
+    }
+    case DesktopMethod::SetTaskbarFrame: {
+      const std::optional<int32_t> width = GetInt32Argument(args, kKeyWidth);
+      const std::optional<int32_t> height = GetInt32Argument(args, kKeyHeight);
+      const ByteList* rgba = GetBytesArgument(args, kKeyRgba);
+      if (meter_ && width && height && rgba) meter_->SetFrame(*width, *height, *rgba);
+      result.success();
+      return;
+    }
+    case DesktopMethod::AppIcon: {
+      const std::optional<int32_t> size = GetInt32Argument(args, kKeySize);
+      ByteList pixels = size ? GetAppIconRgba(*size) : ByteList{};
+      if (pixels.empty())
+        result.success();
+      else
+        result.success(EncodableValue(std::move(pixels)));
+      return;
+    }
+    case DesktopMethod::SetTrayText:
+      SetTrayTooltip(WideFromUtf8(GetStringArgument(args, kKeyTooltip)));
+      result.success();
+      return;
+    case DesktopMethod::SetTrayMenu:
+      menuItems_ = ParseTrayMenuItems(args);
+      result.success();
+      return;
+    case DesktopMethod::ShowWindow:
+      ShowMainWindow();
+      result.success();
+      return;
+    case DesktopMethod::HideWindow:
+      ShowWindow(mainWindow_, SW_HIDE);
+      result.success();
+      return;
+    case DesktopMethod::TrayAvailable:
+      result.success(EncodableValue(true));
+      return;
+    case DesktopMethod::SetCloseToTray:
+      closeToTray_ = GetBoolArgument(args, kKeyEnabled, false);
+      result.success();
+      return;
+    case DesktopMethod::Quit:
+      quitting_ = true;
+      meter_.reset();
+      SetTrayVisible(false);
+      result.success();
+      PostMessageW(mainWindow_, WM_CLOSE, 0, 0);
+      return;
+    case DesktopMethod::ShareText:
+    case DesktopMethod::ShareImage: {
+      const std::wstring title = WideFromUtf8(GetStringArgument(args, kKeyTitle));
+      const std::wstring text = WideFromUtf8(GetStringArgument(args, kKeyText));
+      const std::wstring path =
+          *method == DesktopMethod::ShareImage ? WideFromUtf8(GetStringArgument(args, kKeyPath)) : std::wstring();
+      result.success(EncodableValue(ShowShareWindow(mainWindow_, title.c_str(), text.c_str(), path.c_str())));
+      return;
+    }
+    case DesktopMethod::CopyImage: {
+      const ByteList* png = GetBytesArgument(args, kKeyPng);
+      const ByteList* rgba = GetBytesArgument(args, kKeyRgba);
+      const std::optional<int32_t> width = GetInt32Argument(args, kKeyWidth);
+      const std::optional<int32_t> height = GetInt32Argument(args, kKeyHeight);
+      bool placed = false;
+      if (rgba && width && height)
+        placed = CopyImageToClipboard(mainWindow_, png ? *png : ByteList{}, *rgba, *width, *height);
+      result.success(EncodableValue(placed));
+      return;
+    }
+    case DesktopMethod::PickSavePath: {
+      const std::wstring path = PickSavePath(mainWindow_, WideFromUtf8(GetStringArgument(args, kKeyName)));
+      if (path.empty())
+        result.success();
+      else
+        result.success(EncodableValue(Utf8FromWide(path)));
+      return;
+    }
+    case DesktopMethod::GetLaunchAtLogin:
+      result.success(EncodableValue(IsLaunchAtLoginEnabled()));
+      return;
+    case DesktopMethod::SetLaunchAtLogin:
+      result.success(EncodableValue(SetLaunchAtLogin(GetBoolArgument(args, kKeyEnabled, false))));
+      return;
+  }
+  result.notImplemented();
+}
+
+}  // namespace vlm::win32

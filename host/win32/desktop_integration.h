@@ -1,0 +1,86 @@
+#pragma once
+// The host's one object that talks to the app: the "vlm/desktop" channel, the tray icon
+// and its menu, the taskbar meter, and what closing the main window means.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "channel/method_channel.h"
+#include "common/tray_menu.h"
+#include "common/window_shown.h"
+#include "taskbar_meter.h"
+
+namespace vlm::win32 {
+
+// Shell_NotifyIconW, replaceable so tests can watch what reaches the shell.
+using NotifyIconFunction = std::function<BOOL(DWORD message, NOTIFYICONDATAW* data)>;
+// Shows the tray menu and returns the chosen command (0 when dismissed); the product uses
+// TrackPopupMenu, tests choose an item themselves.
+using TrayMenuTracker = std::function<int(HMENU menu, HWND owner, POINT at)>;
+
+class DesktopIntegration {
+ public:
+  DesktopIntegration(BinaryMessenger& messenger, HWND mainWindow, NotifyIconFunction notify = {});
+  ~DesktopIntegration();
+  DesktopIntegration(const DesktopIntegration&) = delete;
+  DesktopIntegration& operator=(const DesktopIntegration&) = delete;
+
+  // nullopt: not consumed; the message goes on to the window's own handling.
+  std::optional<LRESULT> HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Tray operations.
+  bool SetTrayVisible(bool visible);
+  void SetTrayTooltip(const std::wstring& text);
+  void SetTrayIconFromRgba(int size, const ByteList& rgba);
+  void ShowMainWindow();
+  void ShowTrayMenu();
+
+  // State, for tests and diagnostics.
+  bool TrayShown() const { return trayShown_; }
+  const NOTIFYICONDATAW& IconData() const { return iconData_; }
+  HICON AppIcon() const { return appIcon_; }
+  HICON CustomIcon() const { return customIcon_; }
+  const std::vector<host::TrayMenuItem>& MenuItems() const { return menuItems_; }
+  bool CloseToTray() const { return closeToTray_; }
+  bool Quitting() const { return quitting_; }
+  TaskbarMeter* Meter() const { return meter_.get(); }
+  UINT TaskbarCreatedMessage() const { return taskbarCreatedMessage_; }
+
+  static void SetTrayMenuTrackerForTest(TrayMenuTracker tracker);
+
+ private:
+  void HandleMethodCall(const MethodCall& call, MethodResult result);
+  void InvokeWithId(const std::string& method, const std::string& id);
+  void InvokeWithMap(const std::string& method, EncodableValue map);
+  void Invoke(const std::string& method);
+  void NotifyWindowShown(bool shown);
+  bool IsMainWindowShown() const;
+  void SetRecordIcon(HICON icon);
+
+  MethodChannel channel_;
+  HWND mainWindow_;
+  NotifyIconFunction notify_;
+  NOTIFYICONDATAW iconData_{};
+  bool trayShown_ = false;
+  HICON customIcon_ = nullptr;
+  HICON appIcon_ = nullptr;
+  bool closeToTray_ = false;
+  bool quitting_ = false;
+  host::WindowShownTracker shown_;
+  std::vector<host::TrayMenuItem> menuItems_;
+  UINT taskbarCreatedMessage_ = 0;
+  std::unique_ptr<TaskbarMeter> meter_;
+};
+
+// The app icon (resource 101) rendered at size x size as RGBA, top row first; empty for a
+// size outside 1 to 256 or when it cannot be rendered.
+ByteList GetAppIconRgba(int size);
+// An icon made from size x size straight RGBA pixels; null for bad input.
+HICON CreateIconFromRgba(int size, const ByteList& rgba);
+
+}  // namespace vlm::win32

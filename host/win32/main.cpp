@@ -1,0 +1,93 @@
+// The Velmora program on Windows.
+#include <windows.h>
+#include <objbase.h>
+
+#include <io.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "common/dpi_geometry.h"
+#include "common/host_args.h"
+#include "host_window.h"
+#include "share_sheet.h"
+#include "text_convert.h"
+#include "window_messages.h"
+
+namespace vlm::win32 {
+namespace {
+
+// A console of the program's own for debugging: standard output and error go to it.
+void OpenDebugConsole() {
+  if (!AllocConsole()) return;
+  FILE* unused = nullptr;
+  if (freopen_s(&unused, "CONOUT$", "w", stdout) == 0) _dup2(_fileno(stdout), 1);
+  if (freopen_s(&unused, "CONOUT$", "w", stderr) == 0) _dup2(_fileno(stderr), 2);
+  std::ios::sync_with_stdio();
+}
+
+// Centres the window on its monitor's work area, shrunk to fit; unchanged when either the
+// window rectangle or the monitor cannot be read.
+void CentreOnWorkArea(HWND window) {
+  RECT frame{};
+  if (!GetWindowRect(window, &frame)) return;
+  HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (!monitor || !GetMonitorInfoW(monitor, &info)) return;
+  const vlm::host::Rect work{info.rcWork.left, info.rcWork.top, info.rcWork.right - info.rcWork.left,
+                             info.rcWork.bottom - info.rcWork.top};
+  const vlm::host::Rect placed =
+      vlm::host::centreInWorkArea(work, frame.right - frame.left, frame.bottom - frame.top);
+  SetWindowPos(window, nullptr, placed.left, placed.top, placed.width, placed.height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int Run() {
+  if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) OpenDebugConsole();
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+  EngineProject project = DefaultEngineProject();
+  std::vector<std::string> arguments = ReadCommandLineArguments();
+  const bool hidden = vlm::host::hasHiddenSwitch(arguments);
+
+  // Owned for the life of the process: the name is what a second copy finds.
+  CreateMutexW(nullptr, TRUE, kSingleInstanceMutex);
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    if (!hidden) {
+      if (HWND running = FindWindowW(kMainWindowClass, kMainWindowTitle)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(running, &process);
+        AllowSetForegroundWindow(process);
+        PostMessageW(running, WM_APP_SHOW_MAIN_WINDOW, 0, 0);
+      }
+    }
+    CoUninitialize();
+    return 0;
+  }
+
+  project.entryArguments = std::move(arguments);
+  auto window = std::make_unique<HostWindow>(std::move(project), hidden);
+  if (!window->Create(kMainWindowTitle, POINT{vlm::host::kWindowOriginX, vlm::host::kWindowOriginY},
+                      SIZE{vlm::host::kWindowWidth, vlm::host::kWindowHeight})) {
+    window.reset();
+    CoUninitialize();
+    return 1;
+  }
+  CentreOnWorkArea(window->GetHandle());
+  window->SetQuitWhenClosed(true);
+
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  ReleaseShareRegistration();
+  CoUninitialize();
+  window.reset();
+  return 0;
+}
+
+}  // namespace
+}  // namespace vlm::win32
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return vlm::win32::Run(); }

@@ -1,0 +1,142 @@
+#include "system_services.h"
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <utility>
+
+#include "common/pixels.h"
+
+namespace vlm::win32 {
+
+namespace {
+
+constexpr int kClipboardAttempts = 10;
+constexpr DWORD kClipboardPauseMs = 20;
+
+HGLOBAL CopyToGlobal(const uint8_t* data, size_t size) {
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!memory) return nullptr;
+  void* target = GlobalLock(memory);
+  if (!target) {
+    GlobalFree(memory);
+    return nullptr;
+  }
+  std::memcpy(target, data, size);
+  GlobalUnlock(memory);
+  return memory;
+}
+
+SaveDialogHook& SaveHook() {
+  static SaveDialogHook hook;
+  return hook;
+}
+
+}  // namespace
+
+bool CopyImageToClipboard(HWND owner, const ByteList& png, const ByteList& rgba, int width, int height) {
+  const std::optional<ByteList> dib = vlm::host::MakeDib(rgba, width, height);
+  if (!dib) return false;
+  HGLOBAL bitmap = CopyToGlobal(dib->data(), dib->size());
+  if (!bitmap) return false;
+  HGLOBAL pngMemory = png.empty() ? nullptr : CopyToGlobal(png.data(), png.size());
+
+  bool opened = false;
+  for (int attempt = 0; attempt < kClipboardAttempts && !opened; ++attempt) {
+    opened = OpenClipboard(owner) != 0;
+    if (!opened) Sleep(kClipboardPauseMs);
+  }
+  if (!opened) {
+    GlobalFree(bitmap);
+    if (pngMemory) GlobalFree(pngMemory);
+    return false;
+  }
+  EmptyClipboard();
+  const bool placed = SetClipboardData(CF_DIB, bitmap) != nullptr;
+  if (!placed) GlobalFree(bitmap);
+  if (pngMemory) {
+    const UINT pngFormat = RegisterClipboardFormatW(L"PNG");
+    if (!pngFormat || !SetClipboardData(pngFormat, pngMemory)) GlobalFree(pngMemory);
+  }
+  CloseClipboard();
+  return placed;
+}
+
+void SetSaveDialogHookForTest(SaveDialogHook hook) { SaveHook() = std::move(hook); }
+
+std::wstring PickSavePath(HWND owner, const std::wstring& fileName) {
+  IFileSaveDialog* dialog = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
+                              reinterpret_cast<void**>(&dialog))) ||
+      !dialog)
+    return {};
+  std::wstring result;
+  const COMDLG_FILTERSPEC types[] = {{L"PNG image", L"*.png"}};
+  dialog->SetFileTypes(1, types);
+  dialog->SetFileTypeIndex(1);
+  dialog->SetDefaultExtension(L"png");
+  dialog->SetFileName(fileName.c_str());
+  dialog->SetTitle(L"Save image");
+  FILEOPENDIALOGOPTIONS options = 0;
+  if (SUCCEEDED(dialog->GetOptions(&options)))
+    dialog->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM | FOS_NOREADONLYRETURN);
+  IShellItem* pictures = nullptr;
+  if (SUCCEEDED(SHGetKnownFolderItem(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, IID_IShellItem,
+                                     reinterpret_cast<void**>(&pictures))) &&
+      pictures) {
+    dialog->SetDefaultFolder(pictures);
+    pictures->Release();
+  }
+  if (SaveHook()) SaveHook()(dialog);
+  if (SUCCEEDED(dialog->Show(owner))) {
+    IShellItem* item = nullptr;
+    if (SUCCEEDED(dialog->GetResult(&item)) && item) {
+      PWSTR path = nullptr;
+      if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path) {
+        result = path;
+        CoTaskMemFree(path);
+      }
+      item->Release();
+    }
+  }
+  dialog->Release();
+  return result;
+}
+
+std::wstring LaunchAtLoginCommand(const std::wstring& programPath) {
+  return L"\"" + programPath + L"\" --hidden";
+}
+
+bool IsLaunchAtLoginEnabled() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+  DWORD type = 0;
+  const LSTATUS status = RegQueryValueExW(key, kRunValueName, nullptr, &type, nullptr, nullptr);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS && type == REG_SZ;
+}
+
+bool SetLaunchAtLogin(bool enabled) {
+  HKEY key = nullptr;
+  // Created when missing (a fresh profile may lack it), so that turning the option on works.
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+      ERROR_SUCCESS) {
+    if (enabled) {
+      wchar_t path[520] = {};
+      const DWORD length = GetModuleFileNameW(nullptr, path, 520);
+      // A cut-off path would start some other program: write nothing then.
+      if (length > 0 && length < 520) {
+        const std::wstring command = LaunchAtLoginCommand(path);
+        RegSetValueExW(key, kRunValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                       static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+      }
+    } else {
+      RegDeleteValueW(key, kRunValueName);
+    }
+    RegCloseKey(key);
+  }
+  return IsLaunchAtLoginEnabled();
+}
+
+}  // namespace vlm::win32

@@ -1,0 +1,21 @@
+#pragma once
+// What the Windows host needs of the engine's view controller beyond the shared interface:
+// the controller made for a Win32 main window, and the hook that sees every main-window
+// message first. Each build provides one implementation: the Qt view when Qt for Windows is
+// present, otherwise the test view (an empty child window and the messenger, for tests).
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+
+#include "view/view_controller.h"
+
+namespace vlm::win32 {
+
+std::unique_ptr<ViewController> CreateViewController(const ViewOptions& options, std::string* error = nullptr);
+
+// The engine's chance to consume a main-window message; nullopt when it did not.
+std::optional<LRESULT> OfferMessageToView(ViewController& view, HWND window, UINT message, WPARAM wParam,
+                                          LPARAM lParam);
+
+}  // namespace vlm::win32
