@@ -1,0 +1,99 @@
+// The per-user lock and the activation socket, within one process (the two-process case is
+// in host_process_test).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+
+#include "host_fixture.h"
+#include "linux/single_instance.h"
+
+using namespace vlm::host;
+using namespace vlm::test;
+
+namespace {
+
+class EnvGuard {
+ public:
+  explicit EnvGuard(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)), value_(qgetenv(name)) {}
+  ~EnvGuard() {
+    if (had_) qputenv(name_, value_);
+    else qunsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray value_;
+};
+
+}  // namespace
+
+TEST(SingleInstance, OneHolderAtATimeAndActivationReachesIt) {
+  QTemporaryDir temp;
+  ASSERT_EQ(::chmod(temp.path().toLocal8Bit().constData(), 0700), 0);
+  const std::string dir = temp.path().toStdString();
+  {
+    SingleInstance first(dir);
+    ASSERT_EQ(first.role(), SingleInstance::Role::Primary);
+    int activations = 0;
+    QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+
+    SingleInstance second(dir);
+    EXPECT_EQ(second.role(), SingleInstance::Role::Secondary);
+    // Not listening yet (still starting): the request waits for it, within its time.
+    EXPECT_FALSE(second.requestActivation(200));
+    ASSERT_TRUE(first.listen());
+    EXPECT_TRUE(second.requestActivation(2000));
+    ASSERT_TRUE(spinUntil([&] { return activations == 1; }));
+    EXPECT_TRUE(second.requestActivation(2000));
+    ASSERT_TRUE(spinUntil([&] { return activations == 2; }));
+    settle();
+    EXPECT_EQ(activations, 2);
+  }
+  // The holder has gone: the next one takes over, even with the old socket file left behind.
+  SingleInstance next(dir);
+  EXPECT_EQ(next.role(), SingleInstance::Role::Primary);
+  EXPECT_TRUE(next.listen());
+}
+
+TEST(SingleInstance, OnlyAPrivateRuntimeFolderOfOursIsUsed) {
+  EnvGuard guard("XDG_RUNTIME_DIR");
+  QTemporaryDir temp;
+  const QByteArray path = temp.path().toLocal8Bit();
+  ASSERT_EQ(::chmod(path.constData(), 0700), 0);
+  qputenv("XDG_RUNTIME_DIR", path);
+  EXPECT_EQ(SingleInstanceDir(), path.toStdString());
+
+  // Others may enter it, or it is not absolute: the private folder in /tmp is used instead.
+  const std::string fallback = "/tmp/velmora-" + std::to_string(::getuid());
+  ASSERT_EQ(::chmod(path.constData(), 0755), 0);
+  EXPECT_EQ(SingleInstanceDir(), fallback);
+  qputenv("XDG_RUNTIME_DIR", "relative/run");
+  EXPECT_EQ(SingleInstanceDir(), fallback);
+  qunsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(SingleInstanceDir(), fallback);
+  struct stat st {};
+  ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::getuid());
+}
+
+TEST(SingleInstance, AnythingButAShowRequestIsIgnored) {
+  QTemporaryDir temp;
+  ASSERT_EQ(::chmod(temp.path().toLocal8Bit().constData(), 0700), 0);
+  SingleInstance first(temp.path().toStdString());
+  ASSERT_TRUE(first.listen());
+  int activations = 0;
+  QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+  QLocalSocket other;
+  other.connectToServer(QString::fromStdString(first.socketPath()));
+  ASSERT_TRUE(other.waitForConnected(2000));
+  other.write("quit\n");
+  other.flush();
+  spinUntil([&] { return other.state() == QLocalSocket::UnconnectedState; }, 2000);
+  settle(100);
+  EXPECT_EQ(activations, 0);
+}
