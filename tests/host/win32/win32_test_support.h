@@ -66,6 +66,8 @@ struct HostFixture : public ::testing::Test {
     view = TestViewController::Current();
     ASSERT_NE(view, nullptr);
     app = std::make_unique<MethodChannel>(view->appMessenger(), "vlm/desktop");
+    // Closing the main window stops the view and its messenger: the app's end goes with it.
+    view->setClosedHandler([this] { app.reset(); });
     app->setMethodCallHandler([this](const MethodCall& call, MethodResult result) {
       received.push_back(call);
       result.success();
@@ -84,6 +86,10 @@ struct HostFixture : public ::testing::Test {
 
   MethodResponse Call(const std::string& method, const EncodableValue& arguments = {}) {
     MethodResponse response;
+    if (!app) {
+      ADD_FAILURE() << method << ": the view is gone";
+      return response;
+    }
     bool done = false;
     app->invokeMethod(method, arguments, [&](MethodResponse r) {
       response = std::move(r);

@@ -18,5 +18,10 @@ fi
 if [[ -z "${DISPLAY:-}" && -f "$prefix/vlm-display" ]]; then export DISPLAY="$(cat "$prefix/vlm-display")"; fi
 wine=$(command -v wine64 || command -v wine)
 # Wine writes CRLF line ends; CTest and people read LF.
-"$wine" "$exe" "$@" 2>&1 | tr -d '\r'
-exit "${PIPESTATUS[0]}"
+log="$(mktemp "${TMPDIR:-/tmp}/vlm-wine.XXXXXX")"
+"$wine" "$exe" "$@" 2>&1 | tr -d '\r' | tee "$log"
+rc=${PIPESTATUS[0]}
+# A crash that Wine's debugger reported can still end with exit code 0.
+if ((rc == 0)) && grep -qE '^(wine: Unhandled|Unhandled exception)' "$log"; then rc=1; fi
+rm -f "$log"
+exit "$rc"
