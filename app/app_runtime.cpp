@@ -1,23 +1,43 @@
 #include "app_runtime.h"
 
+#include <QDir>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+
+#include "app.h"
+#include "core/app_log.h"
+#include "core/detached.h"
+#include "core/frame_pacing.h"
+#include "desktop/data_dir.h"
 
 namespace vlm::app {
 namespace {
 AppRuntime* gInstance = nullptr;
 }
 
-AppRuntime::AppRuntime(AppContext* context) : context_(context), engine_(std::make_unique<QQmlEngine>()) {
-  gInstance = this;
-  engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+QCoro::Task<> runStartup(StartupSteps s) {
+  s.registerFontLicenses();
+  s.initUiBinding();
+  s.requestEdgeToEdge();
+  co_await s.initLog();
+  co_await s.checkPreferencesFile();
+  co_await s.loadPreferences();
+  co_await s.initCrashReporting();
+  co_await s.openHistory();
+  co_await s.initMeter();
+  s.showRoot();
 }
 
+AppRuntime::AppRuntime(AppContext* context) : context_(context) { gInstance = this; }
+
 AppRuntime::~AppRuntime() {
+  FrameScheduler::setWindow(nullptr);
   delete root_.data();
   engine_.reset();
+  app_.reset();
   if (gInstance == this) gInstance = nullptr;
 }
 
@@ -25,23 +45,80 @@ AppRuntime* AppRuntime::instance() { return gInstance; }
 
 QQuickWindow* AppRuntime::window() const { return static_cast<QQuickWindow*>(context_->window()); }
 
+void AppRuntime::initUiBinding() {
+  if (engine_) return;
+  loadBundledFonts();
+  engine_ = std::make_unique<QQmlEngine>();
+  engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  FrameScheduler::setWindow(window());
+}
+
+StartupSteps AppRuntime::steps() {
+  StartupSteps s;
+  s.registerFontLicenses = [] { registerFontLicenses(); };
+  s.initUiBinding = [this] { initUiBinding(); };
+  // The platform's edge-to-edge request has no meaning for a desktop window.
+  s.requestEdgeToEdge = [] {};
+  s.initLog = []() -> QCoro::Task<> {
+    auto& log = AppLog::instance();
+    co_await log.init();
+    log.installHooks();
+    log.i(QStringLiteral("App start (release)"));
+  };
+  s.checkPreferencesFile = []() -> QCoro::Task<> {
+    if (setAsideDamagedPreferences(desktopDataDir())) {
+      AppLog::instance().w(QStringLiteral("Settings file was damaged: kept aside, settings reset"));
+    }
+    co_return;
+  };
+  // Seam: the preferences store (load once) is opened here once it exists.
+  s.loadPreferences = []() -> QCoro::Task<> { co_return; };
+  s.initCrashReporting = []() -> QCoro::Task<> { co_await CrashReporting::init(); };
+  // Seam: the history store ("speed_tests.json" in the data folder) is opened here.
+  s.openHistory = []() -> QCoro::Task<> { co_return; };
+  // Seam: the desktop meter's init with the preferences store goes here.
+  s.initMeter = []() -> QCoro::Task<> { co_return; };
+  s.showRoot = [this] { showRoot(); };
+  return s;
+}
+
+void AppRuntime::start() { runDetached(runStartup(steps())); }
+
 bool AppRuntime::showRoot() {
+  if (root_) return true;
+  initUiBinding();
+  app_ = createApp(nullptr, nullptr);
+  engine_->rootContext()->setContextProperty(QStringLiteral("App"), app_.get());
   QQmlComponent component(engine_.get());
   component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
   QObject* object = component.create();
   auto* item = qobject_cast<QQuickItem*>(object);
   if (!item) {
-    qWarning("app: cannot create the root: %s", qPrintable(component.errorString()));
+    AppLog::instance().e(QStringLiteral("Cannot create the root"), component.errorString());
     delete object;
     return false;
   }
   QQuickWindow* win = window();
+  win->setTitle(app_->title());
   item->setParentItem(win->contentItem());
   item->setSize(QSizeF(win->size()));
   QObject::connect(win, &QWindow::widthChanged, item, [item, win] { item->setWidth(win->width()); });
   QObject::connect(win, &QWindow::heightChanged, item, [item, win] { item->setHeight(win->height()); });
   root_ = item;
+  app_->rootBuilt();
+  rootShown_ = true;
+  // The shell's boot sequence runs once the first frame is drawn; each return to the
+  // foreground runs its notification step.
+  QPointer<QObject> shell = item->findChild<QObject*>(QStringLiteral("home-shell"));
+  QPointer<VelmoraApp> app = app_.get();
+  context_->runAfterFirstFrame([app, shell] {
+    if (app && shell) app->bootMeter(shell);
+  });
+  connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, app_.get(), [app, shell](bool resumed) {
+    if (resumed && app && shell) app->ensureNotifications(shell);
+  });
   context_->setRootReady();
+  emit rootShown();
   return true;
 }
 

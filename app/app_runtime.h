@@ -1,8 +1,12 @@
 #pragma once
-// The app library's hold on the engine: the context it was started with and the QML engine
-// that draws into the engine's window.
+// The app library's hold on the engine: the context it was started with, the start-up in its
+// fixed order, the process-wide stores, the root object and the QML engine that draws into
+// the engine's window.
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
+#include <QCoroTask>
+#include <functional>
 #include <memory>
 
 #include "view/app_context.h"
@@ -12,6 +16,33 @@ class QQuickItem;
 class QQuickWindow;
 
 namespace vlm::app {
+
+class VelmoraApp;
+class PreferencesStore;
+class JsonHistoryStore;
+
+// The start-up steps, each completed before the next starts. Tests replace them to watch
+// the order; the runtime fills them with the real ones.
+struct StartupSteps {
+  std::function<void()> registerFontLicenses;              // 1
+  std::function<void()> initUiBinding;                     // 2
+  std::function<void()> requestEdgeToEdge;                 // 3 (reply not awaited)
+  std::function<QCoro::Task<>()> initLog;                  // 4 log init, hooks, first line
+  std::function<QCoro::Task<>()> checkPreferencesFile;     // 5
+  std::function<QCoro::Task<>()> loadPreferences;          // 6
+  std::function<QCoro::Task<>()> initCrashReporting;       // 7
+  std::function<QCoro::Task<>()> openHistory;              // 8
+  std::function<QCoro::Task<>()> initMeter;                // 9
+  std::function<void()> showRoot;                          // 10
+};
+
+// Runs the steps in order. A failure in a step is not caught: the steps after it do not run.
+QCoro::Task<> runStartup(StartupSteps steps);
+
+// CrashReporting: nothing to do on this platform.
+struct CrashReporting {
+  static QCoro::Task<> init() { co_return; }
+};
 
 class AppRuntime : public QObject {
   Q_OBJECT
@@ -24,14 +55,30 @@ class AppRuntime : public QObject {
   AppContext& context() { return *context_; }
   QQuickWindow* window() const;
   QQmlEngine* qmlEngine() const { return engine_.get(); }
+  VelmoraApp* app() const { return app_.get(); }
+  QQuickItem* root() const { return root_; }
 
-  // Creates the root item from the QML module and hands it to the window.
+  // The real start-up steps of this runtime.
+  StartupSteps steps();
+  // Runs the whole start-up (not awaited by the entry point).
+  void start();
+  // Whether start-up reached the root (for tests).
+  bool started() const { return rootShown_; }
+
+  // Step 2: the QML engine, the bundled fonts, the window's frame source.
+  void initUiBinding();
+  // Step 10: creates the root item from the QML module and hands it to the window.
   bool showRoot();
+
+ signals:
+  void rootShown();
 
  private:
   AppContext* context_;
   std::unique_ptr<QQmlEngine> engine_;
+  std::unique_ptr<VelmoraApp> app_;
   QPointer<QQuickItem> root_;
+  bool rootShown_ = false;
 };
 
 }  // namespace vlm::app

@@ -1,5 +1,5 @@
 // The app library's entry point: the engine calls it once, on the UI thread, with the
-// context it has prepared (messenger, window, arguments).
+// context it has prepared (messenger, window, arguments). The host's arguments are not read.
 #include <QCoreApplication>
 
 #include "app_runtime.h"
@@ -22,6 +22,7 @@ VLM_APP_EXPORT int velmoraAppMain(vlm::AppContext* context) {
     delete gRuntime;
     gRuntime = nullptr;
   });
-  // The start-up sequence (log, preferences, stores, meter) slots in before the root.
-  return gRuntime->showRoot() ? 0 : 2;
+  // Start-up runs on the event loop, step by step; nothing is drawn before the root is in.
+  gRuntime->start();
+  return 0;
 }

@@ -1,27 +1,15 @@
 import QtQuick
+import Velmora
 
-// The root shown until the navigation shell takes its place.
+// The root: the page background in the current theme and the navigation shell.
 Rectangle {
     id: root
     objectName: "app-root"
-    color: "#14110f"
+    color: ThemeFallback.pageSurface
+    Behavior on color { ColorAnimation { duration: 450; easing.type: Easing.OutCubic } }
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 12
-
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Velmora"
-            color: "#ffffff"
-            font.pixelSize: 44
-            font.weight: Font.Bold
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Network meter"
-            color: "#ff6d00"
-            font.pixelSize: 18
-        }
+    HomeShell {
+        id: shell
+        anchors.fill: parent
     }
 }

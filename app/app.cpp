@@ -1,0 +1,252 @@
+#include "app.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QQuickItem>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QMutex>
+
+#include "core/detached.h"
+#include "widgets/toast.h"
+
+namespace vlm::app {
+
+// ---- Licences and fonts -----------------------------------------------------------------
+
+namespace {
+struct Registry {
+  QList<LicenseRegistry::Collector> collectors;
+};
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+QString assetText(const QString& path) {
+  static QHash<QString, QString> cache;  // the asset bundle caches what it loaded
+  auto it = cache.find(path);
+  if (it != cache.end()) return *it;
+  QFile f(QStringLiteral(":/") + path);
+  QString text;
+  if (f.open(QIODevice::ReadOnly)) text = QString::fromUtf8(f.readAll());
+  cache.insert(path, text);
+  return text;
+}
+}  // namespace
+
+void LicenseRegistry::addCollector(Collector collector) { registry().collectors.push_back(std::move(collector)); }
+
+QList<LicenseEntry> LicenseRegistry::entries() {
+  QList<LicenseEntry> all;
+  for (const auto& c : registry().collectors) all += c();
+  return all;
+}
+
+void LicenseRegistry::clearForTest() { registry().collectors.clear(); }
+
+void registerFontLicenses() {
+  LicenseRegistry::addCollector([] {
+    QList<LicenseEntry> out;
+    for (const QString& font : {QStringLiteral("Manrope"), QStringLiteral("Outfit")}) {
+      out.push_back({{font}, assetText(QStringLiteral("assets/fonts/") + font.toLower() + QStringLiteral("/OFL.txt"))});
+    }
+    return out;
+  });
+}
+
+bool loadBundledFonts() {
+  static int loaded = -1;
+  if (loaded >= 0) return loaded > 0;
+  int ok = 0;
+  for (const char* w : {"Regular", "Medium", "SemiBold", "Bold", "ExtraBold"}) {
+    ok += QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/manrope/Manrope-%1.ttf").arg(QLatin1String(w))) >= 0;
+  }
+  for (int w : {400, 500, 600, 700, 800}) {
+    ok += QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/outfit/outfit-latin-%1-normal.woff").arg(w)) >= 0;
+  }
+  loaded = ok == 10 ? 1 : 0;
+  return loaded > 0;
+}
+
+DevOverrides DevOverrides::fromEnvironment() {
+  DevOverrides d;
+  const QString theme = qEnvironmentVariable("VELMORA_DEV_THEME");
+  if (theme == QLatin1String("light") || theme == QLatin1String("dark")) d.theme = theme;
+  bool ok = false;
+  const int page = qEnvironmentVariable("VELMORA_DEV_PAGE").toInt(&ok);
+  if (ok && page >= 0 && page <= 4) d.page = page;
+  return d;
+}
+
+// ---- Seams ------------------------------------------------------------------------------
+// Each of these is filled by the issue that builds the piece; until then the piece is absent
+// and the shell shows what it can without it.
+
+namespace seam {
+// SettingsController over the preferences store.
+QObject* makeSettingsController(PreferencesStore*, QObject*) { return nullptr; }
+// HistoryController over the history store; its first load starts at construction.
+QObject* makeHistoryController(JsonHistoryStore*, QObject*) { return nullptr; }
+// SpeedTestController over the history controller.
+QObject* makeSpeedTestController(QObject*, QObject*) { return nullptr; }
+// LiveController.
+QObject* makeLiveController(QObject*) { return nullptr; }
+// UpdateChecker over the preferences store; its init is started and not awaited.
+QObject* makeUpdateChecker(PreferencesStore*, QObject*) { return nullptr; }
+}  // namespace seam
+
+// ---- VelmoraApp -------------------------------------------------------------------------
+
+VelmoraApp::VelmoraApp(PreferencesStore* preferences, JsonHistoryStore* history, QObject* parent)
+    : QObject(parent), preferences_(preferences), historyStore_(history), dev_(DevOverrides::fromEnvironment()) {}
+
+VelmoraApp::~VelmoraApp() {
+  // Disposed with the root, innermost first; the history controller is not the root's.
+  delete updates_;
+  delete live_;
+  delete speedTest_;
+  delete settings_;
+}
+
+void VelmoraApp::note(const QString& name) {
+  created_ << name;
+  emit controllerCreated(name);
+}
+
+QObject* VelmoraApp::settings() {
+  if (!settings_) {
+    settings_ = seam::makeSettingsController(preferences_, nullptr);
+    note(QStringLiteral("SettingsController"));
+  }
+  return settings_;
+}
+
+QObject* VelmoraApp::speedTest() {
+  if (!speedTest_) {
+    speedTest_ = seam::makeSpeedTestController(history_, nullptr);
+    note(QStringLiteral("SpeedTestController"));
+  }
+  return speedTest_;
+}
+
+QObject* VelmoraApp::live() {
+  if (!live_) {
+    live_ = seam::makeLiveController(nullptr);
+    note(QStringLiteral("LiveController"));
+  }
+  return live_;
+}
+
+QObject* VelmoraApp::updates() {
+  if (!updates_) {
+    updates_ = seam::makeUpdateChecker(preferences_, nullptr);
+    note(QStringLiteral("UpdateChecker"));
+  }
+  return updates_;
+}
+
+void VelmoraApp::rootBuilt() { live(); }
+
+bool VelmoraApp::windowShown() const { return true; }
+
+QUrl VelmoraApp::pageUrl(int index) const {
+  static const char* pages[] = {"LiveScreen", "SpeedTestScreen", "UsageScreen", "HistoryScreen", "SettingsScreen"};
+  if (index < 0 || index > 4) return {};
+  const QString real = QStringLiteral(":/qt/qml/Velmora/%1.qml").arg(QLatin1String(pages[index]));
+  if (QFile::exists(real)) return QUrl(QStringLiteral("qrc") + real);
+  return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/PagePlaceholder.qml"));
+}
+
+QString VelmoraApp::formatLiveSpeed(bool bits, double v) const {
+  // Seam: the app's display formatting replaces this.
+  if (bits) return QString::number(v * 8 / 1e6, 'f', 1) + QStringLiteral(" Mbps");
+  return QString::number(v / 1024 / 1024, 'f', 1) + QStringLiteral(" MB/s");
+}
+
+QString VelmoraApp::formatBytes(double bytes) const {
+  // Seam: the app's display formatting replaces this.
+  return QString::number(bytes / 1024 / 1024, 'f', 1) + QStringLiteral(" MB");
+}
+
+QString VelmoraApp::networkLabel(const QString& kind) const {
+  // Seam: the app's display formatting replaces this.
+  return kind;
+}
+
+void VelmoraApp::openCompanyWebsite(QObject* context) {
+  QPointer<QObject> alive(context);
+  const bool opened = QDesktopServices::openUrl(QUrl(QString::fromLatin1(kCompanyUrl)));
+  auto* item = qobject_cast<QQuickItem*>(alive.data());
+  if (!opened && item && item->window()) Toasts::instance().show(QStringLiteral("Couldn\u2019t open the browser"));
+}
+
+bool VelmoraApp::testBusy() const {
+  if (!speedTest_) return false;
+  return speedTest_->property("busy").toBool();
+}
+
+BootHooks VelmoraApp::bootHooks(QObject* shell) {
+  QPointer<QObject> alive(shell);
+  BootHooks h;
+  h.checkUpdateIfDue = []() -> QCoro::Task<> { co_return; };
+  h.syncNative = []() -> QCoro::Task<> { co_return; };
+  h.meterEnabled = [] { return false; };
+  h.startMeter = []() -> QCoro::Task<bool> { co_return false; };
+  h.refreshUsage = []() -> QCoro::Task<> { co_return; };
+  h.setOnboarded = [] {};
+  h.notificationStep = []() -> QCoro::Task<> { co_return; };
+  h.shellOnScreen = [alive] { return !alive.isNull(); };
+  return h;
+}
+
+void VelmoraApp::bootMeter(QObject* shell) { runDetached(vlm::app::bootMeter(bootHooks(shell), notificationBusy_)); }
+
+void VelmoraApp::ensureNotifications(QObject* shell) {
+  auto busy = notificationBusy_;
+  auto hooks = bootHooks(shell);
+  runDetached([](BootHooks hooks, std::shared_ptr<bool> busy) -> QCoro::Task<> {
+    co_await vlm::app::ensureNotifications(hooks, *busy);
+  }(std::move(hooks), busy));
+}
+
+// ---- Boot sequence ----------------------------------------------------------------------
+
+QCoro::Task<> ensureNotifications(const BootHooks& h, bool& busy) {
+  if (busy || !h.shellOnScreen() || !h.meterEnabled()) co_return;
+  busy = true;
+  try {
+    co_await h.notificationStep();
+  } catch (...) {
+    busy = false;
+    throw;
+  }
+  busy = false;
+  if (h.shellOnScreen()) co_await h.refreshUsage();
+}
+
+QCoro::Task<> bootMeter(BootHooks h, std::shared_ptr<bool> busy) {
+  // The update check runs beside the meter's start: started first, awaited last.
+  auto check = h.checkUpdateIfDue();
+  co_await h.syncNative();
+  if (h.meterEnabled()) {
+    auto started = [](BootHooks h) -> QCoro::Task<> {
+      co_await h.startMeter();  // false (not started) still refreshes the usage
+      co_await h.refreshUsage();
+    }(h);
+    h.setOnboarded();
+    co_await ensureNotifications(h, *busy);
+    co_await started;
+  }
+  co_await check;
+}
+
+std::unique_ptr<VelmoraApp> createApp(PreferencesStore* preferences, JsonHistoryStore* history) {
+  auto app = std::make_unique<VelmoraApp>(preferences, history);
+  // The history controller is made here and starts loading before the root is shown.
+  app->history_ = seam::makeHistoryController(history, nullptr);
+  app->note(QStringLiteral("HistoryController"));
+  return app;
+}
+
+}  // namespace vlm::app

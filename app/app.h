@@ -1,0 +1,142 @@
+#pragma once
+// The app's root: VelmoraApp holds the five app-wide controllers in the order, laziness and
+// lifetimes the app relies on, and is what every page reaches them through (the QML
+// singleton "App"). createApp makes it from the preferences store and the history store that
+// start-up prepared.
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QCoroTask>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
+
+namespace vlm::app {
+
+class PreferencesStore;
+class JsonHistoryStore;
+
+// The maker's web site.
+inline constexpr char kCompanyUrl[] = "https://corvane.com";
+
+// A licence shown on the credits page: the packages it covers and its text.
+struct LicenseEntry {
+  QStringList packages;
+  QString text;
+};
+
+// The app's licence registry: collectors are asked when the licences are first listed.
+class LicenseRegistry {
+ public:
+  using Collector = std::function<QList<LicenseEntry>()>;
+  static void addCollector(Collector collector);
+  static QList<LicenseEntry> entries();
+  static void clearForTest();
+};
+
+// Adds the collector for the two bundled fonts ("Manrope", then "Outfit"), whose texts are
+// the bundled OFL files, read once and cached.
+void registerFontLicenses();
+// Loads the bundled fonts into the application's font database (once).
+bool loadBundledFonts();
+
+// What the engine may force for screenshots: VELMORA_DEV_THEME (light|dark) and
+// VELMORA_DEV_PAGE (0..4).
+struct DevOverrides {
+  QString theme;  // "", "light" or "dark"
+  int page = -1;
+  static DevOverrides fromEnvironment();
+};
+
+// The pieces the shell's boot sequence and notification step call, as hooks so that the
+// sequence can be tested on its own.
+struct BootHooks {
+  std::function<QCoro::Task<>()> checkUpdateIfDue;   // UpdateChecker.checkIfDue
+  std::function<QCoro::Task<>()> syncNative;         // SettingsController.syncNative
+  std::function<bool()> meterEnabled;                // the "meterEnabled" preference
+  std::function<QCoro::Task<bool>()> startMeter;     // MeterChannel.start
+  std::function<QCoro::Task<>()> refreshUsage;       // LiveController.refreshUsage
+  std::function<void()> setOnboarded;                // SettingsController.setOnboarded
+  std::function<QCoro::Task<>()> notificationStep;   // the notification screen (none here)
+  std::function<bool()> shellOnScreen;
+};
+
+// Notification step: once at a time, only while the shell is shown and the meter is on.
+QCoro::Task<> ensureNotifications(const BootHooks& hooks, bool& busy);
+// Boot sequence after the shell's first frame: update check started first and awaited last,
+// configuration to the meter, then (meter on) start, onboarded, notification step, usage.
+QCoro::Task<> bootMeter(BootHooks hooks, std::shared_ptr<bool> busy);
+
+class VelmoraApp : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString title READ title CONSTANT)
+  // Controllers: settings, speed test and updates are made at their first read; history is
+  // made by createApp, live when the root is first built.
+  Q_PROPERTY(QObject* settings READ settings CONSTANT)
+  Q_PROPERTY(QObject* history READ history CONSTANT)
+  Q_PROPERTY(QObject* speedTest READ speedTest CONSTANT)
+  Q_PROPERTY(QObject* live READ live CONSTANT)
+  Q_PROPERTY(QObject* updates READ updates CONSTANT)
+  Q_PROPERTY(int initialPage READ initialPage CONSTANT)
+  Q_PROPERTY(QString forcedTheme READ forcedTheme CONSTANT)
+  Q_PROPERTY(bool windowShown READ windowShown NOTIFY windowShownChanged)
+ public:
+  VelmoraApp(PreferencesStore* preferences, JsonHistoryStore* history, QObject* parent = nullptr);
+  ~VelmoraApp() override;
+
+  QString title() const { return QStringLiteral("Velmora"); }
+  QObject* settings();
+  QObject* history() const { return history_; }
+  QObject* speedTest();
+  QObject* live();
+  QObject* updates();
+  int initialPage() const { return dev_.page >= 0 ? dev_.page : 0; }
+  QString forcedTheme() const { return dev_.theme; }
+  bool windowShown() const;
+  void setDevOverrides(const DevOverrides& dev) { dev_ = dev; }
+
+  // The root's first build: the live controller comes to life here.
+  void rootBuilt();
+  // Which objects exist, in creation order (for tests and the log).
+  QStringList created() const { return created_; }
+
+  // The page for a destination: the page's own file once its issue has added it, else an
+  // honest placeholder with the page's title.
+  Q_INVOKABLE QUrl pageUrl(int index) const;
+  // Display formatting for the shell's live footer.
+  Q_INVOKABLE QString formatLiveSpeed(bool bits, double bytesPerSecond) const;
+  Q_INVOKABLE QString formatBytes(double bytes) const;
+  Q_INVOKABLE QString networkLabel(const QString& kind) const;
+  // The boot sequence after the shell's first frame, and the notification step.
+  Q_INVOKABLE void bootMeter(QObject* shell);
+  Q_INVOKABLE void ensureNotifications(QObject* shell);
+  // Opens the maker's web site; says so at the bottom of the window when it cannot.
+  Q_INVOKABLE void openCompanyWebsite(QObject* context);
+  // Starts a test from the shell (Ctrl+R) unless one is already running.
+  Q_INVOKABLE bool testBusy() const;
+
+ signals:
+  void windowShownChanged();
+  void controllerCreated(const QString& name);
+
+ private:
+  friend std::unique_ptr<VelmoraApp> createApp(PreferencesStore*, JsonHistoryStore*);
+  void note(const QString& name);
+  BootHooks bootHooks(QObject* shell);
+  std::shared_ptr<bool> notificationBusy_ = std::make_shared<bool>(false);
+  PreferencesStore* preferences_;
+  JsonHistoryStore* historyStore_;
+  QObject* settings_ = nullptr;
+  QObject* history_ = nullptr;
+  QObject* speedTest_ = nullptr;
+  QObject* live_ = nullptr;
+  QObject* updates_ = nullptr;
+  QStringList created_;
+  DevOverrides dev_;
+};
+
+// Makes the root with its app-wide controllers (the history controller starts loading now).
+std::unique_ptr<VelmoraApp> createApp(PreferencesStore* preferences, JsonHistoryStore* history);
+
+}  // namespace vlm::app

@@ -1,0 +1,110 @@
+# The app's bundled assets: the Manrope and Outfit fonts with their OFL texts and the stroke
+# icons the pages use. Nothing here is committed: the files come from Debian's fonts-manrope
+# and the npm packages installed by tools/deps.sh, and are copied into a Qt resource of the
+# app library (":/assets/...") when CMake configures.
+
+set(_stage ${CMAKE_CURRENT_BINARY_DIR}/assets_stage)
+set(_asset_files)
+
+# --- Fonts -------------------------------------------------------------------------------
+set(VELMORA_MANROPE_DIR /usr/share/fonts/truetype/manrope CACHE PATH "Manrope font files (fonts-manrope)")
+set(_manrope_copyright /usr/share/doc/fonts-manrope/copyright)
+foreach(weight Regular Medium SemiBold Bold ExtraBold)
+  set(_src ${VELMORA_MANROPE_DIR}/Manrope-${weight}.ttf)
+  if(NOT EXISTS ${_src})
+    message(FATAL_ERROR "Manrope font missing: ${_src} (run tools/deps.sh)")
+  endif()
+  configure_file(${_src} ${_stage}/assets/fonts/manrope/Manrope-${weight}.ttf COPYONLY)
+  list(APPEND _asset_files assets/fonts/manrope/Manrope-${weight}.ttf)
+endforeach()
+
+# Debian ships the OFL inside the package's machine-readable copyright file: take the
+# licence body (indented, "." for blank lines) and put the copyright lines above it.
+if(NOT EXISTS ${_manrope_copyright})
+  message(FATAL_ERROR "Manrope licence missing: ${_manrope_copyright}")
+endif()
+configure_file(${_manrope_copyright} ${_stage}/manrope-copyright COPYONLY)
+file(STRINGS ${_manrope_copyright} _lines)
+set(_ofl "Copyright 2018-2020 Mikhail Sharanda\nCopyright 2018 The Manrope Project Authors\n\nThis Font Software is licensed under the SIL Open Font License, Version 1.1.\n\n")
+set(_in_licence FALSE)
+foreach(_line IN LISTS _lines)
+  if(_line MATCHES "^License: OFL-1.1")
+    set(_in_licence TRUE)
+  elseif(_in_licence)
+    if(_line MATCHES "^ \\.$")
+      string(APPEND _ofl "\n")
+    elseif(_line MATCHES "^ (.*)$")
+      string(APPEND _ofl "${CMAKE_MATCH_1}\n")
+    else()
+      set(_in_licence FALSE)
+    endif()
+  endif()
+endforeach()
+string(FIND "${_ofl}" "SIL OPEN FONT LICENSE" _has_ofl)
+if(_has_ofl LESS 0)
+  message(FATAL_ERROR "No OFL text found in ${_manrope_copyright}")
+endif()
+file(CONFIGURE OUTPUT ${_stage}/assets/fonts/manrope/OFL.txt CONTENT "${_ofl}" @ONLY)
+list(APPEND _asset_files assets/fonts/manrope/OFL.txt)
+
+# Outfit: the .woff files (Qt 6.4 does not load its .woff2 files correctly).
+set(_outfit ${VELMORA_NPM_DIR}/@fontsource/outfit)
+foreach(weight 400 500 600 700 800)
+  set(_src ${_outfit}/files/outfit-latin-${weight}-normal.woff)
+  if(NOT EXISTS ${_src})
+    message(FATAL_ERROR "Outfit font missing: ${_src} (run tools/deps.sh)")
+  endif()
+  configure_file(${_src} ${_stage}/assets/fonts/outfit/outfit-latin-${weight}-normal.woff COPYONLY)
+  list(APPEND _asset_files assets/fonts/outfit/outfit-latin-${weight}-normal.woff)
+endforeach()
+configure_file(${_outfit}/LICENSE ${_stage}/assets/fonts/outfit/OFL.txt COPYONLY)
+list(APPEND _asset_files assets/fonts/outfit/OFL.txt)
+
+# --- Stroke icons (lucide-static, ISC) -----------------------------------------------------
+# The names pages use with AppIcon; add a name here when a page needs another icon.
+set(VELMORA_ICONS
+  # navigation
+  square-activity gauge chart-pie history settings
+  # network kinds
+  wifi wifi-off antenna ethernet-port shield shield-check lock-keyhole globe
+  # arrows and actions
+  arrow-down arrow-up arrow-down-to-line arrow-up-from-line arrow-right arrow-left
+  chevron-right chevron-left chevron-down chevron-up
+  play square x check circle-check circle-x circle-alert triangle-alert info
+  share share-2 copy clipboard-copy download upload trash-2 refresh-cw rotate-ccw
+  calendar calendar-range clock timer zap activity signal server map-pin
+  external-link link mail bug message-square-text lightbulb heart star sparkles
+  sun moon monitor palette bell bell-off power eye eye-off filter sliders-horizontal
+  chart-line chart-column chart-bar chart-no-axes-column smartphone laptop database
+  file-text image save folder-open log-out plus minus ellipsis ellipsis-vertical
+  shield-alert badge-check rocket gift scale)
+set(_icon_dir ${VELMORA_NPM_DIR}/lucide-static/icons)
+foreach(icon IN LISTS VELMORA_ICONS)
+  if(EXISTS ${_icon_dir}/${icon}.svg)
+    configure_file(${_icon_dir}/${icon}.svg ${_stage}/assets/icons/${icon}.svg COPYONLY)
+    list(APPEND _asset_files assets/icons/${icon}.svg)
+  else()
+    message(WARNING "stroke icon not found: ${icon}")
+  endif()
+endforeach()
+configure_file(${VELMORA_NPM_DIR}/lucide-static/LICENSE ${_stage}/assets/icons/LICENSE.txt COPYONLY)
+list(APPEND _asset_files assets/icons/LICENSE.txt)
+
+set(_abs_assets)
+foreach(f IN LISTS _asset_files)
+  list(APPEND _abs_assets ${_stage}/${f})
+endforeach()
+qt_add_resources(app velmora_assets PREFIX "/" BASE ${_stage} FILES ${_abs_assets})
+
+# --- Root QML besides Main.qml (the shell's own files) ---------------------------------------
+file(GLOB _root_qml CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.qml)
+list(REMOVE_ITEM _root_qml ${CMAKE_CURRENT_SOURCE_DIR}/qml/Main.qml)
+vlm_app_qml(${_root_qml})
+foreach(_singleton ThemeFallback AppDialogs)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/qml/${_singleton}.qml)
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/qml/${_singleton}.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+  endif()
+endforeach()
+
+# QML type registration includes each registered header by its bare name.
+target_include_directories(app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/widgets ${CMAKE_CURRENT_SOURCE_DIR}/core)

@@ -1,0 +1,446 @@
+#include "core/frame_pacing.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace vlm::app {
+namespace {
+
+class QtPacingBackend final : public PacingBackend {
+ public:
+  QtPacingBackend() {
+    clock_.start();
+    gate_.setSingleShot(true);
+    QObject::connect(&gate_, &QTimer::timeout, [] { FramePacing::releaseGate(); });
+    fallbackFrame_.setSingleShot(true);
+    fallbackFrame_.setInterval(16);
+    QObject::connect(&fallbackFrame_, &QTimer::timeout, [this] { FrameScheduler::handleFrame(nowMs()); });
+  }
+
+  void setWindow(QQuickWindow* window) {
+    QObject::disconnect(frameConn_);
+    window_ = window;
+    if (window) {
+      // Tick callbacks run once per drawn frame, after the window's animations advanced and
+      // before the scene is synchronised, so what they change is drawn in the same frame.
+      frameConn_ = QObject::connect(window, &QQuickWindow::afterAnimating, window, [this] {
+        if (FrameScheduler::hasPending()) FrameScheduler::handleFrame(nowMs());
+      }, Qt::DirectConnection);
+    }
+  }
+
+  void requestFrame() override {
+    if (window_) {
+      // A hidden window draws nothing, so its tickers simply wait for it to be shown.
+      window_->update();
+    } else if (!fallbackFrame_.isActive()) {
+      fallbackFrame_.start();
+    }
+  }
+  qint64 nowMs() const override { return clock_.elapsed(); }
+  void startGate(int ms) override { gate_.start(ms); }
+  void cancelGate() override { gate_.stop(); }
+
+ private:
+  QElapsedTimer clock_;
+  QTimer gate_;
+  QTimer fallbackFrame_;
+  QPointer<QQuickWindow> window_;
+  QMetaObject::Connection frameConn_;
+};
+
+QtPacingBackend& qtBackend() {
+  static auto* backend = new QtPacingBackend();  // lives for the whole run
+  return *backend;
+}
+
+PacingBackend* gBackend = nullptr;
+
+struct SchedulerState {
+  std::vector<FrameTicker*> pending;
+};
+SchedulerState& scheduler() {
+  static SchedulerState s;
+  return s;
+}
+
+struct GateState {
+  std::vector<PacedTicker*> waiting;  // insertion order, no duplicates
+  bool timerPending = false;
+  int enabledOverride = -1;
+};
+GateState& gate() {
+  static GateState g;
+  return g;
+}
+
+bool underTest() {
+  static const bool v = qEnvironmentVariableIsSet("VELMORA_TEST");
+  return v;
+}
+
+}  // namespace
+
+// ---- FrameScheduler ---------------------------------------------------------------------
+
+void FrameScheduler::scheduleFrameCallback(FrameTicker* ticker) {
+  auto& p = scheduler().pending;
+  if (std::find(p.begin(), p.end(), ticker) == p.end()) p.push_back(ticker);
+  backend().requestFrame();
+}
+
+void FrameScheduler::cancelFrameCallback(FrameTicker* ticker) {
+  auto& p = scheduler().pending;
+  p.erase(std::remove(p.begin(), p.end(), ticker), p.end());
+}
+
+void FrameScheduler::handleFrame(qint64 timestampMs) {
+  auto callbacks = std::move(scheduler().pending);
+  scheduler().pending.clear();
+  for (FrameTicker* t : callbacks) {
+    // A callback earlier in this frame may have disposed or rescheduled a later ticker.
+    t->tick(timestampMs);
+  }
+}
+
+bool FrameScheduler::hasPending() { return !scheduler().pending.empty(); }
+
+void FrameScheduler::setWindow(QQuickWindow* window) { qtBackend().setWindow(window); }
+
+void FrameScheduler::setBackend(PacingBackend* backend) { gBackend = backend; }
+
+PacingBackend& FrameScheduler::backend() { return gBackend ? *gBackend : qtBackend(); }
+
+// ---- FrameTicker ------------------------------------------------------------------------
+
+FrameTicker::FrameTicker(Callback callback) : callback_(std::move(callback)) {}
+
+FrameTicker::~FrameTicker() {
+  if (!disposed_) baseUnscheduleTick();
+  // Whatever happened, never leave a dangling pointer in the frame list.
+  FrameScheduler::cancelFrameCallback(this);
+}
+
+void FrameTicker::dispose() {
+  if (disposed_) return;
+  unscheduleTick();
+  disposed_ = true;
+}
+
+void FrameTicker::start() {
+  if (active_) return;
+  active_ = true;
+  hasStart_ = false;
+  if (shouldScheduleTick()) scheduleTick(false);
+}
+
+void FrameTicker::stop() {
+  if (!active_) return;
+  active_ = false;
+  hasStart_ = false;
+  unscheduleTick();
+}
+
+void FrameTicker::setMuted(bool muted) {
+  if (muted == muted_) return;
+  muted_ = muted;
+  if (muted) {
+    unscheduleTick();
+  } else if (shouldScheduleTick()) {
+    scheduleTick(false);
+  }
+}
+
+void FrameTicker::scheduleTick(bool) { baseScheduleTick(); }
+
+void FrameTicker::baseScheduleTick() {
+  scheduled_ = true;
+  FrameScheduler::scheduleFrameCallback(this);
+}
+
+void FrameTicker::unscheduleTick() { baseUnscheduleTick(); }
+
+void FrameTicker::baseUnscheduleTick() {
+  if (!scheduled_) return;
+  scheduled_ = false;
+  FrameScheduler::cancelFrameCallback(this);
+}
+
+void FrameTicker::tick(qint64 timestampMs) {
+  scheduled_ = false;
+  if (!active_) return;
+  if (!hasStart_) {
+    hasStart_ = true;
+    startMs_ = timestampMs;
+  }
+  callback_(timestampMs - startMs_);
+  if (shouldScheduleTick()) scheduleTick(true);
+}
+
+// ---- PacedTicker ------------------------------------------------------------------------
+
+PacedTicker::~PacedTicker() { dispose(); }
+
+void PacedTicker::scheduleTick(bool rescheduling) {
+  if (!rescheduling || !FramePacing::enabled()) {
+    FrameTicker::scheduleTick(rescheduling);
+    return;
+  }
+  waiting_ = true;
+  FramePacing::wait(this);
+}
+
+void PacedTicker::unscheduleTick() {
+  if (waiting_) {
+    waiting_ = false;
+    FramePacing::forget(this);
+  }
+  FrameTicker::unscheduleTick();
+}
+
+void PacedTicker::release() {
+  waiting_ = false;
+  if (baseShouldScheduleTick()) baseScheduleTick();
+}
+
+// ---- FramePacing ------------------------------------------------------------------------
+
+bool FramePacing::enabled() {
+  const int o = gate().enabledOverride;
+  return o >= 0 ? o != 0 : !underTest();
+}
+
+void FramePacing::setEnabledOverride(int enabled) { gate().enabledOverride = enabled; }
+
+bool FramePacing::gatePending() { return gate().timerPending; }
+
+int FramePacing::waitingCount() { return static_cast<int>(gate().waiting.size()); }
+
+void FramePacing::wait(PacedTicker* ticker) {
+  auto& g = gate();
+  if (std::find(g.waiting.begin(), g.waiting.end(), ticker) == g.waiting.end()) g.waiting.push_back(ticker);
+  if (!g.timerPending) {
+    g.timerPending = true;
+    FrameScheduler::backend().startGate(kGateMs);
+  }
+}
+
+void FramePacing::forget(PacedTicker* ticker) {
+  auto& g = gate();
+  g.waiting.erase(std::remove(g.waiting.begin(), g.waiting.end(), ticker), g.waiting.end());
+  if (g.waiting.empty() && g.timerPending) {
+    g.timerPending = false;
+    FrameScheduler::backend().cancelGate();
+  }
+}
+
+void FramePacing::releaseGate() {
+  auto& g = gate();
+  g.timerPending = false;
+  // Work on a copy: anything that starts waiting during the release joins the next gate.
+  const auto released = std::move(g.waiting);
+  g.waiting.clear();
+  for (PacedTicker* t : released) t->release();
+}
+
+// ---- AnimationScope ---------------------------------------------------------------------
+
+AnimationScope::AnimationScope(QQuickItem* parent) : QQuickItem(parent) {}
+
+void AnimationScope::setActive(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  emit activeChanged();
+  recompute();
+}
+
+AnimationScope* AnimationScope::nearest(const QQuickItem* item) {
+  for (QQuickItem* p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+    if (auto* s = qobject_cast<AnimationScope*>(p)) return s;
+  }
+  return nullptr;
+}
+
+void AnimationScope::itemChange(ItemChange change, const ItemChangeData& data) {
+  QQuickItem::itemChange(change, data);
+  if (change == ItemParentHasChanged || change == ItemSceneChange) followParent();
+}
+
+void AnimationScope::followParent() {
+  AnimationScope* p = nearest(this);
+  if (p != parentScope_) {
+    QObject::disconnect(parentConn_);
+    parentScope_ = p;
+    if (p) parentConn_ = connect(p, &AnimationScope::tickersEnabledChanged, this, &AnimationScope::recompute);
+  }
+  recompute();
+}
+
+void AnimationScope::recompute() {
+  const bool v = ownActive() && (!parentScope_ || parentScope_->tickersEnabled());
+  if (v == tickersEnabled_) return;
+  tickersEnabled_ = v;
+  emit tickersEnabledChanged();
+}
+
+// ---- AppLifecycle / AmbientMotion --------------------------------------------------------
+
+AppLifecycle::AppLifecycle() {
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, this,
+                     [this](Qt::ApplicationState s) { report(s); });
+  }
+}
+
+AppLifecycle& AppLifecycle::instance() {
+  static auto* lifecycle = new AppLifecycle();
+  return *lifecycle;
+}
+
+void AppLifecycle::report(Qt::ApplicationState state) {
+  const bool resumed = state == Qt::ApplicationActive;
+  const bool wasKnown = known_;
+  known_ = true;
+  if (wasKnown && resumed == resumed_) return;
+  resumed_ = resumed;
+  emit stateChanged(resumed);
+}
+
+void AppLifecycle::setReducedMotion(bool on) {
+  if (on == reducedMotion_) return;
+  reducedMotion_ = on;
+  emit reducedMotionChanged();
+}
+
+AmbientMotion::AmbientMotion(QQuickItem* parent) : AnimationScope(parent) {
+  auto& life = AppLifecycle::instance();
+  inFront_ = !life.known() || life.resumed();
+  connect(&life, &AppLifecycle::stateChanged, this, [this](bool resumed) {
+    if (resumed == inFront_) return;
+    inFront_ = resumed;
+    emit inFrontChanged();
+    recompute();
+  });
+  connect(&life, &AppLifecycle::reducedMotionChanged, this, &AmbientMotion::recompute);
+  recompute();
+}
+
+bool AmbientMotion::ownActive() const {
+  return inFront_ && !AppLifecycle::instance().reducedMotion() && active();
+}
+
+// ---- ScopeFollower ----------------------------------------------------------------------
+
+ScopeFollower::ScopeFollower(QQuickItem* owner, FrameTicker* ticker) : owner_(owner), ticker_(ticker) {}
+
+void ScopeFollower::follow() {
+  AnimationScope* s = AnimationScope::nearest(owner_);
+  if (s != scope_) {
+    QObject::disconnect(conn_);
+    scope_ = s;
+    if (s) conn_ = connect(s, &AnimationScope::tickersEnabledChanged, this, &ScopeFollower::apply);
+  }
+  apply();
+}
+
+bool ScopeFollower::enabled() const { return !scope_ || scope_->tickersEnabled(); }
+
+void ScopeFollower::apply() {
+  if (ticker_) ticker_->setMuted(!enabled());
+}
+
+// ---- PacedAnimation ---------------------------------------------------------------------
+
+PacedAnimation::PacedAnimation(int durationMs, bool paced, QObject* parent)
+    : QObject(parent), durationMs_(durationMs) {
+  auto cb = [this](qint64 elapsed) { onTick(elapsed); };
+  if (paced) {
+    ticker_ = std::make_unique<PacedTicker>(cb);
+  } else {
+    ticker_ = std::make_unique<FrameTicker>(cb);
+  }
+}
+
+PacedAnimation::~PacedAnimation() { ticker_.reset(); }
+
+void PacedAnimation::forward() {
+  repeating_ = false;
+  ticker_->stop();
+  value_ = 0;
+  emit valueChanged();
+  ticker_->start();
+}
+
+void PacedAnimation::repeat() {
+  repeating_ = true;
+  if (!ticker_->isActive()) {
+    value_ = 0;
+    emit valueChanged();
+    ticker_->start();
+  }
+}
+
+void PacedAnimation::stop() { ticker_->stop(); }
+
+void PacedAnimation::onTick(qint64 elapsedMs) {
+  const double d = std::max(1, durationMs_);
+  if (repeating_) {
+    value_ = std::fmod(static_cast<double>(elapsedMs), d) / d;
+    emit valueChanged();
+    return;
+  }
+  value_ = std::clamp(static_cast<double>(elapsedMs) / d, 0.0, 1.0);
+  if (value_ >= 1.0) ticker_->stop();
+  emit valueChanged();
+}
+
+// ---- RollingValue -----------------------------------------------------------------------
+
+RollingValue::RollingValue(QQuickItem* parent)
+    : QQuickItem(parent), anim_(900, true), follower_(this, anim_.ticker()) {
+  connect(&anim_, &PacedAnimation::valueChanged, this, &RollingValue::shownChanged);
+}
+
+double RollingValue::shown() const { return from_ + (to_ - from_) * easeOutCubic(anim_.value()); }
+
+void RollingValue::setValue(double value) {
+  const bool changed = !(value == value_);
+  value_ = value;
+  if (!started_) {
+    // The first value shows at once, without rolling.
+    started_ = true;
+    from_ = to_ = value;
+    if (changed) emit valueChanged();
+    emit shownChanged();
+    return;
+  }
+  if (changed) emit valueChanged();
+  if (value == to_) return;  // same target: a roll under way goes on (NaN never matches)
+  from_ = shown();
+  to_ = value;
+  anim_.setDuration(duration_);
+  anim_.forward();
+}
+
+void RollingValue::setDuration(int ms) {
+  if (ms == duration_) return;
+  duration_ = ms;
+  emit durationChanged();
+}
+
+void RollingValue::componentComplete() {
+  QQuickItem::componentComplete();
+  started_ = true;
+  follower_.follow();
+}
+
+void RollingValue::itemChange(ItemChange change, const ItemChangeData& data) {
+  QQuickItem::itemChange(change, data);
+  if (change == ItemParentHasChanged || change == ItemSceneChange) follower_.follow();
+}
+
+}  // namespace vlm::app

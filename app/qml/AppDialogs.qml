@@ -1,0 +1,42 @@
+pragma Singleton
+import QtQuick
+
+// showAppDialog / showConfirmDialog: open the app's dialog over the window of `context` and
+// answer through a Promise (the pressed action's value, or null when dismissed).
+QtObject {
+    // Made at first use: a singleton that named the dialog type directly would depend on its
+    // own module while that module is being loaded.
+    property Component dialogComponent: null
+
+    function showAppDialog(context, options) {
+        const win = context && context.Window ? context.Window.window : null
+        const host = win ? win.contentItem : context
+        if (!dialogComponent) dialogComponent = Qt.createComponent("qrc:/qt/qml/Velmora/AppDialog.qml")
+        const dlg = dialogComponent.createObject(host, {
+            icon: options.icon || "info",
+            title: options.title || "",
+            message: options.message || "",
+            content: options.content || null,
+            actions: options.actions || [],
+            destructive: !!options.destructive,
+            backdrop: win ? win.contentItem : null
+        })
+        return new Promise(function(resolve) {
+            dlg.finished.connect(function(value) {
+                resolve(value)
+                dlg.destroy(300)
+            })
+            dlg.open()
+        })
+    }
+
+    function showConfirmDialog(context, title, message, confirmLabel, icon, destructive) {
+        return showAppDialog(context, {
+            title: title, message: message, icon: icon, destructive: !!destructive,
+            actions: [
+                { label: confirmLabel, value: true, primary: true, destructive: !!destructive },
+                { label: "Cancel", value: false, primary: false, destructive: false }
+            ]
+        }).then(function(v) { return v === true })
+    }
+}

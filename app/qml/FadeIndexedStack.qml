@@ -1,0 +1,69 @@
+import QtQuick
+import Velmora
+
+// The page stack: a page is built the first time it is selected and kept alive from then on;
+// only the selected one is painted and animates; a switch fades the stack in while it slides
+// up by 2 % of its height (320 ms, ease-out cubic).
+Item {
+    id: stack
+    property int currentIndex: 0
+    property var destinations: []
+    property var visited: [false, false, false, false, false]
+    property real t: 1
+
+    opacity: t
+    transform: Translate { y: (1 - stack.t) * 0.02 * stack.height }
+
+    NumberAnimation {
+        id: fadeIn
+        target: stack
+        property: "t"
+        from: 0
+        to: 1
+        duration: 320
+        easing.type: Easing.OutCubic
+    }
+
+    function markVisited(i) {
+        if (i < 0 || i > 4 || visited[i]) return
+        const v = visited.slice()
+        v[i] = true
+        visited = v
+    }
+
+    function page(i) {
+        const holder = pages.itemAt(i)
+        return holder ? holder.page : null
+    }
+
+    onCurrentIndexChanged: {
+        markVisited(currentIndex)
+        fadeIn.restart()
+    }
+    Component.onCompleted: markVisited(currentIndex)
+
+    Repeater {
+        id: pages
+        model: 5
+        delegate: AnimationScope {
+            id: holder
+            required property int index
+            readonly property Item page: loader.item
+            objectName: "page-holder-" + index
+            width: stack.width
+            height: stack.height
+            active: index === stack.currentIndex
+            visible: index === stack.currentIndex
+            Loader {
+                id: loader
+                anchors.fill: parent
+                active: stack.visited[holder.index]
+                source: active ? App.pageUrl(holder.index) : ""
+                onLoaded: {
+                    item.objectName = item.objectName || ("page-" + stack.destinations[holder.index].label)
+                    if (item.hasOwnProperty("title")) item.title = stack.destinations[holder.index].title
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,100 @@
+import QtQuick
+import Velmora
+
+// The sidebar's live card: network, download and upload speed now, and today's total.
+Rectangle {
+    id: footer
+    objectName: "sidebar-live"
+    readonly property var live: App.live
+    readonly property var settings: App.settings
+    readonly property bool bits: settings ? !!settings.meterBits : false
+    readonly property string net: live && live.net !== undefined ? live.net : "none"
+    readonly property real rx: live && live.rx !== undefined ? live.rx : 0
+    readonly property real tx: live && live.tx !== undefined ? live.tx : 0
+    readonly property real todayTotal: {
+        const t = live ? live.today : null
+        if (!t) return 0
+        return (t.wifiRx || 0) + (t.wifiTx || 0) + (t.mobileRx || 0) + (t.mobileTx || 0)
+    }
+
+    implicitHeight: column.implicitHeight + 28
+    radius: 16
+    color: ThemeFallback.surface
+    border.width: 1
+    border.color: ThemeFallback.hairline
+
+    Column {
+        id: column
+        x: 14; y: 14
+        width: parent.width - 28
+        Item {
+            width: parent.width
+            height: nowLabel.implicitHeight
+            Text {
+                id: nowLabel
+                text: "NOW"
+                color: ThemeFallback.onSurfaceVariant
+                font: ThemeFallback.style("labelSmall", { weight: Font.Bold, letterSpacing: 1.2 })
+            }
+            Row {
+                anchors.right: parent.right
+                anchors.verticalCenter: nowLabel.verticalCenter
+                spacing: 4
+                width: Math.min(implicitWidth, parent.width - nowLabel.implicitWidth - 8)
+                AppIcon { icon: TextFit.networkIcon(footer.net); size: 14; color: ThemeFallback.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    objectName: "sidebar-network"
+                    width: Math.min(implicitWidth, parent.width - 18)
+                    text: App.networkLabel(footer.net)
+                    color: ThemeFallback.onSurfaceVariant
+                    font: ThemeFallback.style("labelSmall")
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+        }
+        Item { width: 1; height: 8 }
+        Row {
+            spacing: 6
+            AppIcon { icon: "arrow-down"; size: 14; strokeWidth: 2.2; color: ThemeFallback.download; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                objectName: "sidebar-rx"
+                text: App.formatLiveSpeed(footer.bits, footer.rx)
+                color: ThemeFallback.onSurface
+                font: ThemeFallback.style("titleSmall", { weight: Font.ExtraBold })
+            }
+        }
+        Item { width: 1; height: 4 }
+        Row {
+            spacing: 6
+            AppIcon { icon: "arrow-up"; size: 14; strokeWidth: 2.2; color: ThemeFallback.upload; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                objectName: "sidebar-tx"
+                text: App.formatLiveSpeed(footer.bits, footer.tx)
+                color: ThemeFallback.onSurface
+                font: ThemeFallback.style("titleSmall", { weight: Font.ExtraBold })
+            }
+        }
+        Item {
+            width: parent.width; height: 20
+            Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 1; color: ThemeFallback.hairline }
+        }
+        Item {
+            width: parent.width
+            height: todayLabel.implicitHeight
+            Text {
+                id: todayLabel
+                text: "Today"
+                color: ThemeFallback.onSurfaceVariant
+                font: ThemeFallback.style("labelLarge")
+            }
+            Text {
+                objectName: "sidebar-today"
+                anchors.right: parent.right
+                text: App.formatBytes(footer.todayTotal)
+                color: ThemeFallback.onSurface
+                font: ThemeFallback.style("labelLarge", { weight: Font.Bold })
+            }
+        }
+    }
+}

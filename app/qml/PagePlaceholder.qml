@@ -1,0 +1,30 @@
+import QtQuick
+import Velmora
+
+// Stands in for a page whose own file has not been added yet: the page's title and a line
+// that says so.
+Item {
+    id: page
+    property string title: ""
+    Column {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 40, 420)
+        spacing: 10
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: page.title
+            color: ThemeFallback.onSurface
+            font: ThemeFallback.style("headlineSmall")
+            wrapMode: Text.WordWrap
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: "This page is not available in this build yet."
+            color: ThemeFallback.onSurfaceVariant
+            font: ThemeFallback.style("bodyMedium")
+            wrapMode: Text.WordWrap
+        }
+    }
+}

@@ -1,0 +1,86 @@
+import QtQuick
+import Velmora
+
+// The wide layout's sidebar: logo and names, the five destinations, the live footer.
+Rectangle {
+    id: sidebar
+    objectName: "sidebar"
+    required property Item shell
+    width: 236
+    color: ThemeFallback.surfaceContainerLow
+
+    Rectangle {
+        anchors.right: parent.right
+        width: 1
+        height: parent.height
+        color: ThemeFallback.hairline
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14 + 1
+        anchors.topMargin: 18
+        anchors.bottomMargin: 16
+        contentHeight: Math.max(height, column.implicitHeight)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        interactive: contentHeight > height
+
+        Column {
+            id: column
+            width: scroller.width
+            height: scroller.contentHeight
+
+            Row {
+                x: 6
+                width: parent.width - 12
+                spacing: 12
+                AppLogo { size: 36; width: 36; height: 36; anchors.verticalCenter: parent.verticalCenter }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        text: "Velmora"
+                        color: ThemeFallback.onSurface
+                        font: ThemeFallback.style("titleMedium", { weight: Font.ExtraBold })
+                    }
+                    Text {
+                        text: "Corvane"
+                        color: ThemeFallback.onSurfaceVariant
+                        font: ThemeFallback.style("labelSmall")
+                    }
+                }
+            }
+            Item { width: 1; height: 28 }
+            Repeater {
+                model: sidebar.shell.destinations
+                delegate: Column {
+                    required property var modelData
+                    required property int index
+                    width: column.width
+                    ShellSideItem {
+                        width: parent.width
+                        iconName: modelData.icon
+                        title: modelData.title
+                        label: modelData.label
+                        tooltip: "Ctrl+" + (index + 1)
+                        selected: sidebar.shell.currentIndex === index
+                        badge: sidebar.shell.badgeFor(index)
+                        onActivated: sidebar.shell.select(index)
+                    }
+                    Item { width: 1; height: 4 }
+                }
+            }
+            Item {
+                width: 1
+                height: Math.max(0, column.height - y - 16 - footer.height)
+            }
+            Item { width: 1; height: 16 }
+            LiveFooter {
+                id: footer
+                width: column.width
+            }
+        }
+    }
+}

@@ -1,0 +1,192 @@
+import QtQuick
+import Velmora
+import QtQuick.Controls.Basic
+import Qt5Compat.GraphicalEffects
+
+// The app's one dialog: a centred card over the blurred, dimmed page, with an icon in a tinted
+// circle, title, optional message and content, and a column of full-width buttons. Use it
+// through AppDialogs.showAppDialog / showConfirmDialog.
+Popup {
+    id: dialog
+    objectName: "app-dialog"
+    property string icon: "info"
+    property string title: ""
+    property string message: ""
+    property Component content: null
+    property var actions: []          // [{ label, value, primary, destructive }]
+    property bool destructive: false
+    property real textScale: TextFit.platformScale
+    // The open-ness of the route: 0 closed, 1 open; drives blur, fade and scale.
+    property real t: 0
+    property var result: null
+    property bool answered: false
+    // The page behind, blurred while the dialog is open.
+    property Item backdrop: null
+    signal finished(var value)
+
+    readonly property color tint: destructive ? ThemeFallback.error : ThemeFallback.accentText
+    readonly property real roomHeight: (parent ? parent.height : 0) - 32
+    readonly property bool showIcon: DialogRules.showsIcon(roomHeight, textScale, content !== null)
+
+    parent: Overlay.overlay
+    modal: true
+    dim: true
+    focus: true
+    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    padding: 0
+    x: Math.round((parent.width - width) / 2)
+    y: Math.round((parent.height - height) / 2)
+    width: Math.min(400, parent.width - 48)
+    height: Math.min(implicitHeight, parent.height - 32)
+    implicitHeight: card.implicitHeight
+
+    Overlay.modal: Item {
+        Accessible.role: Accessible.Button
+        Accessible.name: "Dismiss"
+        ShaderEffectSource {
+            id: behind
+            anchors.fill: parent
+            sourceItem: dialog.backdrop
+            live: true
+            visible: false
+        }
+        GaussianBlur {
+            anchors.fill: parent
+            source: behind
+            deviation: 6 * dialog.t
+            radius: Math.ceil(12 * dialog.t)
+            samples: 2 * Math.ceil(12 * dialog.t) + 1
+            visible: dialog.t > 0.01
+        }
+        Rectangle { anchors.fill: parent; color: "black"; opacity: 0.35 * dialog.t }
+    }
+
+    enter: Transition {
+        ParallelAnimation {
+            NumberAnimation { property: "t"; from: 0; to: 1; duration: 280; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 280 }
+            NumberAnimation { property: "scale"; from: 0.9; to: 1; duration: 280; easing.type: Easing.OutBack }
+        }
+    }
+    exit: Transition {
+        ParallelAnimation {
+            NumberAnimation { property: "t"; from: 1; to: 0; duration: 280 }
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 280 }
+            NumberAnimation { property: "scale"; from: 1; to: 0.9; duration: 280; easing.type: Easing.InCubic }
+        }
+    }
+
+    function answer(value) {
+        if (answered) return
+        answered = true
+        result = value
+        close()
+    }
+    onClosed: {
+        if (!answered) { answered = true; result = null }
+        finished(result)
+    }
+
+    background: Rectangle {
+        radius: 28
+        color: ThemeFallback.dark ? ThemeFallback.surfaceContainerHigh : "white"
+        border.width: 1
+        border.color: ThemeFallback.hairline
+    }
+
+    contentItem: Item {
+        id: card
+        implicitHeight: scroller.contentHeight + buttons.implicitHeight
+        clip: true
+        Flickable {
+            id: scroller
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: Math.max(0, parent.height - buttons.implicitHeight)
+            contentHeight: body.implicitHeight + 28
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar { policy: scroller.contentHeight > scroller.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+            Column {
+                id: body
+                x: 24; y: 28
+                width: scroller.width - 48
+                spacing: 0
+                Rectangle {
+                    objectName: "dialog-icon"
+                    visible: dialog.showIcon
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 64; height: 64; radius: 32
+                    color: Qt.rgba(dialog.tint.r, dialog.tint.g, dialog.tint.b, 0.12)
+                    border.width: 1.5
+                    border.color: Qt.rgba(dialog.tint.r, dialog.tint.g, dialog.tint.b, 0.25)
+                    AppIcon { anchors.centerIn: parent; icon: dialog.icon; size: 28; strokeWidth: 2.0; color: dialog.tint }
+                }
+                Item { width: 1; height: 18; visible: dialog.showIcon }
+                WordWrapText {
+                    objectName: "dialog-title"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: dialog.title
+                    style: ThemeFallback.style("titleLarge", { weight: Font.Bold })
+                }
+                Item { width: 1; height: 8; visible: dialog.message !== "" }
+                WordWrapText {
+                    objectName: "dialog-message"
+                    visible: dialog.message !== ""
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: dialog.message
+                    style: ThemeFallback.style("bodyMedium")
+                    color: ThemeFallback.onSurfaceVariant
+                    lineHeight: 1.45
+                }
+                Item { width: 1; height: 20; visible: dialog.content !== null }
+                Loader { width: parent.width; sourceComponent: dialog.content; active: dialog.content !== null }
+            }
+        }
+        Column {
+            id: buttons
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            topPadding: 24
+            bottomPadding: 16
+            leftPadding: 24
+            rightPadding: 24
+            Repeater {
+                model: dialog.actions
+                delegate: Item {
+                    required property var modelData
+                    width: buttons.width - 48
+                    height: 54
+                    Button {
+                        objectName: "dialog-" + modelData.label
+                        width: parent.width
+                        height: 50
+                        text: modelData.label
+                        readonly property bool primary: !!modelData.primary
+                        readonly property bool danger: primary && !!modelData.destructive
+                        onClicked: dialog.answer(modelData.value)
+                        contentItem: Text {
+                            text: parent.text
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            font: ThemeFallback.style("titleSmall", { weight: (parent.primary) ? Font.Bold : Font.Normal })
+                            color: parent.danger ? ThemeFallback.onError
+                                 : parent.primary ? ThemeFallback.onFill : ThemeFallback.onSurfaceVariant
+                            elide: Text.ElideRight
+                        }
+                        background: Rectangle {
+                            radius: 16
+                            color: parent.danger ? ThemeFallback.error
+                                 : parent.primary ? ThemeFallback.fill
+                                 : (parent.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.08) : "transparent")
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,32 @@
+import QtQuick
+import Velmora
+
+// A fully rounded badge: icon and bold label in one colour over a 12 % tint of it.
+Item {
+    id: pill
+    property string icon: ""
+    property string label: ""
+    property color color: ThemeFallback.onSurfaceVariant
+    property color tone: pill.color
+    Behavior on tone { ColorAnimation { duration: 300 } }
+    implicitWidth: row.implicitWidth + 24
+    implicitHeight: row.implicitHeight + 14
+    Behavior on implicitWidth { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+    Rectangle {
+        anchors.fill: parent
+        radius: 40
+        color: Qt.rgba(pill.tone.r, pill.tone.g, pill.tone.b, 0.12)
+    }
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 6
+        AppIcon { icon: pill.icon; size: 16; color: pill.tone; visible: pill.icon !== ""; anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            text: pill.label
+            color: pill.tone
+            font: ThemeFallback.style("labelMedium", { weight: Font.Bold })
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import Velmora
+import QtQuick.Controls.Basic
+
+// A keyboard-reachable press area around a visual that handles pointer presses itself:
+// Tab focus, Enter/Space activation, a focus ring only for keyboard focus, hand cursor.
+Control {
+    id: target
+    property real ringOutset: 4
+    property bool circle: true
+    property real ringRadius: 12
+    signal activated()
+    signal hovered(bool on)
+    default property alias visual: holder.data
+
+    focusPolicy: Qt.TabFocus
+    padding: 0
+    background: null
+    implicitWidth: holder.childrenRect.width
+    implicitHeight: holder.childrenRect.height
+    hoverEnabled: true
+    onHoveredChanged: target.hovered(hovered)
+
+    contentItem: Item { id: holder }
+
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            target.activated()
+        }
+    }
+
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+
+    Rectangle {
+        objectName: "focus-ring"
+        visible: target.visualFocus
+        x: -target.ringOutset
+        y: -target.ringOutset
+        width: target.width + 2 * target.ringOutset
+        height: target.height + 2 * target.ringOutset
+        radius: target.circle ? Math.min(width, height) / 2 : target.ringRadius + target.ringOutset
+        color: "transparent"
+        border.width: 2.5
+        border.color: ThemeFallback.onSurface
+        enabled: false
+    }
+}

@@ -1,0 +1,19 @@
+import QtQuick
+import Velmora
+
+// A section caption: upper case, bold, spaced, muted.
+Item {
+    id: section
+    property string title: ""
+    implicitHeight: caption.implicitHeight + 18
+    implicitWidth: caption.implicitWidth + 8
+    Text {
+        id: caption
+        x: 4; y: 8
+        width: section.width - 8
+        text: section.title.toUpperCase()
+        color: ThemeFallback.onSurfaceVariant
+        font: ThemeFallback.style("labelMedium", { weight: Font.Bold, letterSpacing: 1.4 })
+        elide: Text.ElideRight
+    }
+}

@@ -1,0 +1,50 @@
+import QtQuick
+import Velmora
+
+// The speed test's ring: progress arc, 60 gauge ticks, the idle comet and a centre element.
+Item {
+    id: ring
+    property real progress: 0
+    property real gauge: 0
+    property var colors: [ThemeFallback.download, ThemeFallback.accent2]
+    property bool idle: false
+    property bool failed: false
+    property Item center: null
+    implicitWidth: 240
+    implicitHeight: 240
+    readonly property real side: Math.min(width, height)
+    readonly property color first: failed ? ThemeFallback.error : colors[0]
+    readonly property color last: failed ? ThemeFallback.error : colors[colors.length - 1]
+
+    SpeedRingPainter {
+        id: painter
+        objectName: "speed-ring"
+        anchors.centerIn: parent
+        width: ring.side
+        height: ring.side
+        progress: Math.max(0, Math.min(1, ring.progress))
+        gauge: Math.max(0, Math.min(1, ring.gauge))
+        firstColor: ring.first
+        lastColor: ring.last
+        textColor: ThemeFallback.onSurface
+        Behavior on progress { NumberAnimation { duration: 350; easing.type: Easing.OutCubic } }
+        Behavior on gauge { NumberAnimation { duration: 420; easing.type: Easing.OutCubic } }
+        Behavior on firstColor { ColorAnimation { duration: 450 } }
+    }
+    Loader {
+        anchors.centerIn: parent
+        width: ring.side
+        height: ring.side
+        active: ring.idle
+        sourceComponent: AmbientMotion {
+            Orbit { objectName: "speed-orbit"; anchors.fill: parent; color: painter.firstColor }
+        }
+    }
+    Item {
+        id: centerHolder
+        anchors.centerIn: parent
+        width: ring.side * 0.66
+        height: ring.side * 0.66
+    }
+    onCenterChanged: if (center) { center.parent = centerHolder; center.anchors.centerIn = centerHolder }
+}

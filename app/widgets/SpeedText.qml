@@ -1,0 +1,29 @@
+import QtQuick
+import Velmora
+
+// A live speed that rolls to each new value (900 ms), number and unit on one baseline.
+Row {
+    id: speed
+    property real value: 0      // bytes per second
+    property bool bits: false
+    property real size: 36
+    spacing: 6
+    RollingValue { id: roll; value: speed.value; duration: 900 }
+    readonly property string formatted: App.formatLiveSpeed(speed.bits, roll.shown)
+    readonly property int cut: formatted.lastIndexOf(" ")
+    Text {
+        id: number
+        text: speed.cut > 0 ? speed.formatted.substring(0, speed.cut) : speed.formatted
+        color: ThemeFallback.onSurface
+        font.family: ThemeFallback.bodyFamily
+        font.pixelSize: speed.size
+        font.bold: true
+        lineHeight: 1
+    }
+    Text {
+        anchors.baseline: number.baseline
+        text: speed.cut > 0 ? speed.formatted.substring(speed.cut + 1) : ""
+        color: Qt.rgba(ThemeFallback.onSurface.r, ThemeFallback.onSurface.g, ThemeFallback.onSurface.b, 0.7)
+        font: ThemeFallback.style("titleSmall", { weight: Font.DemiBold })
+    }
+}

@@ -1,0 +1,39 @@
+import QtQuick
+import Velmora
+
+// A statistic: icon in a tinted circle, the value (shrunk to fit), the label.
+Column {
+    id: tile
+    property string icon: ""
+    property color color: ThemeFallback.accent
+    property string value: ""
+    property string label: ""
+    spacing: 0
+    Rectangle {
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 36; height: 36; radius: 18
+        color: Qt.rgba(tile.color.r, tile.color.g, tile.color.b, 0.14)
+        AppIcon { anchors.centerIn: parent; icon: tile.icon; size: 18; strokeWidth: 2.0; color: tile.color }
+    }
+    Item { width: 1; height: 8 }
+    Text {
+        width: tile.width
+        horizontalAlignment: Text.AlignHCenter
+        text: tile.value
+        color: ThemeFallback.onSurface
+        font: ThemeFallback.style("titleMedium", { weight: Font.ExtraBold })
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 8
+        maximumLineCount: 1
+    }
+    Item { width: 1; height: 2 }
+    Text {
+        width: tile.width
+        horizontalAlignment: Text.AlignHCenter
+        text: tile.label
+        color: ThemeFallback.onSurfaceVariant
+        font: ThemeFallback.style("labelSmall")
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
+}

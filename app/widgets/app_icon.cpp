@@ -1,0 +1,83 @@
+#include "widgets/app_icon.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+
+namespace vlm::app {
+namespace {
+
+const QByteArray& rawSvg(const QString& icon) {
+  static QHash<QString, QByteArray> cache;
+  auto it = cache.find(icon);
+  if (it == cache.end()) {
+    QFile f(QStringLiteral(":/assets/icons/") + icon + QStringLiteral(".svg"));
+    QByteArray data;
+    if (!icon.isEmpty() && f.open(QIODevice::ReadOnly)) data = f.readAll();
+    it = cache.insert(icon, data);
+  }
+  return *it;
+}
+
+}  // namespace
+
+AppIcon::AppIcon(QQuickItem* parent) : QQuickPaintedItem(parent) {
+  setImplicitSize(size_, size_);
+  setAntialiasing(true);
+}
+
+bool AppIcon::exists(const QString& icon) { return !rawSvg(icon).isEmpty(); }
+
+QByteArray AppIcon::svgFor(const QString& icon, const QColor& color, double strokeWidth) {
+  QByteArray svg = rawSvg(icon);
+  if (svg.isEmpty()) return svg;
+  static const QRegularExpression strokeRe(QStringLiteral("stroke-width=\"[^\"]*\""));
+  QString text = QString::fromUtf8(svg);
+  text.replace(strokeRe, QStringLiteral("stroke-width=\"%1\"").arg(strokeWidth));
+  const QString rgb = color.name(QColor::HexRgb);
+  text.replace(QStringLiteral("stroke=\"currentColor\""),
+               QStringLiteral("stroke=\"%1\" stroke-opacity=\"%2\"").arg(rgb).arg(color.alphaF()));
+  return text.toUtf8();
+}
+
+void AppIcon::setIcon(const QString& icon) {
+  if (icon == icon_) return;
+  icon_ = icon;
+  emit iconChanged();
+  update();
+}
+
+void AppIcon::setColor(const QColor& color) {
+  if (color == color_) return;
+  color_ = color;
+  emit colorChanged();
+  update();
+}
+
+void AppIcon::setStrokeWidth(double w) {
+  if (qFuzzyCompare(w, strokeWidth_)) return;
+  strokeWidth_ = w;
+  emit strokeWidthChanged();
+  update();
+}
+
+void AppIcon::setSize(double size) {
+  if (qFuzzyCompare(size, size_)) return;
+  size_ = size;
+  setImplicitSize(size, size);
+  emit sizeChanged();
+  update();
+}
+
+void AppIcon::paint(QPainter* painter) {
+  const QByteArray svg = svgFor(icon_, color_, strokeWidth_);
+  if (svg.isEmpty()) return;
+  QSvgRenderer renderer(svg);
+  const double side = std::min(width(), height());
+  painter->setRenderHint(QPainter::Antialiasing);
+  renderer.render(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side));
+}
+
+}  // namespace vlm::app

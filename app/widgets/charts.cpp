@@ -1,0 +1,440 @@
+#include "widgets/charts.h"
+
+#include <QConicalGradient>
+#include <QPainter>
+#include <QQuickWindow>
+#include <algorithm>
+#include <cmath>
+
+#include "widgets/blur.h"
+
+namespace vlm::app {
+
+double gaugeFraction(double x) {
+  static constexpr double b[] = {0, 5, 10, 25, 50, 100, 250, 500, 1000};
+  if (std::isnan(x)) return 1;
+  if (x <= 0) return 0;
+  for (int i = 0; i < 8; ++i) {
+    if (b[i] <= x && x < b[i + 1]) return (i + (x - b[i]) / (b[i + 1] - b[i])) / 8.0;
+  }
+  return 1;
+}
+
+namespace chart {
+
+double computeMax(const std::vector<std::vector<double>>& series, double minMax) {
+  double m = minMax;
+  for (const auto& s : series) {
+    for (double v : s) {
+      if (std::isnan(v)) return std::nan("");
+      m = std::max(m, v);
+    }
+  }
+  return m * 1.15;
+}
+
+double stepFor(double width, int n, bool scrolling) {
+  return scrolling ? width / (n - 2) : width / (n - 1);
+}
+
+std::vector<QPointF> seriesPoints(const std::vector<double>& values, double w, double h, double m, bool scrolling) {
+  std::vector<QPointF> pts;
+  const int n = static_cast<int>(values.size());
+  if (n < 2) return pts;
+  const double step = stepFor(w, n, scrolling);
+  pts.reserve(n);
+  for (int k = 0; k < n; ++k) {
+    const double x = scrolling ? step * (k - 1) : step * k;
+    double r = values[k] / m;
+    r = std::isnan(r) ? 0 : std::clamp(r, 0.0, 1.0);
+    pts.emplace_back(x, h - 2 - r * (h - 4));
+  }
+  return pts;
+}
+
+QPainterPath smooth(const std::vector<QPointF>& p) {
+  QPainterPath path;
+  if (p.empty()) return path;
+  path.moveTo(p[0]);
+  const size_t n = p.size();
+  for (size_t k = 0; k + 1 < n; ++k) {
+    const QPointF& p0 = k == 0 ? p[k] : p[k - 1];
+    const QPointF& p1 = p[k];
+    const QPointF& p2 = p[k + 1];
+    const QPointF& p3 = k + 2 < n ? p[k + 2] : p[k + 1];
+    // y grows downward: "not below the lower end" means not larger than the larger y.
+    const double floorY = std::max(p1.y(), p2.y());
+    const QPointF c1(p1.x() + (p2.x() - p0.x()) / 6, std::min(p1.y() + (p2.y() - p0.y()) / 6, floorY));
+    const QPointF c2(p2.x() - (p3.x() - p1.x()) / 6, std::min(p2.y() - (p3.y() - p1.y()) / 6, floorY));
+    path.cubicTo(c1, c2, p2);
+  }
+  return path;
+}
+
+std::optional<SeriesPaths> seriesPaths(const std::vector<double>& values, double w, double h, double m, bool scrolling) {
+  if (values.size() < 2) return std::nullopt;
+  const auto pts = seriesPoints(values, w, h, m, scrolling);
+  SeriesPaths out;
+  out.line = smooth(pts);
+  out.area = out.line;
+  out.area.lineTo(pts.back().x(), h);
+  out.area.lineTo(pts.front().x(), h);
+  out.area.closeSubpath();
+  return out;
+}
+
+std::optional<RasterPlan> rasterPlan(const std::vector<std::vector<double>>& series, double width, double height,
+                                     double dpr) {
+  const int n = series.empty() ? 0 : static_cast<int>(series.front().size());
+  if (n <= 2 || width <= 0 || height <= 0) return std::nullopt;
+  for (const auto& s : series) {
+    if (static_cast<int>(s.size()) != n) return std::nullopt;
+  }
+  RasterPlan plan;
+  plan.step = width / (n - 2);
+  plan.pad = std::ceil(plan.step * dpr) / dpr;
+  const double iw = std::ceil((width + plan.pad) * dpr), ih = std::ceil(height * dpr);
+  if (iw > kMaxRasterSide || ih > kMaxRasterSide) return std::nullopt;
+  plan.imageSize = QSize(static_cast<int>(iw), static_cast<int>(ih));
+  return plan;
+}
+
+}  // namespace chart
+
+// ---- AreaChart --------------------------------------------------------------------------
+
+AreaChart::AreaChart(QQuickItem* parent)
+    : QQuickPaintedItem(parent), slide_(1000, true), follower_(this, slide_.ticker()) {
+  setAntialiasing(true);
+  setClip(true);
+  connect(&slide_, &PacedAnimation::valueChanged, this, [this] {
+    emit slideChanged();
+    update();
+  });
+}
+
+AreaChart::~AreaChart() { image_ = QImage(); }
+
+void AreaChart::setSeries(const QVariantList& series) {
+  seriesVar_ = series;
+  series_.clear();
+  for (const QVariant& s : series) {
+    std::vector<double> values;
+    for (const QVariant& v : s.toList()) values.push_back(v.toDouble());
+    series_.push_back(std::move(values));
+  }
+  emit seriesChanged();
+  rebuilt();
+}
+
+void AreaChart::setColors(const QVariantList& colors) {
+  colorsVar_ = colors;
+  colors_.clear();
+  for (const QVariant& c : colors) colors_.push_back(c.value<QColor>());
+  emit colorsChanged();
+  rebuilt();
+}
+
+void AreaChart::setScrolling(bool on) {
+  if (on == scrolling_) return;
+  scrolling_ = on;
+  emit scrollingChanged();
+  rebuilt();
+}
+
+void AreaChart::setMinMax(double v) {
+  if (v == minMax_) return;
+  minMax_ = v;
+  emit minMaxChanged();
+  rebuilt();
+}
+
+void AreaChart::setGrid(bool on) {
+  if (on == grid_) return;
+  grid_ = on;
+  emit gridChanged();
+  update();
+}
+
+void AreaChart::setTextColor(const QColor& c) {
+  if (c == textColor_) return;
+  textColor_ = c;
+  emit textColorChanged();
+  update();
+}
+
+void AreaChart::setSemanticLabel(const QString& label) {
+  if (label == semanticLabel_) return;
+  semanticLabel_ = label;
+  emit semanticLabelChanged();
+}
+
+double AreaChart::shownTop() const { return start_ + (target_ - start_) * easeOutCubic(slide_.value()); }
+
+void AreaChart::rebuilt() {
+  ++generation_;  // a new painter: the raster image is rendered anew once
+  if (!complete_) return;
+  if (!started_) {
+    started_ = true;
+    start_ = target_ = chart::computeMax(series_, minMax_);
+    update();
+    return;
+  }
+  start_ = shownTop();
+  target_ = chart::computeMax(series_, minMax_);
+  slide_.forward();
+  update();
+}
+
+void AreaChart::componentComplete() {
+  QQuickPaintedItem::componentComplete();
+  complete_ = true;
+  follower_.follow();
+  rebuilt();
+}
+
+void AreaChart::itemChange(ItemChange change, const ItemChangeData& data) {
+  QQuickPaintedItem::itemChange(change, data);
+  if (change == ItemParentHasChanged || change == ItemSceneChange) follower_.follow();
+}
+
+void AreaChart::geometryChange(const QRectF& g, const QRectF& old) {
+  QQuickPaintedItem::geometryChange(g, old);
+  update();
+}
+
+QColor AreaChart::colorFor(size_t i) const {
+  if (colors_.empty()) return textColor_;
+  return colors_[i % colors_.size()];
+}
+
+void AreaChart::paintSeries(QPainter& p, double top, double shift, double w, double h) {
+  if (QSizeF(w, h) != pathsSize_ || !(top == pathsTop_) || paths_.size() != series_.size()) {
+    paths_.clear();
+    for (const auto& s : series_) paths_.push_back(chart::seriesPaths(s, w, h, top, scrolling_));
+    pathsSize_ = QSizeF(w, h);
+    pathsTop_ = top;
+  }
+  for (size_t i = 0; i < paths_.size(); ++i) {
+    if (!paths_[i]) continue;
+    const int n = static_cast<int>(series_[i].size());
+    const QColor c = colorFor(i);
+    p.save();
+    p.translate(chart::stepFor(w, n, scrolling_) * shift, 0);
+    QLinearGradient fill(0, 0, 0, h);
+    QColor c0 = c, c1 = c;
+    c0.setAlphaF(c.alphaF() * 0.35);
+    c1.setAlphaF(0);
+    fill.setColorAt(0, c0);
+    fill.setColorAt(1, c1);
+    p.fillPath(paths_[i]->area, fill);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(c, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(paths_[i]->line);
+    p.restore();
+  }
+}
+
+bool AreaChart::paintImage(QPainter& p, double shift, double dpr) {
+  const auto plan = chart::rasterPlan(series_, width(), height(), dpr);
+  if (!plan) return false;
+  if (image_.isNull() || imageGeneration_ != generation_ || imageSize_ != size() || imageDpr_ != dpr) {
+    image_ = QImage();
+    QImage img(plan->imageSize, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+      QPainter ip(&img);
+      ip.setRenderHint(QPainter::Antialiasing);
+      ip.scale(dpr, dpr);
+      ip.translate(plan->pad, 0);
+      paintSeries(ip, target_, 0, width(), height());
+    }
+    image_ = std::move(img);
+    imageGeneration_ = generation_;
+    imageSize_ = size();
+    imageDpr_ = dpr;
+    ++rasterRenders_;
+  }
+  const double x = shift * plan->step - plan->pad;
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(QRectF(x, 0, image_.width() / dpr, image_.height() / dpr), image_);
+  p.restore();
+  return true;
+}
+
+void AreaChart::paint(QPainter* painter) {
+  QPainter& p = *painter;
+  const double w = width(), h = height();
+  if (w <= 0 || h <= 0) return;
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setClipRect(QRectF(0, 0, w, h));
+  if (grid_) {
+    QColor g = textColor_;
+    g.setAlphaF(0.06);
+    p.setPen(QPen(g, 1));
+    for (int i = 1; i <= 3; ++i) p.drawLine(QPointF(0, h * i / 4), QPointF(w, h * i / 4));
+  }
+  const double v = slide_.value();
+  const double shift = scrolling_ ? 1 - v : 0;
+  const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+  if (scrolling_ && start_ == target_ && paintImage(p, shift, dpr)) return;
+  paintSeries(p, start_ + (target_ - start_) * easeOutCubic(v), shift, w, h);
+}
+
+// ---- SpeedRingPainter -------------------------------------------------------------------
+
+namespace {
+
+QColor lerpColor(const QColor& a, const QColor& b, double t) {
+  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                          a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+
+QColor withAlpha(QColor c, double a) {
+  c.setAlphaF(a);
+  return c;
+}
+
+// Qt measures angles counter-clockwise from 3 o'clock; the ring measures clockwise from the top.
+int qtAngle16(double clockwiseFromTopDeg) { return qRound((90.0 - clockwiseFromTopDeg) * 16); }
+
+}  // namespace
+
+SpeedRingPainter::SpeedRingPainter(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+void SpeedRingPainter::setProgress(double v) {
+  if (v == progress_) return;
+  progress_ = v;
+  emit changed();
+  update();
+}
+void SpeedRingPainter::setGauge(double v) {
+  if (v == gauge_) return;
+  gauge_ = v;
+  emit changed();
+  update();
+}
+void SpeedRingPainter::setFirstColor(const QColor& c) {
+  if (c == first_) return;
+  first_ = c;
+  emit changed();
+  update();
+}
+void SpeedRingPainter::setLastColor(const QColor& c) {
+  if (c == last_) return;
+  last_ = c;
+  emit changed();
+  update();
+}
+void SpeedRingPainter::setTextColor(const QColor& c) {
+  if (c == text_) return;
+  text_ = c;
+  emit changed();
+  update();
+}
+
+int SpeedRingPainter::litTicks(double gauge) { return static_cast<int>(std::lround(std::clamp(gauge, 0.0, 1.0) * 60)); }
+
+void SpeedRingPainter::paint(QPainter* painter) {
+  QPainter& p = *painter;
+  const double S = std::min(width(), height());
+  if (S <= 0) return;
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPointF c(width() / 2, height() / 2);
+  const double a = 0.045 * S, R = S / 2 - a;
+  const QRectF ring(c.x() - R, c.y() - R, 2 * R, 2 * R);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(withAlpha(text_, 0.07), a));
+  p.drawEllipse(ring);
+
+  const double progress = std::clamp(progress_, 0.0, 1.0);
+  if (progress > 0.001) {
+    // Clockwise from the top: first colour, last at 0.6 of the turn, first again at the end.
+    // Qt's conical gradient runs counter-clockwise, so the stops are mirrored.
+    QConicalGradient sweep(c, 90);
+    sweep.setColorAt(0, first_);
+    sweep.setColorAt(0.4, last_);
+    sweep.setColorAt(1, first_);
+    const int start = qtAngle16(0), span = -qRound(progress * 360 * 16);
+    const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    QImage glow(static_cast<int>(std::ceil(width() * dpr)), static_cast<int>(std::ceil(height() * dpr)),
+                QImage::Format_ARGB32_Premultiplied);
+    glow.fill(Qt::transparent);
+    {
+      QPainter gp(&glow);
+      gp.setRenderHint(QPainter::Antialiasing);
+      gp.scale(dpr, dpr);
+      gp.setPen(QPen(QBrush(sweep), 1.6 * a, Qt::SolidLine, Qt::RoundCap));
+      gp.drawArc(ring, start, span);
+    }
+    blurImage(glow, 0.8 * a * dpr);
+    glow.setDevicePixelRatio(dpr);
+    p.drawImage(QPointF(0, 0), glow);
+    p.setPen(QPen(QBrush(sweep), a, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(ring, start, span);
+    const double endRad = (progress * 360 - 90) * M_PI / 180;
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(c.x() + R * std::cos(endRad), c.y() + R * std::sin(endRad)), 0.32 * a, 0.32 * a);
+  }
+
+  const int lit = litTicks(gauge_);
+  for (int i = 0; i < 60; ++i) {
+    const bool major = i % 5 == 0;
+    const double rad = (i * 6.0 - 90) * M_PI / 180;
+    const double r0 = R - 1.9 * a, r1 = r0 - (major ? 0.9 : 0.55) * a;
+    const QColor col = i < lit ? lerpColor(first_, last_, i / 60.0) : withAlpha(text_, 0.12);
+    p.setPen(QPen(col, (major ? 0.22 : 0.16) * a, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(c.x() + r0 * std::cos(rad), c.y() + r0 * std::sin(rad)),
+               QPointF(c.x() + r1 * std::cos(rad), c.y() + r1 * std::sin(rad)));
+  }
+}
+
+// ---- Orbit ------------------------------------------------------------------------------
+
+Orbit::Orbit(QQuickItem* parent) : QQuickPaintedItem(parent), anim_(2600, false), follower_(this, anim_.ticker()) {
+  setAntialiasing(true);
+  connect(&anim_, &PacedAnimation::valueChanged, this, [this] {
+    emit tChanged();
+    update();
+  });
+}
+
+void Orbit::setColor(const QColor& c) {
+  if (c == color_) return;
+  color_ = c;
+  emit colorChanged();
+  update();
+}
+
+void Orbit::componentComplete() {
+  QQuickPaintedItem::componentComplete();
+  follower_.follow();
+  anim_.repeat();
+}
+
+void Orbit::itemChange(ItemChange change, const ItemChangeData& data) {
+  QQuickPaintedItem::itemChange(change, data);
+  if (change == ItemParentHasChanged || change == ItemSceneChange) follower_.follow();
+}
+
+void Orbit::paint(QPainter* painter) {
+  QPainter& p = *painter;
+  const double S = std::min(width(), height());
+  if (S <= 0) return;
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPointF c(width() / 2, height() / 2);
+  const double a = 0.045 * S, R = S / 2 - a;
+  const double headDeg = anim_.value() * 360;
+  const double lengthDeg = 5.0 * 180.0 / 11.0;  // 5π/11 rad
+  // Counter-clockwise from the head runs back along the tail.
+  QConicalGradient shade(c, 90 - headDeg);
+  shade.setColorAt(0, color_);
+  shade.setColorAt(lengthDeg / 360, withAlpha(color_, 0));
+  shade.setColorAt(1, withAlpha(color_, 0));
+  p.setPen(QPen(QBrush(shade), a, Qt::SolidLine, Qt::RoundCap));
+  p.drawArc(QRectF(c.x() - R, c.y() - R, 2 * R, 2 * R), qtAngle16(headDeg), qRound(lengthDeg * 16));
+}
+
+}  // namespace vlm::app

@@ -1,0 +1,207 @@
+#pragma once
+// The shared drawing elements: AreaChart (smoothed series over soft fills, sliding one step
+// per update for live data), SpeedRing's painter, the idle Orbit comet, gaugeFraction.
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QQuickPaintedItem>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <vector>
+
+#include "core/frame_pacing.h"
+
+namespace vlm::app {
+
+// Lit fraction of the speed gauge for a speed in Mbps: eight equal steps over
+// 0, 5, 10, 25, 50, 100, 250, 500, 1000.
+double gaugeFraction(double mbps);
+
+namespace chart {
+
+struct SeriesPaths {
+  QPainterPath line;
+  QPainterPath area;
+};
+
+// The greatest of minMax and every value, times 1.15 (NaN propagates).
+double computeMax(const std::vector<std::vector<double>>& series, double minMax);
+// Horizontal distance between points: width / (n - 2) when sliding, else width / (n - 1).
+double stepFor(double width, int n, bool scrolling);
+// Points of one series in a box of width w and height h at scale top m.
+std::vector<QPointF> seriesPoints(const std::vector<double>& values, double w, double h, double m, bool scrolling);
+// The smooth curve through the points; no segment dips below the lower of its two ends.
+QPainterPath smooth(const std::vector<QPointF>& points);
+// Line and area path of one series; empty paths for fewer than 2 values.
+std::optional<SeriesPaths> seriesPaths(const std::vector<double>& values, double w, double h, double m, bool scrolling);
+// Size in device pixels of the slide's raster image, or nullopt when the raster path must be
+// given up (too few values, empty box, unequal lengths, larger than 8192 on a side).
+struct RasterPlan {
+  QSize imageSize;
+  double step = 0;
+  double pad = 0;
+};
+std::optional<RasterPlan> rasterPlan(const std::vector<std::vector<double>>& series, double width, double height,
+                                     double dpr);
+constexpr int kMaxRasterSide = 8192;
+
+}  // namespace chart
+
+class AreaChart : public QQuickPaintedItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QVariantList series READ series WRITE setSeries NOTIFY seriesChanged)
+  Q_PROPERTY(QVariantList colors READ colors WRITE setColors NOTIFY colorsChanged)
+  Q_PROPERTY(bool scrolling READ scrolling WRITE setScrolling NOTIFY scrollingChanged)
+  Q_PROPERTY(double minMax READ minMax WRITE setMinMax NOTIFY minMaxChanged)
+  Q_PROPERTY(bool grid READ grid WRITE setGrid NOTIFY gridChanged)
+  Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor NOTIFY textColorChanged)
+  Q_PROPERTY(QString semanticLabel READ semanticLabel WRITE setSemanticLabel NOTIFY semanticLabelChanged)
+  Q_PROPERTY(double slide READ slide NOTIFY slideChanged)
+  Q_PROPERTY(int rasterRenders READ rasterRenders NOTIFY slideChanged)
+ public:
+  explicit AreaChart(QQuickItem* parent = nullptr);
+  ~AreaChart() override;
+
+  QVariantList series() const { return seriesVar_; }
+  void setSeries(const QVariantList& series);
+  QVariantList colors() const { return colorsVar_; }
+  void setColors(const QVariantList& colors);
+  bool scrolling() const { return scrolling_; }
+  void setScrolling(bool on);
+  double minMax() const { return minMax_; }
+  void setMinMax(double v);
+  bool grid() const { return grid_; }
+  void setGrid(bool on);
+  QColor textColor() const { return textColor_; }
+  void setTextColor(const QColor& c);
+  QString semanticLabel() const { return semanticLabel_; }
+  void setSemanticLabel(const QString& label);
+  double slide() const { return slide_.value(); }
+  // How many times the raster image was rendered (once per update while the scale rests).
+  int rasterRenders() const { return rasterRenders_; }
+  double scaleStart() const { return start_; }
+  double scaleTarget() const { return target_; }
+  // The scale top shown at this moment.
+  double shownTop() const;
+  PacedAnimation& slideAnimation() { return slide_; }
+
+  void paint(QPainter* painter) override;
+
+ signals:
+  void seriesChanged();
+  void colorsChanged();
+  void scrollingChanged();
+  void minMaxChanged();
+  void gridChanged();
+  void textColorChanged();
+  void semanticLabelChanged();
+  void slideChanged();
+
+ protected:
+  void componentComplete() override;
+  void itemChange(ItemChange change, const ItemChangeData& data) override;
+  void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+ private:
+  void rebuilt();
+  QColor colorFor(size_t i) const;
+  void paintSeries(QPainter& p, double top, double shift, double w, double h);
+  bool paintImage(QPainter& p, double shift, double dpr);
+
+  QVariantList seriesVar_;
+  QVariantList colorsVar_;
+  std::vector<std::vector<double>> series_;
+  std::vector<QColor> colors_;
+  bool scrolling_ = false;
+  double minMax_ = 1;
+  bool grid_ = false;
+  QColor textColor_ = Qt::white;
+  QString semanticLabel_;
+  bool complete_ = false;
+  bool started_ = false;
+  double start_ = 0;
+  double target_ = 0;
+  PacedAnimation slide_;
+  ScopeFollower follower_;
+  // Path cache for one size and scale top.
+  std::vector<std::optional<chart::SeriesPaths>> paths_;
+  QSizeF pathsSize_;
+  double pathsTop_ = -1;
+  // Raster cache: one image per update (generation), size and pixel ratio.
+  QImage image_;
+  int imageGeneration_ = -1;
+  int generation_ = 0;
+  QSizeF imageSize_;
+  double imageDpr_ = 0;
+  int rasterRenders_ = 0;
+};
+
+// The painter of the speed test's ring: track, arc with glow and end dot, 60 gauge ticks.
+// The transitions of progress, gauge and colour are done by the QML element around it.
+class SpeedRingPainter : public QQuickPaintedItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY changed)
+  Q_PROPERTY(double gauge READ gauge WRITE setGauge NOTIFY changed)
+  Q_PROPERTY(QColor firstColor READ firstColor WRITE setFirstColor NOTIFY changed)
+  Q_PROPERTY(QColor lastColor READ lastColor WRITE setLastColor NOTIFY changed)
+  Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor NOTIFY changed)
+ public:
+  explicit SpeedRingPainter(QQuickItem* parent = nullptr);
+  double progress() const { return progress_; }
+  void setProgress(double v);
+  double gauge() const { return gauge_; }
+  void setGauge(double v);
+  QColor firstColor() const { return first_; }
+  void setFirstColor(const QColor& c);
+  QColor lastColor() const { return last_; }
+  void setLastColor(const QColor& c);
+  QColor textColor() const { return text_; }
+  void setTextColor(const QColor& c);
+  void paint(QPainter* painter) override;
+  // How many ticks are lit for a gauge value.
+  static int litTicks(double gauge);
+
+ signals:
+  void changed();
+
+ private:
+  double progress_ = 0;
+  double gauge_ = 0;
+  QColor first_ = Qt::white;
+  QColor last_ = Qt::white;
+  QColor text_ = Qt::white;
+};
+
+// The idle comet circling the ring once every 2.6 s (an ordinary, unpaced ticker that
+// stands still where the animation scope is off).
+class Orbit : public QQuickPaintedItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+  Q_PROPERTY(double t READ t NOTIFY tChanged)
+ public:
+  explicit Orbit(QQuickItem* parent = nullptr);
+  QColor color() const { return color_; }
+  void setColor(const QColor& c);
+  double t() const { return anim_.value(); }
+  PacedAnimation& animation() { return anim_; }
+  void paint(QPainter* painter) override;
+
+ signals:
+  void colorChanged();
+  void tChanged();
+
+ protected:
+  void componentComplete() override;
+  void itemChange(ItemChange change, const ItemChangeData& data) override;
+
+ private:
+  QColor color_ = Qt::white;
+  PacedAnimation anim_;
+  ScopeFollower follower_;
+};
+
+}  // namespace vlm::app

@@ -1,0 +1,55 @@
+#pragma once
+// Text that never breaks inside a word: where the widest word (or label) does not fit, the
+// text's scale shrinks, in at most six steps. A "scaler" here is a linear factor on font size.
+#include <QFont>
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+
+namespace vlm::app {
+
+// Measures the single-line width of a text at a given font size.
+using TextMeasure = std::function<double(const QString& text, double fontSize)>;
+
+// The widest of the texts at scale `scale` of base size f (0 for no texts).
+double widestAt(const QStringList& texts, double f, double scale, const TextMeasure& measure);
+// Algorithm shared by fitTextScaler and WordWrapText: returns the platform scale when the
+// texts fit (or maxWidth <= 0), else shrinks by (maxWidth / width) * 0.97 at most six times.
+double fitScale(const QStringList& texts, double baseSize, double maxWidth, double platformScale,
+                const TextMeasure& measure);
+// The words of a text: split at runs of white space, empty pieces dropped.
+QStringList wordsOf(const QString& text);
+// The smaller of two scalers.
+inline double minTextScaler(double a, double b) { return (a * 100 <= b * 100) ? a : b; }
+// A measure that lays text out with `font` (its pixel size replaced by the asked size).
+TextMeasure fontMeasure(const QFont& font);
+
+// Stroke icon name for a network kind word of the meter.
+QString networkIcon(const QString& kind);
+
+// QML access: `TextFit.fit(texts, font, maxWidth)`, `TextFit.wordScale(text, font, width)`.
+class TextFit : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+  Q_PROPERTY(double platformScale READ platformScale WRITE setPlatformScale NOTIFY platformScaleChanged)
+ public:
+  explicit TextFit(QObject* parent = nullptr) : QObject(parent) {}
+  // The user's text-size setting (1 = normal). Process-wide.
+  static double globalPlatformScale();
+  static void setGlobalPlatformScale(double s);
+  double platformScale() const { return globalPlatformScale(); }
+  void setPlatformScale(double s);
+
+  Q_INVOKABLE double fit(const QStringList& texts, const QFont& font, double maxWidth) const;
+  Q_INVOKABLE double wordScale(const QString& text, const QFont& font, double maxWidth) const;
+  Q_INVOKABLE double minScaler(double a, double b) const { return minTextScaler(a, b); }
+  Q_INVOKABLE QString networkIcon(const QString& kind) const { return vlm::app::networkIcon(kind); }
+  Q_INVOKABLE double gaugeFraction(double mbps) const;
+
+ signals:
+  void platformScaleChanged();
+};
+
+}  // namespace vlm::app

@@ -1,0 +1,46 @@
+#pragma once
+// The one short message at the bottom of the window: shown for 4 seconds; a new one first
+// hides the one that is showing.
+#include <QObject>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace vlm::app {
+
+class Toasts : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+  Q_PROPERTY(QString text READ text NOTIFY changed)
+  Q_PROPERTY(bool showing READ showing NOTIFY changed)
+  Q_PROPERTY(int serial READ serial NOTIFY changed)
+ public:
+  static constexpr int kShowMs = 4000;
+  static Toasts& instance();
+  static Toasts* create(QQmlEngine*, QJSEngine*);
+
+  QString text() const { return text_; }
+  bool showing() const { return showing_; }
+  // Increases with every message, so the view can restart its entrance.
+  int serial() const { return serial_; }
+  int remainingMs() const { return timer_.isActive() ? timer_.remainingTime() : 0; }
+
+  Q_INVOKABLE void show(const QString& text);
+  Q_INVOKABLE void hide();
+
+ signals:
+  void changed();
+  void hidden(const QString& text);
+
+ private:
+  Toasts();
+  QString text_;
+  bool showing_ = false;
+  int serial_ = 0;
+  QTimer timer_;
+};
+
+}  // namespace vlm::app
