@@ -1,5 +1,6 @@
 #include "common/dpi_geometry.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace vlm::host {
@@ -16,7 +17,9 @@ int mulDivRound(int value, int numerator, int denominator) {
   const int64_t a = std::llabs(product);
   const int64_t d = std::llabs(static_cast<int64_t>(denominator));
   const int64_t q = (a + d / 2) / d;
-  return static_cast<int>(negative ? -q : q);
+  const int64_t result = negative ? -q : q;
+  if (result > INT32_MAX || result < INT32_MIN) return -1;
+  return static_cast<int>(result);
 }
 
 Rect initialWindowRect(int dpi) {

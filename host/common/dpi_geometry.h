@@ -15,7 +15,7 @@ inline constexpr int kWindowOriginY = 10;
 int scaleTruncated(int value, int dpi);
 
 // value x numerator / denominator rounded half away from zero, with a 64-bit intermediate
-// (the Windows MulDiv rule); -1 when the denominator is 0.
+// (the Windows MulDiv rule); -1 when the denominator is 0 or the result does not fit.
 int mulDivRound(int value, int numerator, int denominator);
 
 // The rounded scaling used for margins and minimum sizes: mulDivRound(value, dpi, 96).
