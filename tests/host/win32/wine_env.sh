@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Wine session that the cross-built tests run in.
 #   wine_env.sh start <prefix>   makes (once) and boots a private prefix, starts a persistent
-#                                wineserver and, when DISPLAY is unset, a private Xvfb
+#                                wineserver and a private Xvfb (no window reaches the desktop)
 #   wine_env.sh stop <prefix>    ends the wineserver and that Xvfb
 # A private prefix inside the build folder keeps the tests away from any user's Wine set-up.
 set -uo pipefail
@@ -12,14 +12,19 @@ export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 wine=$(command -v wine64 || command -v wine)
 
 start_xvfb() {
-  [[ -n "${DISPLAY:-}" ]] && return 0
   [[ -f "$prefix/vlm-display" ]] && kill -0 "$(cat "$prefix/vlm-xvfb.pid" 2>/dev/null)" 2>/dev/null && return 0
   local n
   for n in $(seq 90 140); do
     [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
     Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    echo $! >"$prefix/vlm-xvfb.pid"
+    local pid=$!
     for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
+    # Someone else may have taken the number meanwhile: then try the next one.
+    if ! kill -0 "$pid" 2>/dev/null || [[ ! -e /tmp/.X11-unix/X$n ]]; then
+      kill "$pid" 2>/dev/null
+      continue
+    fi
+    echo "$pid" >"$prefix/vlm-xvfb.pid"
     echo ":$n" >"$prefix/vlm-display"
     return 0
   done
@@ -34,7 +39,8 @@ case "$cmd" in
     exec 9>"$prefix.lock"
     flock 9
     start_xvfb || exit 1
-    [[ -f "$prefix/vlm-display" && -z "${DISPLAY:-}" ]] && export DISPLAY="$(cat "$prefix/vlm-display")"
+    DISPLAY="$(cat "$prefix/vlm-display")"
+    export DISPLAY
     wineserver -p </dev/null >/dev/null 2>&1
     if [[ ! -f "$prefix/vlm-ready" ]]; then
       "$wine" wineboot -u </dev/null >/dev/null 2>&1

@@ -15,7 +15,8 @@ export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 if [[ ! -f "$prefix/vlm-ready" ]]; then
   bash "$(dirname "${BASH_SOURCE[0]}")/wine_env.sh" start "$prefix" || exit 1
 fi
-if [[ -z "${DISPLAY:-}" && -f "$prefix/vlm-display" ]]; then export DISPLAY="$(cat "$prefix/vlm-display")"; fi
+# The session's own X server, never the desktop of whoever runs the tests.
+if [[ -f "$prefix/vlm-display" ]]; then export DISPLAY="$(cat "$prefix/vlm-display")"; fi
 wine=$(command -v wine64 || command -v wine)
 # Wine writes CRLF line ends; CTest and people read LF.
 log="$(mktemp "${TMPDIR:-/tmp}/vlm-wine.XXXXXX")"
