@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QTimer>
 #include <set>
 
@@ -497,4 +498,19 @@ TEST_F(DesktopChannel, AboutToQuitWaitsForTheAppsAnswerOrTheTimeout) {
   held[0].success();
   settle(100);
   EXPECT_EQ(doneCount, 1);
+}
+
+TEST_F(DesktopChannel, DisplayChangesAskTheAppToRedrawItsThemedPictures) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  emit screen->logicalDotsPerInchChanged(144.0);
+  ASSERT_TRUE(spinUntil([&] { return take("themeChanged").size() == 1; }));
+  EXPECT_TRUE(take("themeChanged")[0].arguments.isNull());
+  emit screen->geometryChanged(QRect(0, 0, 1024, 700));
+  ASSERT_TRUE(spinUntil([&] { return take("themeChanged").size() == 2; }));
+  // Nothing else sends it.
+  call("setTray");
+  call("showWindow");
+  settle();
+  EXPECT_EQ(take("themeChanged").size(), 2u);
 }
