@@ -1,11 +1,9 @@
 #include "core/coalescing_writer.h"
 
-#include <QCoroFuture>
-#include <QCoroSignal>
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QPromise>
 #include <QThreadPool>
+
+#include "core/background.h"
 #include <exception>
 #include <memory>
 
@@ -38,13 +36,27 @@ void CoalescingWriter::submit(QByteArray bytes) {
 }
 
 QCoro::Task<> CoalescingWriter::flush() {
-  QPointer<CoalescingWriter> self(this);
-  const quint64 target = submitted_;
-  while (self && done_ < target) co_await qCoro(this, &CoalescingWriter::written);
+  if (done_ >= submitted_) co_return;
+  // Our own wake-up rather than awaiting the written signal: a signal emitted twice within
+  // one turn would resume a QCoro signal awaiter twice.
+  auto wake = std::make_shared<BackgroundCompletion>();
+  flushWaiters_.push_back({submitted_, wake});
+  co_await *wake;
+}
+
+void CoalescingWriter::wakeFlushWaiters() {
+  for (auto it = flushWaiters_.begin(); it != flushWaiters_.end();) {
+    if (it->first <= done_) {
+      it->second->finish();
+      it = flushWaiters_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void CoalescingWriter::flushBlocking() {
-  inFlight_.waitForFinished();
+  if (inFlight_) inFlight_->wait();
   if (pending_) {
     const QByteArray bytes = std::move(*pending_);
     pending_.reset();
@@ -56,6 +68,7 @@ void CoalescingWriter::flushBlocking() {
     }
     done_ = submitted_;
   }
+  wakeFlushWaiters();
 }
 
 void CoalescingWriter::writeBlocking(QByteArray bytes) {
@@ -64,30 +77,34 @@ void CoalescingWriter::writeBlocking(QByteArray bytes) {
   flushBlocking();
 }
 
+void CoalescingWriter::startWrite(QByteArray bytes, std::shared_ptr<std::exception_ptr> error,
+                                  std::shared_ptr<BackgroundCompletion> completion) {
+  QThreadPool::globalInstance()->start([write = write_, bytes = std::move(bytes), error, completion] {
+    try {
+      write(bytes);
+    } catch (...) {
+      *error = std::current_exception();
+    }
+    completion->finish();
+  });
+}
+
 QCoro::Task<> CoalescingWriter::drain() {
   QPointer<CoalescingWriter> self(this);
   running_ = true;
   while (pending_) {
     const quint64 generation = submitted_;
     auto state = std::make_shared<std::exception_ptr>();
-    auto promise = std::make_shared<QPromise<void>>();
-    inFlight_ = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([write = write_, bytes = std::move(*pending_), state, promise] {
-      try {
-        write(bytes);
-      } catch (...) {
-        *state = std::current_exception();
-      }
-      promise->finish();
-    });
+    auto completion = std::make_shared<BackgroundCompletion>();
+    inFlight_ = completion;
+    startWrite(std::move(*pending_), state, completion);
     pending_.reset();
-    const QFuture<void> waiting = inFlight_;
-    co_await waiting;
+    co_await *completion;
     if (!self) co_return;
     lastError_ = *state ? describe(*state) : QString();
     // flushBlocking may have written newer content meanwhile; never move done_ backwards.
     if (generation > done_) done_ = generation;
+    wakeFlushWaiters();
     Q_EMIT written();
     if (!self) co_return;
   }

@@ -3,14 +3,19 @@
 // write runs, newer contents replace each other, so a burst of changes costs at most two
 // writes and the file always ends up with the last content submitted.
 #include <QByteArray>
-#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QCoroTask>
 #include <functional>
+#include <memory>
+#include <exception>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vlm::app {
+
+class BackgroundCompletion;
 
 class CoalescingWriter : public QObject {
   Q_OBJECT
@@ -41,13 +46,18 @@ class CoalescingWriter : public QObject {
 
  private:
   QCoro::Task<> drain();
+  void wakeFlushWaiters();
+  // Kept out of the coroutine body: g++ 12 mishandles lambda temporaries with captures there.
+  void startWrite(QByteArray bytes, std::shared_ptr<std::exception_ptr> error,
+                  std::shared_ptr<BackgroundCompletion> completion);
 
   WriteFn write_;
   std::optional<QByteArray> pending_;
   bool running_ = false;
   quint64 submitted_ = 0;
   quint64 done_ = 0;
-  QFuture<void> inFlight_;
+  std::shared_ptr<BackgroundCompletion> inFlight_;
+  std::vector<std::pair<quint64, std::shared_ptr<BackgroundCompletion>>> flushWaiters_;
   QString lastError_;
 };
 

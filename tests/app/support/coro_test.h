@@ -5,15 +5,46 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <exception>
 #include <functional>
+#include <optional>
 
 namespace vlm::testing {
 
+namespace detail {
+// QCoro::waitFor never leaves its loop when the task throws; catch inside, rethrow outside.
+template <typename T>
+QCoro::Task<std::optional<T>> capture(QCoro::Task<T> task, std::exception_ptr* error) {
+  try {
+    co_return co_await task;
+  } catch (...) {
+    *error = std::current_exception();
+  }
+  co_return std::nullopt;
+}
+inline QCoro::Task<bool> captureVoid(QCoro::Task<> task, std::exception_ptr* error) {
+  try {
+    co_await task;
+  } catch (...) {
+    *error = std::current_exception();
+  }
+  co_return true;
+}
+}  // namespace detail
+
+// Runs the task to its end on a nested event loop; its exception, if any, is rethrown here.
 template <typename T>
 T run(QCoro::Task<T>&& task) {
-  return QCoro::waitFor(std::move(task));
+  std::exception_ptr error;
+  std::optional<T> value = QCoro::waitFor(detail::capture(std::move(task), &error));
+  if (error) std::rethrow_exception(error);
+  return std::move(*value);
 }
-inline void run(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
+inline void run(QCoro::Task<>&& task) {
+  std::exception_ptr error;
+  QCoro::waitFor(detail::captureVoid(std::move(task), &error));
+  if (error) std::rethrow_exception(error);
+}
 
 // Spins the event loop until `done` returns true or `timeoutMs` passes; returns done().
 inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {

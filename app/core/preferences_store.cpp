@@ -1,0 +1,152 @@
+#include "core/preferences_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QTimer>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/app_log.h"
+#include "core/background.h"
+#include "core/coalescing_writer.h"
+
+namespace vlm::app {
+
+namespace {
+
+struct FileRead {
+  QJsonObject values;
+  QString problem;  // why the file's content was not used; empty when it was (or was missing)
+};
+
+// Not a coroutine: g++ 12 mishandles lambda temporaries with captures in coroutine bodies.
+QCoro::Task<FileRead> readFile(const QString& path) {
+  return runInBackground([path]() -> FileRead {
+    FileRead r;
+    if (!QFileInfo::exists(path)) return r;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      r.problem = file.errorString();
+      return r;
+    }
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &err);
+    if (err.error != QJsonParseError::NoError) r.problem = err.errorString();
+    else if (!doc.isObject()) r.problem = QStringLiteral("not a JSON object");
+    else r.values = doc.object();
+    return r;
+  });
+}
+
+}  // namespace
+
+PreferencesStore::PreferencesStore(QString folder, QObject* parent)
+    : QObject(parent), folder_(folder), path_(QDir(folder).filePath(QLatin1String(kFileName))) {
+  const QString path = path_;
+  writer_ = std::make_unique<CoalescingWriter>([path](const QByteArray& bytes) { saveFileAtomically(path, bytes); });
+}
+
+PreferencesStore::~PreferencesStore() {
+  if (writeQueued_) writer_->writeBlocking(QJsonDocument(values_).toJson(QJsonDocument::Indented));
+  writer_.reset();  // its destructor finishes the writes
+}
+
+QCoro::Task<> PreferencesStore::load() {
+  const FileRead read = co_await readFile(path_);
+  if (!read.problem.isEmpty())
+    AppLog::instance().w(QStringLiteral("Settings file could not be read (%1): starting with defaults").arg(read.problem));
+  for (auto it = read.values.begin(); it != read.values.end(); ++it)
+    if (!touchedBeforeLoad_.contains(it.key())) values_.insert(it.key(), it.value());
+  touchedBeforeLoad_.clear();
+  loaded_ = true;
+  if (writeAfterLoad_) {
+    writeAfterLoad_ = false;
+    scheduleWrite();
+  }
+}
+
+QCoro::Task<> PreferencesStore::checkAndLoad() {
+  if (setAsideDamagedPreferences(folder_))
+    AppLog::instance().w(QStringLiteral("Settings file was damaged: kept aside, settings reset"));
+  co_await load();
+}
+
+std::optional<bool> PreferencesStore::getBool(const QString& key) const {
+  const QJsonValue v = values_.value(key);
+  if (!v.isBool()) return std::nullopt;
+  return v.toBool();
+}
+
+std::optional<qint64> PreferencesStore::getInt(const QString& key) const {
+  const QJsonValue v = values_.value(key);
+  if (!v.isDouble()) return std::nullopt;
+  // Qt keeps integers exactly; toInteger falls back to its default for a fractional or
+  // out-of-range number, so two different defaults tell an integer apart.
+  const qint64 a = v.toInteger(0);
+  if (a != v.toInteger(1)) return std::nullopt;
+  return a;
+}
+
+std::optional<double> PreferencesStore::getDouble(const QString& key) const {
+  const QJsonValue v = values_.value(key);
+  if (!v.isDouble()) return std::nullopt;
+  return v.toDouble();
+}
+
+std::optional<QString> PreferencesStore::getString(const QString& key) const {
+  const QJsonValue v = values_.value(key);
+  if (!v.isString()) return std::nullopt;
+  return v.toString();
+}
+
+void PreferencesStore::setBool(const QString& key, bool value) { put(key, QJsonValue(value)); }
+void PreferencesStore::setInt(const QString& key, qint64 value) { put(key, QJsonValue(value)); }
+void PreferencesStore::setDouble(const QString& key, double value) {
+  // JSON has no NaN or infinity; such a value could never be read back.
+  put(key, std::isfinite(value) ? QJsonValue(value) : QJsonValue(QJsonValue::Null));
+}
+void PreferencesStore::setString(const QString& key, const QString& value) { put(key, QJsonValue(value)); }
+
+void PreferencesStore::remove(const QString& key) {
+  if (!loaded_) touchedBeforeLoad_.insert(key);
+  values_.remove(key);
+  Q_EMIT changed(key);
+  scheduleWrite();
+}
+
+void PreferencesStore::put(const QString& key, const QJsonValue& value) {
+  if (!loaded_) touchedBeforeLoad_.insert(key);
+  values_.insert(key, value);
+  Q_EMIT changed(key);
+  scheduleWrite();
+}
+
+void PreferencesStore::scheduleWrite() {
+  // Writing before the file was read would drop the keys that only the file holds.
+  if (!loaded_) {
+    writeAfterLoad_ = true;
+    return;
+  }
+  // Changes of one event-loop turn become one write.
+  if (writeQueued_) return;
+  writeQueued_ = true;
+  QTimer::singleShot(0, this, &PreferencesStore::writeNow);
+}
+
+void PreferencesStore::writeNow() {
+  if (!writeQueued_) return;
+  writeQueued_ = false;
+  writer_->submit(QJsonDocument(values_).toJson(QJsonDocument::Indented));
+}
+
+QCoro::Task<> PreferencesStore::flush() {
+  writeNow();
+  co_await writer_->flush();
+}
+
+QString PreferencesStore::lastWriteError() const { return writer_->lastError(); }
+
+}  // namespace vlm::app

@@ -1,0 +1,120 @@
+#pragma once
+// SettingsController: the user's preferences for the whole app, one field per key of the
+// preferences store, read once at construction with a default and a validity rule. Every
+// setter changes the field, writes its key without waiting for the write, and emits
+// changed() (also when the value did not change). Pages bind to the properties.
+//
+// Meter wiring: setSeed, setMeterBits, setIconMode and setTaskbarMeter hand the meter its
+// configuration (nativeConfig) through syncNative, not awaited; setMeterEnabled awaits the
+// meter. The meter is reached through a MeterLink that the start-up code installs with
+// setMeterLink, normally:
+//     settings.setMeterLink({
+//         [](const QVariantMap& c) -> QCoro::Task<> { co_await MeterChannel::setConfig(c); },
+//         []() -> QCoro::Task<> { co_await MeterChannel::start(); },
+//         []() -> QCoro::Task<> { co_await MeterChannel::stop(); }});
+// Without a link the meter calls do nothing.
+#include <QColor>
+#include <QObject>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <QCoroQmlTask>
+#include <QCoroTask>
+#include <functional>
+
+#include "core/preference_enums.h"
+
+namespace vlm::app {
+
+class PreferencesStore;
+
+struct MeterLink {
+  std::function<QCoro::Task<>(const QVariantMap& config)> setConfig;  // "setConfig"
+  std::function<QCoro::Task<>()> start;                               // "startMeter"
+  std::function<QCoro::Task<>()> stop;                                // "stopMeter"
+};
+
+class SettingsController : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("SettingsController is created by the app")
+  Q_PROPERTY(vlm::app::Prefs::ThemeMode themeMode READ themeMode WRITE setThemeMode NOTIFY changed)
+  Q_PROPERTY(QColor seed READ seed WRITE setSeed NOTIFY changed)
+  Q_PROPERTY(bool meterEnabled READ meterEnabled NOTIFY changed)
+  Q_PROPERTY(bool meterBits READ meterBits WRITE setMeterBits NOTIFY changed)
+  Q_PROPERTY(vlm::app::Prefs::IconMode iconMode READ iconMode WRITE setIconMode NOTIFY changed)
+  Q_PROPERTY(bool lockScreen READ lockScreen NOTIFY changed)
+  Q_PROPERTY(bool taskbarMeter READ taskbarMeter WRITE setTaskbarMeter NOTIFY changed)
+  Q_PROPERTY(vlm::app::Prefs::NotifStyle notifStyle READ notifStyle NOTIFY changed)
+  Q_PROPERTY(int testSeconds READ testSeconds WRITE setTestSeconds NOTIFY changed)
+  Q_PROPERTY(vlm::app::Prefs::TestUnit testUnit READ testUnit WRITE setTestUnit NOTIFY changed)
+  Q_PROPERTY(bool warnOnMobile READ warnOnMobile WRITE setWarnOnMobile NOTIFY changed)
+  Q_PROPERTY(QVariantMap nativeConfig READ nativeConfig NOTIFY changed)
+
+ public:
+  static constexpr quint32 kDefaultSeed = 0xFFFF6D00u;
+  static constexpr int kDefaultTestSeconds = 10;
+
+  // Reads every preference from `store` (already loaded) and removes the retired "amoled".
+  explicit SettingsController(PreferencesStore& store, QObject* parent = nullptr);
+
+  void setMeterLink(MeterLink link) { meter_ = std::move(link); }
+  PreferencesStore& store() const { return store_; }
+
+  ThemeMode themeMode() const { return themeMode_; }
+  QColor seed() const { return QColor::fromRgba(seed_); }
+  quint32 seedArgb() const { return seed_; }
+  bool meterEnabled() const { return meterEnabled_; }
+  bool meterBits() const { return meterBits_; }
+  IconMode iconMode() const { return iconMode_; }
+  bool lockScreen() const { return lockScreen_; }
+  bool taskbarMeter() const { return taskbarMeter_; }
+  NotifStyle notifStyle() const { return notifStyle_; }
+  int testSeconds() const { return testSeconds_; }
+  TestUnit testUnit() const { return testUnit_; }
+  bool warnOnMobile() const { return warnOnMobile_; }
+
+  void setThemeMode(ThemeMode mode);
+  void setSeed(const QColor& color);
+  void setSeedArgb(quint32 argb);
+  void setMeterBits(bool on);
+  void setIconMode(IconMode mode);
+  void setTaskbarMeter(bool on);
+  void setTestSeconds(int seconds);
+  void setTestUnit(TestUnit unit);
+  void setWarnOnMobile(bool on);
+  // Logs the change, stores it, notifies, then starts the meter (configuration first) or
+  // stops it. A failure of the meter reaches the caller; the stored value stays.
+  QCoro::Task<> setMeterEnabled(bool on);
+  // The same for QML: the returned task can be followed with .then().
+  Q_INVOKABLE QCoro::QmlTask requestMeterEnabled(bool on);
+  Q_INVOKABLE void setOnboarded();
+
+  // The meter configuration: "unitBits", "iconMode", "lockScreen", "accent", "notifStyle",
+  // "taskbarMeter".
+  QVariantMap nativeConfig() const;
+  // Sends nativeConfig to the meter and completes when the meter has applied it.
+  QCoro::Task<> syncNative();
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  void read();
+  void syncNativeDetached();
+
+  PreferencesStore& store_;
+  MeterLink meter_;
+  ThemeMode themeMode_ = ThemeMode::System;
+  quint32 seed_ = kDefaultSeed;
+  bool meterEnabled_ = true;
+  bool meterBits_ = false;
+  IconMode iconMode_ = IconMode::Total;
+  bool lockScreen_ = true;
+  bool taskbarMeter_ = true;
+  NotifStyle notifStyle_ = NotifStyle::Classic;
+  int testSeconds_ = kDefaultTestSeconds;
+  TestUnit testUnit_ = TestUnit::Mbps;
+  bool warnOnMobile_ = true;
+};
+
+}  // namespace vlm::app
