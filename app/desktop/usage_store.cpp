@@ -29,7 +29,10 @@ std::optional<int64_t> countOf(const QJsonValue& v) {
 
 }  // namespace
 
-DesktopUsageStore::DesktopUsageStore(QString file) : file_(std::move(file)) { load(); }
+DesktopUsageStore::DesktopUsageStore(QString file, Writer write)
+    : file_(std::move(file)), write_(write ? std::move(write) : Writer(&saveFileAtomically)) {
+  load();
+}
 
 void DesktopUsageStore::load() {
   if (!QFileInfo::exists(file_)) return;
@@ -109,8 +112,9 @@ QCoro::Task<> DesktopUsageStore::save() {
   // coroutine called inside co_await twice, which a trivially destructible lambda survives.
   const QString* pathRef = &path;
   const QByteArray* bytesRef = &bytes;
+  const Writer* writeRef = &write_;
   try {
-    co_await runInBackground([pathRef, bytesRef] { saveFileAtomically(*pathRef, *bytesRef); });
+    co_await runInBackground([pathRef, bytesRef, writeRef] { (*writeRef)(*pathRef, *bytesRef); });
   } catch (...) {
     dirty_ = true;
     writing_ = false;

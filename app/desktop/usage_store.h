@@ -6,6 +6,7 @@
 #include <array>
 #include <coroutine>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -20,7 +21,10 @@ class DesktopUsageStore {
  public:
   // Loads `file` at once. A file that cannot be read as usage is set aside
   // ("usage.json.damaged-<ms>") and the store starts empty.
-  explicit DesktopUsageStore(QString file);
+  // `write` puts the bytes in place (default: saveFileAtomically, ".tmp" then rename); it
+  // runs on a pool thread.
+  using Writer = std::function<void(const QString& path, const QByteArray& bytes)>;
+  explicit DesktopUsageStore(QString file, Writer write = {});
   DesktopUsageStore(const DesktopUsageStore&) = delete;
   DesktopUsageStore& operator=(const DesktopUsageStore&) = delete;
 
@@ -44,6 +48,7 @@ class DesktopUsageStore {
   static EncodableMap toMap(const DailyUsage& usage);
 
   bool dirty() const { return dirty_; }
+  bool saving() const { return writing_; }
   size_t dayCount() const { return days_.size(); }
   // The file's text for the current days.
   QByteArray serialise() const;
@@ -60,6 +65,7 @@ class DesktopUsageStore {
   };
 
   QString file_;
+  Writer write_;
   std::map<QString, std::array<int64_t, 4>> days_;
   bool dirty_ = false;
   bool writing_ = false;

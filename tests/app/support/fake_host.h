@@ -7,6 +7,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <deque>
+#include <exception>
+#include <optional>
+#include <stdexcept>
 #include <functional>
 #include <map>
 #include <string>
@@ -42,12 +45,45 @@ inline void spin(int turns = 20) {
   for (int i = 0; i < turns; ++i) QCoreApplication::processEvents();
 }
 
-// Awaits a task from plain test code.
+namespace detail {
+template <typename T>
+QCoro::Task<> capture(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* error, bool* done) {
+  try {
+    value->emplace(co_await task);
+  } catch (...) {
+    *error = std::current_exception();
+  }
+  *done = true;
+}
+inline QCoro::Task<> captureVoid(QCoro::Task<> task, std::exception_ptr* error, bool* done) {
+  try {
+    co_await task;
+  } catch (...) {
+    *error = std::current_exception();
+  }
+  *done = true;
+}
+}  // namespace detail
+
+// Awaits a task from plain test code, running the event loop; rethrows what the task threw.
+// Gives up (and fails the test) after 10 s.
 template <typename T>
 T await(QCoro::Task<T> task) {
-  return QCoro::waitFor(std::move(task));
+  std::optional<T> value;
+  std::exception_ptr error;
+  bool done = false;
+  auto holder = detail::capture(std::move(task), &value, &error, &done);
+  if (!runUntil([&] { return done; }, 10000)) throw std::runtime_error("task did not finish");
+  if (error) std::rethrow_exception(error);
+  return std::move(*value);
 }
-inline void await(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+inline void await(QCoro::Task<> task) {
+  std::exception_ptr error;
+  bool done = false;
+  auto holder = detail::captureVoid(std::move(task), &error, &done);
+  if (!runUntil([&] { return done; }, 10000)) throw std::runtime_error("task did not finish");
+  if (error) std::rethrow_exception(error);
+}
 
 class FakeHost {
  public:

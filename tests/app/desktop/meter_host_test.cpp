@@ -1,0 +1,346 @@
+// The meter's conversation with the host: start-up, the meter switch, skipped ticks and
+// drawings in flight, the tray and taskbar updates, the host's calls, the exit request and
+// the meter's own log.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "meter_rig.h"
+
+using namespace vlm;
+using namespace vlm::app;
+using vlm::testing::await;
+using vlm::testing::FakeHost;
+using vlm::testing::MeterRig;
+using vlm::testing::runUntil;
+using vlm::testing::spin;
+
+namespace {
+
+constexpr int kEth = 6, kMobile = 243;
+
+std::string str(const EncodableValue* v) { return v && v->is<std::string>() ? *v->get<std::string>() : "<none>"; }
+
+const std::vector<std::string> kTrayTraffic = {"setTrayText", "setTrayIcon", "setTaskbarFrame", "setTrayMenu",
+                                               "setTrayAppIcon"};
+
+size_t trayTraffic(const FakeHost& h) {
+  size_t n = 0;
+  for (const auto& m : kTrayTraffic) n += h.count(m);
+  return n;
+}
+
+TEST(MeterStart, AsksTheHostInOrderAndFallsBackToDefaults) {
+  MeterRig rig;
+  rig.host.silence("trayAvailable");
+  rig.host.fail("trayIconSize", std::nullopt);
+  rig.host.notImplemented("isLightTaskbar");
+  rig.host.silence("taskbarInfo");
+  rig.host.silence("windowShown");
+  DesktopMeter& m = rig.make();
+  const std::vector<std::string> want = {"trayAvailable", "trayIconSize", "isLightTaskbar", "taskbarInfo",
+                                         "windowShown", "getLaunchAtLogin", "getInterfaces", "setCloseToTray",
+                                         "setTray", "setTaskbarMeter"};
+  auto got = rig.host.methods();
+  ASSERT_GE(got.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + long(want.size())), want);
+  EXPECT_TRUE(m.state().trayShown);
+  EXPECT_EQ(m.state().trayIconSize, 16);
+  EXPECT_EQ(m.state().taskbarHeight, 48);
+  EXPECT_DOUBLE_EQ(m.state().taskbarScale, 1.0);
+  EXPECT_TRUE(m.windowShown());
+  // Only the host error is logged, with "null" for its missing message; silence logs nothing.
+  EXPECT_EQ(rig.logCount("trayIconSize failed: null"), 1);
+  EXPECT_EQ(rig.logCount("failed"), 1);
+  EXPECT_EQ(rig.logCount("Meter started (tray on)"), 1);
+}
+
+TEST(MeterStart, NoTrayMeansClosingQuits) {
+  MeterRig rig;
+  rig.host.answer("trayAvailable", false);
+  DesktopMeter& m = rig.make();
+  EXPECT_FALSE(m.trayShown());
+  EXPECT_EQ(rig.logCount("No tray on this desktop: closing the window quits"), 1);
+  EXPECT_TRUE(await(m.exitRequested())) << "without a tray, closing exits";
+  EXPECT_EQ(rig.host.count("hideWindow"), 0u);
+}
+
+TEST(MeterSwitch, MeterOffKeepsCountingAndSavingButSendsNothingToTheTray) {
+  MeterRig rig;
+  rig.host.setInterfaces({{1, kEth, 0, 0}});
+  DesktopMeter::Config off;
+  off.enabled = false;
+  DesktopMeter& m = rig.make(off);
+  QSignalSpy samples(&m, &DesktopMeter::liveSample);
+  const auto* close = rig.host.last("setCloseToTray");
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(*findKey(close->args, "enabled"), EncodableValue(false));
+  EXPECT_EQ(*findKey(rig.host.last("setTray")->args, "visible"), EncodableValue(false));
+  EXPECT_EQ(*findKey(rig.host.last("setTaskbarMeter")->args, "visible"), EncodableValue(false));
+
+  for (int i = 1; i <= 30; ++i) {
+    rig.host.setInterfaces({{1, kEth, i * 1000, i * 10}});
+    rig.tick();
+  }
+  ASSERT_TRUE(runUntil([&] { return samples.count() == 30; }));
+  EXPECT_EQ(trayTraffic(rig.host), 0u);
+  EXPECT_EQ(m.store().day("2026-03-07").wifiRx, 30'000);
+  QFile f(rig.usagePath());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the 30th tick saves";
+  EXPECT_EQ(f.readAll(), QByteArray(R"({"2026-03-07":[30000,300,0,0]})"));
+
+  // Switching on sends everything afresh.
+  EXPECT_EQ(await(m.handle("startMeter")), EncodableValue(true));
+  EXPECT_EQ(rig.host.count("setTrayText"), 1u);
+  EXPECT_EQ(rig.host.count("setTrayIcon"), 1u);
+  EXPECT_EQ(rig.host.count("setTrayMenu"), 1u);
+  EXPECT_EQ(*findKey(rig.host.last("setCloseToTray")->args, "enabled"), EncodableValue(true));
+}
+
+TEST(MeterTick, ATickWhileThePreviousOneAwaitsTheHostIsSkipped) {
+  MeterRig rig;
+  rig.host.setInterfaces({{1, kEth, 0, 0}});
+  DesktopMeter& m = rig.make();
+  rig.host.hold("getInterfaces");
+  rig.advance(1);
+  auto first = m.tick();
+  ASSERT_TRUE(runUntil([&] { return rig.host.heldCount("getInterfaces") == 1; }));
+  EXPECT_TRUE(m.state().busy);
+  for (int i = 0; i < 3; ++i) await(m.tick());  // return at once, ask nothing
+  EXPECT_EQ(rig.host.count("getInterfaces"), 2u) << "start's reading and the first tick's only";
+  EXPECT_EQ(m.state().ticks, 0);
+  rig.host.release("getInterfaces", FakeHost::interfaces({{1, kEth, 500, 0}}, 1));
+  await(std::move(first));
+  EXPECT_FALSE(m.state().busy);
+  EXPECT_EQ(m.state().ticks, 1);
+  EXPECT_DOUBLE_EQ(m.state().down, 500);
+}
+
+TEST(MeterTray, ADrawingInFlightBlocksASecondOneAndTheNextUpdateCatchesUp) {
+  MeterRig rig;
+  rig.host.setInterfaces({{1, kEth, 0, 0}});
+  DesktopMeter& m = rig.make();
+  ASSERT_EQ(rig.host.count("setTrayIcon"), 1u);
+  rig.host.hold("setTrayIcon");
+  rig.host.setInterfaces({{1, kEth, 5 * 1024 * 1024, 0}});
+  rig.advance(1);
+  auto tick = m.tick();
+  ASSERT_TRUE(runUntil([&] { return rig.host.heldCount("setTrayIcon") == 1; }));
+  EXPECT_TRUE(m.state().trayRendering);
+  EXPECT_TRUE(m.state().busy);
+
+  // A configuration change meanwhile refreshes the text but draws no second icon.
+  EncodableValue cfg = EncodableMap{{"unitBits", true}};
+  auto config = m.handle("setConfig", cfg);
+  ASSERT_TRUE(runUntil([&] { return rig.host.count("setTrayText") == 3; }));
+  await(std::move(config));
+  EXPECT_EQ(rig.host.count("setTrayIcon"), 2u);
+  EXPECT_EQ(str(findKey(rig.host.last("setTrayText")->args, "label")), "\u2193 42 Mbps  \u2191 0 Kbps");
+
+  rig.host.unhold("setTrayIcon");
+  await(std::move(tick));
+  EXPECT_FALSE(m.state().trayRendering);
+  EXPECT_EQ(m.state().lastTrayIconKey, std::optional<QString>("5.0|MB/s|false|16")) << "the held drawing was in bytes";
+  rig.host.setInterfaces({{1, kEth, 10 * 1024 * 1024, 0}});
+  rig.tick();  // same speed, now in bits: a fresh icon
+  EXPECT_EQ(rig.host.count("setTrayIcon"), 3u);
+  EXPECT_EQ(m.state().lastTrayIconKey, std::optional<QString>("42|Mbps|false|16"));
+}
+
+TEST(MeterTray, SendsTextIconAndMenuOnlyWhenTheyChange) {
+  MeterRig rig;
+  rig.host.setInterfaces({{1, kEth, 0, 0}});
+  DesktopMeter& m = rig.make();
+  EXPECT_EQ(rig.host.count("setTrayText"), 1u);
+  const auto* text = rig.host.last("setTrayText");
+  EXPECT_EQ(str(findKey(text->args, "tooltip")), "Velmora\n\u2193 0 KB/s   \u2191 0 KB/s");
+  EXPECT_EQ(str(findKey(text->args, "label")), "\u2193 0 KB/s  \u2191 0 KB/s");
+  EXPECT_EQ(str(findKey(text->args, "guide")), "\u2193 999 MB/s  \u2191 999 MB/s");
+  for (int i = 0; i < 9; ++i) rig.tick();  // nothing moves
+  EXPECT_EQ(rig.host.count("setTrayText"), 1u);
+  EXPECT_EQ(rig.host.count("setTrayIcon"), 1u);
+  EXPECT_EQ(rig.host.count("setTrayMenu"), 1u);
+  rig.tick();  // tick 10 compares the menu: unchanged
+  EXPECT_EQ(rig.host.count("setTrayMenu"), 1u);
+
+  // Upload-only mode with a download of 5 MB/s and no upload.
+  EncodableValue cfg = EncodableMap{{"iconMode", "upload"}};
+  await(m.handle("setConfig", cfg));
+  rig.host.setInterfaces({{1, kEth, 5 * 1024 * 1024, 0}});
+  rig.tick();
+  text = rig.host.last("setTrayText");
+  EXPECT_EQ(str(findKey(text->args, "label")), "\u2191 0 KB/s");
+  EXPECT_EQ(str(findKey(text->args, "guide")), "\u2193 999 MB/s");
+  EXPECT_EQ(m.state().lastTrayIconKey, std::optional<QString>("0|KB/s|false|16")) << "the icon shows the upload";
+
+  // Total mode: the icon shows the sum of both directions.
+  EncodableValue total = EncodableMap{{"iconMode", "total"}};
+  await(m.handle("setConfig", total));
+  rig.host.setInterfaces({{1, kEth, 6 * 1024 * 1024, 1024 * 1024}});
+  rig.tick();
+  EXPECT_EQ(m.state().lastTrayIconKey, std::optional<QString>("2.0|MB/s|false|16"));
+
+  // The first mobile byte of the day adds the mobile item at the next menu check.
+  const auto menuBefore = rig.host.count("setTrayMenu");
+  rig.host.setInterfaces({{1, kEth, 6 * 1024 * 1024, 1024 * 1024}, {2, kMobile, 0, 0}});
+  while (m.state().ticks % 10 != 9) rig.tick();
+  rig.host.setInterfaces({{1, kEth, 6 * 1024 * 1024, 1024 * 1024}, {2, kMobile, 700, 0}});
+  rig.tick();
+  ASSERT_EQ(rig.host.count("setTrayMenu"), menuBefore + 1);
+  const auto& items = *findKey(rig.host.last("setTrayMenu")->args, "items")->get<EncodableList>();
+  std::vector<std::string> ids;
+  for (const auto& it : items) ids.push_back(findKey(it, "id") ? str(findKey(it, "id")) : "-");
+  EXPECT_EQ(ids, (std::vector<std::string>{"today", "wifi", "mobile", "-", "open", "login", "-", "quit"}));
+  EXPECT_EQ(str(findKey(items[2], "label")), "Mobile: 700 B");
+  EXPECT_EQ(str(findKey(items[1], "label")), "Wi\u2011Fi & Ethernet: 7.0 MB   \u2193 6.0 MB  \u2191 1.0 MB");
+  EXPECT_EQ(*findKey(items[0], "enabled"), EncodableValue(false));
+  EXPECT_EQ(findKey(items[4], "enabled"), nullptr);
+}
+
+TEST(MeterTray, TaskbarMeterShownPutsTheAppIconInTheTray) {
+  MeterRig rig;
+  rig.host.answer("taskbarInfo", EncodableMap{{"supported", true}, {"height", 40}, {"scale", 1.25}});
+  rig.host.answerWith("appIcon", [](const MethodCall& c) {
+    const int side = int(*findKey(c.arguments, "size")->asInteger());
+    return EncodableValue(ByteList(size_t(side * side * 4), 0xFF));
+  });
+  rig.host.setInterfaces({{1, kEth, 0, 0}});
+  DesktopMeter& m = rig.make();
+  EXPECT_EQ(*findKey(rig.host.last("appIcon")->args, "size"), EncodableValue(25)) << "round(20 x 1.25)";
+  ASSERT_TRUE(m.state().appIcon.has_value());
+  EXPECT_EQ(*findKey(rig.host.last("setTaskbarMeter")->args, "visible"), EncodableValue(true));
+  const auto* frame = rig.host.last("setTaskbarFrame");
+  ASSERT_NE(frame, nullptr);
+  const int64_t w = *findKey(frame->args, "width")->asInteger();
+  EXPECT_EQ(*findKey(frame->args, "height"), EncodableValue(40));
+  EXPECT_EQ(findKey(frame->args, "rgba")->get<ByteList>()->size(), size_t(w * 40 * 4));
+
+  QSignalSpy shown(&m, &DesktopMeter::taskbarShownChanged);
+  rig.host.send("taskbarShownChanged", EncodableMap{{"shown", true}});
+  ASSERT_TRUE(runUntil([&] { return rig.host.count("setTrayAppIcon") == 1; }));
+  EXPECT_TRUE(m.taskbarShown());
+  EXPECT_EQ(shown.count(), 1);
+  EXPECT_EQ(rig.logCount("Speed shown on the taskbar"), 1);
+  const auto icons = rig.host.count("setTrayIcon");
+  rig.host.setInterfaces({{1, kEth, 99'999, 0}});
+  rig.tick();
+  EXPECT_EQ(rig.host.count("setTrayIcon"), icons) << "no speed icon while the taskbar shows the speed";
+  EXPECT_EQ(rig.host.count("setTrayAppIcon"), 1u);
+
+  // Taskbar meter switched off in the settings: the speed icon comes back.
+  EncodableValue cfg = EncodableMap{{"taskbarMeter", false}};
+  await(m.handle("setConfig", cfg));
+  EXPECT_FALSE(m.taskbarShown());
+  EXPECT_EQ(rig.host.count("setTrayIcon"), icons + 1);
+}
+
+TEST(MeterTaskbar, MissingOrUnusableFactsKeepTheOldValues) {
+  MeterRig rig;
+  rig.host.answer("taskbarInfo", EncodableMap{{"supported", true}});
+  DesktopMeter& m = rig.make();
+  EXPECT_TRUE(m.state().taskbarSupported);
+  EXPECT_EQ(m.state().taskbarHeight, 48);
+  EXPECT_DOUBLE_EQ(m.state().taskbarScale, 1.0);
+  EXPECT_FALSE(m.state().appIcon.has_value()) << "no icon from the host (a null reply)";
+
+  rig.host.answer("taskbarInfo", EncodableMap{{"supported", true}, {"height", 0}, {"scale", 2.0}});
+  rig.host.send("taskbarChanged");
+  ASSERT_TRUE(runUntil([&] { return m.state().taskbarScale == 2.0; }));
+  EXPECT_EQ(m.state().taskbarHeight, 48);
+  EXPECT_EQ(*findKey(rig.host.last("appIcon")->args, "size"), EncodableValue(40));
+
+  rig.host.answer("taskbarInfo", EncodableMap{{"supported", false}, {"height", 72}, {"scale", -1.0}});
+  rig.host.send("themeChanged");
+  ASSERT_TRUE(runUntil([&] { return m.state().taskbarHeight == 72; }));
+  EXPECT_DOUBLE_EQ(m.state().taskbarScale, 2.0) << "a scale that is not above 0 is ignored";
+  EXPECT_FALSE(m.state().taskbarSupported);
+}
+
+TEST(MeterHostCalls, MenuItemsLoginAndQuit) {
+  MeterRig rig;
+  bool login = false;
+  rig.host.answerWith("getLaunchAtLogin", [&](const MethodCall&) { return EncodableValue(login); });
+  rig.host.answerWith("setLaunchAtLogin", [&](const MethodCall& c) {
+    login = *findKey(c.arguments, "enabled")->get<bool>();
+    return EncodableValue(login);
+  });
+  rig.host.setInterfaces({{1, kEth, 0, 0}});
+  DesktopMeter& m = rig.make();
+  const size_t before = rig.host.calls.size();
+  rig.host.send("menu", EncodableMap{{"id", "today"}});
+  rig.host.send("menu");
+  spin();
+  EXPECT_EQ(rig.host.calls.size(), before) << "information items and a missing id do nothing";
+
+  rig.host.send("menu", EncodableMap{{"id", "login"}});
+  ASSERT_TRUE(runUntil([&] { return m.state().loginEnabled; }));
+  ASSERT_TRUE(runUntil([&] { return rig.host.count("setTrayMenu") == 2; }));
+  const auto& items = *findKey(rig.host.last("setTrayMenu")->args, "items")->get<EncodableList>();
+  EXPECT_EQ(*findKey(items[4], "checked"), EncodableValue(true)) << "the check mark follows at once";
+
+  rig.host.send("menu", EncodableMap{{"id", "open"}});
+  ASSERT_TRUE(runUntil([&] { return rig.host.count("showWindow") == 1; }));
+
+  // Closing hides while the meter is on; after quit, closing exits.
+  EXPECT_FALSE(await(m.exitRequested()));
+  EXPECT_EQ(rig.host.count("hideWindow"), 1u);
+  rig.host.send("menu", EncodableMap{{"id", "quit"}});
+  ASSERT_TRUE(runUntil([&] { return rig.host.count("quit") == 1; }));
+  EXPECT_TRUE(m.state().quitting);
+  EXPECT_EQ(rig.logCount("Quit from tray"), 1);
+  EXPECT_TRUE(await(m.exitRequested()));
+  EXPECT_EQ(rig.host.count("hideWindow"), 1u);
+  spin();
+}
+
+TEST(MeterHostCalls, WindowShownAndAboutToQuit) {
+  MeterRig rig;
+  rig.host.setInterfaces({{1, kEth, 0, 0}});
+  DesktopMeter& m = rig.make();
+  QSignalSpy spy(&m, &DesktopMeter::windowShownChanged);
+  rig.host.send("windowShownChanged", EncodableMap{{"shown", false}});
+  ASSERT_TRUE(runUntil([&] { return !m.windowShown(); }));
+  rig.host.send("windowShownChanged", EncodableMap{{"shown", "yes"}});
+  ASSERT_TRUE(runUntil([&] { return m.windowShown(); })) << "a value that is not a bool reads as shown";
+  EXPECT_EQ(spy.count(), 2);
+
+  rig.host.setInterfaces({{1, kEth, 1234, 0}});
+  rig.tick();
+  EXPECT_FALSE(QFile::exists(rig.usagePath()));
+  rig.host.send("aboutToQuit");
+  ASSERT_TRUE(runUntil([&] { return QFile::exists(rig.usagePath()) && !m.store().saving(); }));
+}
+
+TEST(MeterSamples, OneSamplePerGoodTickDeliveredOnALaterTurn) {
+  MeterRig rig;
+  rig.host.setInterfaces({{1, kEth, 0, 0}}, 1);
+  DesktopMeter& m = rig.make();
+  std::vector<LiveSample> got;
+  QObject::connect(&m, &DesktopMeter::liveSample, [&](const LiveSample& s) { got.push_back(s); });
+  rig.host.setInterfaces({{1, kEth, 2048, 1024}}, 1);
+  rig.tick(2.0);
+  rig.host.fail("getInterfaces", "gone");
+  rig.tick();
+  spin();
+  ASSERT_EQ(got.size(), 1u) << "a failed reading publishes nothing";
+  EXPECT_DOUBLE_EQ(got[0].rx, 1024);
+  EXPECT_DOUBLE_EQ(got[0].tx, 512);
+  EXPECT_EQ(got[0].net, "ethernet");
+  EXPECT_FALSE(got[0].hotspot);
+}
+
+TEST(MeterLogTest, KeepsTheLast300LinesWithTheirTime) {
+  MeterLog log;
+  const QDateTime at(QDate(2026, 3, 7), QTime(9, 5, 1));
+  for (int i = 1; i <= 301; ++i) log.add(QStringLiteral("line %1").arg(i), at);
+  ASSERT_EQ(log.lines().size(), 300u);
+  EXPECT_EQ(log.lines().front(), "03-07 09:05:01 line 2");
+  EXPECT_EQ(log.lines().back(), "03-07 09:05:01 line 301");
+  MeterLog two;
+  two.add("a\nb", at);
+  two.add("c", at);
+  EXPECT_EQ(two.joined(), "03-07 09:05:01 a\nb\n03-07 09:05:01 c");
+  EXPECT_EQ(MeterLog().joined(), "");
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// "usage.json": loading (and setting aside what cannot be read), adding, ranges, and saves
+// that never overlap and always leave the latest data.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+
+#include "desktop/data_dir.h"
+#include "desktop/usage_store.h"
+#include "fake_host.h"
+
+using namespace vlm;
+using namespace vlm::app;
+using vlm::testing::await;
+using vlm::testing::runUntil;
+
+namespace {
+
+struct StoreDir {
+  QTemporaryDir dir;
+  QString path() const { return dir.filePath("data/usage.json"); }
+  void write(const QByteArray& text) const {
+    QDir().mkpath(dir.filePath("data"));
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  QByteArray read() const {
+    QFile f(path());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  }
+  QStringList damaged() const {
+    return QDir(dir.filePath("data")).entryList({"usage.json.damaged-*"}, QDir::Files);
+  }
+};
+
+struct LoadCase {
+  const char* name;
+  QByteArray file;
+  bool setAside;
+  QByteArray savedAfterOneAdd;  // after add("2026-01-09", 1, 0, 0, 0) and a save
+};
+
+const std::vector<LoadCase> kLoads = {
+    {"three_numbers_skip_that_day", R"({"2026-01-02":[1,2,3],"2026-01-01":[5,6,7,8]})", false,
+     R"({"2026-01-01":[5,6,7,8],"2026-01-09":[1,0,0,0]})"},
+    {"fractions_are_cut", R"({"2026-01-01":[1.9,2,3,4]})", false, R"({"2026-01-01":[1,2,3,4],"2026-01-09":[1,0,0,0]})"},
+    {"big_counts_stay_exact", R"({"2026-01-01":[9007199254740993,0,0,4294967297]})", false,
+     R"({"2026-01-01":[9007199254740993,0,0,4294967297],"2026-01-09":[1,0,0,0]})"},
+    {"text_in_an_array", R"({"2026-01-01":[1,2,"3",4],"2026-01-02":[1,1,1,1]})", true, R"({"2026-01-09":[1,0,0,0]})"},
+    {"a_value_that_is_not_an_array", R"({"2026-01-01":[1,2,3,4],"2026-01-02":7})", true, R"({"2026-01-09":[1,0,0,0]})"},
+    {"a_json_array", R"([1,2,3,4])", true, R"({"2026-01-09":[1,0,0,0]})"},
+    {"not_json", "{\"2026-01-01\":[1,2,", true, R"({"2026-01-09":[1,0,0,0]})"},
+    {"empty_file", "", true, R"({"2026-01-09":[1,0,0,0]})"},
+};
+
+class UsageLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(UsageLoad, LoadsOrSetsAside) {
+  const LoadCase& c = GetParam();
+  StoreDir d;
+  d.write(c.file);
+  DesktopUsageStore store(d.path());
+  EXPECT_FALSE(store.dirty()) << "loading never marks changes";
+  EXPECT_EQ(d.damaged().size(), c.setAside ? 1 : 0);
+  if (c.setAside) {
+    EXPECT_EQ(store.dayCount(), 0u);
+    EXPECT_FALSE(QFile::exists(d.path()));
+    EXPECT_TRUE(d.damaged()[0].mid(QString("usage.json.damaged-").size()).contains(QRegularExpression("^\\d{13}$")));
+    await(store.save());
+    EXPECT_FALSE(QFile::exists(d.path())) << "nothing is written until something is counted";
+  }
+  store.add("2026-01-09", 1, 0, 0, 0);
+  await(store.save());
+  EXPECT_EQ(d.read(), c.savedAfterOneAdd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Usage, UsageLoad, ::testing::ValuesIn(kLoads), [](const auto& i) { return std::string(i.param.name); });
+
+TEST(UsageStore, MissingFileStartsEmptyAndZerosAddNothing) {
+  StoreDir d;
+  DesktopUsageStore store(d.path());
+  store.add("2026-02-01", 0, 0, 0, 0);
+  EXPECT_FALSE(store.dirty());
+  EXPECT_EQ(store.dayCount(), 0u);
+  await(store.save());
+  EXPECT_FALSE(QFile::exists(d.path()));
+  EXPECT_EQ(store.day("2026-02-01"), (DailyUsage{"2026-02-01", 0, 0, 0, 0}));
+
+  store.add("2026-02-01", 1, 2, 3, 4);
+  store.add("2026-02-01", 10, 20, 30, 40);
+  EXPECT_EQ(store.day("2026-02-01"), (DailyUsage{"2026-02-01", 11, 22, 33, 44}));
+  EXPECT_EQ(store.day("2026-02-01").total(), 110);
+  store.clear();
+  await(store.save());
+  EXPECT_EQ(d.read(), "{}");
+}
+
+TEST(UsageStore, RangesAreInclusiveAndAscending) {
+  StoreDir d;
+  DesktopUsageStore store(d.path());
+  for (const char* day : {"2026-03-01", "2026-02-28", "2026-03-31", "2026-04-01", "2026-03-15"}) store.add(day, 1, 1, 0, 0);
+  auto keys = [&](const QString& from, const QString& to) {
+    QStringList out;
+    for (const DailyUsage& u : store.range(from, to)) out << u.day;
+    return out;
+  };
+  EXPECT_EQ(keys("2026-03-01", "2026-03-31"), (QStringList{"2026-03-01", "2026-03-15", "2026-03-31"}));
+  EXPECT_EQ(keys("2026-03-31", "2026-03-01"), QStringList{});
+  EXPECT_EQ(keys("", ""), QStringList{});
+  EXPECT_EQ(keys("2026-03-15", "2026-03-15"), QStringList{"2026-03-15"});
+}
+
+TEST(UsageStore, FailedSaveKeepsChangesForTheNextSave) {
+  StoreDir d;
+  std::atomic<bool> broken{true};
+  DesktopUsageStore store(d.path(), [&](const QString& p, const QByteArray& b) {
+    if (broken) throw std::runtime_error("disk full");
+    saveFileAtomically(p, b);
+  });
+  store.add("2026-01-01", 5, 0, 0, 0);
+  EXPECT_THROW(await(store.save()), std::runtime_error);
+  EXPECT_TRUE(store.dirty());
+  broken = false;
+  await(store.save());
+  EXPECT_FALSE(store.dirty());
+  EXPECT_EQ(d.read(), R"({"2026-01-01":[5,0,0,0]})");
+}
+
+// Saves requested while one is writing wait for it; the writer never runs twice at once and
+// the file ends with everything added.
+TEST(UsageStore, OverlappingSavesNeverWriteTogetherAndTheLastLeavesTheLatestData) {
+  StoreDir d;
+  std::atomic<int> inside{0}, most{0}, writes{0};
+  DesktopUsageStore store(d.path(), [&](const QString& p, const QByteArray& b) {
+    const int now = ++inside;
+    most = std::max(most.load(), now);
+    QThread::msleep(30);
+    saveFileAtomically(p, b);
+    ++writes;
+    --inside;
+  });
+  std::vector<QCoro::Task<>> saves;
+  for (int i = 1; i <= 5; ++i) {
+    store.add("2026-01-01", i, 0, 0, 0);
+    saves.push_back(store.save());
+    vlm::testing::spin(2);
+  }
+  for (auto& s : saves) await(std::move(s));
+  EXPECT_EQ(most.load(), 1);
+  EXPECT_LE(writes.load(), 5);
+  EXPECT_GE(writes.load(), 2);
+  EXPECT_FALSE(store.saving());
+  EXPECT_EQ(d.read(), R"({"2026-01-01":[15,0,0,0]})");
+}
+
+}  // namespace
