@@ -78,13 +78,27 @@ QByteArray renderTrayIcon(bool light, int size, const QString& unit, const QStri
     QPainter p(&img);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(colour);
+    p.setPen(Qt::white);  // coverage only; the colour goes in below
     p.setFont(v.font);
     p.drawText(QPointF((s - v.width) / 2, baselineIn(QFontMetricsF(v.font, &img), 0.6 * s - v.height, v.height)), value);
     p.setFont(u.font);
     p.drawText(QPointF((s - u.width) / 2, baselineIn(QFontMetricsF(u.font, &img), s - u.height + 0.02 * s, u.height)), unit);
   }
-  return straightRgba(img);
+  // One ink colour: each pixel is that colour at the text's coverage, so faint edge pixels
+  // keep the exact colour instead of what premultiplied rounding would leave of it.
+  QByteArray out(qsizetype(size) * size * 4, Qt::Uninitialized);
+  uchar* o = reinterpret_cast<uchar*>(out.data());
+  for (int y = 0; y < size; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < size; ++x, o += 4) {
+      const int a = qAlpha(row[x]);
+      o[0] = a ? uchar(colour.red()) : 0;
+      o[1] = a ? uchar(colour.green()) : 0;
+      o[2] = a ? uchar(colour.blue()) : 0;
+      o[3] = uchar(a);
+    }
+  }
+  return out;
 }
 
 TaskbarLayout taskbarLayout(double widestLine, double lineHeight, int height, double scale, bool hasIcon) {
