@@ -1,13 +1,16 @@
-# Test registration for the cross build: every test binary runs under Wine through
-# wine_run.sh (CMake's cross-compiling emulator), inside one Wine session per ctest run that
-# the fixture tests win32_wine_start / win32_wine_stop open and close.
+# Test registration for the Windows configuration. Cross-compiled, every test binary runs under
+# Wine through wine_run.sh (CMake's cross-compiling emulator), inside one Wine session per ctest
+# run that the fixture tests win32_wine_start / win32_wine_stop open and close; on Windows the
+# binaries run directly.
 set(VELMORA_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE INTERNAL "The Wine prefix of the cross-built tests")
 
 function(vlm_cross_test_properties name timeout)
-  set_tests_properties(${name} PROPERTIES
-    TIMEOUT ${timeout}
-    FIXTURES_REQUIRED vlm_wine
-    ENVIRONMENT "VLM_WINEPREFIX=${VELMORA_WINEPREFIX}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+  if(CMAKE_CROSSCOMPILING)
+    set_tests_properties(${name} PROPERTIES
+      FIXTURES_REQUIRED vlm_wine
+      ENVIRONMENT "VLM_WINEPREFIX=${VELMORA_WINEPREFIX}")
+  endif()
 endfunction()
 
 # Same signature as the native vlm_add_test; QT and XVFB tests do not exist in this build.

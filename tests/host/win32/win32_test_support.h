@@ -62,7 +62,9 @@ struct HostFixture : public ::testing::Test {
       return shellAccepts ? TRUE : FALSE;
     };
     window = std::make_unique<HostWindow>(EngineProject{}, /*startHidden=*/true, notify);
-    ASSERT_TRUE(window->Create(L"Velmora", POINT{10, 10}, SIZE{1120, 760}));
+    // Not the program's title: a copy of the program started by another test, running at the
+    // same time, must not take this window for the running copy.
+    ASSERT_TRUE(window->Create(L"Velmora under test", POINT{10, 10}, SIZE{1120, 760}));
     view = TestViewController::Current();
     ASSERT_NE(view, nullptr);
     app = std::make_unique<MethodChannel>(view->appMessenger(), "vlm/desktop");

@@ -16,7 +16,7 @@ start_xvfb() {
   local n
   for n in $(seq 90 140); do
     [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 9>&- &
     local pid=$!
     for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
     # Someone else may have taken the number meanwhile: then try the next one.
@@ -35,21 +35,22 @@ start_xvfb() {
 case "$cmd" in
   start)
     mkdir -p "$prefix"
-    # One start at a time: ctest's fixture and a test that arrives first may race here.
+    # One start at a time: ctest's fixture and a test that arrives first may race here. The
+    # daemons started below must not inherit the lock (9>&-), or it would never be released.
     exec 9>"$prefix.lock"
     flock 9
     start_xvfb || exit 1
     DISPLAY="$(cat "$prefix/vlm-display")"
     export DISPLAY
-    wineserver -p </dev/null >/dev/null 2>&1
+    wineserver -p </dev/null >/dev/null 2>&1 9>&-
     if [[ ! -f "$prefix/vlm-ready" ]]; then
-      "$wine" wineboot -u </dev/null >/dev/null 2>&1
+      "$wine" wineboot -u </dev/null >/dev/null 2>&1 9>&-
       # A crash must end the process, not wait for someone to close a dialog.
-      "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
-      "$wine" winecfg -v win10 </dev/null >/dev/null 2>&1
+      "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 9>&-
+      "$wine" winecfg -v win10 </dev/null >/dev/null 2>&1 9>&-
       touch "$prefix/vlm-ready"
     else
-      "$wine" wineboot -u </dev/null >/dev/null 2>&1
+      "$wine" wineboot -u </dev/null >/dev/null 2>&1 9>&-
     fi
     ;;
   stop)
