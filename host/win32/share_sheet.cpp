@@ -23,7 +23,10 @@ inline constexpr IID kIidInterop = {0x3a3dcd6c, 0x3eab, 0x43dc, {0xbc, 0xde, 0x4
 inline constexpr IID kIidManager = {0xa5caee9b, 0x8708, 0x49d1, {0x8d, 0x36, 0x67, 0xd2, 0x5a, 0x8d, 0xa0, 0x0c}};
 // TypedEventHandler<DataTransferManager, DataRequestedEventArgs>
 inline constexpr IID kIidRequestedHandler = {0xec6f9cc8, 0x46d0, 0x5e0e, {0xb4, 0xd2, 0x7d, 0x77, 0x73, 0xae, 0x37, 0xa0}};
+inline constexpr IID kIidInspectable = {0xaf86e2e0, 0xb12d, 0x4c6a, {0x9c, 0x5a, 0xd7, 0xaa, 0x65, 0x10, 0x1e, 0x90}};
 inline constexpr IID kIidAgileObject = {0x94ea2b94, 0xe9cc, 0x49e0, {0xc0, 0xff, 0xee, 0x64, 0xca, 0x8f, 0x5b, 0x90}};
+
+struct IItemIterable;
 
 struct IDataPackagePropertySet : IInspectable {
   virtual HRESULT STDMETHODCALLTYPE get_Title(HSTRING*) = 0;
@@ -42,10 +45,67 @@ struct IDataPackage : IInspectable {
   virtual HRESULT STDMETHODCALLTYPE SetData(HSTRING, IInspectable*) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetDataProvider(HSTRING, IUnknown*) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetText(HSTRING value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetUri(IInspectable* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetHtmlFormat(HSTRING value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ResourceMap(IInspectable** value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetRtf(HSTRING value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetBitmap(IInspectable* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetStorageItemsReadOnly(IItemIterable* value) = 0;
+};
+
+struct IDataRequestDeferral : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE Complete() = 0;
 };
 
 struct IDataRequest : IInspectable {
   virtual HRESULT STDMETHODCALLTYPE get_Data(IDataPackage** value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_Data(IDataPackage* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Deadline(int64_t* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE FailWithDisplayText(HSTRING value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDeferral(IDataRequestDeferral** value) = 0;
+};
+
+// Files: StorageFile lookup, its asynchronous completion, and the read-only item list.
+inline constexpr IID kIidStorageFileStatics = {0x5984c710, 0xdaf2, 0x43c8, {0x8b, 0xb4, 0xa4, 0xd3, 0xea, 0xcf, 0xd0, 0x3f}};
+inline constexpr IID kIidStorageItem = {0x4207a996, 0xca2f, 0x42f7, {0xbd, 0xe8, 0x8b, 0x10, 0x45, 0x7a, 0x7f, 0x30}};
+// AsyncOperationCompletedHandler<StorageFile>
+inline constexpr IID kIidFileLoadedHandler = {0xe521c894, 0x2c26, 0x5946, {0x9e, 0x61, 0x2b, 0x5e, 0x18, 0x8d, 0x01, 0xed}};
+// IIterable<IStorageItem>, IIterator<IStorageItem>
+inline constexpr IID kIidItemIterable = {0xbb8b8418, 0x65d1, 0x544b, {0xb0, 0x83, 0x6d, 0x17, 0x2f, 0x56, 0x8c, 0x73}};
+inline constexpr IID kIidItemIterator = {0x05b487c2, 0x3830, 0x5d3c, {0x98, 0xda, 0x25, 0xfa, 0x11, 0x54, 0x2d, 0xbd}};
+inline constexpr IID kIidStreamReferenceStatics = {0x857309dc, 0x3fbf, 0x4e7d, {0x98, 0x6f, 0xef, 0x3b, 0x1a, 0x07, 0xa9, 0x64}};
+
+inline constexpr int kAsyncCompleted = 1;
+
+struct IFileOperation;
+
+struct IFileLoadedHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(IFileOperation* operation, int status) = 0;
+};
+
+struct IFileOperation : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE put_Completed(IFileLoadedHandler* handler) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Completed(IFileLoadedHandler** handler) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetResults(IInspectable** file) = 0;
+};
+
+struct IStorageFileStatics : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE GetFileFromPathAsync(HSTRING path, IFileOperation** operation) = 0;
+};
+
+struct IItemIterator : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE get_Current(IInspectable** current) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_HasCurrent(boolean* hasCurrent) = 0;
+  virtual HRESULT STDMETHODCALLTYPE MoveNext(boolean* hasCurrent) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetMany(UINT32 capacity, IInspectable** items, UINT32* actual) = 0;
+};
+
+struct IItemIterable : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE First(IItemIterator** first) = 0;
+};
+
+struct IStreamReferenceStatics : IInspectable {
+  virtual HRESULT STDMETHODCALLTYPE CreateFromFile(IInspectable* file, IInspectable** reference) = 0;
 };
 
 struct IDataRequestedEventArgs : IInspectable {
@@ -89,6 +149,172 @@ class HString {
   HSTRING value_ = nullptr;
 };
 
+// Reference counting and the IInspectable answers our own WinRT objects share.
+template <typename Interface>
+class WinRtObject : public Interface {
+ public:
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE GetIids(ULONG* count, IID** iids) override {
+    *count = 0;
+    *iids = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetRuntimeClassName(HSTRING* name) override {
+    *name = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTrustLevel(TrustLevel* level) override {
+    *level = BaseTrust;
+    return S_OK;
+  }
+
+ protected:
+  virtual ~WinRtObject() = default;
+  HRESULT Answer(REFIID riid, const IID& own, void** object) {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, share::kIidInspectable) || IsEqualIID(riid, own) ||
+        IsEqualIID(riid, share::kIidAgileObject)) {
+      *object = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+// A read-only list of one storage item.
+class ItemIterator final : public WinRtObject<share::IItemIterator> {
+ public:
+  explicit ItemIterator(IInspectable* item) : item_(item) { item_->AddRef(); }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    return Answer(riid, share::kIidItemIterator, object);
+  }
+  HRESULT STDMETHODCALLTYPE get_Current(IInspectable** current) override {
+    if (done_) return static_cast<HRESULT>(0x8000000B);  // E_BOUNDS
+    item_->AddRef();
+    *current = item_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_HasCurrent(boolean* hasCurrent) override {
+    *hasCurrent = !done_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveNext(boolean* hasCurrent) override {
+    done_ = true;
+    *hasCurrent = false;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetMany(UINT32 capacity, IInspectable** items, UINT32* actual) override {
+    *actual = 0;
+    if (!done_ && capacity > 0) {
+      item_->AddRef();
+      items[0] = item_;
+      *actual = 1;
+      done_ = true;
+    }
+    return S_OK;
+  }
+
+ private:
+  ~ItemIterator() override { item_->Release(); }
+  IInspectable* item_;
+  bool done_ = false;
+};
+
+class ItemList final : public WinRtObject<share::IItemIterable> {
+ public:
+  explicit ItemList(IInspectable* item) : item_(item) { item_->AddRef(); }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    return Answer(riid, share::kIidItemIterable, object);
+  }
+  HRESULT STDMETHODCALLTYPE First(share::IItemIterator** first) override {
+    *first = new ItemIterator(item_);
+    return S_OK;
+  }
+
+ private:
+  ~ItemList() override { item_->Release(); }
+  IInspectable* item_;
+};
+
+template <typename Interface>
+Interface* Statics(const wchar_t* className, const IID& iid) {
+  HString name(className);
+  void* factory = nullptr;
+  if (!name.get() || FAILED(RoGetActivationFactory(name.get(), iid, &factory))) return nullptr;
+  return static_cast<Interface*>(factory);
+}
+
+// OnShareFileLoaded: puts the file (as the shared item and as the bitmap) into the package,
+// then lets the share sheet go on. An error leaves the title and the text only.
+class FileLoadedHandler final : public share::IFileLoadedHandler {
+ public:
+  FileLoadedHandler(share::IDataPackage* package, share::IDataRequestDeferral* deferral)
+      : package_(package), deferral_(deferral) {
+    package_->AddRef();
+    deferral_->AddRef();
+  }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, share::kIidFileLoadedHandler) ||
+        IsEqualIID(riid, share::kIidAgileObject)) {
+      *object = static_cast<share::IFileLoadedHandler*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(share::IFileOperation* operation, int status) override {
+    IInspectable* file = nullptr;
+    if (status == share::kAsyncCompleted && operation && SUCCEEDED(operation->GetResults(&file)) && file) {
+      IInspectable* item = nullptr;
+      if (SUCCEEDED(file->QueryInterface(share::kIidStorageItem, reinterpret_cast<void**>(&item))) && item) {
+        auto* list = new ItemList(item);
+        package_->SetStorageItemsReadOnly(list);
+        list->Release();
+        item->Release();
+      }
+      if (auto* streams = Statics<share::IStreamReferenceStatics>(
+              L"Windows.Storage.Streams.RandomAccessStreamReference", share::kIidStreamReferenceStatics)) {
+        IInspectable* reference = nullptr;
+        if (SUCCEEDED(streams->CreateFromFile(file, &reference)) && reference) {
+          package_->SetBitmap(reference);
+          reference->Release();
+        }
+        streams->Release();
+      }
+      file->Release();
+    }
+    deferral_->Complete();
+    return S_OK;
+  }
+
+ private:
+  ~FileLoadedHandler() {
+    deferral_->Release();
+    package_->Release();
+  }
+  std::atomic<ULONG> refs_{1};
+  share::IDataPackage* package_;
+  share::IDataRequestDeferral* deferral_;
+};
+
 // The DataRequested handler: holds its own copies of what is shared.
 class RequestedHandler final : public share::IRequestedHandler {
  public:
@@ -114,6 +340,28 @@ class RequestedHandler final : public share::IRequestedHandler {
     return left;
   }
 
+  // Starts looking up the file; the share sheet waits on the deferral until it completes.
+  HRESULT LoadFile(share::IDataRequest* request, share::IDataPackage* package) {
+    share::IDataRequestDeferral* deferral = nullptr;
+    HRESULT hr = request->GetDeferral(&deferral);
+    if (FAILED(hr) || !deferral) return hr;
+    auto* files = Statics<share::IStorageFileStatics>(L"Windows.Storage.StorageFile", share::kIidStorageFileStatics);
+    share::IFileOperation* operation = nullptr;
+    HString path(path_);
+    hr = files ? files->GetFileFromPathAsync(path.get(), &operation) : E_NOINTERFACE;
+    if (SUCCEEDED(hr) && operation) {
+      auto* completion = new FileLoadedHandler(package, deferral);
+      hr = operation->put_Completed(completion);
+      completion->Release();
+      operation->Release();
+    } else {
+      deferral->Complete();
+    }
+    if (files) files->Release();
+    deferral->Release();
+    return hr;
+  }
+
   // OnDataRequested.
   HRESULT STDMETHODCALLTYPE Invoke(IInspectable*, share::IDataRequestedEventArgs* args) override {
     if (!args) return E_INVALIDARG;
@@ -131,6 +379,7 @@ class RequestedHandler final : public share::IRequestedHandler {
       HString text(text_);
       hr = package->SetText(text.get());
     }
+    if (SUCCEEDED(hr) && package && !path_.empty()) hr = LoadFile(request, package);
     if (properties) properties->Release();
     if (package) package->Release();
     if (request) request->Release();
