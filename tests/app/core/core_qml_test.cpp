@@ -1,0 +1,73 @@
+// The core singletons as QML sees them through the module "Velmora".
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <memory>
+
+#include "core/theme.h"
+#include "qt_printers.h"
+
+using namespace vlm::app;
+
+namespace {
+
+std::unique_ptr<QObject> load(QQmlEngine& engine, const QByteArray& qml) {
+  QQmlComponent component(&engine);
+  component.setData(qml, QUrl("qrc:/CoreProbe.qml"));
+  std::unique_ptr<QObject> object(component.create());
+  EXPECT_TRUE(object) << component.errorString().toStdString();
+  return object;
+}
+
+TEST(CoreQml, ThemeSingletonIsTheAppInstanceAndFollowsIt) {
+  QQmlEngine engine;
+  engine.addImportPath("qrc:/qt/qml");
+  auto probe = load(engine, R"(
+    import QtQuick
+    import Velmora
+    QtObject {
+      property color accent: Theme.accent
+      property color onFill: Theme.onFill
+      property bool dark: Theme.dark
+      property font headline: Theme.headlineSmall
+      property int barHeight: Theme.navBarHeight
+    })");
+  ASSERT_TRUE(probe);
+  AppTheme& theme = AppTheme::instance();
+  EXPECT_EQ(probe->property("accent").value<QColor>(), theme.brand().accent);
+  EXPECT_EQ(probe->property("headline").value<QFont>().family(), "Outfit");
+  EXPECT_EQ(probe->property("barHeight").toInt(), 72);
+
+  theme.setThemeMode(ThemeMode::Dark);
+  theme.finishAnimation();
+  EXPECT_TRUE(probe->property("dark").toBool());
+  EXPECT_EQ(probe->property("onFill").value<QColor>(), theme.brand().onFill);
+  theme.setThemeMode(ThemeMode::System);
+  theme.finishAnimation();
+}
+
+TEST(CoreQml, LayoutRulesAndPreferenceEnums) {
+  QQmlEngine engine;
+  engine.addImportPath("qrc:/qt/qml");
+  auto probe = load(engine, R"(
+    import QtQuick
+    import Velmora
+    QtObject {
+      property bool wide: LayoutRules.isWideLayout(900, 540)
+      property bool rail: LayoutRules.usesNavRail(1200, 500)
+      property real left: LayoutRules.pagePadding(950, 530).left
+      property bool two: LayoutRules.fitsTwoColumns(840, 1.5)
+      property int upload: Prefs.Upload
+      property int mbs: Prefs.Mbs
+    })");
+  ASSERT_TRUE(probe);
+  EXPECT_TRUE(probe->property("wide").toBool());
+  EXPECT_TRUE(probe->property("rail").toBool());
+  EXPECT_EQ(probe->property("left").toDouble(), 24);
+  EXPECT_TRUE(probe->property("two").toBool());
+  EXPECT_EQ(probe->property("upload").toInt(), 2);
+  EXPECT_EQ(probe->property("mbs").toInt(), 1);
+}
+
+}  // namespace
