@@ -8,6 +8,13 @@
 #include <QMutex>
 
 #include "core/detached.h"
+#include "core/format.h"
+#include "core/share.h"
+#include "core/meter_channel.h"
+#include "data/json_history_store.h"
+#include "desktop/desktop_meter.h"
+#include "features/history/history_controller.h"
+#include "features/speedtest/speed_test_controller.h"
 #include "widgets/toast.h"
 
 namespace vlm::app {
@@ -87,9 +94,16 @@ namespace seam {
 // SettingsController over the preferences store.
 QObject* makeSettingsController(PreferencesStore*, QObject*) { return nullptr; }
 // HistoryController over the history store; its first load starts at construction.
-QObject* makeHistoryController(JsonHistoryStore*, QObject*) { return nullptr; }
+QObject* makeHistoryController(std::shared_ptr<JsonHistoryStore> store, QObject* parent) {
+  if (!store) return nullptr;
+  return new HistoryController(std::move(store), parent);
+}
 // SpeedTestController over the history controller.
-QObject* makeSpeedTestController(QObject*, QObject*) { return nullptr; }
+QObject* makeSpeedTestController(QObject* history, QObject* parent) {
+  auto* h = qobject_cast<HistoryController*>(history);
+  if (!h) return nullptr;
+  return new SpeedTestController(h, {}, {}, parent);
+}
 // LiveController.
 QObject* makeLiveController(QObject*) { return nullptr; }
 // UpdateChecker over the preferences store; its init is started and not awaited.
@@ -98,8 +112,8 @@ QObject* makeUpdateChecker(PreferencesStore*, QObject*) { return nullptr; }
 
 // ---- VelmoraApp -------------------------------------------------------------------------
 
-VelmoraApp::VelmoraApp(PreferencesStore* preferences, JsonHistoryStore* history, QObject* parent)
-    : QObject(parent), preferences_(preferences), historyStore_(history), dev_(DevOverrides::fromEnvironment()) {}
+VelmoraApp::VelmoraApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history, QObject* parent)
+    : QObject(parent), preferences_(preferences), historyStore_(std::move(history)), dev_(DevOverrides::fromEnvironment()) {}
 
 VelmoraApp::~VelmoraApp() {
   // Disposed with the root, innermost first; the history controller is not the root's.
@@ -146,9 +160,15 @@ QObject* VelmoraApp::updates() {
   return updates_;
 }
 
-void VelmoraApp::rootBuilt() { live(); }
+void VelmoraApp::rootBuilt() {
+  live();
+  // The page gate follows the meter's window-shown value.
+  if (auto* meter = MeterChannel::liveStream()) {
+    connect(meter, &DesktopMeter::windowShownChanged, this, &VelmoraApp::windowShownChanged, Qt::UniqueConnection);
+  }
+}
 
-bool VelmoraApp::windowShown() const { return true; }
+bool VelmoraApp::windowShown() const { return MeterChannel::windowShown(); }
 
 QUrl VelmoraApp::pageUrl(int index) const {
   static const char* pages[] = {"LiveScreen", "SpeedTestScreen", "UsageScreen", "HistoryScreen", "SettingsScreen"};
@@ -158,21 +178,11 @@ QUrl VelmoraApp::pageUrl(int index) const {
   return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/PagePlaceholder.qml"));
 }
 
-QString VelmoraApp::formatLiveSpeed(bool bits, double v) const {
-  // Seam: the app's display formatting replaces this.
-  if (bits) return QString::number(v * 8 / 1e6, 'f', 1) + QStringLiteral(" Mbps");
-  return QString::number(v / 1024 / 1024, 'f', 1) + QStringLiteral(" MB/s");
-}
+QString VelmoraApp::formatLiveSpeed(bool bits, double v) const { return vlm::app::formatLiveSpeed(bits, v).text(); }
 
-QString VelmoraApp::formatBytes(double bytes) const {
-  // Seam: the app's display formatting replaces this.
-  return QString::number(bytes / 1024 / 1024, 'f', 1) + QStringLiteral(" MB");
-}
+QString VelmoraApp::formatBytes(double bytes) const { return vlm::app::formatBytes(bytes); }
 
-QString VelmoraApp::networkLabel(const QString& kind) const {
-  // Seam: the app's display formatting replaces this.
-  return kind;
-}
+QString VelmoraApp::networkLabel(const QString& kind) const { return vlm::app::networkLabel(kind); }
 
 void VelmoraApp::openCompanyWebsite(QObject* context) {
   QPointer<QObject> alive(context);
@@ -180,6 +190,12 @@ void VelmoraApp::openCompanyWebsite(QObject* context) {
   auto* item = qobject_cast<QQuickItem*>(alive.data());
   if (!opened && item && item->window()) Toasts::instance().show(QStringLiteral("Couldn\u2019t open the browser"));
 }
+
+void VelmoraApp::shareOrCopy(QObject* context, const QString& text) {
+  runDetached(vlm::app::shareOrCopy(qobject_cast<QQuickItem*>(context), text));
+}
+
+QString VelmoraApp::shareText() const { return vlm::app::shareText(); }
 
 bool VelmoraApp::testBusy() const {
   if (!speedTest_) return false;
@@ -241,7 +257,7 @@ QCoro::Task<> bootMeter(BootHooks h, std::shared_ptr<bool> busy) {
   co_await check;
 }
 
-std::unique_ptr<VelmoraApp> createApp(PreferencesStore* preferences, JsonHistoryStore* history) {
+std::unique_ptr<VelmoraApp> createApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history) {
   auto app = std::make_unique<VelmoraApp>(preferences, history);
   // The history controller is made here and starts loading before the root is shown.
   app->history_ = seam::makeHistoryController(history, nullptr);

@@ -82,7 +82,7 @@ class VelmoraApp : public QObject {
   Q_PROPERTY(QString forcedTheme READ forcedTheme CONSTANT)
   Q_PROPERTY(bool windowShown READ windowShown NOTIFY windowShownChanged)
  public:
-  VelmoraApp(PreferencesStore* preferences, JsonHistoryStore* history, QObject* parent = nullptr);
+  VelmoraApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history, QObject* parent = nullptr);
   ~VelmoraApp() override;
 
   QString title() const { return QStringLiteral("Velmora"); }
@@ -113,6 +113,9 @@ class VelmoraApp : public QObject {
   Q_INVOKABLE void ensureNotifications(QObject* shell);
   // Opens the maker's web site; says so at the bottom of the window when it cannot.
   Q_INVOKABLE void openCompanyWebsite(QObject* context);
+  // Shares a text through the host's share sheet, or copies it (the support page).
+  Q_INVOKABLE void shareOrCopy(QObject* context, const QString& text);
+  Q_INVOKABLE QString shareText() const;
   // Starts a test from the shell (Ctrl+R) unless one is already running.
   Q_INVOKABLE bool testBusy() const;
 
@@ -121,12 +124,12 @@ class VelmoraApp : public QObject {
   void controllerCreated(const QString& name);
 
  private:
-  friend std::unique_ptr<VelmoraApp> createApp(PreferencesStore*, JsonHistoryStore*);
+  friend std::unique_ptr<VelmoraApp> createApp(PreferencesStore*, std::shared_ptr<JsonHistoryStore>);
   void note(const QString& name);
   BootHooks bootHooks(QObject* shell);
   std::shared_ptr<bool> notificationBusy_ = std::make_shared<bool>(false);
   PreferencesStore* preferences_;
-  JsonHistoryStore* historyStore_;
+  std::shared_ptr<JsonHistoryStore> historyStore_;
   QObject* settings_ = nullptr;
   QObject* history_ = nullptr;
   QObject* speedTest_ = nullptr;
@@ -137,6 +140,6 @@ class VelmoraApp : public QObject {
 };
 
 // Makes the root with its app-wide controllers (the history controller starts loading now).
-std::unique_ptr<VelmoraApp> createApp(PreferencesStore* preferences, JsonHistoryStore* history);
+std::unique_ptr<VelmoraApp> createApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history);
 
 }  // namespace vlm::app

@@ -11,6 +11,7 @@
 #include "core/app_log.h"
 #include "core/detached.h"
 #include "core/frame_pacing.h"
+#include "data/json_history_store.h"
 #include "desktop/data_dir.h"
 
 namespace vlm::app {
@@ -74,8 +75,10 @@ StartupSteps AppRuntime::steps() {
   // Seam: the preferences store (load once) is opened here once it exists.
   s.loadPreferences = []() -> QCoro::Task<> { co_return; };
   s.initCrashReporting = []() -> QCoro::Task<> { co_await CrashReporting::init(); };
-  // Seam: the history store ("speed_tests.json" in the data folder) is opened here.
-  s.openHistory = []() -> QCoro::Task<> { co_return; };
+  s.openHistory = [this]() -> QCoro::Task<> {
+    history_ = co_await JsonHistoryStore::open(
+        QDir(desktopDataDir()).filePath(QString::fromLatin1(JsonHistoryStore::kFileName)));
+  };
   // Seam: the desktop meter's init with the preferences store goes here.
   s.initMeter = []() -> QCoro::Task<> { co_return; };
   s.showRoot = [this] { showRoot(); };
@@ -87,7 +90,7 @@ void AppRuntime::start() { runDetached(runStartup(steps())); }
 bool AppRuntime::showRoot() {
   if (root_) return true;
   initUiBinding();
-  app_ = createApp(nullptr, nullptr);
+  app_ = createApp(nullptr, history_);
   engine_->rootContext()->setContextProperty(QStringLiteral("App"), app_.get());
   QQmlComponent component(engine_.get());
   component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));

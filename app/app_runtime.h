@@ -79,6 +79,7 @@ class AppRuntime : public QObject {
   std::unique_ptr<VelmoraApp> app_;
   QPointer<QQuickItem> root_;
   bool rootShown_ = false;
+  std::shared_ptr<JsonHistoryStore> history_;
 };
 
 }  // namespace vlm::app
