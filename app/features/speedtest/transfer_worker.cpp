@@ -6,6 +6,17 @@
 
 #include <cstring>
 
+#ifdef __linux__
+#include <netinet/in.h>
+#include <linux/tcp.h>
+#include <sys/socket.h>
+#endif
+
+#include <QHash>
+
+#include <cstddef>
+#include <unistd.h>
+
 #include "core/app_log.h"
 #include "features/speedtest/speed_test_engine.h"
 
@@ -60,6 +71,76 @@ struct TransferWorker::Phase {
 
   qint64 elapsedUs() const { return watch.nsecsElapsed() / 1000; }
   bool over() const { return stopped || elapsedUs() >= start.durationUs; }
+
+  // Upload bytes count once the server has acknowledged them (from the TCP counters of the
+  // phase's connections where the system offers them), so that filling buffers never shows
+  // as speed. Elsewhere: the bytes taken by the requests less what curl still holds.
+  QHash<curl_socket_t, bool> sockets;  // the phase's open connections
+  qint64 closedAcked = 0;
+  bool ackCounters = true;
+
+  static qint64 ackedOn(curl_socket_t fd) {
+#ifdef __linux__
+    tcp_info info{};
+    socklen_t len = sizeof(info);
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
+        len >= offsetof(tcp_info, tcpi_bytes_acked) + sizeof(info.tcpi_bytes_acked)) {
+      return static_cast<qint64>(info.tcpi_bytes_acked);
+    }
+#else
+    Q_UNUSED(fd);
+#endif
+    return -1;
+  }
+
+  qint64 movedBytes() {
+    if (!start.upload) return bytes;
+    if (ackCounters) {
+      qint64 sum = closedAcked;
+      for (auto it = sockets.cbegin(); it != sockets.cend() && ackCounters; ++it) {
+        const qint64 a = ackedOn(it.key());
+        if (a < 0) ackCounters = false;
+        sum += a;
+      }
+      if (ackCounters) return std::min(sum, bytes);
+    }
+    qint64 queued = 0;
+    for (const auto& s : streams) {
+      if (!s->easy) continue;
+      curl_off_t sent = 0;
+      if (curl_easy_getinfo(s->easy, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK && s->sent > sent) {
+        queued += s->sent - static_cast<qint64>(sent);
+      }
+    }
+    return std::max<qint64>(0, bytes - queued);
+  }
+
+  static curl_socket_t openSocket(void* clientp, curlsocktype, curl_sockaddr* address) {
+    auto* p = static_cast<Phase*>(clientp);
+    const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd != CURL_SOCKET_BAD) p->sockets.insert(fd, true);
+    return fd;
+  }
+  static int closeSocket(void* clientp, curl_socket_t fd) {
+    auto* p = static_cast<Phase*>(clientp);
+    if (p->sockets.remove(fd)) {
+      const qint64 a = ackedOn(fd);
+      if (a >= 0) p->closedAcked += a;
+    }
+    return ::close(fd);
+  }
+
+  // The phase's figures at the moment it ended, taken before any stream reacts to the end (a
+  // stream that gives up its request drops what its buffers held).
+  std::optional<std::pair<qint64, qint64>> final;
+  void freeze() {
+    if (!final) final = std::make_pair(elapsedUs(), movedBytes());
+  }
+  bool overNow() {
+    if (!over()) return false;
+    freeze();
+    return true;
+  }
 };
 
 TransferWorker::TransferWorker(TransferConfig config)
@@ -123,13 +204,14 @@ void TransferWorker::onStart(TransferStart start) {
 
     p->tick.setTimerType(Qt::PreciseTimer);
     p->tick.setInterval(config_.tuning.tickMs);
-    connect(&p->tick, &QTimer::timeout, this, [this, p] { emit tick(TransferTick{p->elapsedUs(), p->bytes}); });
+    connect(&p->tick, &QTimer::timeout, this, [this, p] { emit tick(TransferTick{p->elapsedUs(), p->movedBytes()}); });
     p->tick.start();
 
     const quint64 gen = p->generation;
     p->end.setSingleShot(true);
     p->end.setTimerType(Qt::PreciseTimer);
-    connect(&p->end, &QTimer::timeout, this, [this, gen] {
+    connect(&p->end, &QTimer::timeout, this, [this, p, gen] {
+      p->freeze();
       QMetaObject::invokeMethod(this, [this, gen] {
         if (phase_ && phase_->generation == gen) endPhase();
       }, Qt::QueuedConnection);
@@ -163,7 +245,7 @@ void TransferWorker::onStart(TransferStart start) {
 
 void TransferWorker::startRequest(Stream* s) {
   Phase* p = s->phase;
-  if (p->over() || stopped_) {
+  if (p->overNow() || stopped_) {
     endStream(s);
     return;
   }
@@ -181,6 +263,10 @@ void TransferWorker::startRequest(Stream* s) {
     const QByteArray url = p->url.toEncoded();
     curl_easy_setopt(s->easy, CURLOPT_URL, url.constData());
     curl_easy_setopt(s->easy, CURLOPT_ERRORBUFFER, s->errorBuffer);
+    curl_easy_setopt(s->easy, CURLOPT_OPENSOCKETFUNCTION, &Phase::openSocket);
+    curl_easy_setopt(s->easy, CURLOPT_OPENSOCKETDATA, p);
+    curl_easy_setopt(s->easy, CURLOPT_CLOSESOCKETFUNCTION, &Phase::closeSocket);
+    curl_easy_setopt(s->easy, CURLOPT_CLOSESOCKETDATA, p);
     curl_easy_setopt(s->easy, CURLOPT_HEADERFUNCTION, &TransferWorker::onHeader);
     curl_easy_setopt(s->easy, CURLOPT_HEADERDATA, s);
     curl_easy_setopt(s->easy, CURLOPT_WRITEFUNCTION, &TransferWorker::onBody);
@@ -243,7 +329,7 @@ size_t TransferWorker::onBody(char*, size_t size, size_t n, void* ptr) {
   auto* s = static_cast<Stream*>(ptr);
   const size_t len = size * n;
   if (!s->accepted) return len;  // a refused response is read to its end, not counted
-  if (s->phase->over() || s->worker->stopped_) return 0;  // cancels the rest of the body
+  if (s->phase->overNow() || s->worker->stopped_) return 0;  // cancels the rest of the body
   if (!s->upload) s->phase->bytes += static_cast<qint64>(len);
   return len;
 }
@@ -251,7 +337,7 @@ size_t TransferWorker::onBody(char*, size_t size, size_t n, void* ptr) {
 size_t TransferWorker::onRead(char* dest, size_t size, size_t n, void* ptr) {
   auto* s = static_cast<Stream*>(ptr);
   Phase* p = s->phase;
-  if (p->over() || s->worker->stopped_) return CURL_READFUNC_ABORT;
+  if (p->overNow() || s->worker->stopped_) return CURL_READFUNC_ABORT;
   const auto& payload = s->worker->payload_;
   const qint64 left = s->size - s->sent;
   if (left <= 0) return 0;
@@ -287,7 +373,7 @@ void TransferWorker::requestDone(Stream* s, int code) {
 
 void TransferWorker::failRequest(Stream* s, const TransferError& error) {
   Phase* p = s->phase;
-  if (!p->over() && !stopped_) {
+  if (!p->overNow() && !stopped_) {
     ++p->errors;
     p->lastError = error;
     s->retry.start(config_.tuning.retryMs);
@@ -312,12 +398,13 @@ void TransferWorker::endStream(Stream* s) {
 void TransferWorker::endPhase() {
   if (!phase_ || phase_->stopped) return;
   Phase* p = phase_.get();
+  p->freeze();
   p->stopped = true;
   p->tick.stop();
   p->end.stop();
   TransferTotals t;
-  t.elapsedUs = p->elapsedUs();
-  t.bytes = p->bytes;
+  t.elapsedUs = p->final->first;
+  t.bytes = p->final->second;
   t.errors = p->errors;
   t.error = p->lastError;
   if (p->okCount == 0) t.httpError = p->httpError;

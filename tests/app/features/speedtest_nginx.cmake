@@ -19,3 +19,10 @@ foreach(t IN LISTS _st_nginx_tests)
       LABELS speedtest)
   endif()
 endforeach()
+
+# The accuracy test makes its own namespaces and nginx; it only needs the fixture's script.
+if(TARGET app_features_accuracy_netns_test)
+  target_compile_definitions(app_features_accuracy_netns_test PRIVATE
+    VLM_SPEEDTEST_FIXTURE_SCRIPT="${_st_nginx_script}")
+  set_tests_properties(app_features_accuracy_netns_test PROPERTIES FIXTURES_REQUIRED "" RUN_SERIAL TRUE)
+endif()

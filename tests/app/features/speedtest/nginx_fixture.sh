@@ -11,9 +11,11 @@
 #   /short/...        "Content-Length: 1000000", 1000 bytes, then the connection is cut
 #   /e500/...         status 500
 #   /e403/__up        status 403 (its /__down works)
+# VLM_NGINX_ADDR: the address to listen on and to name in the certificate (default 127.0.0.1).
 set -euo pipefail
 cmd="$1"
 dir="$2"
+addr="${VLM_NGINX_ADDR:-127.0.0.1}"
 
 stop() {
   if [[ -f "$dir/nginx.pid" ]]; then
@@ -55,8 +57,8 @@ cd "$dir"
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
   -keyout ca.key -out ca.pem -subj "/CN=Velmora test CA" >/dev/null 2>&1
 openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-  -keyout server.key -out server.csr -subj "/CN=127.0.0.1" >/dev/null 2>&1
-printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' > san.ext
+  -keyout server.key -out server.csr -subj "/CN=$addr" >/dev/null 2>&1
+printf 'subjectAltName=IP:%s,IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' "$addr" > san.ext
 openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
   -extfile san.ext -out server.pem >/dev/null 2>&1
 
@@ -94,7 +96,7 @@ http {
   client_body_buffer_size 1m;
 
   server {
-    listen 127.0.0.1:$port ssl;
+    listen $addr:$port ssl;
     ssl_certificate $dir/server.pem;
     ssl_certificate_key $dir/server.key;
     root $dir/www;
@@ -140,7 +142,7 @@ CONF
       sleep 0.05
     done
     echo "$port" > "$dir/port"
-    echo "speedtest nginx on 127.0.0.1:$port (dir $dir)"
+    echo "speedtest nginx on $addr:$port (dir $dir)"
     exit 0
   fi
   grep -q "Address already in use" "$dir/logs/start.log" || { cat "$dir/logs/start.log" >&2; exit 1; }
