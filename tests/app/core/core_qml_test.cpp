@@ -70,4 +70,35 @@ TEST(CoreQml, LayoutRulesAndPreferenceEnums) {
   EXPECT_EQ(probe->property("mbs").toInt(), 1);
 }
 
+TEST(CoreQml, FormatSingleton) {
+  QQmlEngine engine;
+  engine.addImportPath("qrc:/qt/qml");
+  auto probe = load(engine, R"(
+    import QtQuick
+    import Velmora
+    QtObject {
+      property string bytes: Format.formatBytes(1572864)
+      property string liveValue: Format.formatLiveSpeed(true, 12500000).value
+      property string liveUnit: Format.formatLiveSpeed(true, 12500000).unit
+      property string test: Format.formatTestSpeed(Prefs.Mbs, 94.27).text
+      property string noMs: Format.formatMs(undefined)
+      property string ms: Format.formatMs(10.5)
+      property string city: Format.serverLabel("lhr")
+      property string net: Format.networkLabel("none")
+      property string clock: Format.formatClock(new Date(2025, 2, 3, 21, 5), false)
+      property string key: Format.dayKey(new Date(2025, 2, 3, 23, 59))
+    })");
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(probe->property("bytes").toString(), "1.5 MB");
+  EXPECT_EQ(probe->property("liveValue").toString(), "100");
+  EXPECT_EQ(probe->property("liveUnit").toString(), "Mbps");
+  EXPECT_EQ(probe->property("test").toString(), "11.2 MB/s");
+  EXPECT_EQ(probe->property("noMs").toString(), "--");
+  EXPECT_EQ(probe->property("ms").toString(), "11");
+  EXPECT_EQ(probe->property("city").toString(), "London");
+  EXPECT_EQ(probe->property("net").toString(), "Offline");
+  EXPECT_EQ(probe->property("clock").toString(), "9:05 PM");
+  EXPECT_EQ(probe->property("key").toString(), "2025-03-03");
+}
+
 }  // namespace
