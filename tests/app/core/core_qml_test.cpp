@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <memory>
 
+#include "core/preferences_store.h"
+#include "core/settings_controller.h"
 #include "core/theme.h"
+#include "coro_test.h"
+#include "temp_data_dir.h"
 #include "qt_printers.h"
 
 using namespace vlm::app;
@@ -99,6 +104,38 @@ TEST(CoreQml, FormatSingleton) {
   EXPECT_EQ(probe->property("net").toString(), "Offline");
   EXPECT_EQ(probe->property("clock").toString(), "9:05 PM");
   EXPECT_EQ(probe->property("key").toString(), "2025-03-03");
+}
+
+TEST(CoreQml, SettingsControllerFromQml) {
+  vlm::testing::TempDataDir dir;
+  PreferencesStore store(dir.dataDir());
+  vlm::testing::run(store.load());
+  SettingsController settings(store);
+  QQmlEngine engine;
+  engine.addImportPath("qrc:/qt/qml");
+  engine.rootContext()->setContextProperty("settings", &settings);
+  auto probe = load(engine, R"(
+    import QtQuick
+    import Velmora
+    QtObject {
+      property bool isTotal: settings.iconMode === Prefs.Total
+      property int seconds: settings.testSeconds
+      function change() {
+        settings.iconMode = Prefs.Upload
+        settings.testUnit = Prefs.Mbs
+        settings.seed = "#2962ff"
+        settings.testSeconds = 15
+      }
+    })");
+  ASSERT_TRUE(probe);
+  EXPECT_TRUE(probe->property("isTotal").toBool());
+  QMetaObject::invokeMethod(probe.get(), "change");
+  EXPECT_EQ(settings.iconMode(), IconMode::Upload);
+  EXPECT_EQ(settings.testUnit(), TestUnit::Mbs);
+  EXPECT_EQ(settings.seedArgb(), 0xFF2962FFu);
+  EXPECT_FALSE(probe->property("isTotal").toBool()) << "bindings follow changed()";
+  EXPECT_EQ(probe->property("seconds").toInt(), 15);
+  EXPECT_EQ(store.getInt("iconMode"), 2);
 }
 
 }  // namespace
