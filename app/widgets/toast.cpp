@@ -7,6 +7,7 @@ namespace vlm::app {
 Toasts::Toasts() {
   timer_.setSingleShot(true);
   timer_.setInterval(kShowMs);
+  timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &Toasts::hide);
 }
 
