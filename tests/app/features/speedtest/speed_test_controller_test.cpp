@@ -75,9 +75,21 @@ TEST_F(ControllerTest, AFullRunMeasuresSavesAndListsNewestFirst) {
   auto c = make(server);
   std::vector<TestPhase> phases;
   std::vector<double> overall;
+  int earlyUploadTicks = 0;
+  int laterUploadTicks = 0;
   QObject::connect(c.get(), &SpeedTestController::changed, [&] {
     if (phases.empty() || phases.back() != c->phase()) phases.push_back(c->phase());
     overall.push_back(c->overall());
+    if (c->phase() == TestPhase::Upload && c->progress() > 0) {
+      if (c->progress() < 0.08) {
+        // The first 8 % of the upload: no live value yet (the first tick of a 2.2 s phase).
+        ++earlyUploadTicks;
+        EXPECT_EQ(c->current(), 0);
+        EXPECT_TRUE(c->upSamples().isEmpty());
+      } else {
+        ++laterUploadTicks;
+      }
+    }
   });
 
   run(c->start(2));
@@ -92,7 +104,8 @@ TEST_F(ControllerTest, AFullRunMeasuresSavesAndListsNewestFirst) {
   EXPECT_GT(*c->upload(), 50);
   EXPECT_EQ(c->current(), 0);
   EXPECT_FALSE(c->downSamples().isEmpty());
-  EXPECT_FALSE(c->upSamples().isEmpty());
+  EXPECT_EQ(earlyUploadTicks, 1);
+  EXPECT_EQ(c->upSamples().size(), laterUploadTicks);
   EXPECT_EQ(c->serverColo(), QStringLiteral("LHR"));
   EXPECT_EQ(c->engine(), nullptr);
 
