@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "meter_rig.h"
 
@@ -327,6 +328,32 @@ TEST(MeterSamples, OneSamplePerGoodTickDeliveredOnALaterTurn) {
   EXPECT_DOUBLE_EQ(got[0].tx, 512);
   EXPECT_EQ(got[0].net, "ethernet");
   EXPECT_FALSE(got[0].hotspot);
+}
+
+TEST(MeterTimer, TheTimerTicksAndTheExitHookAnswersTheEngine) {
+  MessengerPair pair{vlm::testing::qtPoster()};
+  FakeHost host(pair.host());
+  host.setInterfaces({{1, kEth, 0, 0}});
+  QTemporaryDir dir;
+  AppContext::ExitRequestHandler hook;
+  DesktopMeter::Options o;
+  o.tickInterval = std::chrono::milliseconds(10);
+  o.installExitHook = [&](AppContext::ExitRequestHandler h) { hook = std::move(h); };
+  DesktopMeter m(pair.app(), std::make_unique<DesktopUsageStore>(dir.filePath("usage.json")), o);
+  await(m.start());
+  ASSERT_TRUE(runUntil([&] { return m.state().ticks >= 3; })) << "the periodic timer drives the ticks";
+  ASSERT_TRUE(hook);
+  std::optional<bool> decided;
+  hook([&](bool exit) { decided = exit; });
+  ASSERT_TRUE(runUntil([&] { return decided.has_value(); }));
+  EXPECT_FALSE(*decided) << "meter on with a tray: the window hides";
+  EXPECT_EQ(host.count("hideWindow"), 1u);
+  await(m.handle("stopMeter"));
+  decided.reset();
+  hook([&](bool exit) { decided = exit; });
+  ASSERT_TRUE(runUntil([&] { return decided.has_value(); }));
+  EXPECT_TRUE(*decided) << "meter off: closing exits";
+  ASSERT_TRUE(runUntil([&] { return !m.state().busy && !m.store().saving(); }));
 }
 
 TEST(MeterLogTest, KeepsTheLast300LinesWithTheirTime) {
