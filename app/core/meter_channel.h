@@ -10,7 +10,10 @@
 //   - SettingsController's syncNative sends its meter configuration with
 //     MeterChannel::setConfig(map) (keys "unitBits", "iconMode", "accent", "taskbarMeter",
 //     "lockScreen", "notifStyle"; the meter applies the first four and ignores the rest and
-//     any key of another type).
+//     any key of another type). Its MeterLink is:
+//       setConfig = [](const QVariantMap& c) { return MeterChannel::setConfig(c); }
+//       start = []() -> QCoro::Task<> { co_await MeterChannel::start(); }
+//       stop = [] { return MeterChannel::stop(); }
 #include <QByteArray>
 #include <QDate>
 #include <QList>
