@@ -9,6 +9,10 @@
 
 #include "core/detached.h"
 #include "core/format.h"
+#include "core/preferences_store.h"
+#include "core/settings_controller.h"
+#include "core/theme.h"
+#include "features/live/live_controller.h"
 #include "core/share.h"
 #include "core/meter_channel.h"
 #include "data/json_history_store.h"
@@ -83,6 +87,8 @@ DevOverrides DevOverrides::fromEnvironment() {
   bool ok = false;
   const int page = qEnvironmentVariable("VELMORA_DEV_PAGE").toInt(&ok);
   if (ok && page >= 0 && page <= 4) d.page = page;
+  const QString accent = qEnvironmentVariable("VELMORA_DEV_ACCENT");
+  if (!accent.isEmpty()) d.accent = QColor(accent);
   return d;
 }
 
@@ -91,8 +97,16 @@ DevOverrides DevOverrides::fromEnvironment() {
 // and the shell shows what it can without it.
 
 namespace seam {
-// SettingsController over the preferences store.
-QObject* makeSettingsController(PreferencesStore*, QObject*) { return nullptr; }
+// SettingsController over the preferences store, sending its meter configuration through
+// the meter channel.
+QObject* makeSettingsController(PreferencesStore* store, QObject* parent) {
+  if (!store) return nullptr;
+  auto* settings = new SettingsController(*store, parent);
+  settings->setMeterLink({[](const QVariantMap& c) -> QCoro::Task<> { co_await MeterChannel::setConfig(c); },
+                          []() -> QCoro::Task<> { co_await MeterChannel::start(); },
+                          []() -> QCoro::Task<> { co_await MeterChannel::stop(); }});
+  return settings;
+}
 // HistoryController over the history store; its first load starts at construction.
 QObject* makeHistoryController(std::shared_ptr<JsonHistoryStore> store, QObject* parent) {
   if (!store) return nullptr;
@@ -105,9 +119,12 @@ QObject* makeSpeedTestController(QObject* history, QObject* parent) {
   return new SpeedTestController(h, {}, {}, parent);
 }
 // LiveController.
-QObject* makeLiveController(QObject*) { return nullptr; }
-// UpdateChecker over the preferences store; its init is started and not awaited.
+QObject* makeLiveController(QObject* parent) { return new LiveController(parent); }
+// UpdateChecker over the preferences store; its init is started and not awaited. The update
+// checker is not part of this build yet: the shell reads no update then.
 QObject* makeUpdateChecker(PreferencesStore*, QObject*) { return nullptr; }
+// UpdateChecker.checkIfDue.
+QCoro::Task<> checkUpdateIfDue(QObject*) { co_return; }
 }  // namespace seam
 
 // ---- VelmoraApp -------------------------------------------------------------------------
@@ -132,8 +149,23 @@ QObject* VelmoraApp::settings() {
   if (!settings_) {
     settings_ = seam::makeSettingsController(preferences_, nullptr);
     note(QStringLiteral("SettingsController"));
+    if (auto* s = qobject_cast<SettingsController*>(settings_)) {
+      connect(s, &SettingsController::changed, this, &VelmoraApp::applyTheme);
+    }
   }
   return settings_;
+}
+
+void VelmoraApp::applyTheme() {
+  auto& theme = AppTheme::instance();
+  auto* s = qobject_cast<SettingsController*>(settings_);
+  ThemeMode mode = s ? s->themeMode() : ThemeMode::System;
+  if (dev_.theme == QLatin1String("light")) mode = ThemeMode::Light;
+  if (dev_.theme == QLatin1String("dark")) mode = ThemeMode::Dark;
+  QColor seed = s ? s->seed() : QColor::fromRgba(AppTheme::kDefaultSeed);
+  if (dev_.accent.isValid()) seed = dev_.accent;
+  theme.setThemeMode(mode);
+  theme.setSeed(seed);
 }
 
 QObject* VelmoraApp::speedTest() {
@@ -161,6 +193,11 @@ QObject* VelmoraApp::updates() {
 }
 
 void VelmoraApp::rootBuilt() {
+  // The root's first build reads the settings (so they exist from here on) and shows the
+  // theme they ask for at once; later changes animate.
+  settings();
+  applyTheme();
+  AppTheme::instance().finishAnimation();
   live();
   // The page gate follows the meter's window-shown value.
   if (auto* meter = MeterChannel::liveStream()) {
@@ -205,12 +242,21 @@ bool VelmoraApp::testBusy() const {
 BootHooks VelmoraApp::bootHooks(QObject* shell) {
   QPointer<QObject> alive(shell);
   BootHooks h;
-  h.checkUpdateIfDue = []() -> QCoro::Task<> { co_return; };
-  h.syncNative = []() -> QCoro::Task<> { co_return; };
-  h.meterEnabled = [] { return false; };
-  h.startMeter = []() -> QCoro::Task<bool> { co_return false; };
-  h.refreshUsage = []() -> QCoro::Task<> { co_return; };
-  h.setOnboarded = [] {};
+  QPointer<SettingsController> settings = qobject_cast<SettingsController*>(this->settings());
+  QPointer<LiveController> live = qobject_cast<LiveController*>(this->live());
+  QPointer<QObject> updates = this->updates();
+  h.checkUpdateIfDue = [updates]() -> QCoro::Task<> { co_await seam::checkUpdateIfDue(updates); };
+  h.syncNative = [settings]() -> QCoro::Task<> {
+    if (settings) co_await settings->syncNative();
+  };
+  h.meterEnabled = [settings] { return settings && settings->meterEnabled(); };
+  h.startMeter = []() -> QCoro::Task<bool> { co_return co_await MeterChannel::start(); };
+  h.refreshUsage = [live]() -> QCoro::Task<> {
+    if (live) co_await live->refreshUsage();
+  };
+  h.setOnboarded = [settings] {
+    if (settings) settings->setOnboarded();
+  };
   h.notificationStep = []() -> QCoro::Task<> { co_return; };
   h.shellOnScreen = [alive] { return !alive.isNull(); };
   return h;

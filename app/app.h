@@ -3,6 +3,7 @@
 // lifetimes the app relies on, and is what every page reaches them through (the QML
 // singleton "App"). createApp makes it from the preferences store and the history store that
 // start-up prepared.
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -46,6 +47,7 @@ bool loadBundledFonts();
 struct DevOverrides {
   QString theme;  // "", "light" or "dark"
   int page = -1;
+  QColor accent;  // VELMORA_DEV_ACCENT (#RRGGBB): the accent instead of the preference
   static DevOverrides fromEnvironment();
 };
 
@@ -126,6 +128,7 @@ class VelmoraApp : public QObject {
  private:
   friend std::unique_ptr<VelmoraApp> createApp(PreferencesStore*, std::shared_ptr<JsonHistoryStore>);
   void note(const QString& name);
+  void applyTheme();
   BootHooks bootHooks(QObject* shell);
   std::shared_ptr<bool> notificationBusy_ = std::make_shared<bool>(false);
   PreferencesStore* preferences_;

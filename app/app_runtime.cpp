@@ -11,7 +11,9 @@
 #include "core/app_log.h"
 #include "core/detached.h"
 #include "core/frame_pacing.h"
+#include "core/preferences_store.h"
 #include "data/json_history_store.h"
+#include "desktop/desktop_meter.h"
 #include "desktop/data_dir.h"
 
 namespace vlm::app {
@@ -39,6 +41,7 @@ AppRuntime::~AppRuntime() {
   delete root_.data();
   engine_.reset();
   app_.reset();
+  preferences_.reset();
   if (gInstance == this) gInstance = nullptr;
 }
 
@@ -72,15 +75,16 @@ StartupSteps AppRuntime::steps() {
     }
     co_return;
   };
-  // Seam: the preferences store (load once) is opened here once it exists.
-  s.loadPreferences = []() -> QCoro::Task<> { co_return; };
+  s.loadPreferences = [this]() -> QCoro::Task<> {
+    preferences_ = std::make_unique<PreferencesStore>(desktopDataDir());
+    co_await preferences_->load();
+  };
   s.initCrashReporting = []() -> QCoro::Task<> { co_await CrashReporting::init(); };
   s.openHistory = [this]() -> QCoro::Task<> {
     history_ = co_await JsonHistoryStore::open(
         QDir(desktopDataDir()).filePath(QString::fromLatin1(JsonHistoryStore::kFileName)));
   };
-  // Seam: the desktop meter's init with the preferences store goes here.
-  s.initMeter = []() -> QCoro::Task<> { co_return; };
+  s.initMeter = [this]() -> QCoro::Task<> { co_await DesktopMeter::init(*preferences_, *context_); };
   s.showRoot = [this] { showRoot(); };
   return s;
 }
@@ -90,7 +94,7 @@ void AppRuntime::start() { runDetached(runStartup(steps())); }
 bool AppRuntime::showRoot() {
   if (root_) return true;
   initUiBinding();
-  app_ = createApp(nullptr, history_);
+  app_ = createApp(preferences_.get(), history_);
   engine_->rootContext()->setContextProperty(QStringLiteral("App"), app_.get());
   QQmlComponent component(engine_.get());
   component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));

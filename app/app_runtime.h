@@ -80,6 +80,7 @@ class AppRuntime : public QObject {
   QPointer<QQuickItem> root_;
   bool rootShown_ = false;
   std::shared_ptr<JsonHistoryStore> history_;
+  std::unique_ptr<PreferencesStore> preferences_;
 };
 
 }  // namespace vlm::app

@@ -100,7 +100,7 @@ qt_add_resources(app velmora_assets PREFIX "/" BASE ${_stage} FILES ${_abs_asset
 file(GLOB _root_qml CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.qml)
 list(REMOVE_ITEM _root_qml ${CMAKE_CURRENT_SOURCE_DIR}/qml/Main.qml)
 vlm_app_qml(${_root_qml})
-foreach(_singleton ThemeFallback AppDialogs)
+foreach(_singleton AppDialogs)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/qml/${_singleton}.qml)
     set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/qml/${_singleton}.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
   endif()

@@ -19,9 +19,9 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + 28
     radius: 16
-    color: ThemeFallback.surface
+    color: Theme.surface
     border.width: 1
-    border.color: ThemeFallback.hairline
+    border.color: Theme.hairline
 
     Column {
         id: column
@@ -33,51 +33,55 @@ Rectangle {
             Text {
                 id: nowLabel
                 text: "NOW"
-                color: ThemeFallback.onSurfaceVariant
-                font: ThemeFallback.style("labelSmall", { weight: Font.Bold, letterSpacing: 1.2 })
+                color: Theme.onSurfaceVariant
+                font: TextFit.styled(Theme.labelSmall, { weight: Font.Bold, letterSpacing: 1.2 })
             }
-            Row {
+            Text {
+                id: netLabel
+                objectName: "sidebar-network"
                 anchors.right: parent.right
                 anchors.verticalCenter: nowLabel.verticalCenter
-                spacing: 4
-                width: Math.min(implicitWidth, parent.width - nowLabel.implicitWidth - 8)
-                AppIcon { icon: TextFit.networkIcon(footer.net); size: 14; color: ThemeFallback.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
-                Text {
-                    objectName: "sidebar-network"
-                    width: Math.min(implicitWidth, parent.width - 18)
-                    text: App.networkLabel(footer.net)
-                    color: ThemeFallback.onSurfaceVariant
-                    font: ThemeFallback.style("labelSmall")
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                }
+                width: Math.min(implicitWidth, parent.width - nowLabel.implicitWidth - 8 - 18)
+                text: App.networkLabel(footer.net)
+                color: Theme.onSurfaceVariant
+                font: Theme.labelSmall
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            AppIcon {
+                anchors.right: netLabel.left
+                anchors.rightMargin: 4
+                anchors.verticalCenter: nowLabel.verticalCenter
+                icon: TextFit.networkIcon(footer.net)
+                size: 14
+                color: Theme.onSurfaceVariant
             }
         }
         Item { width: 1; height: 8 }
         Row {
             spacing: 6
-            AppIcon { icon: "arrow-down"; size: 14; strokeWidth: 2.2; color: ThemeFallback.download; anchors.verticalCenter: parent.verticalCenter }
+            AppIcon { icon: "arrow-down"; size: 14; strokeWidth: 2.2; color: Theme.download; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 objectName: "sidebar-rx"
                 text: App.formatLiveSpeed(footer.bits, footer.rx)
-                color: ThemeFallback.onSurface
-                font: ThemeFallback.style("titleSmall", { weight: Font.ExtraBold })
+                color: Theme.onSurface
+                font: TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold })
             }
         }
         Item { width: 1; height: 4 }
         Row {
             spacing: 6
-            AppIcon { icon: "arrow-up"; size: 14; strokeWidth: 2.2; color: ThemeFallback.upload; anchors.verticalCenter: parent.verticalCenter }
+            AppIcon { icon: "arrow-up"; size: 14; strokeWidth: 2.2; color: Theme.upload; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 objectName: "sidebar-tx"
                 text: App.formatLiveSpeed(footer.bits, footer.tx)
-                color: ThemeFallback.onSurface
-                font: ThemeFallback.style("titleSmall", { weight: Font.ExtraBold })
+                color: Theme.onSurface
+                font: TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold })
             }
         }
         Item {
             width: parent.width; height: 20
-            Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 1; color: ThemeFallback.hairline }
+            Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 1; color: Theme.hairline }
         }
         Item {
             width: parent.width
@@ -85,15 +89,15 @@ Rectangle {
             Text {
                 id: todayLabel
                 text: "Today"
-                color: ThemeFallback.onSurfaceVariant
-                font: ThemeFallback.style("labelLarge")
+                color: Theme.onSurfaceVariant
+                font: Theme.labelLarge
             }
             Text {
                 objectName: "sidebar-today"
                 anchors.right: parent.right
                 text: App.formatBytes(footer.todayTotal)
-                color: ThemeFallback.onSurface
-                font: ThemeFallback.style("labelLarge", { weight: Font.Bold })
+                color: Theme.onSurface
+                font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
             }
         }
     }

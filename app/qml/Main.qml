@@ -5,7 +5,7 @@ import Velmora
 Rectangle {
     id: root
     objectName: "app-root"
-    color: ThemeFallback.pageSurface
+    color: Theme.pageBackground
     Behavior on color { ColorAnimation { duration: 450; easing.type: Easing.OutCubic } }
 
     HomeShell {

@@ -14,16 +14,16 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: page.title
-            color: ThemeFallback.onSurface
-            font: ThemeFallback.style("headlineSmall")
+            color: Theme.onSurface
+            font: Theme.headlineSmall
             wrapMode: Text.WordWrap
         }
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: "This page is not available in this build yet."
-            color: ThemeFallback.onSurfaceVariant
-            font: ThemeFallback.style("bodyMedium")
+            color: Theme.onSurfaceVariant
+            font: Theme.bodyMedium
             wrapMode: Text.WordWrap
         }
     }

@@ -9,9 +9,9 @@ Rectangle {
     objectName: "bottom-nav"
     required property Item shell
     height: 72
-    color: ThemeFallback.dark ? ThemeFallback.surfaceContainer : "white"
+    color: Theme.dark ? Theme.surfaceContainer : "white"
 
-    readonly property font labelStyle: Qt.font({ family: ThemeFallback.bodyFamily, pixelSize: 12, weight: Font.Bold })
+    readonly property font labelStyle: Qt.font({ family: "Manrope", pixelSize: 12, weight: Font.Bold })
     readonly property real labelScale: TextFit.fit(shell.destinations.map(d => d.label), labelStyle,
                                                    (shell.Window.window ? shell.Window.window.width : width) / 5 - 8)
 
@@ -24,7 +24,7 @@ Rectangle {
                 required property var modelData
                 required property int index
                 readonly property bool selected: bar.shell.currentIndex === index
-                readonly property color tone: selected ? ThemeFallback.accentText : ThemeFallback.onSurfaceVariant
+                readonly property color tone: selected ? Theme.accentText : Theme.onSurfaceVariant
                 width: bar.width / 5
                 height: bar.height
                 padding: 0
@@ -39,10 +39,10 @@ Rectangle {
                         y: 12
                         width: 64; height: 32; radius: 16
                         color: dest.selected
-                               ? Qt.rgba(ThemeFallback.accent.r, ThemeFallback.accent.g, ThemeFallback.accent.b, ThemeFallback.dark ? 0.22 : 0.16)
+                               ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, Theme.dark ? 0.22 : 0.16)
                                : "transparent"
                         border.width: dest.visualFocus ? 2.5 : 0
-                        border.color: ThemeFallback.onSurface
+                        border.color: Theme.onSurface
                         AppIcon {
                             anchors.centerIn: parent
                             icon: dest.modelData.icon
@@ -58,7 +58,7 @@ Rectangle {
                         anchors.topMargin: 4
                         text: dest.modelData.label
                         color: dest.tone
-                        font.family: ThemeFallback.bodyFamily
+                        font.family: "Manrope"
                         font.pixelSize: 12 * bar.labelScale
                         font.weight: dest.selected ? Font.Bold : Font.Medium
                     }

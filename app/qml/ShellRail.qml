@@ -9,13 +9,13 @@ Rectangle {
     objectName: "nav-rail"
     required property Item shell
     width: 88
-    color: ThemeFallback.surfaceContainerLow
+    color: Theme.surfaceContainerLow
 
     Rectangle {
         anchors.right: parent.right
         width: 1
         height: parent.height
-        color: ThemeFallback.hairline
+        color: Theme.hairline
     }
 
     Column {
@@ -39,7 +39,7 @@ Rectangle {
                 required property var modelData
                 required property int index
                 readonly property bool selected: rail.shell.currentIndex === index
-                readonly property color tone: selected ? ThemeFallback.accentText : ThemeFallback.onSurfaceVariant
+                readonly property color tone: selected ? Theme.accentText : Theme.onSurfaceVariant
                 objectName: "nav-" + modelData.label
                 width: column.width
                 height: 72
@@ -65,10 +65,10 @@ Rectangle {
                         y: 6
                         width: 56; height: 32; radius: 16
                         color: dest.selected
-                               ? Qt.rgba(ThemeFallback.accent.r, ThemeFallback.accent.g, ThemeFallback.accent.b, ThemeFallback.dark ? 0.22 : 0.16)
+                               ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, Theme.dark ? 0.22 : 0.16)
                                : (dest.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.08) : "transparent")
                         border.width: dest.visualFocus ? 2.5 : 0
-                        border.color: ThemeFallback.onSurface
+                        border.color: Theme.onSurface
                         Behavior on color { ColorAnimation { duration: 200 } }
                         AppIcon {
                             anchors.centerIn: parent
@@ -85,7 +85,7 @@ Rectangle {
                         anchors.topMargin: 4
                         text: dest.modelData.label
                         color: dest.tone
-                        font: ThemeFallback.style("labelMedium", { weight: dest.selected ? Font.Bold : Font.Medium })
+                        font: TextFit.styled(Theme.labelMedium, { weight: dest.selected ? Font.Bold : Font.Medium })
                     }
                 }
             }

@@ -29,7 +29,7 @@ ItemDelegate {
     }
     Accessible.name: title
 
-    readonly property color tone: selected ? ThemeFallback.accentText : ThemeFallback.onSurface
+    readonly property color tone: selected ? Theme.accentText : Theme.onSurface
 
     ToolTip.visible: hovered && tooltip !== ""
     ToolTip.delay: 600
@@ -37,11 +37,11 @@ ItemDelegate {
 
     background: Rectangle {
         radius: 12
-        color: item.selected ? Qt.rgba(ThemeFallback.accent.r, ThemeFallback.accent.g, ThemeFallback.accent.b, 0.14)
+        color: item.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14)
                              : (item.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.06) : "transparent")
         Behavior on color { ColorAnimation { duration: 200 } }
         border.width: item.visualFocus ? 2.5 : 0
-        border.color: ThemeFallback.onSurface
+        border.color: Theme.onSurface
     }
 
     contentItem: Row {
@@ -62,7 +62,7 @@ ItemDelegate {
             anchors.verticalCenter: parent.verticalCenter
             text: item.title
             color: item.tone
-            font: ThemeFallback.style("bodyLarge", { weight: item.selected ? Font.Bold : Font.Medium })
+            font: TextFit.styled(Theme.bodyLarge, { weight: item.selected ? Font.Bold : Font.Medium })
         }
     }
 }

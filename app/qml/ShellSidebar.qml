@@ -7,13 +7,13 @@ Rectangle {
     objectName: "sidebar"
     required property Item shell
     width: 236
-    color: ThemeFallback.surfaceContainerLow
+    color: Theme.surfaceContainerLow
 
     Rectangle {
         anchors.right: parent.right
         width: 1
         height: parent.height
-        color: ThemeFallback.hairline
+        color: Theme.hairline
     }
 
     Flickable {
@@ -42,13 +42,13 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
                         text: "Velmora"
-                        color: ThemeFallback.onSurface
-                        font: ThemeFallback.style("titleMedium", { weight: Font.ExtraBold })
+                        color: Theme.onSurface
+                        font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
                     }
                     Text {
                         text: "Corvane"
-                        color: ThemeFallback.onSurfaceVariant
-                        font: ThemeFallback.style("labelSmall")
+                        color: Theme.onSurfaceVariant
+                        font: Theme.labelSmall
                     }
                 }
             }

@@ -7,10 +7,10 @@ Text {
     property real value: 0
     property var format: function(v) { return App.formatBytes(v) }
     property int duration: 700
-    property font style: ThemeFallback.style("bodyMedium")
+    property font style: Theme.bodyMedium
     RollingValue { id: roll; value: animated.value; duration: animated.duration }
     text: format(roll.shown)
     font: style
-    color: ThemeFallback.onSurface
+    color: Theme.onSurface
     wrapMode: maximumLineCount === 1 ? Text.NoWrap : Text.WordWrap
 }

@@ -24,7 +24,7 @@ Popup {
     property Item backdrop: null
     signal finished(var value)
 
-    readonly property color tint: destructive ? ThemeFallback.error : ThemeFallback.accentText
+    readonly property color tint: destructive ? Theme.error : Theme.accentText
     readonly property real roomHeight: (parent ? parent.height : 0) - 32
     readonly property bool showIcon: DialogRules.showsIcon(roomHeight, textScale, content !== null)
 
@@ -89,9 +89,9 @@ Popup {
 
     background: Rectangle {
         radius: 28
-        color: ThemeFallback.dark ? ThemeFallback.surfaceContainerHigh : "white"
+        color: Theme.dark ? Theme.surfaceContainerHigh : "white"
         border.width: 1
-        border.color: ThemeFallback.hairline
+        border.color: Theme.hairline
     }
 
     contentItem: Item {
@@ -129,7 +129,7 @@ Popup {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: dialog.title
-                    style: ThemeFallback.style("titleLarge", { weight: Font.Bold })
+                    style: TextFit.styled(Theme.titleLarge, { weight: Font.Bold })
                 }
                 Item { width: 1; height: 8; visible: dialog.message !== "" }
                 WordWrapText {
@@ -138,8 +138,8 @@ Popup {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: dialog.message
-                    style: ThemeFallback.style("bodyMedium")
-                    color: ThemeFallback.onSurfaceVariant
+                    style: Theme.bodyMedium
+                    color: Theme.onSurfaceVariant
                     lineHeight: 1.45
                 }
                 Item { width: 1; height: 20; visible: dialog.content !== null }
@@ -173,15 +173,15 @@ Popup {
                             text: parent.text
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
-                            font: ThemeFallback.style("titleSmall", { weight: (parent.primary) ? Font.Bold : Font.Normal })
-                            color: parent.danger ? ThemeFallback.onError
-                                 : parent.primary ? ThemeFallback.onFill : ThemeFallback.onSurfaceVariant
+                            font: TextFit.styled(Theme.titleSmall, { weight: (parent.primary) ? Font.Bold : Font.Normal })
+                            color: parent.danger ? Theme.onError
+                                 : parent.primary ? Theme.onFill : Theme.onSurfaceVariant
                             elide: Text.ElideRight
                         }
                         background: Rectangle {
                             radius: 16
-                            color: parent.danger ? ThemeFallback.error
-                                 : parent.primary ? ThemeFallback.fill
+                            color: parent.danger ? Theme.error
+                                 : parent.primary ? Theme.fill
                                  : (parent.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.08) : "transparent")
                         }
                     }

@@ -5,7 +5,7 @@ import Velmora
 Item {
     id: link
     objectName: "company-link"
-    property font style: ThemeFallback.style("bodySmall", { weight: Font.Bold, underline: true })
+    property font style: TextFit.styled(Theme.bodySmall, { weight: Font.Bold, underline: true })
     implicitWidth: label.implicitWidth
     implicitHeight: label.implicitHeight + 8
     Accessible.role: Accessible.Link
@@ -15,7 +15,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 6
-        color: ThemeFallback.onSurface
+        color: Theme.onSurface
         opacity: press.pressed ? 0.08 : 0
     }
     WordWrapText {
@@ -24,7 +24,7 @@ Item {
         width: link.width
         text: "Corvane"
         style: link.style
-        color: ThemeFallback.accentText
+        color: Theme.accentText
         Accessible.ignored: true
     }
     MouseArea {

@@ -22,7 +22,7 @@ Item {
     implicitWidth: body.childrenRect.width + leftPadding + rightPadding
     implicitHeight: body.childrenRect.height + topPadding + bottomPadding
 
-    readonly property bool shadowed: card.gradient !== null || !ThemeFallback.dark
+    readonly property bool shadowed: card.gradient !== null || !Theme.dark
 
     DropShadow {
         anchors.fill: surface
@@ -32,7 +32,7 @@ Item {
         verticalOffset: 10
         radius: card.gradient ? 28 : 18
         samples: radius * 2 + 1
-        color: card.gradient ? Qt.rgba(ThemeFallback.accent.r, ThemeFallback.accent.g, ThemeFallback.accent.b, 0.32)
+        color: card.gradient ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.32)
                              : Qt.rgba(0, 0, 0, 0.05)
         transparentBorder: true
     }
@@ -43,16 +43,16 @@ Item {
         anchors.fill: parent
         radius: card.radius
         gradient: card.gradient
-        color: ThemeFallback.dark ? ThemeFallback.glass : "white"
+        color: Theme.dark ? Theme.glass : "white"
         border.width: card.gradient ? 0 : (card.hasBorderColor ? 1.5 : 1)
-        border.color: card.hasBorderColor ? card.borderColor : ThemeFallback.hairline
+        border.color: card.hasBorderColor ? card.borderColor : Theme.hairline
     }
 
     Rectangle {
         id: ink
         anchors.fill: parent
         radius: card.radius
-        color: ThemeFallback.onSurface
+        color: Theme.onSurface
         opacity: tap.pressed ? 0.08 : 0
         visible: card.pressable
         Behavior on opacity { NumberAnimation { duration: 120 } }

@@ -6,7 +6,7 @@ Item {
     id: pill
     property string icon: ""
     property string label: ""
-    property color color: ThemeFallback.onSurfaceVariant
+    property color color: Theme.onSurfaceVariant
     property color tone: pill.color
     Behavior on tone { ColorAnimation { duration: 300 } }
     implicitWidth: row.implicitWidth + 24
@@ -25,7 +25,7 @@ Item {
         Text {
             text: pill.label
             color: pill.tone
-            font: ThemeFallback.style("labelMedium", { weight: Font.Bold })
+            font: TextFit.styled(Theme.labelMedium, { weight: Font.Bold })
             anchors.verticalCenter: parent.verticalCenter
         }
     }

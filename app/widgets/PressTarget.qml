@@ -42,7 +42,7 @@ Control {
         radius: target.circle ? Math.min(width, height) / 2 : target.ringRadius + target.ringOutset
         color: "transparent"
         border.width: 2.5
-        border.color: ThemeFallback.onSurface
+        border.color: Theme.onSurface
         enabled: false
     }
 }

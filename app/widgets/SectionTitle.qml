@@ -12,8 +12,8 @@ Item {
         x: 4; y: 8
         width: section.width - 8
         text: section.title.toUpperCase()
-        color: ThemeFallback.onSurfaceVariant
-        font: ThemeFallback.style("labelMedium", { weight: Font.Bold, letterSpacing: 1.4 })
+        color: Theme.onSurfaceVariant
+        font: TextFit.styled(Theme.labelMedium, { weight: Font.Bold, letterSpacing: 1.4 })
         elide: Text.ElideRight
     }
 }

@@ -6,15 +6,15 @@ Item {
     id: ring
     property real progress: 0
     property real gauge: 0
-    property var colors: [ThemeFallback.download, ThemeFallback.accent2]
+    property var colors: [Theme.download, Theme.accent2]
     property bool idle: false
     property bool failed: false
     property Item center: null
     implicitWidth: 240
     implicitHeight: 240
     readonly property real side: Math.min(width, height)
-    readonly property color first: failed ? ThemeFallback.error : colors[0]
-    readonly property color last: failed ? ThemeFallback.error : colors[colors.length - 1]
+    readonly property color first: failed ? Theme.error : colors[0]
+    readonly property color last: failed ? Theme.error : colors[colors.length - 1]
 
     SpeedRingPainter {
         id: painter
@@ -26,7 +26,7 @@ Item {
         gauge: Math.max(0, Math.min(1, ring.gauge))
         firstColor: ring.first
         lastColor: ring.last
-        textColor: ThemeFallback.onSurface
+        textColor: Theme.onSurface
         Behavior on progress { NumberAnimation { duration: 350; easing.type: Easing.OutCubic } }
         Behavior on gauge { NumberAnimation { duration: 420; easing.type: Easing.OutCubic } }
         Behavior on firstColor { ColorAnimation { duration: 450 } }

@@ -14,8 +14,8 @@ Row {
     Text {
         id: number
         text: speed.cut > 0 ? speed.formatted.substring(0, speed.cut) : speed.formatted
-        color: ThemeFallback.onSurface
-        font.family: ThemeFallback.bodyFamily
+        color: Theme.onSurface
+        font.family: "Manrope"
         font.pixelSize: speed.size
         font.bold: true
         lineHeight: 1
@@ -23,7 +23,7 @@ Row {
     Text {
         anchors.baseline: number.baseline
         text: speed.cut > 0 ? speed.formatted.substring(speed.cut + 1) : ""
-        color: Qt.rgba(ThemeFallback.onSurface.r, ThemeFallback.onSurface.g, ThemeFallback.onSurface.b, 0.7)
-        font: ThemeFallback.style("titleSmall", { weight: Font.DemiBold })
+        color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.7)
+        font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold })
     }
 }

@@ -5,7 +5,7 @@ import Velmora
 Column {
     id: tile
     property string icon: ""
-    property color color: ThemeFallback.accent
+    property color color: Theme.accent
     property string value: ""
     property string label: ""
     spacing: 0
@@ -20,8 +20,8 @@ Column {
         width: tile.width
         horizontalAlignment: Text.AlignHCenter
         text: tile.value
-        color: ThemeFallback.onSurface
-        font: ThemeFallback.style("titleMedium", { weight: Font.ExtraBold })
+        color: Theme.onSurface
+        font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
         fontSizeMode: Text.HorizontalFit
         minimumPixelSize: 8
         maximumLineCount: 1
@@ -31,8 +31,8 @@ Column {
         width: tile.width
         horizontalAlignment: Text.AlignHCenter
         text: tile.label
-        color: ThemeFallback.onSurfaceVariant
-        font: ThemeFallback.style("labelSmall")
+        color: Theme.onSurfaceVariant
+        font: Theme.labelSmall
         elide: Text.ElideRight
         maximumLineCount: 1
     }

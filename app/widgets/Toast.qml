@@ -11,7 +11,7 @@ Rectangle {
     width: Math.min(label.implicitWidth + 40, (parent ? parent.width : 400) - 32)
     height: label.implicitHeight + 28
     radius: 14
-    color: ThemeFallback.dark ? "#2b2b31" : "#2f2a27"
+    color: Theme.dark ? "#2b2b31" : "#2f2a27"
     opacity: Toasts.showing ? 1 : 0
     visible: opacity > 0
     z: 1000
@@ -26,6 +26,6 @@ Rectangle {
         color: "#f4f0ee"
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
-        font: ThemeFallback.style("bodyMedium")
+        font: Theme.bodyMedium
     }
 }

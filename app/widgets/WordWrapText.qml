@@ -5,7 +5,7 @@ import Velmora
 // width, the whole text's scale shrinks (at most six steps).
 Text {
     id: t
-    property font style: ThemeFallback.style("bodyMedium")
+    property font style: Theme.bodyMedium
     readonly property real fitScale: width > 0 ? TextFit.wordScale(text, style, width) : TextFit.platformScale
     font.family: style.family
     font.weight: style.weight
@@ -13,5 +13,5 @@ Text {
     font.underline: style.underline
     font.pixelSize: Math.max(1, (style.pixelSize > 0 ? style.pixelSize : 14) * fitScale)
     wrapMode: Text.WordWrap
-    color: ThemeFallback.onSurface
+    color: Theme.onSurface
 }

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QObject>
 #include <QStringList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
@@ -47,6 +48,9 @@ class TextFit : public QObject {
   Q_INVOKABLE double minScaler(double a, double b) const { return minTextScaler(a, b); }
   Q_INVOKABLE QString networkIcon(const QString& kind) const { return vlm::app::networkIcon(kind); }
   Q_INVOKABLE double gaugeFraction(double mbps) const;
+  // A text style with some of its settings replaced: weight, pixelSize, letterSpacing,
+  // underline, family.
+  Q_INVOKABLE QFont styled(const QFont& base, const QVariantMap& changes) const;
 
  signals:
   void platformScaleChanged();
