@@ -66,7 +66,7 @@ set(VELMORA_ICONS
   # navigation
   square-activity gauge chart-pie history settings
   # network kinds
-  wifi wifi-off antenna ethernet-port shield shield-check lock-keyhole globe
+  wifi wifi-off antenna radio-tower ethernet-port shield shield-check lock-keyhole globe
   # arrows and actions
   arrow-down arrow-up arrow-down-to-line arrow-up-from-line arrow-right arrow-left
   chevron-right chevron-left chevron-down chevron-up
