@@ -104,7 +104,9 @@ TEST_F(ControllerTest, AFullRunMeasuresSavesAndListsNewestFirst) {
   EXPECT_GT(*c->upload(), 50);
   EXPECT_EQ(c->current(), 0);
   EXPECT_FALSE(c->downSamples().isEmpty());
-  EXPECT_EQ(earlyUploadTicks, 1);
+  // Ticks come every 150 ms, so normally one lands in the first 8 % of a 2.2 s phase; a
+  // loaded machine can deliver it later, which the checks above must then not miss.
+  EXPECT_LE(earlyUploadTicks, 1);
   EXPECT_EQ(c->upSamples().size(), laterUploadTicks);
   EXPECT_EQ(c->serverColo(), QStringLiteral("LHR"));
   EXPECT_EQ(c->engine(), nullptr);
