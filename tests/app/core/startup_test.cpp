@@ -1,0 +1,85 @@
+// Start-up: the fixed order of its steps, each finished before the next, and the log's first
+// lines (with the damaged-preferences warning right after the start line).
+#include <gtest/gtest.h>
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "app.h"
+#include "app_runtime.h"
+#include "core/app_log.h"
+#include "coro_test.h"
+#include "desktop/data_dir.h"
+#include "shell_support.h"
+
+using namespace vlm::app;
+
+namespace {
+
+TEST(StartupTest, StepsRunInOrderEachFinishedBeforeTheNext) {
+  QStringList log;
+  auto sync = [&log](const char* name) { return [&log, name] { log << name; }; };
+  auto slow = [&log](const char* name) {
+    return [&log, name]() -> QCoro::Task<> {
+      log << QString(name) + ":begin";
+      co_await QCoro::sleepFor(std::chrono::milliseconds(3));
+      log << QString(name) + ":end";
+    };
+  };
+  StartupSteps s;
+  s.registerFontLicenses = sync("licences");
+  s.initUiBinding = sync("ui");
+  s.requestEdgeToEdge = sync("edge");
+  s.initLog = slow("log");
+  s.checkPreferencesFile = slow("check");
+  s.loadPreferences = slow("prefs");
+  s.initCrashReporting = slow("crash");
+  s.openHistory = slow("history");
+  s.initMeter = slow("meter");
+  s.showRoot = sync("root");
+  vlm::testing::run(runStartup(s));
+  EXPECT_EQ(log, (QStringList{"licences", "ui", "edge", "log:begin", "log:end", "check:begin", "check:end",
+                              "prefs:begin", "prefs:end", "crash:begin", "crash:end", "history:begin",
+                              "history:end", "meter:begin", "meter:end", "root"}));
+}
+
+TEST(StartupTest, FontLicencesListManropeThenOutfitWithTheirTexts) {
+  LicenseRegistry::clearForTest();
+  registerFontLicenses();
+  const auto entries = LicenseRegistry::entries();
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_EQ(entries[0].packages, QStringList{"Manrope"});
+  EXPECT_EQ(entries[1].packages, QStringList{"Outfit"});
+  for (const auto& e : entries) {
+    EXPECT_TRUE(e.text.contains("SIL OPEN FONT LICENSE")) << e.packages.first().toStdString();
+    EXPECT_TRUE(e.text.contains('\n')) << "line breaks kept";
+  }
+  EXPECT_TRUE(loadBundledFonts());
+}
+
+TEST(StartupTest, TheLogStartsWithTheStartLineThenTheDamagedSettingsWarning) {
+  const QString folder = desktopDataDir();
+  QDir().mkpath(folder);
+  QFile bad(QDir(folder).filePath(kPreferencesFileName));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("{ not json");
+  bad.close();
+
+  vlm::testing::FakeAppContext context;
+  AppRuntime runtime(&context);
+  StartupSteps steps = runtime.steps();
+  vlm::testing::run(steps.initLog());
+  vlm::testing::run(steps.checkPreferencesFile());
+  const QStringList lines = AppLog::instance().lines();
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_TRUE(lines[0].endsWith(" I App start (release)")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].endsWith(" W Settings file was damaged: kept aside, settings reset")) << lines[1].toStdString();
+  const QStringList aside = QDir(folder).entryList({QString(kPreferencesFileName) + ".damaged-*"});
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_TRUE(QRegularExpression("\\.damaged-\\d{13}$").match(aside[0]).hasMatch());
+  AppLog::instance().removeHooks();
+}
+
+}  // namespace
