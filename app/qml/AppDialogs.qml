@@ -12,7 +12,9 @@ QtObject {
         const win = context && context.Window ? context.Window.window : null
         const host = win ? win.contentItem : context
         if (!dialogComponent) dialogComponent = Qt.createComponent("qrc:/qt/qml/Velmora/AppDialog.qml")
+        if (dialogComponent.status !== Component.Ready) console.warn("AppDialog: " + dialogComponent.errorString())
         const dlg = dialogComponent.createObject(host, {
+            parent: host,
             icon: options.icon || "info",
             title: options.title || "",
             message: options.message || "",

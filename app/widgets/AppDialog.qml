@@ -1,6 +1,7 @@
 import QtQuick
 import Velmora
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Qt5Compat.GraphicalEffects
 
 // The app's one dialog: a centred card over the blurred, dimmed page, with an icon in a tinted
@@ -28,19 +29,20 @@ Popup {
     readonly property real roomHeight: (parent ? parent.height : 0) - 32
     readonly property bool showIcon: DialogRules.showsIcon(roomHeight, textScale, content !== null)
 
-    parent: Overlay.overlay
     modal: true
     dim: true
     focus: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     padding: 0
-    x: Math.round((parent.width - width) / 2)
-    y: Math.round((parent.height - height) / 2)
-    width: Math.min(400, parent.width - 48)
-    height: Math.min(implicitHeight, parent.height - 32)
+    readonly property real roomWidth: parent ? parent.width : 400
+    readonly property real roomHeightAll: parent ? parent.height : 600
+    x: Math.round((roomWidth - width) / 2)
+    y: Math.round((roomHeightAll - height) / 2)
+    width: Math.min(400, roomWidth - 48)
+    height: Math.min(implicitHeight, roomHeightAll - 32)
     implicitHeight: card.implicitHeight
 
-    Overlay.modal: Item {
+    T.Overlay.modal: Item {
         Accessible.role: Accessible.Button
         Accessible.name: "Dismiss"
         ShaderEffectSource {
