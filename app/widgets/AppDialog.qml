@@ -45,12 +45,26 @@ Popup {
     T.Overlay.modal: Item {
         Accessible.role: Accessible.Button
         Accessible.name: "Dismiss"
-        ShaderEffectSource {
+        // The backdrop's children except the overlay this barrier lives in: capturing the
+        // overlay too would feed the blur and dim back into themselves every frame.
+        Item {
             id: behind
             anchors.fill: parent
-            sourceItem: dialog.backdrop
-            live: true
             visible: false
+            Repeater {
+                model: dialog.backdrop ? dialog.backdrop.children : []
+                delegate: ShaderEffectSource {
+                    required property Item modelData
+                    readonly property bool skip: modelData === behind.T.Overlay.overlay
+                    sourceItem: skip ? null : modelData
+                    visible: !skip && modelData.visible
+                    x: modelData.x
+                    y: modelData.y
+                    width: modelData.width
+                    height: modelData.height
+                    live: true
+                }
+            }
         }
         GaussianBlur {
             anchors.fill: parent
