@@ -451,8 +451,7 @@ QCoro::Task<std::optional<QByteArray>> HttpReply::next(std::chrono::milliseconds
   co_return chunk;
 }
 
-QCoro::Task<QByteArray> HttpReply::readAll(std::chrono::milliseconds limit) {
-  QByteArray all;
+QCoro::Task<void> HttpReply::drain(std::chrono::milliseconds limit, QByteArray* into) {
   QElapsedTimer clock;
   clock.start();
   for (;;) {
@@ -462,22 +461,20 @@ QCoro::Task<QByteArray> HttpReply::readAll(std::chrono::milliseconds limit) {
     }
     auto chunk = co_await next(left);
     if (!chunk) break;
-    all.append(*chunk);
+    if (into) into->append(*chunk);
   }
+}
+
+QCoro::Task<QByteArray> HttpReply::readAll(std::chrono::milliseconds limit) {
+  QByteArray all;
+  QCoro::Task<void> draining = drain(limit, &all);
+  co_await draining;
   co_return all;
 }
 
 QCoro::Task<void> HttpReply::discard(std::chrono::milliseconds limit) {
-  QElapsedTimer clock;
-  clock.start();
-  for (;;) {
-    std::chrono::milliseconds left{};
-    if (limit.count() > 0) {
-      left = std::chrono::milliseconds(std::max<qint64>(1, limit.count() - clock.elapsed()));
-    }
-    auto chunk = co_await next(left);
-    if (!chunk) break;
-  }
+  QCoro::Task<void> draining = drain(limit, nullptr);
+  co_await draining;
 }
 
 // ---------------------------------------------------------------------------------------------

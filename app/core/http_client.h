@@ -197,6 +197,12 @@ class HttpReply : public std::enable_shared_from_this<HttpReply> {
   QCoro::Task<QByteArray> readAll(std::chrono::milliseconds limit = {});
   // Reads and drops the rest of the body.
   QCoro::Task<void> discard(std::chrono::milliseconds limit = {});
+
+ private:
+  // Reads to the end within `limit` overall, appending to `into` when given.
+  QCoro::Task<void> drain(std::chrono::milliseconds limit, QByteArray* into);
+
+ public:
   void abort();
 
   int status() const { return status_; }
