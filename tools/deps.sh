@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs everything a fresh Debian 12 machine lacks to build, run and test Velmora.
-# Idempotent: packages already present are skipped by apt, npm skips a filled folder.
+# Idempotent: only real package names are listed (a virtual one never shows as installed), so a
+# second run finds everything present, calls no apt and needs no network; npm skips a filled folder.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 APT_PACKAGES=(
   cmake ninja-build g++ pkg-config git ca-certificates
-  qt6-base-dev qt6-declarative-dev qt6-svg-dev libqt6svg6-dev qt6-5compat-dev libqt6opengl6-dev
+  qt6-base-dev qt6-declarative-dev qt6-svg-dev qt6-5compat-dev libqt6opengl6-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtquick-templates
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest qml6-module-qtquick-dialogs
