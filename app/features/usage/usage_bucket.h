@@ -1,0 +1,44 @@
+// One bucket of the usage page and the usage share card: a day's or a calendar month's traffic,
+// split into the meter's two buckets. Plain values, made by the usage model on the UI thread.
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+// Which traffic a figure counts: both of the meter's buckets, mobile data, or everything else.
+enum class NetFilter { all, mobile, wifi };
+
+struct UsageBucket {
+  QDate start;           // the day, or the 1st of the month for a month bucket
+  bool monthly = false;  // a calendar month rather than a day
+  qint64 mobileRx = 0;
+  qint64 mobileTx = 0;
+  qint64 wifiRx = 0;
+  qint64 wifiTx = 0;
+
+  qint64 received(NetFilter f) const {
+    switch (f) {
+      case NetFilter::mobile: return mobileRx;
+      case NetFilter::wifi: return wifiRx;
+      case NetFilter::all: break;
+    }
+    return mobileRx + wifiRx;
+  }
+  qint64 sent(NetFilter f) const {
+    switch (f) {
+      case NetFilter::mobile: return mobileTx;
+      case NetFilter::wifi: return wifiTx;
+      case NetFilter::all: break;
+    }
+    return mobileTx + wifiTx;
+  }
+  qint64 total(NetFilter f) const { return received(f) + sent(f); }
+  bool operator==(const UsageBucket&) const = default;
+};
+
+// Oldest first. QList shares its data, so the page hands its list to the table and the share
+// dialog without copying; through QML it travels as an opaque QVariant.
+using UsageBuckets = QList<UsageBucket>;
+Q_DECLARE_METATYPE(UsageBuckets)
