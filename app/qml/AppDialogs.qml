@@ -41,4 +41,15 @@ QtObject {
             ]
         }).then(function(v) { return v === true })
     }
+
+    // The share dialog for a speed test result (`result` as the history and speed test
+    // controllers give it, `unit` the test unit) and for a usage period (`buckets` the usage
+    // page's list as it holds it, `filter` a NetFilter value). Filled by the share dialog.
+    function showShareResult(context, result, unit) {
+        console.warn("share dialog not built yet")
+    }
+
+    function showShareUsage(context, buckets, filter, byMonth, split, title) {
+        console.warn("share dialog not built yet")
+    }
 }
