@@ -19,6 +19,7 @@
 #include "desktop/desktop_meter.h"
 #include "features/history/history_controller.h"
 #include "features/speedtest/speed_test_controller.h"
+#include "features/update/update_checker.h"
 #include "widgets/toast.h"
 
 namespace vlm::app {
@@ -120,11 +121,20 @@ QObject* makeSpeedTestController(QObject* history, QObject* parent) {
 }
 // LiveController.
 QObject* makeLiveController(QObject* parent) { return new LiveController(parent); }
-// UpdateChecker over the preferences store; its init is started and not awaited. The update
-// checker is not part of this build yet: the shell reads no update then.
-QObject* makeUpdateChecker(PreferencesStore*, QObject*) { return nullptr; }
+// UpdateChecker over the preferences store; its init is started and not awaited.
+QObject* makeUpdateChecker(PreferencesStore* store, QObject* parent) {
+  if (!store) return nullptr;
+  auto* checker = new UpdateChecker(*store, {}, parent);
+  runDetached(checker->init());
+  return checker;
+}
 // UpdateChecker.checkIfDue.
-QCoro::Task<> checkUpdateIfDue(QObject*) { co_return; }
+QCoro::Task<> checkUpdateIfDue(QObject* updates) {
+  auto* checker = qobject_cast<UpdateChecker*>(updates);
+  if (!checker) co_return;
+  QCoro::Task<> due = checker->checkIfDueTask();
+  co_await due;
+}
 }  // namespace seam
 
 // ---- VelmoraApp -------------------------------------------------------------------------

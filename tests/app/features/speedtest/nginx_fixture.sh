@@ -12,6 +12,9 @@
 #   /e500/...         status 500
 #   /e403/__up        status 403 (its /__down works)
 # VLM_NGINX_ADDR: the address to listen on and to name in the certificate (default 127.0.0.1).
+# VLM_NGINX_EXTRA_CONF, VLM_NGINX_EXTRA_INNER_CONF: files of more locations for the HTTPS server
+#   and for the plain upstream server, with @DIR@, @PORT@ and @INNER@ replaced by the fixture's
+#   folder, port and upstream port.
 set -euo pipefail
 cmd="$1"
 dir="$2"
@@ -72,6 +75,16 @@ user_line=""
 for attempt in $(seq 20); do
   port=$(( 20000 + RANDOM % 30000 ))
   inner=$(( port + 1 ))
+  extra_include=""
+  extra_inner_include=""
+  if [[ -n "${VLM_NGINX_EXTRA_CONF:-}" ]]; then
+    sed -e "s|@DIR@|$dir|g" -e "s|@PORT@|$port|g" -e "s|@INNER@|$inner|g" "$VLM_NGINX_EXTRA_CONF" > extra.conf
+    extra_include="include $dir/extra.conf;"
+  fi
+  if [[ -n "${VLM_NGINX_EXTRA_INNER_CONF:-}" ]]; then
+    sed -e "s|@DIR@|$dir|g" -e "s|@PORT@|$port|g" -e "s|@INNER@|$inner|g" "$VLM_NGINX_EXTRA_INNER_CONF" > extra-inner.conf
+    extra_inner_include="include $dir/extra-inner.conf;"
+  fi
   cat > nginx.conf <<CONF
 load_module $echo_module;
 $user_line
@@ -125,6 +138,7 @@ http {
     location = /e500/__up { return 500; }
     location = /e403/__down { try_files /down/\$arg_bytes =404; }
     location = /e403/__up { return 403; }
+    $extra_include
   }
 
   # Upstreams for the cut connections above; plain HTTP, loopback only.
@@ -133,6 +147,7 @@ http {
     root $dir/www;
     location = /cut { echo_duplicate 1000 "x"; echo_flush; echo_sleep 3600; }
     location = /trickle { try_files /down/1000000 =404; limit_rate_after 1000; limit_rate 1; }
+    $extra_inner_include
   }
 }
 CONF

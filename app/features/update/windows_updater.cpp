@@ -1,0 +1,307 @@
+#include "features/update/windows_updater.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+#include <sodium.h>
+
+#include <cstdlib>
+
+#include "build_config.h"
+#include "core/app_log.h"
+#include "core/http_client.h"
+#include "desktop/data_dir.h"
+#include "desktop/desktop_meter.h"
+
+namespace vlm::app {
+
+namespace {
+const QString kSetupMarker = QStringLiteral("velmora-setup.ini");
+
+QString nativeDir(const QString& path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
+
+std::optional<QByteArray> fromBase64(const QString& text) {
+  const auto decoded = QByteArray::fromBase64Encoding(text.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return std::nullopt;
+  return *decoded;
+}
+
+// The user's text for a failure of the transfer. `connected` tells a peer that was never
+// reached from one that went away mid-download.
+UpdateFailure downloadFailure(std::exception_ptr error, bool connected) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const UpdateFailure& e) {
+    return e;
+  } catch (const NetError& e) {
+    switch (e.kind()) {
+      case NetError::Kind::Timeout:
+        if (connected) return UpdateFailure(QStringLiteral("The connection stalled"));
+        return UpdateFailure(QStringLiteral("Couldn\u2019t reach the website"));
+      case NetError::Kind::Socket:
+      case NetError::Kind::Tls:
+        if (connected) return UpdateFailure(QStringLiteral("The connection was lost during the download"));
+        return UpdateFailure(QStringLiteral("Couldn\u2019t reach the website"));
+      case NetError::Kind::Http:
+        return UpdateFailure(QStringLiteral("The connection was lost during the download"));
+      default:
+        return UpdateFailure(QStringLiteral("Couldn\u2019t install it (%1)").arg(e.message()));
+    }
+  } catch (const std::exception& e) {
+    return UpdateFailure(QStringLiteral("Couldn\u2019t install it (%1)").arg(QString::fromUtf8(e.what())));
+  } catch (...) {
+    return UpdateFailure(QStringLiteral("Couldn\u2019t install it (unknown error)"));
+  }
+}
+}  // namespace
+
+std::optional<QString> DetachedProcessStarter::start(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.setProgram(program);
+  process.setArguments(arguments);
+  process.setWorkingDirectory(QFileInfo(program).absolutePath());
+  if (process.startDetached()) return std::nullopt;
+  return process.errorString();
+}
+
+QString updateSignedMessage(qint64 build, const QString& sha256Hex, qint64 size, const QString& version) {
+  return QStringLiteral("velmora-windows-update\nversion=%1\nbuild=%2\narch=x64\nsize=%3\nsha256=%4\n")
+      .arg(version)
+      .arg(build)
+      .arg(size)
+      .arg(sha256Hex);
+}
+
+bool verifyUpdateSignature(const QString& message, const QString& signatureBase64, const QString& publicKeyBase64) {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
+  const auto key = fromBase64(publicKeyBase64);
+  const auto signature = fromBase64(signatureBase64);
+  if (!key || !signature) return false;
+  if (key->size() != crypto_sign_PUBLICKEYBYTES || signature->size() != crypto_sign_BYTES) return false;
+  const QByteArray bytes = message.toUtf8();
+  return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature->constData()),
+                                     reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                     static_cast<unsigned long long>(bytes.size()),
+                                     reinterpret_cast<const unsigned char*>(key->constData())) == 0;
+}
+
+QStringList silentSetupArguments(const QString& logPath) {
+  return {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART"),
+          QStringLiteral("/SP-"), QStringLiteral("/LOG=") + logPath};
+}
+
+bool isLoopbackHost(const QString& host) {
+  return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1");
+}
+
+bool startsWithMz(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  return f.read(2) == "MZ";
+}
+
+QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo release, SignedMessageBuilder message,
+                                   QString partPath, DownloadOptions options) {
+  // Everything that needs no connection and no file is refused first.
+  if (!release.package || !release.build) throw UpdateFailure(QStringLiteral("This release has no Windows installer"));
+  const UpdatePackage package = *release.package;
+  const QUrl url(package.url, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  const bool secure = scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
+  if (!url.isValid() || url.host().isEmpty() || !secure) {
+    throw UpdateFailure(QStringLiteral("The download address isn\u2019t secure"));
+  }
+  if (package.size < 1 || package.size > kMaxInstallerSize) throw UpdateFailure(QStringLiteral("The download size is wrong"));
+
+  HttpOptions http;
+  http.connectTimeout = options.connectTimeout;
+  http.extraCaPem = options.extraCaPem;
+  http.userAgent = "Velmora-Update";
+  HttpClient client(http);
+  const QString folder = nativeDir(QFileInfo(partPath).absolutePath());
+  QFile part(partPath);
+  bool connected = false;
+  std::exception_ptr failure;
+  try {
+    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate) || !part.flush()) {
+      throw UpdateFailure(QStringLiteral("Can\u2019t write to ") + folder);
+    }
+    HttpRequest request;
+    request.url = url;
+    auto reply = client.send(std::move(request));
+    QCoro::Task<void> opening = reply->opened();  // bounded by the connection time-out
+    co_await opening;
+    connected = true;
+    QCoro::Task<void> head = reply->head(options.responseTimeout);
+    co_await head;
+    if (reply->status() != 200) throw UpdateFailure(QStringLiteral("The website responded %1").arg(reply->status()));
+    if (const auto length = reply->header("content-length")) {
+      bool ok = false;
+      const qint64 announced = length->trimmed().toLongLong(&ok);
+      if (!ok || announced != package.size) throw UpdateFailure(QStringLiteral("The download size doesn\u2019t match"));
+    }
+
+    QCryptographicHash sha256(QCryptographicHash::Sha256);
+    qint64 received = 0;
+    int lastPercent = -1;
+    for (;;) {
+      QCoro::Task<std::optional<QByteArray>> next = reply->next(options.chunkTimeout);
+      const std::optional<QByteArray> chunk = co_await next;
+      if (!chunk) break;
+      received += chunk->size();
+      // Stop as soon as the peer sends more than it announced; the excess is never written.
+      if (received > package.size) throw UpdateFailure(QStringLiteral("The download is larger than announced"));
+      if (part.write(*chunk) != chunk->size()) throw std::runtime_error(part.errorString().toStdString());
+      sha256.addData(*chunk);
+      const int percent = static_cast<int>(received * 100 / package.size);
+      if (percent != lastPercent) {
+        lastPercent = percent;
+        if (onProgress) onProgress(static_cast<double>(received) / static_cast<double>(package.size));
+      }
+    }
+    if (!part.flush()) throw std::runtime_error(part.errorString().toStdString());
+    part.close();
+    if (received != package.size) throw UpdateFailure(QStringLiteral("The download was cut short"));
+    const QString digest = QString::fromLatin1(sha256.result().toHex());
+    if (digest != package.sha256.toLower()) throw UpdateFailure(QStringLiteral("The download is damaged"));
+    const QString publicKey =
+        options.publicKey.isEmpty() ? QString::fromLatin1(build::kReleasePublicKey) : options.publicKey;
+    if (!verifyUpdateSignature(message(*release.build, digest), package.signature, publicKey)) {
+      throw UpdateFailure(QStringLiteral("The download isn\u2019t signed by Corvane"));
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    part.close();
+    QFile::remove(partPath);
+    client.close();
+    throw downloadFailure(failure, connected);
+  }
+}
+
+// ---- WindowsUpdater --------------------------------------------------------------------------
+
+WindowsUpdater::WindowsUpdater(QString updatesDir, DownloadOptions options, std::shared_ptr<InstallerStarter> starter)
+    : dir_(std::move(updatesDir)), options_(std::move(options)), starter_(std::move(starter)) {
+  if (!starter_) starter_ = std::make_shared<DetachedProcessStarter>();
+}
+
+QString WindowsUpdater::installerName(const ReleaseInfo& release) {
+  return QStringLiteral("Velmora-%1-%2-setup.exe").arg(release.version).arg(release.build.value_or(0));
+}
+
+QCoro::Task<QString> WindowsUpdater::download(ReleaseInfo release, UpdateProgress onProgress) {
+  if (!QDir().mkpath(dir_)) throw UpdateFailure(QStringLiteral("Can\u2019t write to ") + nativeDir(dir_));
+  const QString target = QDir(dir_).filePath(installerName(release));
+  const QString partPath = target + QStringLiteral(".part");
+  const QString version = release.version;
+  const qint64 size = release.package ? release.package->size : 0;
+  SignedMessageBuilder message = [version, size](qint64 build, const QString& digest) {
+    return updateSignedMessage(build, digest, size, version);
+  };
+  QCoro::Task<> downloading = downloadSignedUpdate(std::move(onProgress), release, message, partPath, options_);
+  co_await downloading;  // its failures have already removed the part file
+
+  try {
+    if (!startsWithMz(partPath)) throw UpdateFailure(QStringLiteral("The download isn\u2019t a Windows program"));
+    if (QFile::exists(target) && !QFile::remove(target)) {
+      throw std::runtime_error(QStringLiteral("Cannot replace %1").arg(nativeDir(target)).toStdString());
+    }
+    if (!QFile::rename(partPath, target)) {
+      throw std::runtime_error(QStringLiteral("Cannot rename %1").arg(nativeDir(partPath)).toStdString());
+    }
+  } catch (const UpdateFailure&) {
+    QFile::remove(partPath);
+    throw;
+  } catch (const std::exception& e) {
+    QFile::remove(partPath);
+    throw UpdateFailure(QStringLiteral("Couldn\u2019t install it (%1)").arg(QString::fromUtf8(e.what())));
+  }
+  co_return target;
+}
+
+void WindowsUpdater::runSetup(const QString& installerPath) {
+  if (const auto error = starter_->start(installerPath, silentSetupArguments(setupLog()))) {
+    throw UpdateFailure(QStringLiteral("Couldn\u2019t start the installer (%1)").arg(*error));
+  }
+}
+
+QString WindowsUpdater::setupLog() const { return nativeDir(QDir(dir_).filePath(QStringLiteral("setup.log"))); }
+
+void WindowsUpdater::removeOldInstallers() {
+  QDir dir(dir_);
+  if (!dir.exists()) return;
+  const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo& entry : entries) {
+    const QString name = entry.fileName();
+    if (!name.endsWith(QLatin1String("-setup.exe")) && !name.endsWith(QLatin1String(".part"))) continue;
+    if (!QFile::remove(entry.absoluteFilePath())) return;  // the first error ends the sweep
+  }
+}
+
+// ---- Whether this copy updates itself ---------------------------------------------------------
+
+bool Distribution::windowsInstalled(const QString& programDir) {
+  return QFileInfo(QDir(programDir).filePath(kSetupMarker)).isFile();
+}
+
+bool Distribution::windowsInstalled() { return windowsInstalled(QCoreApplication::applicationDirPath()); }
+
+bool canWriteTo(const QString& dir) {
+  const QString probe =
+      QDir(dir).filePath(QStringLiteral(".velmora-write-test-%1").arg(QCoreApplication::applicationPid()));
+  QFile f(probe);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  f.close();
+  return QFile::remove(probe);
+}
+
+namespace {
+// Downloads, starts the installer, then lets the app quit so that it can be replaced.
+QCoro::Task<> installRelease(std::shared_ptr<WindowsUpdater> updater, std::function<QCoro::Task<>()> quit,
+                             ReleaseInfo release, UpdateProgress onProgress) {
+  QCoro::Task<QString> downloading = updater->download(std::move(release), std::move(onProgress));
+  const QString path = co_await downloading;
+  updater->runSetup(path);
+  QCoro::Task<> quitting = quit();
+  co_await quitting;
+}
+}  // namespace
+
+std::optional<SelfInstaller> windowsInstaller(WindowsInstallerOptions options) {
+  const QString programDir =
+      options.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.programDir;
+  if (!Distribution::windowsInstalled(programDir)) return std::nullopt;
+  if (!canWriteTo(programDir)) {
+    AppLog::instance().i(QStringLiteral("Update: %1 is read-only, Update opens the download page").arg(nativeDir(programDir)));
+    return std::nullopt;
+  }
+  const QString dataDir = options.dataDir.isEmpty() ? desktopDataDir() : options.dataDir;
+  auto updater = std::make_shared<WindowsUpdater>(QDir(dataDir).filePath(QStringLiteral("updates")), options.download,
+                                                  options.starter);
+  updater->removeOldInstallers();
+  auto quit = options.quit;
+  if (!quit) {
+    quit = []() -> QCoro::Task<> {
+      if (auto* meter = DesktopMeter::instance()) {
+        QCoro::Task<> quitting = meter->quit(QString::fromLatin1(kQuitForUpdateReason));
+        co_await quitting;
+      } else {
+        std::exit(0);
+      }
+    };
+  }
+  SelfInstaller installer;
+  installer.install = [updater, quit](ReleaseInfo release, UpdateProgress onProgress) {
+    return installRelease(updater, quit, std::move(release), std::move(onProgress));
+  };
+  return installer;
+}
+
+}  // namespace vlm::app
