@@ -14,7 +14,7 @@
 #include "core/preferences_store.h"
 #include "data/json_history_store.h"
 #include "desktop/desktop_meter.h"
-#include "desktop/data_dir.h"
+#include "core/data_dir.h"
 
 namespace vlm::app {
 namespace {

@@ -13,7 +13,7 @@
 #include "core/background.h"
 #include "core/coalescing_writer.h"
 #include "core/detached.h"
-#include "desktop/data_dir.h"
+#include "core/data_dir.h"
 
 #if defined(__GLIBC__)
 #include <execinfo.h>

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-#include "desktop/data_dir.h"
+#include "core/data_dir.h"
 
 namespace vlm::app {
 

@@ -7,7 +7,7 @@
 
 #include "core/app_log.h"
 #include "core/background.h"
-#include "desktop/data_dir.h"
+#include "core/data_dir.h"
 
 namespace vlm::app {
 

@@ -9,7 +9,7 @@
 
 #include "core/detached.h"
 #include "core/format.h"
-#include "desktop/data_dir.h"
+#include "core/data_dir.h"
 #include "desktop/host_call.h"
 #include "desktop/meter_images.h"
 

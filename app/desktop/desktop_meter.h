@@ -31,7 +31,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "channel/method_channel.h"
-#include "core/meter_channel.h"
+#include "desktop/meter_channel.h"
 #include "desktop/meter_log.h"
 #include "desktop/net_snapshot.h"
 #include "desktop/usage_store.h"

@@ -2,7 +2,7 @@
 #include <QDir>
 
 #include "core/preferences_store.h"
-#include "desktop/data_dir.h"
+#include "core/data_dir.h"
 #include "desktop/desktop_meter.h"
 
 namespace vlm::app {

@@ -12,7 +12,7 @@
 
 #include "core/background.h"
 #include "core/format.h"
-#include "desktop/data_dir.h"
+#include "core/data_dir.h"
 
 namespace vlm::app {
 

@@ -13,7 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "codec/encodable_value.h"
-#include "core/meter_channel.h"
+#include "desktop/meter_channel.h"
 
 namespace vlm::app {
 

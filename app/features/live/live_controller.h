@@ -12,7 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/meter_channel.h"
+#include "desktop/meter_channel.h"
 
 namespace vlm::app {
 

@@ -4,7 +4,7 @@
 
 #include "core/app_log.h"
 #include "core/detached.h"
-#include "core/meter_channel.h"
+#include "desktop/meter_channel.h"
 
 namespace vlm::app {
 

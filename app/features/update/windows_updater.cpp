@@ -15,7 +15,7 @@
 #include "build_config.h"
 #include "core/app_log.h"
 #include "core/http_client.h"
-#include "desktop/data_dir.h"
+#include "core/data_dir.h"
 #include "desktop/desktop_meter.h"
 
 namespace vlm::app {

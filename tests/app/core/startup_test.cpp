@@ -11,7 +11,7 @@
 #include "app_runtime.h"
 #include "core/app_log.h"
 #include "coro_test.h"
-#include "desktop/data_dir.h"
+#include "core/data_dir.h"
 #include "shell_support.h"
 
 using namespace vlm::app;

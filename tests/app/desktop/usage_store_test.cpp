@@ -9,7 +9,7 @@
 #include <QThread>
 #include <atomic>
 
-#include "desktop/data_dir.h"
+#include "core/data_dir.h"
 #include "desktop/usage_store.h"
 #include "fake_host.h"
 

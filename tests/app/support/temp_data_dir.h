@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#include "desktop/data_dir.h"
+#include "core/data_dir.h"
 
 namespace vlm::testing {
 

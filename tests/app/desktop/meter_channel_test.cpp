@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "core/meter_channel.h"
+#include "desktop/meter_channel.h"
 #include "desktop/desktop_meter.h"
 #include "meter_rig.h"
 

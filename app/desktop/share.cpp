@@ -1,9 +1,9 @@
-#include "core/share.h"
+#include "desktop/share.h"
 
 #include <QClipboard>
 
 #include "build_config.h"
-#include "core/meter_channel.h"
+#include "desktop/meter_channel.h"
 #include "widgets/toast.h"
 
 namespace vlm::app {

@@ -1,4 +1,4 @@
-#include "core/meter_channel.h"
+#include "desktop/meter_channel.h"
 
 #include <QDateTime>
 #include <coroutine>

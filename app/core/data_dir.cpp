@@ -1,4 +1,4 @@
-#include "desktop/data_dir.h"
+#include "core/data_dir.h"
 
 #include <QDateTime>
 #include <QDir>

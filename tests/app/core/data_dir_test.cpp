@@ -1,4 +1,4 @@
-#include "desktop/data_dir.h"
+#include "core/data_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include <QQuickWindow>
 
 #include "build_config.h"
-#include "core/share.h"
+#include "desktop/share.h"
 #include "coro_test.h"
 #include "widgets/toast.h"
 
