@@ -76,7 +76,7 @@ set(VELMORA_ICONS
   external-link link mail bug message-square-text lightbulb heart star sparkles
   sun moon monitor palette bell bell-off power eye eye-off filter sliders-horizontal
   chart-line chart-column chart-bar chart-no-axes-column smartphone laptop database
-  file-text image save folder-open log-out plus minus ellipsis ellipsis-vertical
+  file-text image image-down save folder-open log-out plus minus ellipsis ellipsis-vertical
   shield-alert badge-check rocket gift scale)
 set(_icon_dir ${VELMORA_NPM_DIR}/lucide-static/icons)
 foreach(icon IN LISTS VELMORA_ICONS)

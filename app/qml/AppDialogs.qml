@@ -44,12 +44,39 @@ QtObject {
 
     // The share dialog for a speed test result (`result` as the history and speed test
     // controllers give it, `unit` the test unit) and for a usage period (`buckets` the usage
-    // page's list as it holds it, `filter` a NetFilter value). Filled by the share dialog.
+    // page's list as it holds it, `filter` a NetFilter value). Each answers a Promise that
+    // settles when the dialog has closed.
+    property Component shareComponent: null
+
+    function openShare(context, fill) {
+        const win = context && context.Window ? context.Window.window : null
+        const host = win ? win.contentItem : context
+        if (!shareComponent) shareComponent = Qt.createComponent("qrc:/qt/qml/Velmora/ShareImageDialog.qml")
+        if (shareComponent.status !== Component.Ready) {
+            console.warn("ShareImageDialog: " + shareComponent.errorString())
+            return Promise.resolve(null)
+        }
+        const dlg = shareComponent.createObject(host, { parent: host, backdrop: win ? win.contentItem : null })
+        if (!fill(dlg.share)) {
+            dlg.destroy()
+            return Promise.resolve(null)
+        }
+        return new Promise(function(resolve) {
+            dlg.finished.connect(function() {
+                resolve(null)
+                dlg.destroy(300)
+            })
+            dlg.open()
+        })
+    }
+
     function showShareResult(context, result, unit) {
-        console.warn("share dialog not built yet")
+        return openShare(context, function(share) { return share.setResult(result, unit) })
     }
 
     function showShareUsage(context, buckets, filter, byMonth, split, title) {
-        console.warn("share dialog not built yet")
+        return openShare(context, function(share) {
+            return share.setUsage(buckets, filter, !!byMonth, !!split, title || "")
+        })
     }
 }

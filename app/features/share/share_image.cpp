@@ -1,0 +1,188 @@
+#include "features/share/share_image.h"
+
+#include <QBuffer>
+#include <QFuture>
+#include <QLocale>
+#include <QPromise>
+#include <QThreadPool>
+#include <QUrl>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+#include <qcoro/qcorofuture.h>
+
+#include "build_config.h"
+#include "core/app_log.h"
+#include "core/detached.h"
+#include "desktop/meter_channel.h"
+#include "desktop/share.h"
+#include "widgets/toast.h"
+
+namespace vlm::app {
+
+std::optional<CapturedImage> encodeImage(const QImage& image, bool withRgba) {
+  if (image.isNull()) return std::nullopt;
+  CapturedImage out;
+  out.width = image.width();
+  out.height = image.height();
+  QBuffer buffer(&out.png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG") || out.png.isEmpty()) return std::nullopt;
+  if (withRgba) {
+    const QImage straight = image.convertToFormat(QImage::Format_RGBA8888);
+    const qsizetype row = qsizetype(straight.width()) * 4;
+    out.rgba.resize(row * straight.height());
+    // Rows one after another, without the scan lines' padding.
+    for (int y = 0; y < straight.height(); ++y)
+      std::memcpy(out.rgba.data() + row * y, straight.constScanLine(y), size_t(row));
+  }
+  return out;
+}
+
+namespace {
+const QLocale& english() {
+  static const QLocale l(QLocale::English, QLocale::UnitedStates);
+  return l;
+}
+QString siteUrl() { return QString::fromUtf8(build::kSiteUrl); }
+}  // namespace
+
+ShareTexts ShareTexts::forResult(const SpeedTestResult& result) {
+  return {QStringLiteral("Share your result"), QStringLiteral("Test yours: ") + siteUrl(),
+          QStringLiteral("Speed test ") + english().toString(result.at(), QStringLiteral("d MMM yyyy HH.mm"))};
+}
+
+ShareTexts ShareTexts::forUsage(const QString& periodTitle) {
+  return {QStringLiteral("Share your data usage"), QStringLiteral("Track yours: ") + siteUrl(),
+          QStringLiteral("Data usage ") + periodTitle};
+}
+
+ShareImage::ShareImage(QObject* parent) : QObject(parent) {}
+ShareImage::~ShareImage() = default;
+
+void ShareImage::setShown(bool shown) {
+  if (shown == shown_) return;
+  shown_ = shown;
+  Q_EMIT shownChanged();
+}
+
+void ShareImage::setCard(const ShareCard& card, ShareTexts texts) {
+  texts_ = std::move(texts);
+  image_ = card.render(card::kPixelRatio);
+  Q_EMIT cardChanged();
+}
+
+bool ShareImage::setResult(const QVariant& result, int unit) {
+  if (!result.canConvert<SpeedTestResult>()) {
+    AppLog::instance().w(QStringLiteral("Share image: not a result"));
+    return false;
+  }
+  const SpeedTestResult r = result.value<SpeedTestResult>();
+  const TestUnit u = unit == int(TestUnit::Mbs) ? TestUnit::Mbs : TestUnit::Mbps;
+  setCard(ResultCard(r, u, systemUses24Hour()), ShareTexts::forResult(r));
+  return true;
+}
+
+bool ShareImage::setUsage(const QVariant& buckets, int filter, bool byMonth, bool split, const QString& title) {
+  // An empty period is still a card; anything else that is not a bucket list is refused.
+  if (buckets.isValid() && !buckets.canConvert<UsageBuckets>()) {
+    AppLog::instance().w(QStringLiteral("Share image: not a usage list"));
+    return false;
+  }
+  const NetFilter f = filter == int(NetFilter::mobile) ? NetFilter::mobile
+                      : filter == int(NetFilter::wifi) ? NetFilter::wifi
+                                                       : NetFilter::all;
+  setCard(UsageCard(title, buckets.value<UsageBuckets>(), f, split, byMonth), ShareTexts::forUsage(title));
+  return true;
+}
+
+QString ShareImage::failureText(const QString& action) {
+  if (action == QLatin1String("share")) return QStringLiteral("Couldn't open sharing, please try again");
+  if (action == QLatin1String("copy")) return QStringLiteral("Couldn't copy the image, please try again");
+  return QStringLiteral("Couldn't save the image, please try again");
+}
+
+void ShareImage::start(const QString& action, QQuickItem* shareButton) {
+  runDetached(run(action, QPointer<QQuickItem>(shareButton)));
+}
+
+QCoro::Task<> ShareImage::run(QString action, QPointer<QQuickItem> shareButton) {
+  if (!busy_.isEmpty()) co_return;
+  busy_ = action;
+  Q_EMIT busyChanged();
+  AppLog::instance().i(QStringLiteral("Share image: ") + action);
+  // The window's message host, taken now: a message after the dialog closed shows below it.
+  Toasts& toasts = Toasts::instance();
+  QPointer<ShareImage> self(this);
+  Outcome outcome;
+  try {
+    QCoro::Task<Outcome> acting = act(action, shareButton);
+    outcome = co_await acting;
+  } catch (const std::exception& e) {
+    AppLog::instance().w(QStringLiteral("Share image: %1 failed: %2").arg(action, QString::fromUtf8(e.what())));
+    outcome = {false, failureText(action)};
+  } catch (...) {
+    AppLog::instance().w(QStringLiteral("Share image: %1 failed: unknown error").arg(action));
+    outcome = {false, failureText(action)};
+  }
+  if (!self || !self->shown_) co_return;
+  busy_.clear();
+  Q_EMIT busyChanged();
+  if (outcome.close) Q_EMIT closeRequested();
+  // show() hides the message that is showing first.
+  if (outcome.message) toasts.show(*outcome.message);
+}
+
+QCoro::Task<ShareImage::Outcome> ShareImage::act(QString action, QPointer<QQuickItem> shareButton) {
+  const QString stem = texts_.fileStem;
+  if (action == QLatin1String("share")) {
+    const QString text = texts_.shareText, title = texts_.title;
+    QCoro::Task<std::optional<CapturedImage>> capturing = capture(false);
+    const std::optional<CapturedImage> image = co_await capturing;
+    if (!image || !shareButton || !shareButton->window()) co_return Outcome{false, failureText(action)};
+    const std::optional<QRectF> anchor = shareAnchor(shareButton);
+    QCoro::Task<bool> sharing = MeterChannel::shareImage(image->png, stem, text, title, anchor);
+    const bool shown = co_await sharing;
+    co_return shown ? Outcome{true, std::nullopt} : Outcome{false, failureText(action)};
+  }
+  if (action == QLatin1String("copy")) {
+    QCoro::Task<std::optional<CapturedImage>> capturing = capture(true);
+    const std::optional<CapturedImage> image = co_await capturing;
+    if (!image) co_return Outcome{false, failureText(action)};
+    QCoro::Task<bool> copying = MeterChannel::copyImage(image->png, image->rgba, image->width, image->height);
+    const bool copied = co_await copying;
+    co_return copied ? Outcome{true, QStringLiteral("Image copied")} : Outcome{false, failureText(action)};
+  }
+  if (action == QLatin1String("save")) {
+    QCoro::Task<std::optional<CapturedImage>> capturing = capture(false);
+    const std::optional<CapturedImage> image = co_await capturing;
+    if (!image) throw std::logic_error("no image");
+    QCoro::Task<std::optional<QString>> saving = MeterChannel::saveImage(image->png, stem);
+    const std::optional<QString> path = co_await saving;
+    // A cancelled save dialog is silent.
+    if (!path) co_return Outcome{false, std::nullopt};
+    co_return Outcome{true, QStringLiteral("Saved to ") + *path};
+  }
+  throw std::invalid_argument("unknown share action");
+}
+
+QCoro::Task<std::optional<CapturedImage>> ShareImage::capture(bool withRgba) {
+  if (image_.isNull()) co_return std::nullopt;
+  // Encoding a 1080 x 1350 PNG takes tens of milliseconds: off the UI thread, so the
+  // spinner keeps turning.
+  auto promise = std::make_shared<QPromise<std::optional<CapturedImage>>>();
+  QFuture<std::optional<CapturedImage>> encoded = promise->future();
+  promise->start();
+  QThreadPool::globalInstance()->start([promise, image = image_, withRgba] {
+    try {
+      promise->addResult(encodeImage(image, withRgba));
+    } catch (...) {
+      promise->setException(std::current_exception());
+    }
+    promise->finish();
+  });
+  co_return co_await encoded;
+}
+
+}  // namespace vlm::app

@@ -1,0 +1,103 @@
+#pragma once
+// ShareImage: the share dialog's card and its three actions. It holds one rendered card (the
+// image the preview shows and the actions hand on), runs Share, Copy and Save one at a time
+// through the meter, and says how each ended: close the dialog, show a short message, or
+// both. The dialog's QML lays it out. UI thread; PNG encoding runs on the thread pool.
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "features/share/share_cards.h"
+
+namespace vlm::app {
+
+// A recorded card: PNG bytes and, when asked for, straight RGBA pixels rows top to bottom.
+struct CapturedImage {
+  int width = 0;
+  int height = 0;
+  QByteArray png;
+  QByteArray rgba;  // empty unless asked for
+};
+
+// Encodes an image; nothing when the PNG encoder gives nothing.
+std::optional<CapturedImage> encodeImage(const QImage& image, bool withRgba);
+
+// The share dialog's texts for a result and for a usage period.
+struct ShareTexts {
+  QString title;
+  QString shareText;
+  QString fileStem;  // without extension
+  static ShareTexts forResult(const SpeedTestResult& result);
+  static ShareTexts forUsage(const QString& periodTitle);
+};
+
+class ShareImage : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QString title READ title NOTIFY cardChanged)
+  Q_PROPERTY(QString shareText READ shareText NOTIFY cardChanged)
+  Q_PROPERTY(QString fileStem READ fileStem NOTIFY cardChanged)
+  Q_PROPERTY(bool hasCard READ hasCard NOTIFY cardChanged)
+  // The running action: "share", "copy", "save", or empty.
+  Q_PROPERTY(QString busy READ busy NOTIFY busyChanged)
+  // Set false by the dialog when it leaves the screen: a late answer then changes nothing.
+  Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
+
+ public:
+  explicit ShareImage(QObject* parent = nullptr);
+  ~ShareImage() override;
+
+  QString title() const { return texts_.title; }
+  QString shareText() const { return texts_.shareText; }
+  QString fileStem() const { return texts_.fileStem; }
+  bool hasCard() const { return !image_.isNull(); }
+  QString busy() const { return busy_; }
+  bool shown() const { return shown_; }
+  void setShown(bool shown);
+
+  // The card at 3x, as shown and as shared.
+  const QImage& image() const { return image_; }
+  void setCard(const ShareCard& card, ShareTexts texts);
+
+  // `result` a SpeedTestResult as the controllers give it, `unit` a TestUnit value.
+  Q_INVOKABLE bool setResult(const QVariant& result, int unit);
+  // `buckets` UsageBuckets as the usage page holds them, `filter` a NetFilter value.
+  Q_INVOKABLE bool setUsage(const QVariant& buckets, int filter, bool byMonth, bool split, const QString& title);
+
+  // Starts an action ("share", "copy", "save"), not awaited; `shareButton` anchors the share sheet.
+  Q_INVOKABLE void start(const QString& action, QQuickItem* shareButton = nullptr);
+  // The same, awaitable (tests). Does nothing while an action runs.
+  QCoro::Task<> run(QString action, QPointer<QQuickItem> shareButton);
+
+  static QString failureText(const QString& action);
+
+ Q_SIGNALS:
+  void cardChanged();
+  void busyChanged();
+  void shownChanged();
+  // A successful action: the dialog closes.
+  void closeRequested();
+
+ private:
+  struct Outcome {
+    bool close = false;
+    std::optional<QString> message;
+  };
+  QCoro::Task<Outcome> act(QString action, QPointer<QQuickItem> shareButton);
+  QCoro::Task<std::optional<CapturedImage>> capture(bool withRgba);
+
+  ShareTexts texts_;
+  QImage image_;
+  QString busy_;
+  bool shown_ = true;
+};
+
+}  // namespace vlm::app

@@ -1,0 +1,299 @@
+// The share dialog opened as the pages open it (AppDialogs.showShareResult / showShareUsage),
+// driven by its element keys against a meter whose host is scripted: what each action hands
+// on, when the dialog closes and which message it leaves behind.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <functional>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "app.h"
+#include "build_config.h"
+#include "core/app_log.h"
+#include "features/share/share_image.h"
+#include "features/share/share_preview.h"
+#include "meter_rig.h"
+#include "widgets/toast.h"
+#include "../../core/shell_support.h"
+
+using namespace vlm;
+using namespace vlm::app;
+using vlm::testing::findNamed;
+using vlm::testing::runUntil;
+
+namespace {
+
+const char* kHost = R"(
+import QtQuick
+import Velmora
+Item {
+    id: host
+    anchors.fill: parent
+    property var result
+    property var buckets
+    property int closed: 0
+    function shareResult(unit) { AppDialogs.showShareResult(host, result, unit).then(function() { host.closed++ }) }
+    function shareUsage(filter, byMonth, split, title) {
+        AppDialogs.showShareUsage(host, buckets, filter, byMonth, split, title).then(function() { host.closed++ })
+    }
+}
+)";
+
+std::string str(const EncodableValue* v) { return v && v->is<std::string>() ? *v->get<std::string>() : "<none>"; }
+
+QByteArray bytesOf(const EncodableValue* v) {
+  if (!v || !v->is<ByteList>()) return {};
+  const ByteList& b = *v->get<ByteList>();
+  return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+}
+
+class ShareDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loadBundledFonts();
+    Toasts::instance().hide();
+    rig.make();
+    engine.addImportPath("qrc:/qt/qml");
+    window.resize(1120, 760);
+    window.show();
+    QQmlComponent c(&engine);
+    c.setData(kHost, QUrl("qrc:/test/ShareHost.qml"));
+    host = qobject_cast<QQuickItem*>(c.create());
+    ASSERT_NE(host, nullptr) << c.errorString().toStdString();
+    host->setParentItem(window.contentItem());
+    host->setProperty("result", QVariant::fromValue(SpeedTestResult(QDateTime(QDate(2026, 3, 3), QTime(9, 5)), 94.27,
+                                                                     18.4, 12.6, 3.2, "wifi", QString("LHR"),
+                                                                     std::nullopt, 1000)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  void TearDown() override {
+    delete host;
+    Toasts::instance().hide();
+  }
+
+  QObject* dialog() {
+    for (QObject* o : window.contentItem()->children())
+      if (o->objectName() == "share-dialog" && o->property("visible").toBool()) return o;
+    return nullptr;
+  }
+  ShareImage* share() {
+    QObject* d = dialog();
+    return d ? d->property("share").value<ShareImage*>() : nullptr;
+  }
+  QQuickItem* find(const char* name) {
+    QObject* d = dialog();
+    return d ? qobject_cast<QQuickItem*>(findNamed(d->property("contentItem").value<QQuickItem*>(), name)) : nullptr;
+  }
+  void openResult() {
+    QMetaObject::invokeMethod(host, "shareResult", Q_ARG(QVariant, 0));
+    ASSERT_TRUE(runUntil([&] { return dialog() && dialog()->property("opened").toBool(); })) << "dialog did not open";
+  }
+  void tap(const char* name) {
+    QQuickItem* item = find(name);
+    ASSERT_NE(item, nullptr) << name;
+    const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, c.toPoint());
+  }
+  // Waits for the action to end: either the dialog went away or it is idle again.
+  void settle() {
+    ASSERT_TRUE(runUntil([&] {
+      return host->property("closed").toInt() > 0 || (share() && share()->busy().isEmpty());
+    }, 8000)) << "the action did not end";
+    vlm::testing::spin();
+  }
+  bool closedOnce() {
+    return runUntil([&] { return host->property("closed").toInt() == 1; }, 3000) && !dialog();
+  }
+  int warnings(const QString& text) {
+    int n = 0;
+    for (const QString& l : AppLog::instance().lines()) n += l.contains(text) && l.contains(" W ");
+    return n;
+  }
+
+  vlm::testing::MeterRig rig;
+  QQmlEngine engine;
+  QQuickWindow window;
+  QQuickItem* host = nullptr;
+};
+
+TEST_F(ShareDialogTest, SharingHandsOnTheVeryImageOfThePreviewAndCloses) {
+  rig.host.answer("shareImage", true);
+  openResult();
+  auto* preview = qobject_cast<SharePreview*>(find("share-preview"));
+  ASSERT_NE(preview, nullptr);
+  ASSERT_EQ(preview->source(), share());
+  EXPECT_EQ(share()->title(), "Share your result");
+  EXPECT_EQ(share()->fileStem(), "Speed test 3 Mar 2026 09.05");
+  const QImage shown = share()->image().convertToFormat(QImage::Format_ARGB32);
+
+  tap("share-image");
+  settle();
+  EXPECT_TRUE(closedOnce());
+  ASSERT_EQ(rig.host.count("shareImage"), 1u);
+  const auto* call = rig.host.last("shareImage");
+  const QString file = rig.shareDir() + "/Speed test 3 Mar 2026 09.05.png";
+  EXPECT_EQ(str(findKey(call->args, "path")), file.toStdString());
+  EXPECT_EQ(str(findKey(call->args, "text")), std::string("Test yours: ") + vlm::build::kSiteUrl);
+  EXPECT_EQ(str(findKey(call->args, "title")), "Share your result");
+  QImage sent(file);
+  ASSERT_EQ(sent.size(), QSize(1080, 1350)) << "full size, whatever the preview's size";
+  EXPECT_EQ(sent.convertToFormat(QImage::Format_ARGB32), shown) << "the shared picture is the preview's";
+  EXPECT_EQ(QColor(sent.pixel(0, 0)).alpha(), 255) << "square corners";
+  EXPECT_FALSE(Toasts::instance().showing());
+}
+
+TEST_F(ShareDialogTest, EachFailureKeepsTheDialogOpenWithItsMessage) {
+  struct Case {
+    const char* name;
+    const char* button;
+    std::function<void(vlm::testing::FakeHost&, const QString& dir)> script;
+    QString message;  // empty: none
+    bool warned;
+  } cases[] = {
+      {"share sheet not shown", "share-image", [](vlm::testing::FakeHost& h, const QString&) { h.answer("shareImage", false); },
+       "Couldn't open sharing, please try again", false},
+      {"copy refused", "copy-image", [](vlm::testing::FakeHost& h, const QString&) { h.answer("copyImage", false); },
+       "Couldn't copy the image, please try again", false},
+      {"save cancelled", "save-image", [](vlm::testing::FakeHost& h, const QString&) { h.answer("pickSavePath", EncodableValue()); },
+       "", false},
+      {"save into a missing folder", "save-image",
+       [](vlm::testing::FakeHost& h, const QString& dir) {
+         h.answer("pickSavePath", (dir + "/no/such/folder/card.png").toStdString());
+       },
+       "Couldn't save the image, please try again", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Toasts::instance().hide();
+    c.script(rig.host, rig.dir.path());
+    const int warnedBefore = warnings("Share image:");
+    openResult();
+    tap(c.button);
+    settle();
+    ASSERT_TRUE(dialog() != nullptr) << "the dialog stays open for another try";
+    EXPECT_EQ(share()->busy(), "");
+    EXPECT_TRUE(find("save-image")->isEnabled());
+    EXPECT_EQ(Toasts::instance().showing(), !c.message.isEmpty());
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(Toasts::instance().text(), c.message);
+    }
+    EXPECT_EQ(warnings("Share image:") - warnedBefore, c.warned ? 1 : 0);
+    QMetaObject::invokeMethod(dialog(), "close");
+    ASSERT_TRUE(runUntil([&] { return !dialog(); }));
+    host->setProperty("closed", 0);
+  }
+}
+
+TEST_F(ShareDialogTest, CopyHandsOnStraightPixelsAndThePngThenSaysSo) {
+  rig.host.answer("copyImage", true);
+  openResult();
+  const QImage shown = share()->image().convertToFormat(QImage::Format_RGBA8888);
+  tap("copy-image");
+  settle();
+  EXPECT_TRUE(closedOnce());
+  const auto* call = rig.host.last("copyImage");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(*findKey(call->args, "width"), EncodableValue(1080));
+  EXPECT_EQ(*findKey(call->args, "height"), EncodableValue(1350));
+  const QByteArray rgba = bytesOf(findKey(call->args, "rgba"));
+  ASSERT_EQ(rgba.size(), 1080 * 1350 * 4);
+  EXPECT_EQ(rgba, QByteArray(reinterpret_cast<const char*>(shown.constBits()), rgba.size()));
+  QImage fromPng;
+  ASSERT_TRUE(fromPng.loadFromData(bytesOf(findKey(call->args, "png")), "PNG"));
+  EXPECT_EQ(fromPng.convertToFormat(QImage::Format_RGBA8888), shown);
+  EXPECT_EQ(Toasts::instance().text(), "Image copied");
+  EXPECT_TRUE(Toasts::instance().showing());
+}
+
+TEST_F(ShareDialogTest, SavingToAChosenPathWritesItClosesAndSaysWhere) {
+  const QString path = rig.dir.filePath("Speed card.png");
+  rig.host.answer("pickSavePath", path.toStdString());
+  openResult();
+  tap("save-image");
+  settle();
+  EXPECT_TRUE(closedOnce());
+  EXPECT_EQ(str(findKey(rig.host.last("pickSavePath")->args, "name")), "Speed test 3 Mar 2026 09.05.png");
+  EXPECT_EQ(QImage(path).size(), QSize(1080, 1350));
+  EXPECT_EQ(Toasts::instance().text(), "Saved to " + path);
+  EXPECT_EQ(Toasts::instance().remainingMs() > 3000, true) << "shown for 4 seconds";
+}
+
+TEST_F(ShareDialogTest, WhileCopyRunsOnlyCloseWorksAndALateAnswerShowsNothing) {
+  rig.host.hold("copyImage");
+  openResult();
+  tap("copy-image");
+  ASSERT_TRUE(runUntil([&] { return rig.host.heldCount("copyImage") == 1; }, 8000));
+  EXPECT_EQ(share()->busy(), "copy");
+  for (const char* b : {"save-image", "copy-image", "share-image"}) EXPECT_FALSE(find(b)->isEnabled()) << b;
+  EXPECT_TRUE(find("share-close")->isEnabled());
+  const auto spinning = [&](const char* button) {
+    QObject* s = findNamed(find(button), "spinner");
+    return s && s->property("visible").toBool();
+  };
+  EXPECT_TRUE(spinning("copy-image"));
+  EXPECT_FALSE(spinning("save-image"));
+  EXPECT_FALSE(spinning("share-image"));
+
+  // A second action while one runs is ignored.
+  share()->start("save");
+  EXPECT_EQ(rig.host.count("pickSavePath"), 0u);
+
+  tap("share-close");
+  EXPECT_TRUE(closedOnce());
+  rig.host.release("copyImage", true);
+  vlm::testing::spin(50);
+  EXPECT_FALSE(Toasts::instance().showing()) << "nothing is shown after the dialog closed";
+}
+
+TEST_F(ShareDialogTest, UsageDialogNamesItsFileAfterThePeriod) {
+  rig.host.answer("shareImage", true);
+  UsageBuckets buckets;
+  for (int i = 0; i < 3; ++i) {
+    UsageBucket b;
+    b.start = QDate(2026, 3, 1 + i);
+    b.wifiRx = 1000 * (i + 1);
+    buckets.push_back(b);
+  }
+  host->setProperty("buckets", QVariant::fromValue(buckets));
+  QMetaObject::invokeMethod(host, "shareUsage", Q_ARG(QVariant, int(NetFilter::all)), Q_ARG(QVariant, false),
+                            Q_ARG(QVariant, true), Q_ARG(QVariant, "March 2026"));
+  ASSERT_TRUE(runUntil([&] { return dialog() && dialog()->property("opened").toBool(); }));
+  EXPECT_EQ(share()->title(), "Share your data usage");
+  EXPECT_EQ(share()->shareText(), QString("Track yours: ") + vlm::build::kSiteUrl);
+  const QImage expected = UsageCard("March 2026", buckets, NetFilter::all, true, false).render();
+  EXPECT_EQ(share()->image(), expected) << "the card of the page's buckets";
+  tap("share-image");
+  settle();
+  EXPECT_TRUE(closedOnce());
+  EXPECT_TRUE(QFile::exists(rig.shareDir() + "/Data usage March 2026.png"));
+}
+
+TEST_F(ShareDialogTest, ThePreviewShrinksWithTheWindow) {
+  struct Case {
+    int width, height;
+    double maxPreviewHeight;
+  } cases[] = {{1120, 760, 450}, {420, 760, 450}, {800, 400, 200}, {1120, 1000, 450}, {360, 500, 280}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    window.resize(c.width, c.height);
+    vlm::testing::spin();
+    openResult();
+    QQuickItem* preview = find("share-preview");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_LE(preview->height(), c.maxPreviewHeight + 0.01);
+    EXPECT_NEAR(preview->width() / preview->height(), 360.0 / 450.0, 1e-6);
+    const QPointF topLeft = preview->mapToItem(window.contentItem(), QPointF(0, 0));
+    EXPECT_GE(topLeft.x(), 20) << "inside the window's margin";
+    EXPECT_LE(topLeft.x() + preview->width(), c.width - 20);
+    QMetaObject::invokeMethod(dialog(), "close");
+    ASSERT_TRUE(runUntil([&] { return !dialog(); }));
+    host->setProperty("closed", 0);
+  }
+}
+
+}  // namespace
