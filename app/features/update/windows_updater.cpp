@@ -1,7 +1,6 @@
 #include "features/update/windows_updater.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,6 +117,7 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
   }
   if (package.size < 1 || package.size > kMaxInstallerSize) throw UpdateFailure(QStringLiteral("The download size is wrong"));
 
+  if (sodium_init() < 0) throw UpdateFailure(QStringLiteral("Couldn\u2019t install it (libsodium could not start)"));
   HttpOptions http;
   http.connectTimeout = options.connectTimeout;
   http.extraCaPem = options.extraCaPem;
@@ -146,7 +146,9 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
       if (!ok || announced != package.size) throw UpdateFailure(QStringLiteral("The download size doesn\u2019t match"));
     }
 
-    QCryptographicHash sha256(QCryptographicHash::Sha256);
+    // libsodium's SHA-256 runs several times faster than QCryptographicHash's here.
+    crypto_hash_sha256_state sha256;
+    crypto_hash_sha256_init(&sha256);
     qint64 received = 0;
     int lastPercent = -1;
     for (;;) {
@@ -157,7 +159,8 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
       // Stop as soon as the peer sends more than it announced; the excess is never written.
       if (received > package.size) throw UpdateFailure(QStringLiteral("The download is larger than announced"));
       if (part.write(*chunk) != chunk->size()) throw std::runtime_error(part.errorString().toStdString());
-      sha256.addData(*chunk);
+      crypto_hash_sha256_update(&sha256, reinterpret_cast<const unsigned char*>(chunk->constData()),
+                                static_cast<unsigned long long>(chunk->size()));
       const int percent = static_cast<int>(received * 100 / package.size);
       if (percent != lastPercent) {
         lastPercent = percent;
@@ -167,7 +170,9 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
     if (!part.flush()) throw std::runtime_error(part.errorString().toStdString());
     part.close();
     if (received != package.size) throw UpdateFailure(QStringLiteral("The download was cut short"));
-    const QString digest = QString::fromLatin1(sha256.result().toHex());
+    QByteArray sum(crypto_hash_sha256_BYTES, Qt::Uninitialized);
+    crypto_hash_sha256_final(&sha256, reinterpret_cast<unsigned char*>(sum.data()));
+    const QString digest = QString::fromLatin1(sum.toHex());
     if (digest != package.sha256.toLower()) throw UpdateFailure(QStringLiteral("The download is damaged"));
     const QString publicKey =
         options.publicKey.isEmpty() ? QString::fromLatin1(build::kReleasePublicKey) : options.publicKey;
