@@ -245,6 +245,11 @@ void HttpReply::start(HttpClient* client, HttpRequest request) {
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &HttpReply::onPrereq);
   curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
+  if (request_.maxRedirects > 0) {
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, request_.maxRedirects);
+    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  }
 
   const QByteArray method = request_.method.toUpper();
   const bool hasBody = request_.bodySize >= 0 || !request_.body.isNull() || method == "POST" || method == "PUT";
@@ -311,7 +316,7 @@ size_t HttpReply::onHeader(char* data, size_t size, size_t n, void* p) {
     const QList<QByteArray> parts = line.split(' ');
     if (parts.size() >= 2) self->status_ = parts[1].toInt();
   } else if (line.isEmpty()) {
-    if (self->status_ >= 200 && !self->headDone_) {
+    if (self->status_ >= 200 && !self->headDone_ && !self->redirecting()) {
       self->headers_ = self->pendingHeaders_;
       self->headDone_ = true;
       self->wake();
@@ -321,6 +326,16 @@ size_t HttpReply::onHeader(char* data, size_t size, size_t n, void* p) {
     if (colon > 0) self->pendingHeaders_.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
   }
   return len;
+}
+
+bool HttpReply::redirecting() const {
+  // curl follows this one and reports the next response's head after it.
+  if (request_.maxRedirects <= 0) return false;
+  if (status_ != 301 && status_ != 302 && status_ != 303 && status_ != 307 && status_ != 308) return false;
+  for (const auto& [k, v] : pendingHeaders_) {
+    if (k.compare("location", Qt::CaseInsensitive) == 0) return true;
+  }
+  return false;
 }
 
 size_t HttpReply::onBody(char* data, size_t size, size_t n, void* p) {

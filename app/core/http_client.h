@@ -170,6 +170,9 @@ struct HttpRequest {
   qint64 bodySize = -1;
   std::function<size_t(char* dest, size_t max)> bodySource;
   QString saveTo;  // when set, the body goes to this file instead of the reader
+  // Redirects followed (0: a redirect is the response); only to https, so that a redirect
+  // cannot downgrade the connection.
+  long maxRedirects = 0;
 };
 
 class HttpClient;
@@ -220,6 +223,7 @@ class HttpReply : public std::enable_shared_from_this<HttpReply> {
   void wake();
   void detach();
   void resumeIfPaused();
+  bool redirecting() const;
   QCoro::Task<void> waitFor(std::function<bool()> ready, std::chrono::milliseconds limit,
                             const char* step);
   static size_t onHeader(char* data, size_t size, size_t n, void* self);

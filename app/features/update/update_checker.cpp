@@ -96,6 +96,7 @@ QCoro::Task<std::optional<ReleaseInfo>> fetchFromWebsite(QString arch, ReleaseFe
   while (site.endsWith(QLatin1Char('/'))) site.chop(1);
   HttpRequest request;
   request.url = QUrl(site + QStringLiteral("/version.json"));
+  request.maxRedirects = 5;
   std::optional<ReleaseInfo> release;
   try {
     auto reply = client.send(std::move(request));

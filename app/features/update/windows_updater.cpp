@@ -21,6 +21,8 @@ namespace vlm::app {
 
 namespace {
 const QString kSetupMarker = QStringLiteral("velmora-setup.ini");
+// Release files may sit behind a redirect or two (mirrors, a CDN).
+constexpr long kMaxRedirects = 5;
 
 QString nativeDir(const QString& path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
 
@@ -48,6 +50,10 @@ UpdateFailure downloadFailure(std::exception_ptr error, bool connected) {
         return UpdateFailure(QStringLiteral("Couldn\u2019t reach the website"));
       case NetError::Kind::Http:
         return UpdateFailure(QStringLiteral("The connection was lost during the download"));
+      case NetError::Kind::Other:
+        // After the connection was made this is a redirect that could not be followed.
+        if (connected) return UpdateFailure(QStringLiteral("The connection was lost during the download"));
+        return UpdateFailure(QStringLiteral("Couldn\u2019t install it (%1)").arg(e.message()));
       default:
         return UpdateFailure(QStringLiteral("Couldn\u2019t install it (%1)").arg(e.message()));
     }
@@ -133,6 +139,7 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
     }
     HttpRequest request;
     request.url = url;
+    request.maxRedirects = kMaxRedirects;
     auto reply = client.send(std::move(request));
     QCoro::Task<void> opening = reply->opened();  // bounded by the connection time-out
     co_await opening;

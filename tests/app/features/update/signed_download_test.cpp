@@ -157,6 +157,8 @@ TEST(SignedDownload, TamperedAndBrokenDownloadsAreRefusedWithNoPartFileLeft) {
       {"status 404", at("upd-e404"), "The website responded 404", true},
       {"status 500", at("upd-e500"), "The website responded 500", true},
       {"no response", at("upd-stall"), "The connection stalled", true},
+      {"redirect to http", at("upd-redirect-http"), "The connection was lost during the download", true},
+      {"redirect loop", at("upd-redirect-loop"), "The connection was lost during the download", true},
       {"silence mid-body",
        [&](Release& r) { at("upd-stallbody")(r); r.info.package->size = 5000; },
        "The connection stalled", true},
@@ -216,12 +218,23 @@ TEST(SignedDownload, TheGenuineInstallerReplacesAnOldOneAndStartsSilently) {
   }
 }
 
-TEST(SignedDownload, ChunkedBodyOfTheRightSizePassesOnCountAndDigest) {
+TEST(SignedDownload, ChunkedRedirectedAndDrippedBodiesPassOnCountAndDigest) {
   VLM_REQUIRE_SPEEDTEST_SERVER(server);
-  Release r(server, QStringLiteral("chunked"));
-  r.info.package->url = r.site.url(QStringLiteral("setup.exe"), QStringLiteral("upd-chunked"));
-  WindowsUpdater updater(r.updatesDir(), r.options(), std::make_shared<RecordingStarter>());
-  EXPECT_EQ(r.failureOf(updater), QString());
+  for (const char* location : {"upd-chunked", "upd-redirect", "upd-drip"}) {
+    SCOPED_TRACE(location);
+    Release r(server, QString::fromLatin1(location), 600'000);
+    r.info.package->url = r.site.url(QStringLiteral("setup.exe"), QString::fromLatin1(location));
+    WindowsUpdater updater(r.updatesDir(), r.options(), std::make_shared<RecordingStarter>());
+    QList<double> reports;
+    try {
+      run(updater.download(r.info, [&reports](double f) { reports << f; }), 30s);
+    } catch (const UpdateFailure& e) {
+      ADD_FAILURE() << e.message().toStdString();
+    }
+    EXPECT_EQ(filesIn(r.updatesDir()), QStringList{QStringLiteral("Velmora-2.0.0-60-setup.exe")});
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.back(), 1.0);
+  }
 }
 
 TEST(SignedDownload, AStarterThatFailsGivesTheStartErrorAndKeepsTheInstaller) {

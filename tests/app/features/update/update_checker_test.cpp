@@ -136,7 +136,9 @@ TEST(UpdateCheckerSite, ChecksEndAsTheManifestSays) {
        Failed, UpdateStatus::Error},
       {"status 500", {}, "upd-e500", Failed, UpdateStatus::Error},
       {"status 404", {}, "upd-e404", Failed, UpdateStatus::Error},
-      {"redirect", {}, "upd-redirect", Failed, UpdateStatus::Error},
+      {"redirect to the manifest", manifest("2.0.0", "60"), "upd-redirect", Found, UpdateStatus::Available},
+      {"redirect to http", manifest("2.0.0", "60"), "upd-redirect-http", Failed, UpdateStatus::Error},
+      {"redirect loop", {}, "upd-redirect-loop", Failed, UpdateStatus::Error},
       {"stall", {}, "upd-stall", Failed, UpdateStatus::Error},
   };
   for (const auto& c : cases) {
