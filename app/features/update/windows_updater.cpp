@@ -132,6 +132,7 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
   const QString folder = nativeDir(QFileInfo(partPath).absolutePath());
   QFile part(partPath);
   bool connected = false;
+  std::shared_ptr<HttpReply> reply;
   std::exception_ptr failure;
   try {
     if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate) || !part.flush()) {
@@ -140,7 +141,7 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
     HttpRequest request;
     request.url = url;
     request.maxRedirects = kMaxRedirects;
-    auto reply = client.send(std::move(request));
+    reply = client.send(std::move(request));
     QCoro::Task<void> opening = reply->opened();  // bounded by the connection time-out
     co_await opening;
     connected = true;
@@ -190,6 +191,8 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
     failure = std::current_exception();
   }
   if (failure) {
+    // A response seen (a redirect, say) means the site was reached, however quickly it failed.
+    connected = connected || (reply && reply->status() > 0);
     part.close();
     QFile::remove(partPath);
     client.close();

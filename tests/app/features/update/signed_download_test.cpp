@@ -38,6 +38,9 @@ QByteArray installerBytes(int size, const char* magic = "MZ") {
   QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(b.data()), size / 4);
   for (int i = (size / 4) * 4; i < size; ++i) b[i] = char(i);
   b.replace(0, 2, QByteArray(magic, 2));
+  // nginx's include filter (the chunked location) drops a trailing '<' that could start a
+  // command; a fixed last byte keeps the body whole.
+  b[size - 1] = 'E';
   return b;
 }
 
@@ -229,7 +232,7 @@ TEST(SignedDownload, ChunkedRedirectedAndDrippedBodiesPassOnCountAndDigest) {
     try {
       run(updater.download(r.info, [&reports](double f) { reports << f; }), 30s);
     } catch (const UpdateFailure& e) {
-      ADD_FAILURE() << e.message().toStdString();
+      ADD_FAILURE() << "refused: " << e.message().toStdString();
     }
     EXPECT_EQ(filesIn(r.updatesDir()), QStringList{QStringLiteral("Velmora-2.0.0-60-setup.exe")});
     ASSERT_FALSE(reports.isEmpty());
