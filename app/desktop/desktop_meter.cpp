@@ -2,11 +2,13 @@
 // saving and the exit request.
 #include "desktop/desktop_meter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <cmath>
 #include <exception>
 
+#include "core/byte_count.h"
 #include "core/detached.h"
 #include "core/format.h"
 #include "core/data_dir.h"
@@ -110,6 +112,14 @@ QCoro::Task<EncodableValue> DesktopMeter::hostCall(const char* method, const Enc
   co_return hostResult(method, std::move(r), [this](const std::string& line) { addLog(QString::fromStdString(line)); });
 }
 
+QCoro::Task<EncodableValue> DesktopMeter::hostCallOrThrow(const char* method, const EncodableValue& arguments) {
+  InvokeAwaiter call{*channel_, method, arguments, alive_};
+  MethodResponse r = co_await call;
+  if (r.kind == MethodResponse::Kind::Error)
+    throw std::runtime_error(r.error.message ? *r.error.message : r.error.code);
+  co_return r.kind == MethodResponse::Kind::Success ? std::move(r.result) : EncodableValue();
+}
+
 QCoro::Task<NetSnapshot> DesktopMeter::readWindows() {
   // Not through hostCall: every failure, a host error included, goes to the tick.
   InvokeAwaiter call{*channel_, "getInterfaces", {}, alive_};
@@ -146,9 +156,17 @@ void DesktopMeter::dropAllCaches() {
 
 QCoro::Task<> DesktopMeter::start() {
   channel_->setMethodCallHandler([this](const MethodCall& call, MethodResult result) {
-    result.success();  // the host never waits for these
+    if (call.method == "aboutToQuit") {
+      // The host ends the process once it has the answer: answer only when usage is on disk.
+      auto pending = std::make_shared<MethodResult>(std::move(result));
+      runDetached(answerAboutToQuit(std::move(pending)));
+      return;
+    }
+    result.success();  // the host does not wait for the others
     runDetached(onHostCall(call));
   });
+  // The host's wait for that answer is bounded: when it ends the loop first, save here.
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { flushBlocking(); });
   if (options_.installExitHook) {
     options_.installExitHook([this](std::function<void(bool)> decide) { runDetached(answerExit(std::move(decide))); });
   }
@@ -223,19 +241,19 @@ QCoro::Task<> DesktopMeter::tick() {
       const int64_t drx = c.rx < it->rx ? 0 : c.rx - it->rx;
       const int64_t dtx = c.tx < it->tx ? 0 : c.tx - it->tx;
       if (c.kind == LinkKind::mobile) {
-        mobileRx += drx;
-        mobileTx += dtx;
+        mobileRx = addBytes(mobileRx, drx);
+        mobileTx = addBytes(mobileTx, dtx);
       } else {
-        wifiRx += drx;
-        wifiTx += dtx;
+        wifiRx = addBytes(wifiRx, drx);
+        wifiTx = addBytes(wifiTx, dtx);
       }
     }
     next.insert(c.luid, c);
   }
   s_.prev = std::move(next);
   s_.net = snap.net;
-  s_.down = double(wifiRx + mobileRx) / dt;
-  s_.up = double(wifiTx + mobileTx) / dt;
+  s_.down = double(addBytes(wifiRx, mobileRx)) / dt;
+  s_.up = double(addBytes(wifiTx, mobileTx)) / dt;
 
   store_->add(todayKey(), wifiRx, wifiTx, mobileRx, mobileTx);
 
@@ -256,6 +274,19 @@ QCoro::Task<> DesktopMeter::flush() {
     failure = std::current_exception();
   }
   if (failure) addLog(QStringLiteral("Saving usage failed: ") + errorText(failure));
+}
+
+QCoro::Task<> DesktopMeter::answerAboutToQuit(std::shared_ptr<MethodResult> pending) {
+  co_await flush();
+  pending->success();
+}
+
+void DesktopMeter::flushBlocking() {
+  try {
+    store_->saveBlocking();
+  } catch (const std::exception& e) {
+    addLog(QStringLiteral("Saving usage failed: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 QCoro::Task<> DesktopMeter::applyEnabled() {

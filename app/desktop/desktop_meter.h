@@ -64,7 +64,8 @@ class DesktopMeter : public QObject {
     // The periodic tick. Tests switch it off and call tick() themselves.
     bool tickTimer = true;
     std::chrono::milliseconds tickInterval{1000};
-    // The folder that holds the last shared image; default: <temp>/Velmora/share.
+    // The folder that holds the last shared image; default: Velmora/share in the user's
+    // runtime folder (on Windows, in the temp folder of the user's profile).
     QString shareDir;
     // Called by start() to register the exit-request hook (the engine's exit request).
     std::function<void(AppContext::ExitRequestHandler)> installExitHook;
@@ -138,6 +139,9 @@ class DesktopMeter : public QObject {
   QCoro::Task<> tick();
   // Saves the usage file; never fails (a failure is logged).
   QCoro::Task<> flush();
+  // The same, blocking, for the end of the process when the event loop has stopped: waits
+  // for a save in flight and writes the latest data.
+  void flushBlocking();
   // The meter API: the method's result, or null for a method it does not know. Errors
   // (a failed write, an argument of the wrong type) reach the caller.
   QCoro::Task<EncodableValue> handle(const std::string& method, const EncodableValue& arguments);
@@ -174,6 +178,8 @@ class DesktopMeter : public QObject {
   // g++ 12 destroys a class-type argument of a coroutine called inside co_await twice.
   QCoro::Task<EncodableValue> hostCall(const char* method);
   QCoro::Task<EncodableValue> hostCall(const char* method, const EncodableValue& arguments);
+  // As hostCall, but a host error throws instead of being logged, so the caller can retry.
+  QCoro::Task<EncodableValue> hostCallOrThrow(const char* method, const EncodableValue& arguments);
   void addLog(const QString& text);
   QCoro::Task<NetSnapshot> readWindows();
   QCoro::Task<> prime();
@@ -184,6 +190,7 @@ class DesktopMeter : public QObject {
   QCoro::Task<> updateTaskbar();
   QCoro::Task<> updateMenu();
   QCoro::Task<> onHostCall(MethodCall call);
+  QCoro::Task<> answerAboutToQuit(std::shared_ptr<MethodResult> pending);
   QCoro::Task<> answerExit(std::function<void(bool)> decide);
   QCoro::Task<QString> shareFile(const ByteList& png, const QString& name);
   QCoro::Task<EncodableValue> setConfig(const EncodableValue& args);

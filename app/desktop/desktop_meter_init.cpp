@@ -1,5 +1,7 @@
 // The app's start-up entry of the meter: the preferences store and the engine's context.
+#include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 
 #include "core/preferences_store.h"
 #include "core/data_dir.h"
@@ -9,8 +11,19 @@ namespace vlm::app {
 
 QCoro::Task<> DesktopMeter::init(PreferencesStore& preferences, AppContext& context) {
   if (instance()) co_return;
-  auto store = std::make_unique<DesktopUsageStore>(QDir(desktopDataDir()).filePath(QStringLiteral("usage.json")));
+  // Test seams for the whole program: a faster tick (so the periodic save comes sooner) and
+  // a usage write held on its pool thread (a slow disk), to stop the program mid-save.
+  DesktopUsageStore::Writer writer;
+  if (const int holdMs = qEnvironmentVariableIntValue("VELMORA_TEST_USAGE_WRITE_DELAY_MS"); holdMs > 0) {
+    writer = [holdMs](const QString& path, const QByteArray& bytes) {
+      if (QThread::currentThread() != QCoreApplication::instance()->thread()) QThread::msleep(holdMs);
+      saveFileAtomically(path, bytes);
+    };
+  }
+  auto store = std::make_unique<DesktopUsageStore>(QDir(desktopDataDir()).filePath(QStringLiteral("usage.json")), writer);
   Options options;
+  if (const int tickMs = qEnvironmentVariableIntValue("VELMORA_TEST_TICK_MS"); tickMs > 0)
+    options.tickInterval = std::chrono::milliseconds(tickMs);
   options.installExitHook = [&context](AppContext::ExitRequestHandler handler) {
     context.setExitRequestHandler(std::move(handler));
   };

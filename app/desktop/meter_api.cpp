@@ -4,11 +4,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <stdexcept>
 
 #include "build_config.h"
 #include "desktop/desktop_meter.h"
+#include "desktop/private_folder.h"
 
 namespace vlm::app {
 
@@ -51,6 +53,52 @@ void writeWhole(const QString& path, const ByteList& bytes) {
     const QString why = f.errorString();
     f.close();
     throw std::runtime_error(QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), why).toStdString());
+  }
+}
+
+QString defaultShareDir() {
+#ifdef _WIN32
+  // The temp folder lies in the user's own profile there.
+  const QString base = QDir::tempPath();
+#else
+  // The temp folder is shared by every user: a folder there could be anyone's, or a link.
+  QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (base.isEmpty()) base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+#endif
+  return base + QStringLiteral("/Velmora/share");
+}
+
+[[noreturn]] void notPrivate(const QString& folder) {
+  throw std::runtime_error(
+      QStringLiteral("%1 is not a private folder of this user").arg(QDir::toNativeSeparators(folder)).toStdString());
+}
+
+// Makes `folder` and its parent folders of their own (".../Velmora/share") exist as folders
+// that only this user can enter; refuses links and anything else already at those paths.
+void openPrivateFolder(const QString& folder) {
+  const QString parent = QFileInfo(folder).absolutePath();
+  const QString grandParent = QFileInfo(parent).absolutePath();
+  if (!QDir().mkpath(grandParent))
+    throw std::runtime_error(QStringLiteral("Could not create %1").arg(QDir::toNativeSeparators(grandParent)).toStdString());
+  for (const QString& dir : {parent, folder}) {
+    const std::string path = dir.toUtf8().toStdString();
+    FolderState state = privateFolderState(path);
+    if (state == FolderState::Missing && !createPrivateFolder(path)) state = privateFolderState(path);
+    else if (state == FolderState::Missing) state = FolderState::Private;
+    if (state != FolderState::Private) notPrivate(dir);
+  }
+}
+
+// Deletes what `folder` holds. A link is removed itself, never followed.
+void clearFolder(const QString& folder) {
+  const QDir dir(folder);
+  for (const QFileInfo& e : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    if (e.isSymLink() || e.isJunction() || !e.isDir()) {
+      QFile::remove(e.absoluteFilePath());
+    } else {
+      clearFolder(e.absoluteFilePath());
+      dir.rmdir(e.fileName());
+    }
   }
 }
 
@@ -261,25 +309,15 @@ QCoro::Task<> DesktopMeter::onHostCall(MethodCall call) {
   } else if (m == "windowShownChanged") {
     const EncodableValue* v = findKey(args, "shown");
     setWindowShown(v && v->is<bool>() ? *v->get<bool>() : true);
-  } else if (m == "aboutToQuit") {
-    co_await flush();
   }
 }
 
 QCoro::Task<QString> DesktopMeter::shareFile(const ByteList& png, const QString& name) {
-  const QString folder =
-      options_.shareDir.isEmpty() ? QDir::tempPath() + QStringLiteral("/Velmora/share") : options_.shareDir;
-  QDir dir(folder);
-  if (dir.exists()) {
-    // Only the last shared image stays; an entry that cannot be removed is left behind.
-    for (const QFileInfo& e : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-      if (e.isDir() && !e.isSymLink()) QDir(e.absoluteFilePath()).removeRecursively();
-      else QFile::remove(e.absoluteFilePath());
-    }
-  }
-  if (!QDir().mkpath(folder))
-    throw std::runtime_error(QStringLiteral("Could not create %1").arg(QDir::toNativeSeparators(folder)).toStdString());
-  const QString path = dir.filePath(safeFileName(name) + QStringLiteral(".png"));
+  const QString folder = options_.shareDir.isEmpty() ? defaultShareDir() : options_.shareDir;
+  openPrivateFolder(folder);
+  // Only the last shared image stays; an entry that cannot be removed is left behind.
+  clearFolder(folder);
+  const QString path = QDir(folder).filePath(safeFileName(name) + QStringLiteral(".png"));
   writeWhole(path, png);
   co_return path;
 }

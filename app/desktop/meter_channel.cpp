@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/byte_count.h"
 #include "core/format.h"
 #include "core/detached.h"
 #include "desktop/desktop_meter.h"
@@ -28,12 +29,10 @@ bool boolAnswer(const EncodableValue& v, const char* method, bool fallback) {
 }
 
 int64_t countOf(const EncodableValue& map, const char* key) {
-  const EncodableValue* v = findKey(map, key);
-  if (v) {
-    if (auto n = v->asInteger()) return *n;
-    if (auto d = v->get<double>()) return static_cast<int64_t>(*d);
+  if (const EncodableValue* v = findKey(map, key)) {
+    if (auto n = byteCountOf(*v)) return *n;
   }
-  throw std::invalid_argument(std::string("usage: \"") + key + "\" is not a number");
+  throw std::invalid_argument(std::string("usage: \"") + key + "\" is not a byte count");
 }
 
 EncodableValue anchorValue(const std::optional<QRectF>& anchor) {

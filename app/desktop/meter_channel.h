@@ -28,6 +28,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "codec/encodable_value.h"
+#include "core/byte_count.h"
 
 namespace vlm::app {
 
@@ -50,7 +51,7 @@ struct DailyUsage {
   qint64 mobileRx = 0;
   qint64 mobileTx = 0;
 
-  qint64 total() const { return wifiRx + wifiTx + mobileRx + mobileTx; }
+  qint64 total() const { return addBytes(addBytes(wifiRx, wifiTx), addBytes(mobileRx, mobileTx)); }
   // From a usage map: "day" a text and each count a number; throws std::invalid_argument
   // for a missing or mistyped value.
   static DailyUsage fromMap(const EncodableValue& map);

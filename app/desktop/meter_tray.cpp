@@ -79,7 +79,8 @@ QCoro::Task<> DesktopMeter::updateTray() {
     const QByteArray rgba = renderTrayIcon(s_.lightTaskbar, s_.trayIconSize, parts.unit, parts.value);
     if (rgba.isEmpty()) throw std::runtime_error("empty tray icon");
     const EncodableValue args = EncodableMap{{"size", int32_t(s_.trayIconSize)}, {"rgba", toByteList(rgba)}};
-    co_await hostCall("setTrayIcon", args);
+    // A host error keeps the old key, so the next tick sends the icon again.
+    co_await hostCallOrThrow("setTrayIcon", args);
     s_.lastTrayIconKey = key;
   } catch (...) {
     failure = std::current_exception();
@@ -105,7 +106,7 @@ QCoro::Task<> DesktopMeter::updateTaskbar() {
                            s_.unitBits ? QStringLiteral("999 Mbps") : QStringLiteral("999 MB/s"));
     const EncodableValue args = EncodableMap{
         {"width", int32_t(frame.width)}, {"height", int32_t(frame.height)}, {"rgba", toByteList(frame.rgba)}};
-    co_await hostCall("setTaskbarFrame", args);
+    co_await hostCallOrThrow("setTaskbarFrame", args);
     s_.lastTaskbarKey = key;
   } catch (...) {
     failure = std::current_exception();
@@ -135,10 +136,10 @@ EncodableList DesktopMeter::menuItems() const {
   };
   EncodableList items;
   items.push_back(info("today", QStringLiteral("Today: ") + formatBytes(double(today.total()))));
-  items.push_back(info("wifi", QStringLiteral("Wi\u2011Fi & Ethernet: ") + formatBytes(double(today.wifiRx + today.wifiTx)) +
+  items.push_back(info("wifi", QStringLiteral("Wi\u2011Fi & Ethernet: ") + formatBytes(double(addBytes(today.wifiRx, today.wifiTx))) +
                                    QStringLiteral("   \u2193 ") + formatBytes(double(today.wifiRx)) +
                                    QStringLiteral("  \u2191 ") + formatBytes(double(today.wifiTx))));
-  const int64_t mobile = today.mobileRx + today.mobileTx;
+  const int64_t mobile = addBytes(today.mobileRx, today.mobileTx);
   if (mobile > 0 || hasMobileInterface())
     items.push_back(info("mobile", QStringLiteral("Mobile: ") + formatBytes(double(mobile))));
   items.push_back(separator());

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/byte_count.h"
+
 namespace vlm::app {
 
 namespace {
@@ -22,8 +24,19 @@ int64_t requireNumber(const EncodableValue& row, const char* key) {
   if (v) {
     if (auto i = v->asInteger()) return *i;
     if (auto d = v->get<double>()) {
-      if (std::isfinite(*d)) return static_cast<int64_t>(*d);
+      if (std::isfinite(*d) && std::abs(*d) < 9223372036854775808.0) return static_cast<int64_t>(*d);
     }
+  }
+  throw std::invalid_argument(std::string("interface row: \"") + key + "\" is not a number");
+}
+
+// A counter is a byte count: a reading the host cannot have taken fails the row.
+int64_t requireCount(const EncodableValue& row, const char* key) {
+  const EncodableValue* v = findKey(row, key);
+  if (v) {
+    if (auto n = byteCountOf(*v)) return *n;
+    if (v->asInteger() || v->is<double>())
+      throw std::invalid_argument(std::string("interface row: \"") + key + "\" is not a byte count");
   }
   throw std::invalid_argument(std::string("interface row: \"") + key + "\" is not a number");
 }
@@ -66,8 +79,8 @@ WinIfRow WinIfRow::fromMap(const EncodableValue& row) {
   r.hardware = isTrue(row, "hardware");
   r.filter = isTrue(row, "filter");
   r.up = isTrue(row, "up");
-  r.rx = requireNumber(row, "rx");
-  r.tx = requireNumber(row, "tx");
+  r.rx = requireCount(row, "rx");
+  r.tx = requireCount(row, "tx");
   return r;
 }
 

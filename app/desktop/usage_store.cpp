@@ -7,27 +7,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThreadPool>
 #include <cmath>
 #include <optional>
 
 #include "core/background.h"
+#include "core/byte_count.h"
 #include "core/format.h"
 #include "core/data_dir.h"
 
 namespace vlm::app {
-
-namespace {
-
-std::optional<int64_t> countOf(const QJsonValue& v) {
-  if (!v.isDouble()) return std::nullopt;
-  const QVariant var = v.toVariant();
-  if (var.typeId() == QMetaType::LongLong || var.typeId() == QMetaType::Int) return var.toLongLong();
-  const double d = v.toDouble();
-  if (!std::isfinite(d)) return std::nullopt;
-  return static_cast<int64_t>(std::trunc(d));  // fractions are cut off
-}
-
-}  // namespace
 
 DesktopUsageStore::DesktopUsageStore(QString file, Writer write)
     : file_(std::move(file)), write_(write ? std::move(write) : Writer(&saveFileAtomically)) {
@@ -54,7 +43,8 @@ void DesktopUsageStore::load() {
         const QJsonArray arr = it.value().toArray();
         std::vector<int64_t> nums;
         for (const QJsonValue& el : arr) {
-          auto n = countOf(el);
+          // A value that is no byte count (negative, too large) damages the file like a text would.
+          auto n = byteCountOf(el);
           if (!n) {
             ok = false;
             break;
@@ -74,10 +64,10 @@ void DesktopUsageStore::load() {
 void DesktopUsageStore::add(const QString& day, int64_t wifiRx, int64_t wifiTx, int64_t mobileRx, int64_t mobileTx) {
   if (wifiRx == 0 && wifiTx == 0 && mobileRx == 0 && mobileTx == 0) return;
   auto& d = days_.try_emplace(day, std::array<int64_t, 4>{0, 0, 0, 0}).first->second;
-  d[0] += wifiRx;
-  d[1] += wifiTx;
-  d[2] += mobileRx;
-  d[3] += mobileTx;
+  d[0] = addBytes(d[0], wifiRx);
+  d[1] = addBytes(d[1], wifiTx);
+  d[2] = addBytes(d[2], mobileRx);
+  d[3] = addBytes(d[3], mobileTx);
   dirty_ = true;
 }
 
@@ -107,22 +97,38 @@ QCoro::Task<> DesktopUsageStore::save() {
   const QByteArray bytes = serialise();
   dirty_ = false;
   writing_ = true;
-  const QString path = file_;
-  // Only pointers into this frame cross: g++ 12 destroys a class-type argument of a
-  // coroutine called inside co_await twice, which a trivially destructible lambda survives.
-  const QString* pathRef = &path;
-  const QByteArray* bytesRef = &bytes;
-  const Writer* writeRef = &write_;
-  try {
-    co_await runInBackground([pathRef, bytesRef, writeRef] { (*writeRef)(*pathRef, *bytesRef); });
-  } catch (...) {
-    dirty_ = true;
-    writing_ = false;
-    wakeWaiters();
-    throw;
+  auto write = std::make_shared<InFlight>();
+  inFlight_ = write;
+  {
+    const QString path = file_;
+    const Writer writer = write_;
+    QThreadPool::globalInstance()->start([write, path, writer, bytes] {
+      try {
+        writer(path, bytes);
+      } catch (...) {
+        write->error = std::current_exception();
+      }
+      write->done.finish();
+    });
   }
+  co_await write->done;
+  if (inFlight_ == write) inFlight_.reset();
   writing_ = false;
+  if (write->error) dirty_ = true;
   wakeWaiters();
+  if (write->error) std::rethrow_exception(write->error);
+}
+
+void DesktopUsageStore::saveBlocking() {
+  // The write in flight may hold older data, or fail: wait for it, then write again.
+  bool again = dirty_;
+  if (auto write = inFlight_) {
+    write->done.wait();
+    again = true;
+  }
+  if (!again) return;
+  write_(file_, serialise());
+  dirty_ = false;
 }
 
 DailyUsage DesktopUsageStore::day(const QString& key) const {

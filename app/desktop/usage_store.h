@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "codec/encodable_value.h"
+#include "core/background.h"
 #include "desktop/meter_channel.h"
 
 namespace vlm::app {
@@ -39,6 +41,9 @@ class DesktopUsageStore {
   // is newest, so the last save to finish leaves the latest data. Throws the file system's
   // error (std::runtime_error); the changes then stay unsaved for the next save.
   QCoro::Task<> save();
+  // For the end of the process, when the event loop no longer runs: waits for a write in
+  // flight, then writes the latest data on the calling thread. Throws like the writer.
+  void saveBlocking();
 
   DailyUsage day(const QString& key) const;
   // Stored days with from <= key <= to (text order), ascending.
@@ -57,6 +62,11 @@ class DesktopUsageStore {
   void load();
   void wakeWaiters();
 
+  struct InFlight {
+    BackgroundCompletion done;
+    std::exception_ptr error;
+  };
+
   struct WriterIdle {
     DesktopUsageStore* store;
     bool await_ready() const noexcept { return !store->writing_; }
@@ -70,6 +80,7 @@ class DesktopUsageStore {
   bool dirty_ = false;
   bool writing_ = false;
   std::vector<std::coroutine_handle<>> waiters_;
+  std::shared_ptr<InFlight> inFlight_;
 };
 
 }  // namespace vlm::app

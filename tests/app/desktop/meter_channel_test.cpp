@@ -2,6 +2,8 @@
 // the scripted host where a method needs it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 
@@ -62,6 +64,19 @@ TEST(MeterChannelTest, TodayAndUsageRanges) {
   EXPECT_EQ(readFile(rig.usagePath()), "{}");
   EXPECT_FALSE(rig.meter->state().lastMenu.has_value()) << "clearing drops the menu cache";
   EXPECT_EQ(rig.meter->store().dayCount(), 0u);
+}
+
+// The meter's usage maps follow the same count rule as the usage file and the host.
+TEST(MeterChannelTest, UsageMapsWithCountsOutOfRangeAreRefused) {
+  auto map = [](EncodableValue wifiRx) {
+    return EncodableValue(EncodableMap{{"day", "2026-01-01"}, {"wifiRx", wifiRx}, {"wifiTx", int32_t(0)},
+                                       {"mobileRx", int32_t(0)}, {"mobileTx", int32_t(0)}});
+  };
+  for (const EncodableValue& bad : {EncodableValue(1e30), EncodableValue(-1e30), EncodableValue(1.8446744073709552e19),
+                                    EncodableValue(int64_t(-5)), EncodableValue(std::nan(""))})
+    EXPECT_THROW(DailyUsage::fromMap(map(bad)), std::invalid_argument);
+  EXPECT_EQ(DailyUsage::fromMap(map(int64_t(INT64_MAX))).wifiRx, INT64_MAX);
+  EXPECT_EQ(DailyUsage::fromMap(map(7.9)).wifiRx, 7);
 }
 
 TEST(MeterChannelTest, SetConfigTakesOnlyWellTypedKeys) {
@@ -166,6 +181,69 @@ TEST(MeterChannelTest, TheShareFolderHoldsOnlyTheLastImage) {
   EXPECT_FALSE(await(MeterChannel::shareImage("third", "", "", "")));
   EXPECT_EQ(rig.logCount("shareImage failed: no sheet"), 1);
   EXPECT_TRUE(QFile::exists(rig.shareDir() + "/Velmora.png")) << "an empty name becomes Velmora";
+}
+
+// Links planted at or inside the share folder: the folder is refused or the link removed,
+// and whatever they point at is never touched.
+TEST(MeterChannelTest, TheShareFolderNeverFollowsALink) {
+  MeterRig rig;
+  rig.host.answer("shareImage", true);
+  rig.make();
+  const QString victim = rig.dir.filePath("victim");
+  QDir().mkpath(victim + "/inner");
+  QFile f(victim + "/inner/keep.txt");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("mine");
+  f.close();
+  auto victimIntact = [&] { return readFile(victim + "/inner/keep.txt") == "mine"; };
+
+  // The share folder itself is a link to the victim.
+  QDir().mkpath(QFileInfo(rig.shareDir()).absolutePath());
+  ASSERT_TRUE(QFile::link(victim, rig.shareDir()));
+  EXPECT_THROW(await(MeterChannel::shareImage("png", "Run", "", "")), std::runtime_error);
+  EXPECT_TRUE(victimIntact());
+  EXPECT_FALSE(QFile::exists(victim + "/Run.png")) << "nothing written through the link";
+  EXPECT_EQ(rig.host.count("shareImage"), 0u);
+
+  // Its parent is the link.
+  ASSERT_TRUE(QFile::remove(rig.shareDir()));
+  const QString parent = QFileInfo(rig.shareDir()).absolutePath();
+  ASSERT_TRUE(QDir(parent).removeRecursively());
+  QDir().mkpath(victim + "/share");
+  ASSERT_TRUE(QFile::link(victim, parent));
+  EXPECT_THROW(await(MeterChannel::shareImage("png", "Run", "", "")), std::runtime_error);
+  EXPECT_TRUE(victimIntact());
+  ASSERT_TRUE(QFile::remove(parent));
+
+  // A link to a folder and a link to a file inside the share folder go; their targets stay.
+  EXPECT_TRUE(await(MeterChannel::shareImage("first", "Run", "", "")));
+  ASSERT_TRUE(QFile::link(victim + "/inner", rig.shareDir() + "/dirlink"));
+  ASSERT_TRUE(QFile::link(victim + "/inner/keep.txt", rig.shareDir() + "/filelink"));
+  EXPECT_TRUE(await(MeterChannel::shareImage("second", "Run", "", "")));
+  EXPECT_EQ(QDir(rig.shareDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList{"Run.png"});
+  EXPECT_TRUE(victimIntact());
+}
+
+TEST(MeterChannelTest, TheShareFolderIsPrivateToTheUser) {
+  MeterRig rig;
+  rig.host.answer("shareImage", true);
+  rig.make();
+  EXPECT_TRUE(await(MeterChannel::shareImage("first", "Run", "", "")));
+  const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::WriteOther | QFile::ExeOther;
+  const QString parent = QFileInfo(rig.shareDir()).absolutePath();
+  for (const QString& dir : {parent, rig.shareDir()})
+    EXPECT_EQ(QFile::permissions(dir) & others, QFile::Permissions()) << dir.toStdString();
+  // A folder of ours that others were let into is closed again before use.
+  QFile::setPermissions(rig.shareDir(), QFile::permissions(rig.shareDir()) | QFile::WriteOther | QFile::ReadOther);
+  EXPECT_TRUE(await(MeterChannel::shareImage("second", "Run", "", "")));
+  EXPECT_EQ(QFile::permissions(rig.shareDir()) & others, QFile::Permissions());
+  // A file where the folder should be is refused.
+  ASSERT_TRUE(QDir(rig.shareDir()).removeRecursively());
+  QFile plain(rig.shareDir());
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  EXPECT_THROW(await(MeterChannel::shareImage("third", "Run", "", "")), std::runtime_error);
 }
 
 TEST(MeterChannelTest, TextCopyLoginDeviceInfoAndLogs) {

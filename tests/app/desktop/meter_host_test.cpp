@@ -5,6 +5,11 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <thread>
+
+#include "desktop/data_dir.h"
 
 #include "meter_rig.h"
 
@@ -371,3 +376,216 @@ TEST(MeterLogTest, KeepsTheLast300LinesWithTheirTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scripted host's app icon: a square of the asked size.
+void serveAppIcon(FakeHost& host) {
+  host.answerWith("appIcon", [](const MethodCall& c) {
+    const int side = int(*findKey(c.arguments, "size")->asInteger());
+    return EncodableValue(ByteList(size_t(side * side * 4), 0xFF));
+  });
+}
+
+// Holds every usage write until release: a slow disk.
+struct HeldWriter {
+  std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<int>> started = std::make_shared<std::atomic<int>>(0);
+  DesktopUsageStore::Writer writer() const {
+    return [open = open, started = started](const QString& path, const QByteArray& bytes) {
+      ++*started;
+      while (!*open) QThread::msleep(2);
+      saveFileAtomically(path, bytes);
+    };
+  }
+};
+
+QByteArray fileText(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+// A failed send keeps the old key, so the next update sends the picture again.
+TEST(MeterTray, AFailedIconOrFrameSendIsLoggedAndRetriedOnTheNextTick) {
+  MeterRig rig;
+  rig.host.answer("taskbarInfo", EncodableMap{{"supported", true}, {"height", 40}, {"scale", 1.0}});
+  rig.host.setInterfaces({{1, kEth, 0, 0}});
+  rig.host.fail("setTrayIcon", "icon gone");
+  rig.host.fail("setTaskbarFrame", "frame gone");
+  DesktopMeter& m = rig.make();
+  EXPECT_EQ(rig.logCount("Tray icon failed: icon gone"), 1);
+  EXPECT_EQ(rig.logCount("Taskbar meter failed: frame gone"), 1);
+  EXPECT_FALSE(m.state().lastTrayIconKey.has_value());
+  EXPECT_FALSE(m.state().lastTaskbarKey.has_value());
+  EXPECT_EQ(rig.logCount("setTrayIcon failed"), 0) << "reported once, by the drawing step";
+
+  rig.tick();  // nothing moved, yet both are sent again
+  EXPECT_EQ(rig.host.count("setTrayIcon"), 2u);
+  EXPECT_EQ(rig.host.count("setTaskbarFrame"), 2u);
+  EXPECT_EQ(rig.logCount("Tray icon failed: icon gone"), 2);
+
+  rig.host.answer("setTrayIcon", EncodableValue());
+  rig.host.answer("setTaskbarFrame", EncodableValue());
+  rig.tick();
+  rig.tick();
+  EXPECT_EQ(rig.host.count("setTrayIcon"), 3u) << "once it went through, an unchanged icon is not resent";
+  EXPECT_EQ(rig.host.count("setTaskbarFrame"), 3u);
+  EXPECT_EQ(m.state().lastTrayIconKey, std::optional<QString>("0|KB/s|false|16"));
+}
+
+// The host ends the process when "aboutToQuit" is answered: the answer must wait for the save,
+// also when it queues behind a periodic save that is still writing.
+TEST(MeterHostCalls, AboutToQuitIsAnsweredOnlyOnceUsageIsOnDisk) {
+  MeterRig rig;
+  HeldWriter held;
+  rig.writer = held.writer();
+  rig.host.setInterfaces({{1, kEth, 0, 0}});
+  DesktopMeter& m = rig.make();
+  rig.host.setInterfaces({{1, kEth, 1000, 0}});
+  rig.tick();
+  auto periodic = m.flush();  // stands for the 30th tick's save
+  ASSERT_TRUE(runUntil([&] { return *held.started == 1; }));
+  rig.host.setInterfaces({{1, kEth, 3000, 0}});
+  rig.tick();  // counted while the first write is held
+
+  bool answered = false;
+  rig.host.send("aboutToQuit", {}, [&](MethodResponse) { answered = true; });
+  EXPECT_FALSE(runUntil([&] { return answered; }, 300)) << "answered before the save";
+  *held.open = true;
+  ASSERT_TRUE(runUntil([&] { return answered; }));
+  EXPECT_EQ(fileText(rig.usagePath()), R"({"2026-03-07":[3000,0,0,0]})") << "on disk when the answer came";
+  await(std::move(periodic));
+}
+
+// When the host stops waiting and ends the loop, the end of the process still saves.
+TEST(MeterHostCalls, TheEndOfTheEventLoopSavesWhatAWriteInFlightMissed) {
+  MeterRig rig;
+  HeldWriter held;
+  rig.writer = held.writer();
+  rig.host.setInterfaces({{1, kEth, 0, 0}});
+  DesktopMeter& m = rig.make();
+  rig.host.setInterfaces({{1, kEth, 1000, 0}});
+  rig.tick();
+  auto periodic = m.flush();
+  ASSERT_TRUE(runUntil([&] { return *held.started == 1; }));
+  rig.host.setInterfaces({{1, kEth, 2500, 0}});
+  rig.tick();
+  std::thread disk([open = held.open] {
+    QThread::msleep(150);
+    *open = true;
+  });
+  // What QCoreApplication::exec does on its way out.
+  ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+  disk.join();
+  EXPECT_EQ(fileText(rig.usagePath()), R"({"2026-03-07":[2500,0,0,0]})");
+  await(std::move(periodic));
+}
+
+TEST(MeterHostCalls, AnExitRequestSavesUsageBeforeItAnswers) {
+  MeterRig rig;
+  HeldWriter held;
+  rig.writer = held.writer();
+  rig.host.setInterfaces({{1, kEth, 0, 0}});
+  DesktopMeter::Config off;
+  off.enabled = false;  // closing exits
+  DesktopMeter& m = rig.make(off);
+  rig.host.setInterfaces({{1, kEth, 4096, 8}});
+  rig.tick();
+  auto exit = m.exitRequested();
+  ASSERT_TRUE(runUntil([&] { return *held.started == 1; })) << "the exit request saves";
+  *held.open = true;
+  EXPECT_TRUE(await(std::move(exit)));
+  EXPECT_EQ(fileText(rig.usagePath()), R"({"2026-03-07":[4096,8,0,0]})");
+}
+
+TEST(MeterTick, CountsAreNeverNegative) {
+  MeterRig rig;
+  rig.host.setInterfaces({{1, kEth, 0, 0}, {2, kEth, 0, 0}});
+  DesktopMeter& m = rig.make();
+  // A reading the host cannot have taken fails as a whole: nothing booked, no sample.
+  auto huge = FakeHost::interfaces({{1, kEth, 0, 0}, {2, kEth, 0, 0}}, 1);
+  (*(*huge.get<EncodableMap>())[EncodableValue("rows")].get<EncodableList>())[0] = EncodableMap{
+      {"luid", int64_t(1)}, {"type", int32_t(kEth)}, {"hardware", true}, {"up", true}, {"rx", 1e20}, {"tx", 0.0}};
+  rig.host.answer("getInterfaces", huge);
+  rig.tick();
+  EXPECT_EQ(m.store().day("2026-03-07").total(), 0);
+  EXPECT_GE(m.state().down, 0);
+  EXPECT_EQ(rig.logCount("Counter read failed"), 1);
+
+  // Two interfaces that each moved almost 2^63 bytes: the sums stop at the largest count.
+  rig.host.setInterfaces({{1, kEth, INT64_MAX - 10, 0}, {2, kEth, INT64_MAX - 10, 0}});
+  rig.tick(2.0);
+  EXPECT_EQ(m.store().day("2026-03-07").wifiRx, INT64_MAX);
+  EXPECT_GT(m.state().down, 0);
+  rig.host.setInterfaces({{1, kEth, INT64_MAX, 0}, {2, kEth, INT64_MAX, 0}});
+  rig.tick();
+  EXPECT_EQ(m.store().day("2026-03-07").wifiRx, INT64_MAX) << "adding to the largest count keeps it";
+}
+
+TEST(MeterTray, AMobileInterfaceWithoutTrafficShowsTheMobileItem) {
+  MeterRig rig;
+  rig.host.setInterfaces({{1, kEth, 0, 0}, {2, kMobile, 0, 0}});
+  rig.make();
+  const auto& items = *findKey(rig.host.last("setTrayMenu")->args, "items")->get<EncodableList>();
+  ASSERT_GE(items.size(), 3u);
+  EXPECT_EQ(str(findKey(items[2], "id")), "mobile");
+  EXPECT_EQ(str(findKey(items[2], "label")), "Mobile: 0 B");
+}
+
+// taskbarShown follows the host's word only while the meter is on, wanted and supported.
+TEST(MeterTaskbar, ShownOnlyWhileEnabledWantedAndSupported) {
+  struct Case {
+    const char* name;
+    bool enabled, wanted, supported, shown;
+  };
+  const Case cases[] = {{"all", true, true, true, true},
+                        {"meter off", false, true, true, false},
+                        {"not wanted", true, false, true, false},
+                        {"not supported", true, true, false, false}};
+  for (const Case& c : cases) {
+    MeterRig rig;
+    rig.host.answer("taskbarInfo", EncodableMap{{"supported", c.supported}, {"height", 40}, {"scale", 1.0}});
+    DesktopMeter::Config config;
+    config.enabled = c.enabled;
+    config.taskbarMeter = c.wanted;
+    DesktopMeter& m = rig.make(config);
+    rig.host.send("taskbarShownChanged", EncodableMap{{"shown", true}});
+    ASSERT_TRUE(runUntil([&] { return rig.logCount("Speed shown on the taskbar") == 1; })) << c.name;
+    spin();
+    EXPECT_EQ(m.taskbarShown(), c.shown) << c.name;
+  }
+}
+
+TEST(MeterTaskbar, TheAppIconIsFetchedAgainOnlyWhenTheScaleChanges) {
+  MeterRig rig;
+  serveAppIcon(rig.host);
+  rig.host.answer("taskbarInfo", EncodableMap{{"supported", true}, {"height", 40}, {"scale", 1.0}});
+  DesktopMeter& m = rig.make();
+  ASSERT_EQ(rig.host.count("appIcon"), 1u);
+  ASSERT_TRUE(m.state().appIcon.has_value());
+  rig.host.answer("taskbarInfo", EncodableMap{{"supported", true}, {"height", 44}, {"scale", 1.0}});
+  rig.host.send("taskbarChanged");
+  ASSERT_TRUE(runUntil([&] { return m.state().taskbarHeight == 44; }));
+  EXPECT_EQ(rig.host.count("appIcon"), 1u) << "same scale: the icon is kept";
+  rig.host.answer("taskbarInfo", EncodableMap{{"supported", true}, {"height", 44}, {"scale", 1.5}});
+  rig.host.send("taskbarChanged");
+  ASSERT_TRUE(runUntil([&] { return rig.host.count("appIcon") == 2; }));
+  EXPECT_EQ(*findKey(rig.host.last("appIcon")->args, "size"), EncodableValue(30));
+  ASSERT_TRUE(runUntil([&] { return m.state().appIcon && m.state().appIcon->width() == 30; }));
+}
+
+TEST(MeterSwitch, SwitchingBackOnResendsEverythingThatWasSentBefore) {
+  MeterRig rig;
+  rig.host.answer("taskbarInfo", EncodableMap{{"supported", true}, {"height", 40}, {"scale", 1.0}});
+  rig.host.setInterfaces({{1, kEth, 0, 0}});
+  DesktopMeter& m = rig.make();
+  for (const char* method : {"setTrayText", "setTrayIcon", "setTaskbarFrame", "setTrayMenu"})
+    ASSERT_EQ(rig.host.count(method), 1u) << method;
+  await(m.handle("stopMeter"));
+  await(m.handle("startMeter"));
+  // Nothing changed while it was off, yet the host (which dropped the tray) gets it all again.
+  for (const char* method : {"setTrayText", "setTrayIcon", "setTaskbarFrame", "setTrayMenu"})
+    EXPECT_EQ(rig.host.count(method), 2u) << method;
+}

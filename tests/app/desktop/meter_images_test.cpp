@@ -144,8 +144,10 @@ TEST(TaskbarMeter, ArrowColours) {
   EXPECT_NEAR(upLight.lightnessF(), 0.36, 0.01);
   const auto [downPale, upPale] = taskbarArrowColors(0xFFE0E0FF, false);
   EXPECT_NEAR(downPale.lightnessF(), 0.66, 0.01);
-  (void)upLight;
-  (void)upPale;
+  // The upload arrow takes a fixed saturation and lightness whatever the accent's own.
+  EXPECT_NEAR(upPale.hslHueF() * 360, std::fmod(QColor(0xFFE0E0FF).hslHueF() * 360 + 165, 360), 1);
+  EXPECT_NEAR(upPale.hslSaturationF(), 0.85, 0.01);
+  EXPECT_NEAR(upPale.lightnessF(), 0.62, 0.01);
 }
 
 TEST(AppIcon, DecodesOnlyASquareOfTheRightLength) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <cmath>
 
 #include "desktop/net_snapshot.h"
 
@@ -68,6 +69,23 @@ TEST(NetSnapshotTest, MalformedRepliesFailTheWholeReading) {
   EXPECT_NO_THROW(snapshotFromReply(reply({row(1, 6, {{"name", EncodableValue()}})}, EncodableValue())));
   const NetSnapshot s = snapshotFromReply(reply({row(1, 6, {{"rx", 12.9}})}, EncodableValue()));
   EXPECT_EQ(s.counters[0].rx, 12);
+}
+
+// A counter is a whole number of bytes in 0..2^63-1; a host reply outside that is a malformed
+// row, never a negative count.
+TEST(NetSnapshotTest, CountersOutOfRangeFailTheReading) {
+  const std::pair<const char*, EncodableValue> bad[] = {
+      {"rx", 1e20},  {"tx", 1e20},      {"rx", -1e30}, {"rx", int64_t(-1)},
+      {"tx", -0.5},  {"rx", 9223372036854775808.0}, {"rx", std::nan("")}, {"tx", HUGE_VAL},
+  };
+  for (const auto& [key, value] : bad) {
+    EXPECT_THROW(snapshotFromReply(reply({row(1, 6, {{key, value}})}, EncodableValue())), std::invalid_argument)
+        << key << " = " << (value.is<double>() ? *value.get<double>() : double(*value.asInteger()));
+  }
+  const NetSnapshot top = snapshotFromReply(
+      reply({row(1, 6, {{"rx", int64_t(INT64_MAX)}, {"tx", 9223372036854774784.0}})}, EncodableValue()));
+  EXPECT_EQ(top.counters[0].rx, INT64_MAX);
+  EXPECT_EQ(top.counters[0].tx, 9223372036854774784);
 }
 
 }  // namespace

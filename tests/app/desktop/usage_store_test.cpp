@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <thread>
 
 #include "core/data_dir.h"
 #include "desktop/usage_store.h"
@@ -56,6 +57,15 @@ const std::vector<LoadCase> kLoads = {
     {"a_json_array", R"([1,2,3,4])", true, R"({"2026-01-09":[1,0,0,0]})"},
     {"not_json", "{\"2026-01-01\":[1,2,", true, R"({"2026-01-09":[1,0,0,0]})"},
     {"empty_file", "", true, R"({"2026-01-09":[1,0,0,0]})"},
+    // A count is a whole number in 0..2^63-1: anything else is as damaged as a text.
+    {"largest_count_loads", R"({"2026-01-01":[9223372036854775807,0,0,0]})", false,
+     R"({"2026-01-01":[9223372036854775807,0,0,0],"2026-01-09":[1,0,0,0]})"},
+    {"huge_number", R"({"2026-01-01":[1e30,0,0,0],"2026-01-02":[1,1,1,1]})", true, R"({"2026-01-09":[1,0,0,0]})"},
+    {"huge_negative", R"({"2026-01-01":[-1e30,0,0,0]})", true, R"({"2026-01-09":[1,0,0,0]})"},
+    {"above_int64", R"({"2026-01-01":[18446744073709551615,0,0,0]})", true, R"({"2026-01-09":[1,0,0,0]})"},
+    {"just_above_int64", R"({"2026-01-01":[9223372036854775808,0,0,0]})", true, R"({"2026-01-09":[1,0,0,0]})"},
+    {"negative_count", R"({"2026-01-01":[5,-1,0,0]})", true, R"({"2026-01-09":[1,0,0,0]})"},
+    {"negative_fraction", R"({"2026-01-01":[5,-0.5,0,0]})", true, R"({"2026-01-09":[1,0,0,0]})"},
 };
 
 class UsageLoad : public ::testing::TestWithParam<LoadCase> {};
@@ -129,6 +139,48 @@ TEST(UsageStore, FailedSaveKeepsChangesForTheNextSave) {
   await(store.save());
   EXPECT_FALSE(store.dirty());
   EXPECT_EQ(d.read(), R"({"2026-01-01":[5,0,0,0]})");
+}
+
+TEST(UsageStore, AdditionsStopAtTheLargestCountInsteadOfTurningNegative) {
+  StoreDir d;
+  d.write(R"({"2026-01-01":[9223372036854775807,9223372036854775806,0,0]})");
+  DesktopUsageStore store(d.path());
+  store.add("2026-01-01", 1, 5, 9223372036854775807, 1);
+  store.add("2026-01-01", 0, 0, 9223372036854775807, 0);
+  const DailyUsage u = store.day("2026-01-01");
+  EXPECT_EQ(u.wifiRx, INT64_MAX);
+  EXPECT_EQ(u.wifiTx, INT64_MAX);
+  EXPECT_EQ(u.mobileRx, INT64_MAX);
+  EXPECT_EQ(u.mobileTx, 1);
+  EXPECT_EQ(u.total(), INT64_MAX) << "the day's total saturates too";
+  await(store.save());
+  EXPECT_EQ(d.read(), R"({"2026-01-01":[9223372036854775807,9223372036854775807,9223372036854775807,1]})");
+}
+
+// The end of the process: the loop no longer runs, a save is still writing older data.
+TEST(UsageStore, BlockingSaveWaitsForTheWriteInFlightAndLeavesTheLatestData) {
+  StoreDir d;
+  std::atomic<bool> release{false};
+  std::atomic<int> started{0};
+  DesktopUsageStore store(d.path(), [&](const QString& p, const QByteArray& b) {
+    if (++started == 1)
+      while (!release) QThread::msleep(2);
+    saveFileAtomically(p, b);
+  });
+  store.add("2026-01-01", 1, 0, 0, 0);
+  auto periodic = store.save();
+  ASSERT_TRUE(runUntil([&] { return started == 1; }));
+  store.add("2026-01-01", 2, 0, 0, 0);
+  std::thread releaser([&] {
+    QThread::msleep(200);
+    release = true;
+  });
+  store.saveBlocking();  // no event loop turns from here on
+  releaser.join();
+  EXPECT_EQ(d.read(), R"({"2026-01-01":[3,0,0,0]})");
+  EXPECT_FALSE(store.dirty());
+  await(std::move(periodic));
+  EXPECT_EQ(d.read(), R"({"2026-01-01":[3,0,0,0]})") << "the late wake-up of the old save writes nothing older";
 }
 
 // Saves requested while one is writing wait for it; the writer never runs twice at once and

@@ -162,6 +162,10 @@ class FakeHost {
 
   // A host-to-app call, not awaited, as the real host sends it.
   void send(const std::string& method, const EncodableValue& args = {}) { channel_.invokeMethod(method, args); }
+  // The same, with the app's answer handed to `answered` when it comes.
+  void send(const std::string& method, const EncodableValue& args, std::function<void(MethodResponse)> answered) {
+    channel_.invokeMethod(method, args, std::move(answered));
+  }
 
   size_t count(const std::string& method) const {
     size_t n = 0;

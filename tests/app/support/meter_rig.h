@@ -17,6 +17,8 @@ struct MeterRig {
   int64_t micros = 5'000'000;
   QDateTime now = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 1));
   std::unique_ptr<app::DesktopMeter> meter;
+  // How the usage file is written (default: the store's own); set before make().
+  app::DesktopUsageStore::Writer writer;
 
   QString usagePath() const { return dir.filePath(QStringLiteral("usage.json")); }
   QString shareDir() const { return dir.filePath(QStringLiteral("tmp/Velmora/share")); }
@@ -27,7 +29,7 @@ struct MeterRig {
     o.now = [this] { return now; };
     o.tickTimer = false;
     o.shareDir = shareDir();
-    meter = std::make_unique<app::DesktopMeter>(pair.app(), std::make_unique<app::DesktopUsageStore>(usagePath()), o);
+    meter = std::make_unique<app::DesktopMeter>(pair.app(), std::make_unique<app::DesktopUsageStore>(usagePath(), writer), o);
     meter->applyConfig(config);
     if (startIt) await(meter->start());
     return *meter;
