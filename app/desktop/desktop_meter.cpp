@@ -35,7 +35,11 @@ QString errorText(std::exception_ptr e) {
 // Clears a flag when the scope ends, also by an exception.
 struct FlagGuard {
   bool* flag;
-  ~FlagGuard() { *flag = false; }
+  ~FlagGuard() { release(); }
+  void release() {
+    if (flag) *flag = false;
+    flag = nullptr;
+  }
 };
 
 const EncodableValue* argOf(const EncodableValue& args, const char* key) {
@@ -262,8 +266,13 @@ QCoro::Task<> DesktopMeter::tick() {
 
   if (s_.enabled) co_await updateTray();
   ++s_.ticks;
-  if (s_.ticks % 30 == 0) co_await flush();
-  if (s_.ticks % 10 == 0 && s_.enabled) co_await updateMenu();
+  const bool menu = s_.ticks % 10 == 0 && s_.enabled;
+  if (s_.ticks % 30 == 0) {
+    // A slow disk must not stop the counting: the next ticks run while this one saves.
+    busy.release();
+    co_await flush();
+  }
+  if (menu) co_await updateMenu();
 }
 
 QCoro::Task<> DesktopMeter::flush() {

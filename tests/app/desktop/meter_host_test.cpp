@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-#include "desktop/data_dir.h"
+#include "core/data_dir.h"
 
 #include "meter_rig.h"
 
@@ -588,4 +588,26 @@ TEST(MeterSwitch, SwitchingBackOnResendsEverythingThatWasSentBefore) {
   // Nothing changed while it was off, yet the host (which dropped the tray) gets it all again.
   for (const char* method : {"setTrayText", "setTrayIcon", "setTaskbarFrame", "setTrayMenu"})
     EXPECT_EQ(rig.host.count(method), 2u) << method;
+}
+
+// Waiting for the disk is not waiting for the host: the ticks after a saving tick still count.
+TEST(MeterTick, ASlowPeriodicSaveDoesNotStopTheCounting) {
+  MeterRig rig;
+  HeldWriter held;
+  rig.writer = held.writer();
+  rig.host.setInterfaces({{1, kEth, 0, 0}});
+  DesktopMeter& m = rig.make();
+  for (int i = 1; i <= 29; ++i) rig.tick();
+  rig.host.setInterfaces({{1, kEth, 100, 0}});
+  rig.advance(1);
+  auto saving = m.tick();  // the 30th tick: its save is held
+  ASSERT_TRUE(runUntil([&] { return *held.started == 1; }));
+  rig.host.setInterfaces({{1, kEth, 700, 0}});
+  rig.tick();
+  EXPECT_EQ(m.state().ticks, 31);
+  EXPECT_EQ(m.store().day("2026-03-07").wifiRx, 700) << "counted while the disk was busy";
+  EXPECT_DOUBLE_EQ(m.state().down, 600);
+  *held.open = true;
+  await(std::move(saving));
+  ASSERT_TRUE(runUntil([&] { return !m.store().saving(); }));
 }
