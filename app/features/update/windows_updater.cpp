@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -141,11 +142,15 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
     HttpRequest request;
     request.url = url;
     request.maxRedirects = kMaxRedirects;
+    QElapsedTimer sent;
+    sent.start();
     reply = client.send(std::move(request));
     QCoro::Task<void> opening = reply->opened();  // bounded by the connection time-out
     co_await opening;
     connected = true;
-    QCoro::Task<void> head = reply->head(options.responseTimeout);
+    // The response's limit counts from the request, the connection included.
+    const auto left = std::max<qint64>(1, options.responseTimeout.count() - sent.elapsed());
+    QCoro::Task<void> head = reply->head(std::chrono::milliseconds(left));
     co_await head;
     if (reply->status() != 200) throw UpdateFailure(QStringLiteral("The website responded %1").arg(reply->status()));
     if (const auto length = reply->header("content-length")) {

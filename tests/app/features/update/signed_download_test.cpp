@@ -11,6 +11,7 @@
 
 #include "core/app_log.h"
 #include "features/update/windows_updater.h"
+#include "meter_rig.h"
 #include "qt_printers.h"
 #include "update_site.h"
 
@@ -367,4 +368,28 @@ TEST(SelfInstallerSetup, TheInstallRoutineDownloadsStartsAndQuits) {
     EXPECT_EQ(e.message(), "Couldn\u2019t start the installer (denied)");
   }
   EXPECT_EQ(quits, 1);
+}
+
+TEST(SelfInstallerSetup, AfterStartingTheInstallerTheMeterQuitsWithTheUpdateReason) {
+  VLM_REQUIRE_SPEEDTEST_SERVER(server);
+  vlm::testing::MeterRig rig;
+  rig.make();
+  ASSERT_EQ(DesktopMeter::instance(), rig.meter.get());
+  Release r(server, QStringLiteral("quit"));
+  QTemporaryDir program;
+  QFile marker(program.path() + QStringLiteral("/velmora-setup.ini"));
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.close();
+  auto starter = std::make_shared<RecordingStarter>();
+  WindowsInstallerOptions o;
+  o.programDir = program.path();
+  o.dataDir = r.data.path();
+  o.download = r.options();
+  o.starter = starter;  // the quit is the app's own
+  auto installer = windowsInstaller(o);
+  ASSERT_TRUE(installer);
+  run(installer->install(r.info, {}), 30s);
+  EXPECT_EQ(starter->programs.size(), 1u);
+  EXPECT_EQ(rig.logCount(QStringLiteral("Quit to finish the update")), 1);
+  EXPECT_EQ(rig.host.count("quit"), 1u) << "the host was asked to quit";
 }
