@@ -231,14 +231,13 @@ QCoro::Task<> UpdateChecker::checkTask(bool silent) {
   if (!running_) {
     running_ = std::make_shared<Running>();
     visible_ = !silent;
-    runDetached(runCheck(silent, running_));
+    runDetached(runCheck(running_));
   }
   auto running = running_;
   co_await running->ended;
 }
 
-QCoro::Task<> UpdateChecker::runCheck(bool silent, std::shared_ptr<Running> running) {
-  Q_UNUSED(silent);
+QCoro::Task<> UpdateChecker::runCheck(std::shared_ptr<Running> running) {
   auto alive = alive_;
   QCoro::Task<> starting = init();
   co_await starting;

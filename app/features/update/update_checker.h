@@ -127,7 +127,7 @@ class UpdateChecker : public QObject {
  private:
   struct Running;
   QCoro::Task<> lookUpRunningVersion();
-  QCoro::Task<> runCheck(bool silent, std::shared_ptr<Running> running);
+  QCoro::Task<> runCheck(std::shared_ptr<Running> running);
   QCoro::Task<> selfInstall(ReleaseInfo release);
   void storeRelease();
   void notify() { Q_EMIT changed(); }
