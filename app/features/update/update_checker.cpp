@@ -356,7 +356,7 @@ QCoro::QmlTask UpdateChecker::startUpdate() {
   auto asValue = [](UpdateChecker* self) -> QCoro::Task<QVariant> {
     QCoro::Task<std::optional<QString>> starting = self->startUpdateTask();
     const auto page = co_await starting;
-    co_return page ? QVariant(*page) : QVariant();
+    co_return page ? QVariant(*page) : QVariant::fromValue(nullptr);
   };
   return asValue(this);
 }
@@ -390,22 +390,27 @@ QString UpdateChecker::latestName() const {
   return releaseName(latest_->version, latest_->build, sameNames(latest_, currentVersion_, currentBuild_));
 }
 
-QVariant UpdateChecker::currentBuildValue() const { return currentBuild_ ? QVariant(*currentBuild_) : QVariant(); }
+namespace {
+// QML reads this as null; an empty QVariant would read as undefined.
+QVariant none() { return QVariant::fromValue(nullptr); }
+}  // namespace
+
+QVariant UpdateChecker::currentBuildValue() const { return currentBuild_ ? QVariant(*currentBuild_) : none(); }
 
 QVariant UpdateChecker::latestValue() const {
-  if (!latest_) return {};
+  if (!latest_) return none();
   QVariantMap m;
   m.insert(QStringLiteral("version"), latest_->version);
   m.insert(QStringLiteral("url"), browsablePage(latest_->url).value_or(QString()));
-  m.insert(QStringLiteral("build"), latest_->build ? QVariant(*latest_->build) : QVariant());
+  m.insert(QStringLiteral("build"), latest_->build ? QVariant(*latest_->build) : none());
   m.insert(QStringLiteral("hasPackage"), latest_->package.has_value());
   return m;
 }
 
-QVariant UpdateChecker::lastCheckedValue() const { return lastChecked_ ? QVariant(*lastChecked_) : QVariant(); }
+QVariant UpdateChecker::lastCheckedValue() const { return lastChecked_ ? QVariant(*lastChecked_) : none(); }
 
-QVariant UpdateChecker::lastFailedValue() const { return lastFailed_ ? QVariant(*lastFailed_) : QVariant(); }
+QVariant UpdateChecker::lastFailedValue() const { return lastFailed_ ? QVariant(*lastFailed_) : none(); }
 
-QVariant UpdateChecker::installErrorValue() const { return installError_ ? QVariant(*installError_) : QVariant(); }
+QVariant UpdateChecker::installErrorValue() const { return installError_ ? QVariant(*installError_) : none(); }
 
 }  // namespace vlm::app
