@@ -8,8 +8,10 @@
 #include "common/host_args.h"
 #include "common/pixels.h"
 #include "common/tray_tooltip.h"
+#include "dpi_functions.h"
 #include "interface_table.h"
 #include "meter_pixels.h"
+#include "modal_loop.h"
 #include "registry.h"
 #include "share_sheet.h"
 #include "system_services.h"
@@ -29,7 +31,7 @@ TrayMenuTracker& MenuTracker() {
   return tracker;
 }
 
-int SmallIconWidth() { return GetSystemMetricsForDpi(SM_CXSMICON, GetDpiForSystem()); }
+int SmallIconWidth() { return SystemMetricForDpi(SM_CXSMICON, SystemDpi()); }
 
 HICON LoadAppIcon(int size) {
   return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAppIconResource), IMAGE_ICON,
@@ -55,7 +57,7 @@ DesktopIntegration::DesktopIntegration(BinaryMessenger& messenger, HWND mainWind
   iconData_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   iconData_.uCallbackMessage = WM_APP_TRAY_CALLBACK;
   iconData_.hIcon = appIcon_;
-  wcscpy_s(iconData_.szTip, L"Velmora");
+  wcscpy_s(iconData_.szTip, WideFromUtf8(kDefaultTooltip).c_str());
 }
 
 DesktopIntegration::~DesktopIntegration() {
@@ -218,11 +220,23 @@ void DesktopIntegration::ShowMainWindow() {
   SetForegroundWindow(mainWindow_);
 }
 
-void DesktopIntegration::ShowTrayMenu() {
+std::wstring MenuLabelText(const std::string& label) {
+  // A lone "&" marks the next letter as the item's access key and is not drawn.
+  const std::wstring wide = WideFromUtf8(label);
+  std::wstring out;
+  out.reserve(wide.size());
+  for (wchar_t c : wide) {
+    out.push_back(c);
+    if (c == L'&') out.push_back(L'&');
+  }
+  return out;
+}
+
+HMENU BuildTrayMenu(const std::vector<TrayMenuItem>& entries) {
   HMENU menu = CreatePopupMenu();
-  if (!menu) return;
-  for (size_t i = 0; i < menuItems_.size(); ++i) {
-    const TrayMenuItem& item = menuItems_[i];
+  if (!menu) return nullptr;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TrayMenuItem& item = entries[i];
     if (item.separator) {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
       continue;
@@ -230,26 +244,37 @@ void DesktopIntegration::ShowTrayMenu() {
     UINT flags = MF_STRING;
     if (!item.enabled) flags |= MF_GRAYED;
     if (item.hasChecked && item.checked) flags |= MF_CHECKED;
-    AppendMenuW(menu, flags, kTrayMenuFirstCommand + i, WideFromUtf8(item.label).c_str());
+    AppendMenuW(menu, flags, kTrayMenuFirstCommand + i, MenuLabelText(item.label).c_str());
   }
-  if (menuItems_.empty())
-    AppendMenuW(menu, MF_STRING, kTrayMenuFirstCommand, WideFromUtf8(kOpenMenuLabel).c_str());
+  return menu;
+}
+
+void DesktopIntegration::ShowTrayMenu() {
+  // The choice is resolved against the list that was shown: the app may send a new one while
+  // the menu is open.
+  const std::vector<TrayMenuItem> shown = TrayMenuEntries(menuItems_);
+  HMENU menu = BuildTrayMenu(shown);
+  if (!menu) return;
 
   POINT cursor{};
   GetCursorPos(&cursor);
   SetForegroundWindow(mainWindow_);
   int command = 0;
-  if (MenuTracker())
-    command = MenuTracker()(menu, mainWindow_, cursor);
-  else
-    command = static_cast<int>(TrackPopupMenu(
-        menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, mainWindow_,
-        nullptr));
-  PostMessageW(mainWindow_, WM_NULL, 0, 0);
-  DestroyMenu(menu);
+  {
+    // A close inside the menu's loop waits until it returns, so `this` is still alive below.
+    ModalLoop loop([] { EndMenu(); });
+    if (MenuTracker())
+      command = MenuTracker()(menu, mainWindow_, cursor);
+    else
+      command = static_cast<int>(TrackPopupMenu(
+          menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, mainWindow_,
+          nullptr));
+    PostMessageW(mainWindow_, WM_NULL, 0, 0);
+    DestroyMenu(menu);
+  }
 
-  const std::optional<std::string> id = TrayMenuChoice(menuItems_, command);
-  if (!id) return;
+  const std::optional<std::string> id = TrayMenuChoice(shown, command);
+  if (!id || quitting_) return;
   if (TrayMenuTargetFor(*id) == TrayMenuTarget::ShowWindow)
     ShowMainWindow();
   else
@@ -456,6 +481,7 @@ void DesktopIntegration::HandleMethodCall(const MethodCall& call, MethodResult r
       return;
     }
     case DesktopMethod::PickSavePath: {
+      // Runs the dialog's own loop; a close inside it waits (see ModalLoop).
       const std::wstring path = PickSavePath(mainWindow_, WideFromUtf8(GetStringArgument(args, kKeyName)));
       if (path.empty())
         result.success();

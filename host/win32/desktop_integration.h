@@ -77,6 +77,11 @@ class DesktopIntegration {
   std::unique_ptr<TaskbarMeter> meter_;
 };
 
+// The popup menu for these entries (TrayMenuEntries), command kTrayMenuFirstCommand + index;
+// "&" in a label is shown as itself. The caller destroys it.
+HMENU BuildTrayMenu(const std::vector<host::TrayMenuItem>& entries);
+std::wstring MenuLabelText(const std::string& label);
+
 // The app icon (resource 101) rendered at size x size as RGBA, top row first; empty for a
 // size outside 1 to 256 or when it cannot be rendered.
 ByteList GetAppIconRgba(int size);

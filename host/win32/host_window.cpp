@@ -1,6 +1,8 @@
 #include "host_window.h"
 
 #include "common/dpi_geometry.h"
+#include "dpi_functions.h"
+#include "modal_loop.h"
 #include "text_convert.h"
 #include "view_host.h"
 
@@ -56,6 +58,11 @@ void HostWindow::OnDestroying() {
 }
 
 LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Closing inside a menu's or dialog's loop would free what the code below that loop uses.
+  if (message == WM_CLOSE && ModalLoop::Active()) {
+    ModalLoop::DeferClose(window);
+    return 0;
+  }
   if (view_) {
     if (std::optional<LRESULT> result = OfferMessageToView(*view_, window, message, wParam, lParam)) return *result;
   }
@@ -68,8 +75,7 @@ LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       if (view_) view_->reloadSystemFonts();
       break;
     case WM_GETMINMAXINFO: {
-      const int dpi = static_cast<int>(GetDpiForWindow(window));
-      const vlm::host::Size minimum = vlm::host::minimumTrackingSize(dpi > 0 ? dpi : 96);
+      const vlm::host::Size minimum = vlm::host::minimumTrackingSize(static_cast<int>(WindowDpi(window)));
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
       info->ptMinTrackSize.x = minimum.width;
       info->ptMinTrackSize.y = minimum.height;

@@ -11,6 +11,7 @@
 #include "common/host_args.h"
 #include "host_window.h"
 #include "share_sheet.h"
+#include "single_instance.h"
 #include "text_convert.h"
 #include "window_messages.h"
 
@@ -44,15 +45,20 @@ void CentreOnWorkArea(HWND window) {
 
 int Run() {
   if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) OpenDebugConsole();
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // Only a successful call (S_OK or S_FALSE) is balanced by CoUninitialize.
+  const bool comReady = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  const auto uninitializeCom = [comReady] {
+    if (comReady) CoUninitialize();
+  };
 
   EngineProject project = DefaultEngineProject();
   std::vector<std::string> arguments = ReadCommandLineArguments();
   const bool hidden = vlm::host::hasHiddenSwitch(arguments);
 
   // Owned for the life of the process: the name is what a second copy finds.
-  CreateMutexW(nullptr, TRUE, kSingleInstanceMutex);
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, kSingleInstanceMutex);
+  const DWORD mutexError = GetLastError();
+  if (AnotherCopyRuns(mutex, mutexError)) {
     if (!hidden) {
       if (HWND running = FindWindowW(kMainWindowClass, kMainWindowTitle)) {
         DWORD process = 0;
@@ -61,7 +67,7 @@ int Run() {
         PostMessageW(running, WM_APP_SHOW_MAIN_WINDOW, 0, 0);
       }
     }
-    CoUninitialize();
+    uninitializeCom();
     return 0;
   }
 
@@ -70,7 +76,7 @@ int Run() {
   if (!window->Create(kMainWindowTitle, POINT{vlm::host::kWindowOriginX, vlm::host::kWindowOriginY},
                       SIZE{vlm::host::kWindowWidth, vlm::host::kWindowHeight})) {
     window.reset();
-    CoUninitialize();
+    uninitializeCom();
     return 1;
   }
   CentreOnWorkArea(window->GetHandle());
@@ -82,7 +88,7 @@ int Run() {
     DispatchMessageW(&msg);
   }
   ReleaseShareRegistration();
-  CoUninitialize();
+  uninitializeCom();
   window.reset();
   return 0;
 }

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "common/host_args.h"
+#include "text_convert.h"
+
 namespace vlm::win32 {
 
 // The share sheet's interfaces, which the compiler's headers lack. Each lists its methods in
@@ -436,7 +439,7 @@ bool ShowShareWindow(HWND window, const wchar_t* title, const wchar_t* text, con
   g_manager = manager;
   g_token = share::EventRegistrationToken{};
 
-  const std::wstring shareTitle = (title && *title) ? title : L"Velmora";
+  const std::wstring shareTitle = (title && *title) ? title : WideFromUtf8(vlm::host::kWindowTitle);
   auto* handler = new RequestedHandler(shareTitle, text ? text : L"", path ? path : L"");
   const HRESULT added = manager->add_DataRequested(handler, &g_token);
   handler->Release();

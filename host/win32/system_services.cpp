@@ -1,5 +1,7 @@
 #include "system_services.h"
 
+#include "modal_loop.h"
+
 #include <knownfolders.h>
 #include <shlobj.h>
 
@@ -89,7 +91,13 @@ std::wstring PickSavePath(HWND owner, const std::wstring& fileName) {
     pictures->Release();
   }
   if (SaveHook()) SaveHook()(dialog);
-  if (SUCCEEDED(dialog->Show(owner))) {
+  HRESULT shown = E_FAIL;
+  {
+    // Quitting while the dialog is open cancels it; the close itself waits for Show to return.
+    ModalLoop loop([dialog] { dialog->Close(HRESULT_FROM_WIN32(ERROR_CANCELLED)); });
+    shown = dialog->Show(owner);
+  }
+  if (SUCCEEDED(shown)) {
     IShellItem* item = nullptr;
     if (SUCCEEDED(dialog->GetResult(&item)) && item) {
       PWSTR path = nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "dpi_functions.h"
 #include "registry.h"
 #include "uia_client.h"
 #include "window_messages.h"
@@ -26,7 +27,7 @@ std::atomic<int> g_windows11Override{-1};
 
 int EffectiveDpi(int dpi) { return dpi > 0 ? dpi : 96; }
 
-int SystemDpi() {
+int ScreenDpi() {
   HDC screen = GetDC(nullptr);
   int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
   if (screen) ReleaseDC(nullptr, screen);
@@ -38,10 +39,10 @@ TaskbarInfo Measure(HWND taskbar) {
   info.supported = IsWindows11OrLater();
   RECT r{};
   if (taskbar && GetWindowRect(taskbar, &r)) {
-    info.dpi = EffectiveDpi(static_cast<int>(GetDpiForWindow(taskbar)));
+    info.dpi = EffectiveDpi(static_cast<int>(WindowDpi(taskbar)));
     info.thickness = std::min(r.right - r.left, r.bottom - r.top);
   } else {
-    info.dpi = SystemDpi();
+    info.dpi = ScreenDpi();
     info.thickness = MulDiv(48, info.dpi, 96);
   }
   return info;

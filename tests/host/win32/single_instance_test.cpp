@@ -4,6 +4,7 @@
 
 #include "common/host_args.h"
 #include "win32_test_support.h"
+#include "single_instance.h"
 #include "window_messages.h"
 
 using namespace vlm::win32;
@@ -156,4 +157,48 @@ TEST(SingleInstance, RealFirstCopyStartsHiddenAndIsShownByASecondCopy) {
   // Close to tray is off until the app turns it on: closing ends the program with 0.
   PostMessageW(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.Wait(), std::optional<DWORD>(0));
+}
+
+TEST(SingleInstance, WhatCreatingTheMutexSaysAboutAnotherCopy) {
+  HANDLE some = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x40));
+  const struct {
+    HANDLE mutex;
+    DWORD error;
+    bool another;
+  } cases[] = {
+      {some, ERROR_SUCCESS, false},
+      {some, ERROR_ALREADY_EXISTS, true},
+      {nullptr, ERROR_ACCESS_DENIED, true},  // made in another security context
+      {nullptr, ERROR_INVALID_HANDLE, false},  // a name clash with another kind of object: nothing runs
+      {nullptr, ERROR_NOT_ENOUGH_MEMORY, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AnotherCopyRuns(c.mutex, c.error), c.another) << c.error;
+}
+
+TEST(SingleInstance, MutexOfAnotherSecurityContextCountsAsARunningCopy) {
+  // A copy running elevated or in another session made the mutex with a DACL that lets this
+  // user in for nothing: opening it is refused, and that still means "already running".
+  SECURITY_DESCRIPTOR descriptor{};
+  ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+  alignas(ACL) unsigned char aclBuffer[64] = {};
+  auto* acl = reinterpret_cast<ACL*>(aclBuffer);
+  ASSERT_TRUE(InitializeAcl(acl, sizeof(aclBuffer), ACL_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE));
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), &descriptor, FALSE};
+  HANDLE held = CreateMutexW(&attributes, TRUE, kSingleInstanceMutex);
+  ASSERT_NE(held, nullptr);
+  HANDLE probe = OpenMutexW(SYNCHRONIZE, FALSE, kSingleInstanceMutex);
+  const DWORD probeError = GetLastError();
+  if (probe) {
+    CloseHandle(probe);
+    CloseHandle(held);
+    GTEST_SKIP() << "this Wine does not enforce an empty DACL on named mutexes";
+  }
+  EXPECT_EQ(probeError, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  Process second;
+  ASSERT_TRUE(second.Start(L"--hidden"));
+  EXPECT_EQ(second.Wait(), std::optional<DWORD>(0)) << "a copy that cannot open the mutex started anyway";
+  EXPECT_EQ(FindMainWindowOf(second.info.dwProcessId), nullptr);
+  CloseHandle(held);
 }
