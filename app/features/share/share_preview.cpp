@@ -41,6 +41,8 @@ void SharePreview::paint(QPainter* p) {
   const QSize device = (r.size() * dpr).toSize();
   if (scaled_.size() != device || scaledKey_ != source_->image().cacheKey()) {
     scaled_ = source_->image().scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The brush below maps its pixels itself; a kept ratio of 3 would shrink the texture.
+    scaled_.setDevicePixelRatio(1.0);
     scaledKey_ = source_->image().cacheKey();
   }
   p->setRenderHint(QPainter::Antialiasing);

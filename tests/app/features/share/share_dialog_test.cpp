@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QPainter>
 #include <QTest>
 
 #include "app.h"
@@ -294,6 +295,47 @@ TEST_F(ShareDialogTest, ThePreviewShrinksWithTheWindow) {
     EXPECT_LE(topLeft.x() + preview->width(), c.width - 20);
     closeDialog();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The preview paints the shared 3x image once, scaled to the item: not a third of it tiled.
+TEST(SharePreviewTest, PaintsTheWholeCardScaledToTheItem) {
+  loadBundledFonts();
+  ShareImage share;
+  share.setCard(ResultCard(SpeedTestResult(QDateTime(QDate(2026, 3, 3), QTime(9, 5)), 94.27, 18.4, 12.6, 3.2, "wifi",
+                                           std::nullopt, std::nullopt, 1000),
+                           TestUnit::Mbps, true),
+                ShareTexts::forResult({}));
+  SharePreview preview;
+  preview.setSource(&share);
+  preview.setSize(QSizeF(180, 300));  // taller than the card's proportions: centred vertically
+  const QRectF r = preview.cardRect();
+  EXPECT_DOUBLE_EQ(r.width(), 180);
+  EXPECT_DOUBLE_EQ(r.height(), 225);
+  EXPECT_DOUBLE_EQ(r.top(), 37.5);
+
+  preview.setSize(QSizeF(180, 225));
+  QImage painted(180, 225, QImage::Format_ARGB32_Premultiplied);
+  painted.fill(Qt::transparent);
+  QPainter p(&painted);
+  preview.paint(&p);
+  p.end();
+  const QImage expected = share.image().scaled(180, 225, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // Mean difference over the card inside its rounded corners.
+  double diff = 0;
+  int n = 0;
+  for (int y = 12; y < 213; ++y)
+    for (int x = 12; x < 168; ++x) {
+      const QRgb got = painted.pixel(x, y), want = expected.pixel(x, y);
+      diff += std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) + std::abs(qBlue(got) - qBlue(want));
+      ++n;
+    }
+  EXPECT_LT(diff / n, 3.0) << "the preview is the card, scaled";
+  EXPECT_EQ(qAlpha(painted.pixel(0, 0)), 0) << "the corner is rounded off";
+  EXPECT_EQ(qAlpha(painted.pixel(90, 112)), 255);
 }
 
 }  // namespace
