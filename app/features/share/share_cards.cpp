@@ -560,9 +560,4 @@ void UsageCard::paintContent(Canvas& c) const {
   col.layout(c.content);
 }
 
-bool systemUses24Hour() {
-  const QString f = QLocale::system().timeFormat(QLocale::ShortFormat);
-  return f.contains(QLatin1Char('H'));
-}
-
 }  // namespace vlm::app

@@ -124,7 +124,4 @@ class UsageCard : public ShareCard {
   bool byMonth_;
 };
 
-// Whether the system shows times on the 24-hour clock.
-bool systemUses24Hour();
-
 }  // namespace vlm::app

@@ -46,6 +46,8 @@ const QLocale& english() {
   return l;
 }
 QString siteUrl() { return QString::fromUtf8(build::kSiteUrl); }
+// The system's clock setting: a short time pattern with "H" counts hours 0 to 23.
+bool uses24HourClock() { return QLocale::system().timeFormat(QLocale::ShortFormat).contains(QLatin1Char('H')); }
 }  // namespace
 
 ShareTexts ShareTexts::forResult(const SpeedTestResult& result) {
@@ -80,7 +82,7 @@ bool ShareImage::setResult(const QVariant& result, int unit) {
   }
   const SpeedTestResult r = result.value<SpeedTestResult>();
   const TestUnit u = unit == int(TestUnit::Mbs) ? TestUnit::Mbs : TestUnit::Mbps;
-  setCard(ResultCard(r, u, systemUses24Hour()), ShareTexts::forResult(r));
+  setCard(ResultCard(r, u, uses24HourClock()), ShareTexts::forResult(r));
   return true;
 }
 
