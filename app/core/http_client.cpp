@@ -70,9 +70,13 @@ NetError NetError::fromCurl(int code, const char* detail) {
     case CURLE_ABORTED_BY_CALLBACK:
       kind = Kind::Cancelled;
       break;
-    case CURLE_OUT_OF_MEMORY:
-    case CURLE_BAD_FUNCTION_ARGUMENT:
+    // What the server sent was no HTTP: a reply without a status line ("Received HTTP/0.9"),
+    // or a header line too long to hold (curl reports that as out of memory).
     case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_OUT_OF_MEMORY:
+      kind = Kind::Http;
+      break;
+    case CURLE_BAD_FUNCTION_ARGUMENT:
     case CURLE_URL_MALFORMAT:
     case CURLE_FAILED_INIT:
     case CURLE_NOT_BUILT_IN:
@@ -474,7 +478,19 @@ QCoro::Task<void> HttpReply::drain(std::chrono::milliseconds limit, QByteArray* 
     if (limit.count() > 0) {
       left = std::chrono::milliseconds(std::max<qint64>(1, limit.count() - clock.elapsed()));
     }
-    auto chunk = co_await next(left);
+    std::optional<QByteArray> chunk;
+    bool timedOut = false;
+    QCoro::Task<std::optional<QByteArray>> reading = next(left);
+    try {
+      chunk = co_await reading;
+    } catch (const NetError& e) {
+      if (e.kind() != NetError::Kind::Timeout) throw;
+      timedOut = true;
+    }
+    // The whole body had `limit`: name that, not the slice that was left of it.
+    if (timedOut)
+      throw NetError(NetError::Kind::Timeout,
+                     QStringLiteral("Response body of %1 timed out after %2 ms").arg(url_.toString()).arg(limit.count()));
     if (!chunk) break;
     if (into) into->append(*chunk);
   }
@@ -529,6 +545,12 @@ void HttpClient::applyOptions(CURL* easy, const HttpOptions& o, const QByteArray
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, o.http1Only ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_2TLS);
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, o.receiveBuffer);
   curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+  // Removing a handle whose name lookup still runs would otherwise wait for the lookup thread
+  // (seconds on a DNS server that never answers), on whatever thread closes the request:
+  // the interface thread for the warm-up, the worker at the end of a phase.
+#if LIBCURL_VERSION_NUM >= 0x075700
+  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+#endif
   if (!caBlob.isEmpty()) {
     curl_blob blob{const_cast<char*>(caBlob.constData()), static_cast<size_t>(caBlob.size()), CURL_BLOB_COPY};
     curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);

@@ -89,6 +89,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
   if (starting_ || isRunningPhase(phase_)) co_return;
   QPointer<SpeedTestController> guard(this);
   reset();
+  cancelRequested_ = false;  // a cancel belongs to the start it interrupted
 
   starting_ = true;
   emit changed();
@@ -99,6 +100,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
   } catch (...) {
     if (guard) {
       starting_ = false;
+      cancelRequested_ = false;
       emit changed();
     }
     throw;

@@ -403,6 +403,12 @@ QCoro::Task<double> SpeedTestEngine::measure(TransferProgress progress, bool upl
     if (totals.error) throw totals.error->toNetError();
     throw NetError(NetError::Kind::Socket, QStringLiteral("Transfer failed"));
   }
+  // Not one byte of body in the whole phase (headers that never end, an endless "100
+  // Continue", a stall after the head): the service was not reachable, whatever it said.
+  if (totals.bytes == 0) {
+    throw NetError(NetError::Kind::Socket, upload ? QStringLiteral("No upload data reached the test server")
+                                                  : QStringLiteral("No download data came from the test server"));
+  }
   co_return sampler->finalMbps(totals.elapsedUs, totals.bytes);
 }
 

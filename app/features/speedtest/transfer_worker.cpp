@@ -232,12 +232,21 @@ void TransferWorker::onStart(TransferStart start) {
     }
     for (auto& s : p->streams) startRequest(s.get());
   } catch (...) {
-    report("transfer");
+    // The phase fails with its own error, so the controller can tell what it was.
+    TransferError failure{NetError::Kind::State, QStringLiteral("Transfer could not start"), 0, {}};
+    try {
+      throw;
+    } catch (const NetError& e) {
+      failure = TransferError::from(e);
+    } catch (const std::exception& e) {
+      failure.message = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
     phase_.reset();
     busy_ = false;
     TransferTotals t;
     t.errors = 1;
-    t.error = TransferError{NetError::Kind::State, QStringLiteral("Transfer could not start"), 0, {}};
+    t.error = failure;
     emit totals(t);
     if (stopped_) finish();
   }

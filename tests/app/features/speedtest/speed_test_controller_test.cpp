@@ -274,6 +274,36 @@ TEST_F(ControllerTest, AFailedRunKeepsWhatWasMeasured) {
   EXPECT_TRUE(logHas(QStringLiteral("HTTP 403")));
 }
 
+// A cancel during a lookup that then fails must not swallow the next start.
+TEST_F(ControllerTest, AStartAfterACancelledFailedLookupRuns) {
+  VLM_REQUIRE_SPEEDTEST_SERVER(server);
+  Deferred<QString> lookup;
+  int asked = 0;
+  auto c = make(server, {}, 2200ms, [&]() -> QCoro::Task<QString> {
+    if (++asked > 1) co_return QStringLiteral("none");  // answers at once from then on
+    Deferred<QString> d = lookup;
+    co_return co_await d;
+  });
+  auto first = c->start(2);
+  c->cancel();
+  lookup.fail(std::runtime_error("meter gone"));
+  EXPECT_THROW(run(std::move(first)), std::runtime_error);
+  run(c->start(2));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(c->phase(), TestPhase::Failed) << "the second start ran (to the offline message)";
+  EXPECT_EQ(c->error(), SpeedTestController::kOfflineMessage);
+}
+
+TEST(ControllerMath, CurlFailuresOfAReplyThatIsNotHttpAreUnreachable) {
+  // CURLE_UNSUPPORTED_PROTOCOL and CURLE_OUT_OF_MEMORY, as curl reports them for such replies.
+  const NetError notHttp = NetError::fromCurl(1, "Received HTTP/0.9 when not allowed");
+  const NetError hugeHeader = NetError::fromCurl(27, "");
+  for (const NetError& e : {notHttp, hugeHeader}) {
+    EXPECT_EQ(e.kind(), NetError::Kind::Http) << e.message().toStdString();
+    EXPECT_EQ(SpeedTestController::messageFor(std::make_exception_ptr(e)), SpeedTestController::kUnreachableMessage);
+  }
+}
+
 TEST(ControllerMath, OverallProgressAndMessages) {
   EXPECT_EQ(SpeedTestController::messageFor(std::make_exception_ptr(NetError(NetError::Kind::Tls, "x"))),
             SpeedTestController::kUnreachableMessage);

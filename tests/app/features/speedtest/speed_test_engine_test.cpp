@@ -5,11 +5,14 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <QCoro/QCoroTimer>
 
 #include <set>
 
+#include "features/speedtest/speed_test_controller.h"
 #include "features/speedtest/speed_test_engine.h"
 #include "features/speedtest/transfer_worker.h"
 #include "speedtest_support.h"
@@ -424,11 +427,13 @@ TEST(TransferPhases, FaultyLocations) {
     QString prefix;
     bool upload;
     std::optional<QString> error;  // the message start of the phase's failure, or none
+    NetError::Kind kind = NetError::Kind::Http;
   };
   const Case cases[] = {
       {"every download answered 500", QStringLiteral("/e500"), false, QStringLiteral("HTTP 500")},
       {"every upload answered 403 though bytes were sent", QStringLiteral("/e403"), true, QStringLiteral("HTTP 403")},
-      {"a stalled download moves nothing and fails nothing", QStringLiteral("/stall"), false, std::nullopt},
+      {"a stalled download moves no byte: the service was not reached", QStringLiteral("/stall"), false,
+       QStringLiteral("No download data came from the test server"), NetError::Kind::Socket},
       {"bodies cut mid-way still count what arrived", QStringLiteral("/reset"), false, std::nullopt},
       {"short bodies still count what arrived", QStringLiteral("/short"), false, std::nullopt},
   };
@@ -445,7 +450,7 @@ TEST(TransferPhases, FaultyLocations) {
       EXPECT_GE(mbps, 0);
     } catch (const NetError& e) {
       ASSERT_TRUE(c.error) << e.message().toStdString();
-      EXPECT_EQ(e.kind(), NetError::Kind::Http);
+      EXPECT_EQ(e.kind(), c.kind);
       EXPECT_TRUE(e.message().startsWith(*c.error)) << e.message().toStdString();
     }
     // The phase ends at its time limit plus the worker's clean-up, never later.
@@ -453,6 +458,98 @@ TEST(TransferPhases, FaultyLocations) {
     engine->cancel();
   }
   EXPECT_TRUE(spinUntil([&] { return TransferWorker::liveThreads() == threadsBefore; }, 5s));
+}
+
+namespace {
+
+// A plain-HTTP service of the test's own that answers every request with `reply`, then
+// `drip` every 100 ms for as long as the connection lasts.
+class RawService : public QObject {
+ public:
+  RawService(QByteArray reply, QByteArray drip) : reply_(std::move(reply)), drip_(std::move(drip)) {
+    server_.listen(QHostAddress::LocalHost);
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        s->setParent(this);
+        connect(s, &QTcpSocket::readyRead, s, [this, s] {
+          s->readAll();
+          if (s->property("answered").toBool()) return;
+          s->setProperty("answered", true);
+          s->write(reply_);
+          if (drip_.isEmpty()) return;
+          auto* timer = new QTimer(s);
+          connect(timer, &QTimer::timeout, s, [this, s] { s->write(drip_); });
+          timer->start(100);
+        });
+      }
+    });
+  }
+  QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort())); }
+
+ private:
+  QTcpServer server_;
+  QByteArray reply_, drip_;
+};
+
+}  // namespace
+
+// Services that never deliver a body, and replies that are not HTTP: each phase fails, and
+// with an error that the controller shows as an unreachable service.
+TEST(TransferPhases, ServicesThatSendNoBodyOrNoHttpFailThePhase) {
+  struct Case {
+    const char* name;
+    QByteArray reply, drip;
+    bool upload;
+    NetError::Kind kind;
+    QString message;  // contained in the failure's text
+  };
+  const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n";
+  const Case cases[] = {
+      {"headers that never end", "HTTP/1.1 200 OK\r\n", "X-More: yes\r\n", false, NetError::Kind::Socket,
+       "No download data"},
+      {"an endless 100 Continue", "HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 100 Continue\r\n\r\n", false,
+       NetError::Kind::Socket, "No download data"},
+      {"a stall after the head", head, {}, false, NetError::Kind::Socket, "No download data"},
+      {"a reply that is not HTTP", "hello there\r\n", {}, false, NetError::Kind::Http, "HTTP/0.9"},
+      {"a header line of 1 MiB", "HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(1 << 20, 'a') + "\r\n\r\n", {},
+       false, NetError::Kind::Http, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawService service(c.reply, c.drip);
+    SpeedTestEngineOptions o;
+    o.base = service.base();
+    auto engine = SpeedTestEngine::create(1500ms, o);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+      const double mbps = run(c.upload ? engine->measureUpload({}) : engine->measureDownload({}), 10s);
+      ADD_FAILURE() << "the phase yielded " << mbps << " Mbps";
+    } catch (const NetError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << e.message().toStdString();
+      EXPECT_TRUE(e.message().contains(c.message)) << e.message().toStdString();
+      EXPECT_EQ(SpeedTestController::messageFor(std::current_exception()), SpeedTestController::kUnreachableMessage);
+    }
+    EXPECT_LT(clock.elapsed(), 1500 + 2500) << "the phase bound holds";
+    engine->cancel();
+  }
+}
+
+// A body read under one limit that times out names that limit, not what was left of it.
+TEST(WarmUpRequest, ABodyTimeOutNamesTheStepsLimit) {
+  RawService service("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nabc", {});
+  HttpClient client;
+  HttpRequest request;
+  request.url = service.base();
+  auto reply = client.send(request);
+  run(reply->head(5s));
+  try {
+    run(reply->discard(600ms), 5s);
+    ADD_FAILURE() << "the body never ends, yet the read did";
+  } catch (const NetError& e) {
+    EXPECT_EQ(e.kind(), NetError::Kind::Timeout);
+    EXPECT_TRUE(e.message().endsWith("timed out after 600 ms")) << e.message().toStdString();
+  }
 }
 
 TEST(TransferPhases, ConnectionRefusedEverywhereFailsWithTheLastError) {
