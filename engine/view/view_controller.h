@@ -40,6 +40,13 @@ class ViewController {
   virtual void forceRedraw() = 0;
   // The platform window object (QQuickWindow* in the Qt build).
   virtual void* nativeWindow() = 0;
+  // For a host whose close request reaches it outside the engine's window (the Windows main
+  // window): asks the app's exit-request hook, which answers through `decide` on a later turn.
+  // False when the app has no hook; the host then decides at once.
+  virtual bool requestExit(std::function<void(bool exit)> decide) {
+    (void)decide;
+    return false;
+  }
 };
 
 }  // namespace vlm

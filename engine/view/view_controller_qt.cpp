@@ -108,6 +108,11 @@ class QtViewController final : public ViewController {
     if (window_) window_->update();
   }
   void* nativeWindow() override { return window_.data(); }
+  bool requestExit(std::function<void(bool exit)> decide) override {
+    if (!exitHandler_) return false;
+    exitHandler_(std::move(decide));
+    return true;
+  }
 
   // What the app sees, through AppSide.
   BinaryMessenger& appMessenger() { return messengers_.app(); }

@@ -63,6 +63,9 @@ LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     ModalLoop::DeferClose(window);
     return 0;
   }
+  if (message == WM_CLOSE && view_) {
+    if (std::optional<LRESULT> held = closeRouter_.OnClose(*view_, window)) return *held;
+  }
   if (view_) {
     if (std::optional<LRESULT> result = OfferMessageToView(*view_, window, message, wParam, lParam)) return *result;
   }

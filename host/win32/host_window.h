@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "close_router.h"
 #include "desktop_integration.h"
 #include "view/view_controller.h"
 #include "win32_window.h"
@@ -40,6 +41,7 @@ class HostWindow : public Win32Window {
   std::unique_ptr<DesktopIntegration> desktop_;
   bool startHidden_;
   NotifyIconFunction notify_;
+  CloseRouter closeRouter_;
 };
 
 }  // namespace vlm::win32

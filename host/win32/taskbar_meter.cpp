@@ -180,6 +180,9 @@ struct TaskbarMeter::State {
   bool framePending = false;
 
   std::atomic<bool> wantedVisible{false};
+  // Set by the owner before it reads `control`; read by the UI thread after it has published
+  // `control`. Whichever comes second sees the other, so a late thread still stops.
+  std::atomic<bool> stopRequested{false};
   std::shared_ptr<WidgetsProbe> probe;
 
   // UI thread only.
@@ -412,7 +415,11 @@ LRESULT CALLBACK TaskbarMeter::State::MeterWindowProc(HWND window, UINT message,
   }
 }
 
+// Tests only: how long a new UI thread waits before it makes its control window.
+static std::atomic<DWORD> g_uiStartDelayMs{0};
+
 void TaskbarMeter::State::UiThreadMain(std::shared_ptr<State> state) {
+  if (const DWORD delay = g_uiStartDelayMs.load()) Sleep(delay);
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW control{};
   control.cbSize = sizeof(control);
@@ -431,6 +438,8 @@ void TaskbarMeter::State::UiThreadMain(std::shared_ptr<State> state) {
   HWND window = CreateWindowExW(0, kControlClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, state.get());
   state->control.store(window);
   SetEvent(state->ready);
+  // Published after the owner gave up waiting and already stopped: end at once.
+  if (window && state->stopRequested.load()) PostMessageW(window, WM_CLOSE, 0, 0);
   if (window) {
     SetTimer(window, kRefreshTimer, kRefreshMs, nullptr);
     MSG msg;
@@ -465,6 +474,7 @@ TaskbarMeter::TaskbarMeter(HWND owner, UINT clickMessage) : state_(std::make_sha
 TaskbarMeter::~TaskbarMeter() {
   probe_->stop.store(true);
   SetEvent(probe_->wake);
+  state_->stopRequested.store(true);
   if (HWND control = state_->control.load()) PostMessageW(control, WM_CLOSE, 0, 0);
   if (uiThread_.joinable()) {
     if (WaitForSingleObject(state_->exited, kThreadWaitMs) == WAIT_OBJECT_0)
@@ -493,6 +503,8 @@ void TaskbarMeter::SetVisible(bool visible) {
 
 HWND TaskbarMeter::ControlWindow() const { return state_->control.load(); }
 bool TaskbarMeter::UiThreadStarted() const { return uiThread_.joinable(); }
+
+void TaskbarMeter::DelayUiThreadStartForTest(DWORD ms) { g_uiStartDelayMs.store(ms); }
 Bytes TaskbarMeter::CurrentPixelsForTest() const { return state_->pixels; }
 HWND TaskbarMeter::MeterWindowForTest() const { return state_->meterWindow; }
 int TaskbarMeter::WidgetsLeft() const { return probe_->widgetsLeft.load(); }

@@ -71,6 +71,8 @@ class TaskbarMeter {
 
   // Tests replace the Windows 11 check (the suite runs on an older Windows version).
   static void OverrideWindows11ForTest(std::optional<bool> value);
+  // Makes the next UI threads wait this long before they make their control window.
+  static void DelayUiThreadStartForTest(DWORD ms);
 
   struct State;
 

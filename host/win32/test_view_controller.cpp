@@ -46,6 +46,12 @@ void TestViewController::runAfterFirstFrame(std::function<void()> callback) {
   poster_.Post(std::move(callback));
 }
 
+bool TestViewController::requestExit(std::function<void(bool exit)> decide) {
+  if (!exitHandler_) return false;
+  exitHandler_(std::move(decide));
+  return true;
+}
+
 TestViewController* TestViewController::Current() { return g_current; }
 
 std::unique_ptr<ViewController> CreateViewController(const ViewOptions& options, std::string* error) {

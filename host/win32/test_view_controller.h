@@ -24,6 +24,11 @@ class TestViewController : public ViewController {
   void reloadSystemFonts() override { ++fontReloads_; }
   void forceRedraw() override { ++redraws_; }
   void* nativeWindow() override { return child_; }
+  bool requestExit(std::function<void(bool exit)> decide) override;
+
+  // Plays the app's exit-request hook; none by default (the host then decides at once).
+  using ExitRequestHandler = std::function<void(std::function<void(bool exit)> decide)>;
+  void setExitRequestHandler(ExitRequestHandler handler) { exitHandler_ = std::move(handler); }
 
   // The app's end of the messenger.
   BinaryMessenger& appMessenger() { return pair_->app(); }
@@ -42,6 +47,7 @@ class TestViewController : public ViewController {
   HWND child_ = nullptr;
   std::function<bool()> closeHandler_;
   std::function<void()> closedHandler_;
+  ExitRequestHandler exitHandler_;
   int fontReloads_ = 0;
   int redraws_ = 0;
 };

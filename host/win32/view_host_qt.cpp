@@ -22,6 +22,7 @@ class QtViewForHost : public ViewController {
   void reloadSystemFonts() override { inner_->reloadSystemFonts(); }
   void forceRedraw() override { inner_->forceRedraw(); }
   void* nativeWindow() override { return native_; }
+  bool requestExit(std::function<void(bool exit)> decide) override { return inner_->requestExit(std::move(decide)); }
 
  private:
   std::unique_ptr<ViewController> inner_;
@@ -44,8 +45,8 @@ std::unique_ptr<ViewController> CreateViewController(const ViewOptions& options,
 }
 
 std::optional<LRESULT> OfferMessageToView(ViewController&, HWND, UINT, WPARAM, LPARAM) {
-  // Qt's own window procedure serves the embedded view; the main window's messages are the
-  // host's.
+  // Qt's own window procedure serves the embedded view. The main window's close goes to the
+  // app through requestExit (HostWindow's CloseRouter); the rest is the host's.
   return std::nullopt;
 }
 

@@ -115,6 +115,22 @@ TEST_F(TaskbarMeterTest, ThreadsStartAndStopCleanly) {
   EXPECT_NE(again.ControlWindow(), nullptr);
 }
 
+TEST_F(TaskbarMeterTest, AUiThreadThatStartsLateStillStops) {
+  Owner owner;
+  TaskbarMeter::DelayUiThreadStartForTest(2600);  // past the constructor's 2 s wait
+  {
+    TaskbarMeter meter(owner.window, WM_APP_TRAY_CALLBACK);
+    EXPECT_EQ(meter.ControlWindow(), nullptr);  // not there yet
+    // The meter goes (the destructor gives up waiting after 2 s and leaves the thread).
+  }
+  TaskbarMeter::DelayUiThreadStartForTest(0);
+  // The thread then makes its control window and must end on its own, not run for good.
+  PumpFor(1200);
+  const bool gone = PumpUntil(
+      [] { return FindWindowExW(HWND_MESSAGE, nullptr, L"VelmoraTaskbarControl", nullptr) == nullptr; }, 3000);
+  EXPECT_TRUE(gone) << "the late UI thread kept running";
+}
+
 TEST_F(TaskbarMeterTest, FramesArePremultipliedBgraAndTheLastOneWins) {
   Owner owner;
   TaskbarMeter meter(owner.window, WM_APP_TRAY_CALLBACK);
