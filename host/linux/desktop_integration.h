@@ -15,6 +15,7 @@
 #include "channel/method_channel.h"
 #include "common/tray_menu.h"
 #include "common/window_shown.h"
+#include "linux/interface_table.h"
 
 class QMenu;
 class QWindow;
@@ -92,6 +93,7 @@ class DesktopIntegration : public QObject {
   bool closeToTray_ = false;
   bool quitting_ = false;
   std::vector<TrayMenuItem> menuItems_;
+  InterfaceReader interfaces_;  // read every second: keeps its socket
 };
 
 }  // namespace vlm::host

@@ -35,20 +35,6 @@ constexpr int32_t kIanaInfiniband = 199;
 constexpr int32_t kIanaWwanPp = 243;
 constexpr int32_t kIanaIeee802154 = 259;
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Walks the rtattr list of one message part.
 template <typename F>
 void forEachAttribute(const void* data, size_t length, F&& f) {
@@ -74,8 +60,9 @@ bool send(int fd, const void* message, size_t size) {
   }
 }
 
-// Receives one datagram of netlink messages into `buffer`, growing it when the datagram was
-// larger. Returns its length, or -1.
+// Receives one datagram of netlink messages into `buffer`. Returns its length, -1 on failure,
+// or -2 when it was larger than the buffer: then the buffer has grown and the request must be
+// sent again. One call per datagram; a 64 KiB buffer holds what the kernel sends at once.
 ssize_t receive(int fd, std::vector<char>& buffer) {
   for (;;) {
     iovec iov{buffer.data(), buffer.size()};
@@ -85,19 +72,16 @@ ssize_t receive(int fd, std::vector<char>& buffer) {
     msg.msg_namelen = sizeof from;
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
-    // Peek first so that a datagram larger than the buffer is never cut.
-    ssize_t n = ::recvmsg(fd, &msg, MSG_PEEK | MSG_TRUNC);
+    const ssize_t n = ::recvmsg(fd, &msg, MSG_TRUNC);
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
     }
+    if (from.nl_pid != 0) continue;  // only the kernel talks to us
     if (static_cast<size_t>(n) > buffer.size()) {
       buffer.resize(static_cast<size_t>(n));
-      continue;
+      return -2;
     }
-    n = ::recvmsg(fd, &msg, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n >= 0 && from.nl_pid != 0) continue;  // only the kernel talks to us
     return n;
   }
 }
@@ -199,7 +183,7 @@ DumpedLink parseLink(const nlmsghdr* h) {
 }
 
 // The link dump: every RTM_NEWLINK until NLMSG_DONE. False when the dump failed.
-bool dumpLinks(int fd, uint32_t seq, std::vector<DumpedLink>& links) {
+bool dumpLinks(int fd, uint32_t seq, std::vector<char>& buffer, std::vector<DumpedLink>& links) {
   struct {
     nlmsghdr h;
     ifinfomsg i;
@@ -211,7 +195,6 @@ bool dumpLinks(int fd, uint32_t seq, std::vector<DumpedLink>& links) {
   req.i.ifi_family = AF_UNSPEC;
   if (!send(fd, &req, sizeof req)) return false;
 
-  std::vector<char> buffer(64 * 1024);
   for (;;) {
     const ssize_t n = receive(fd, buffer);
     if (n <= 0) return false;
@@ -228,7 +211,7 @@ bool dumpLinks(int fd, uint32_t seq, std::vector<DumpedLink>& links) {
 }
 
 // The output interface of the route toward 1.1.1.1, or 0 when there is none.
-int routeInterface(int fd) {
+int routeInterface(int fd, uint32_t seq, std::vector<char>& buffer) {
   struct {
     nlmsghdr h;
     rtmsg r;
@@ -237,7 +220,7 @@ int routeInterface(int fd) {
   req.h.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg)) + RTA_SPACE(sizeof(uint32_t));
   req.h.nlmsg_type = RTM_GETROUTE;
   req.h.nlmsg_flags = NLM_F_REQUEST;
-  req.h.nlmsg_seq = 100;
+  req.h.nlmsg_seq = seq;
   req.r.rtm_family = AF_INET;
   req.r.rtm_dst_len = 32;
   auto* dst = reinterpret_cast<rtattr*>(req.attrs);
@@ -247,7 +230,6 @@ int routeInterface(int fd) {
   std::memcpy(RTA_DATA(dst), &address, sizeof address);
   if (!send(fd, &req, req.h.nlmsg_len)) return 0;
 
-  std::vector<char> buffer(16 * 1024);
   for (;;) {
     const ssize_t n = receive(fd, buffer);
     if (n <= 0) return 0;
@@ -321,29 +303,56 @@ uint64_t InterfaceLuid(int32_t ianaType, int ifindex) {
   return (static_cast<uint64_t>(static_cast<uint16_t>(ianaType)) << 48) | static_cast<uint32_t>(ifindex);
 }
 
-InterfaceTable ReadInterfaceTable() {
+InterfaceReader::~InterfaceReader() { closeSocket(); }
+
+void InterfaceReader::closeSocket() {
+  if (socket_ >= 0) ::close(socket_);
+  socket_ = -1;
+}
+
+InterfaceTable InterfaceReader::read() {
+  std::lock_guard lock(mutex_);
   InterfaceTable table;
-  Fd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
-  if (fd.get() < 0) return table;
   // A dump torn by a concurrent change of the table is read again rather than answered
-  // half; each attempt has its own sequence number so leftovers of a torn one are skipped.
+  // half. One cut short may still be running on its socket, and the kernel refuses a second
+  // dump there: it is read again on a new socket. Every request has its own sequence number,
+  // so whatever an earlier one left on the kept socket is skipped.
   std::vector<DumpedLink> links;
   bool ok = false;
-  for (uint32_t attempt = 1; attempt <= 3 && !ok; ++attempt) {
+  for (int attempt = 1; attempt <= 3 && !ok; ++attempt) {
+    if (socket_ < 0) {
+      socket_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+      if (socket_ < 0) return table;
+      if (buffer_.size() < 64 * 1024) buffer_.resize(64 * 1024);
+    }
     links.clear();
-    ok = dumpLinks(fd.get(), attempt, links);
+    ok = dumpLinks(socket_, ++sequence_, buffer_, links);
+    if (!ok) closeSocket();
   }
   if (!ok) return table;
   table.read = true;
 
   const bool parentAttribute = kernelReportsParentDevice();
+  std::map<std::pair<int, std::string>, Device> present;
   table.rows.reserve(links.size());
   for (auto& link : links) {
     InterfaceRow& row = link.row;
-    row.hardware = parentAttribute ? link.hasParent : sysfsHasDevice(row.name);
-    // Only a device can make an Ethernet-framed or bare-IP link a Wi-Fi or mobile one.
-    if (row.hardware && (link.facts.arphrd == ARPHRD_ETHER || link.facts.arphrd == ARPHRD_NONE))
-      link.facts.devType = sysfsDevType(row.name);
+    // What sysfs says about a device does not change while the interface lives; an index
+    // reused by a new interface comes with a name of its own or after the old one was seen gone.
+    auto key = std::make_pair(row.ifindex, row.name);
+    auto known = devices_.find(key);
+    Device device;
+    if (known != devices_.end()) {
+      device = known->second;
+    } else {
+      device.hardware = parentAttribute ? link.hasParent : sysfsHasDevice(row.name);
+      // Only a device can make an Ethernet-framed or bare-IP link a Wi-Fi or mobile one.
+      if (device.hardware && (link.facts.arphrd == ARPHRD_ETHER || link.facts.arphrd == ARPHRD_NONE))
+        device.devType = sysfsDevType(row.name);
+    }
+    row.hardware = device.hardware;
+    link.facts.devType = device.devType;
+    present.emplace(std::move(key), std::move(device));
     row.type = IanaInterfaceType(link.facts);
     row.luid = InterfaceLuid(row.type, row.ifindex);
     row.filter = false;
@@ -354,8 +363,9 @@ InterfaceTable ReadInterfaceTable() {
              (link.operState == IF_OPER_UNKNOWN && adminUp && (link.flags & IFF_LOWER_UP) != 0);
     table.rows.push_back(std::move(row));
   }
+  devices_ = std::move(present);
 
-  if (const int oif = routeInterface(fd.get()); oif > 0) {
+  if (const int oif = routeInterface(socket_, ++sequence_, buffer_); oif > 0) {
     for (const auto& row : table.rows) {
       if (row.ifindex == oif) {
         table.best = row.luid;
@@ -364,6 +374,11 @@ InterfaceTable ReadInterfaceTable() {
     }
   }
   return table;
+}
+
+InterfaceTable ReadInterfaceTable() {
+  InterfaceReader reader;
+  return reader.read();
 }
 
 EncodableValue InterfaceTableValue(const InterfaceTable& table) {

@@ -2,8 +2,11 @@
 // The kernel's network interface table, read through rtnetlink, as "getInterfaces" answers
 // it. Qt-free.
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/encodable_value.h"
@@ -43,8 +46,35 @@ int32_t IanaInterfaceType(const LinkFacts& link);
 // the system's own locally unique ids carry it) and its interface index in the low 32.
 uint64_t InterfaceLuid(int32_t ianaType, int ifindex);
 
-// One dump of the link table and one route lookup, on a fresh netlink socket in the calling
-// thread's network namespace. Keeps nothing between calls.
+// Reads the table once a second for as long as the program runs: one netlink socket, opened
+// on the first read in the reading thread's network namespace and kept, and what sysfs says
+// about each interface's device, read once while that interface exists. A failed read closes
+// the socket; the next opens a new one.
+class InterfaceReader {
+ public:
+  InterfaceReader() = default;
+  ~InterfaceReader();
+  InterfaceReader(const InterfaceReader&) = delete;
+  InterfaceReader& operator=(const InterfaceReader&) = delete;
+
+  // One dump of the link table and one route lookup.
+  InterfaceTable read();
+
+ private:
+  struct Device {
+    bool hardware = false;
+    std::string devType;
+  };
+  void closeSocket();
+
+  std::mutex mutex_;
+  int socket_ = -1;
+  uint32_t sequence_ = 0;
+  std::vector<char> buffer_;
+  std::map<std::pair<int, std::string>, Device> devices_;  // by ifindex and name
+};
+
+// One read on a reader of its own: a fresh socket in the calling thread's network namespace.
 InterfaceTable ReadInterfaceTable();
 
 // The "getInterfaces" reply: {"rows": [...], "best": luid or null}; an unread table gives

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <thread>
@@ -351,4 +352,75 @@ TEST_F(InterfaceChannel, BestFollowsTheRouteTowardThePublicAddress) {
   ASSERT_TRUE(ip("-n " + a.name() + " route replace unreachable 1.1.1.1/32"));
   reply = getInterfaces();
   EXPECT_TRUE(findKey(reply, "best")->isNull());
+}
+
+namespace {
+
+int openDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+}  // namespace
+
+// The reader the meter keeps for its whole run: one socket and what it learnt about each
+// interface, yet every reading says what the kernel says at that moment.
+TEST(KeptInterfaceReader, EveryReadingFollowsLinksAddedRenamedRemovedAndRoutes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making network namespaces needs root";
+  const QString tag = QString::number(::getpid());
+  Netns a("vlmK" + tag);
+  ASSERT_TRUE(a.ok());
+  InNetns in(a.path());
+  ASSERT_TRUE(in.ok());
+  InterfaceReader reader;
+  auto rows = [&] {
+    const InterfaceTable table = reader.read();
+    EXPECT_TRUE(table.read);
+    std::map<std::string, InterfaceRow> byName;
+    for (const auto& r : table.rows) byName[r.name] = r;
+    return std::make_pair(byName, table.best);
+  };
+  EXPECT_EQ(rows().first.size(), 1u) << "only lo";
+
+  ASSERT_TRUE(ip("-n " + a.name() + " link add vk1 type veth peer name vk1p"));
+  auto [now, best] = rows();
+  ASSERT_TRUE(now.count("vk1"));
+  const int index = now["vk1"].ifindex;
+  EXPECT_EQ(now["vk1"].type, 6);
+  EXPECT_FALSE(now["vk1"].hardware);
+
+  ASSERT_TRUE(ip("-n " + a.name() + " link set vk1 name vk2"));
+  std::tie(now, best) = rows();
+  EXPECT_FALSE(now.count("vk1"));
+  ASSERT_TRUE(now.count("vk2"));
+  EXPECT_EQ(now["vk2"].ifindex, index);
+
+  // Gone (with its peer), and a link of another type in its place.
+  ASSERT_TRUE(ip("-n " + a.name() + " link del vk2"));
+  ASSERT_TRUE(ip("-n " + a.name() + " tuntap add mode tun name vk3"));
+  std::tie(now, best) = rows();
+  EXPECT_FALSE(now.count("vk2"));
+  EXPECT_FALSE(now.count("vk1p"));
+  ASSERT_TRUE(now.count("vk3"));
+  EXPECT_EQ(now["vk3"].type, 53);
+  EXPECT_FALSE(best.has_value());
+
+  // Route lookups on the same socket follow the routes.
+  ASSERT_TRUE(ip("-n " + a.name() + " link add vk4 type veth peer name vk4p"));
+  ASSERT_TRUE(ip("-n " + a.name() + " addr add 10.81.0.1/24 dev vk4"));
+  ASSERT_TRUE(ip("-n " + a.name() + " link set vk4p up"));
+  ASSERT_TRUE(ip("-n " + a.name() + " link set vk4 up"));
+  ASSERT_TRUE(ip("-n " + a.name() + " route add default via 10.81.0.2 dev vk4"));
+  std::tie(now, best) = rows();
+  ASSERT_TRUE(now.count("vk4"));
+  EXPECT_EQ(best, std::optional<uint64_t>(now["vk4"].luid));
+  ASSERT_TRUE(ip("-n " + a.name() + " route del default"));
+  std::tie(now, best) = rows();
+  EXPECT_FALSE(best.has_value());
+
+  // Reading every second for a long time opens nothing more.
+  const int descriptors = openDescriptors();
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(reader.read().read);
+  EXPECT_EQ(openDescriptors(), descriptors);
 }

@@ -1,0 +1,257 @@
+// What the meter costs while it sits hidden in the tray, next to the floor: a plain loop that
+// reads /proc/net/dev once a second. Both run side by side in the same window, so the
+// machine's load hits both. Figures come from /proc (CPU time, context switches, RSS, PSS),
+// then system calls from strace -c over a second window of the same length.
+//
+//   cmake --build build --target bench_resident bench_procnet_loop velmora
+//   xvfb-run -a build/bench/bench_resident [SECONDS=120] [--settle S] [--app PATH] [--also PATH]
+//
+// --also runs a second build of the program in the same window (before and after a change).
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Sample {
+  double cpuNs = 0;        // run time of the live threads
+  long long switches = 0;  // voluntary + involuntary, live threads
+  long long rssKb = 0;
+  long long pssKb = 0;
+  int threads = 0;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+long long field(const std::string& text, const char* key) {
+  const auto at = text.find(key);
+  if (at == std::string::npos) return 0;
+  return std::atoll(text.c_str() + at + std::strlen(key));
+}
+
+Sample sample(pid_t pid) {
+  Sample s;
+  const std::string base = "/proc/" + std::to_string(pid);
+  if (DIR* d = ::opendir((base + "/task").c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      const std::string task = base + "/task/" + e->d_name;
+      s.cpuNs += std::atof(slurp(task + "/schedstat").c_str());
+      const std::string status = slurp(task + "/status");
+      s.switches += field(status, "voluntary_ctxt_switches:") + field(status, "nonvoluntary_ctxt_switches:");
+      ++s.threads;
+    }
+    ::closedir(d);
+  }
+  s.rssKb = field(slurp(base + "/status"), "VmRSS:");
+  s.pssKb = field(slurp(base + "/smaps_rollup"), "Pss:");
+  return s;
+}
+
+std::string exeDir() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  path[n] = 0;
+  std::string p(path);
+  return p.substr(0, p.rfind('/'));
+}
+
+// A program with its own XDG folders, so it meets no running copy and no user data.
+pid_t spawn(const std::string& program, const std::vector<std::string>& args, const std::string& home) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (!home.empty()) {
+    ::mkdir(home.c_str(), 0700);
+    for (const char* sub : {"config", "data", "cache", "state", "runtime"}) ::mkdir((home + "/" + sub).c_str(), 0700);
+    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  }
+  const int null = ::open("/dev/null", O_WRONLY);
+  if (null >= 0) {
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+  }
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  std::_Exit(127);
+}
+
+struct Traced {
+  double callsPerSecond = -1;
+  std::vector<std::pair<long long, std::string>> top;  // calls, name
+};
+
+// strace -c's summary: "% time  seconds  usecs/call  calls  [errors]  syscall".
+Traced readStraceSummary(const std::string& path, double seconds) {
+  Traced t;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string x; words >> x;) w.push_back(x);
+    if (w.size() < 5 || !std::isdigit(static_cast<unsigned char>(w[0][0]))) continue;
+    const long long calls = std::atoll(w[3].c_str());
+    if (w.back() == "total")
+      t.callsPerSecond = calls / seconds;
+    else
+      t.top.emplace_back(calls, w.back());
+  }
+  std::sort(t.top.rbegin(), t.top.rend());
+  return t;
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 50; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+std::string ratio(double a, double b) {
+  if (b <= 0) return "-";
+  char s[32];
+  std::snprintf(s, sizeof s, "%.1fx", a / b);
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 120, settle = 15;
+  std::string dir = exeDir();
+  std::string app = dir + "/../bin/velmora", also, loop = dir + "/bench_procnet_loop";
+  bool trace = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--settle" && i + 1 < argc) settle = std::atoi(argv[++i]);
+    else if (a == "--app" && i + 1 < argc) app = argv[++i];
+    else if (a == "--also" && i + 1 < argc) also = argv[++i];
+    else if (a == "--no-strace") trace = false;
+    else if (std::isdigit(static_cast<unsigned char>(a[0]))) seconds = std::max(1, std::atoi(a.c_str()));
+    else {
+      std::fprintf(stderr, "usage: %s [SECONDS] [--settle S] [--app PATH] [--also PATH] [--no-strace]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "bench_resident: needs a display (xvfb-run -a %s)\n", argv[0]);
+    return 2;
+  }
+  char tmpl[] = "/tmp/vlm-resident-XXXXXX";
+  if (!::mkdtemp(tmpl)) return 1;
+  const std::string home = tmpl;
+
+  struct Subject {
+    std::string label;
+    pid_t pid = -1;
+    Sample a, b;
+    Traced traced;
+  };
+  std::vector<Subject> subjects;
+  auto add = [&](std::string label, pid_t pid) {
+    Subject s;
+    s.label = std::move(label);
+    s.pid = pid;
+    subjects.push_back(std::move(s));
+  };
+  add("velmora", spawn(app, {"--hidden"}, home + "/app"));
+  if (!also.empty()) add("velmora --also", spawn(also, {"--hidden"}, home + "/also"));
+  add("/proc/net/dev loop", spawn(loop, {}, {}));
+
+  std::printf("hidden resident cost: %d s window after %d s to settle, side by side\n", seconds, settle);
+  std::fflush(stdout);
+  std::this_thread::sleep_for(std::chrono::seconds(settle));
+  for (auto& s : subjects) {
+    if (::waitpid(s.pid, nullptr, WNOHANG) == s.pid) {
+      std::fprintf(stderr, "bench_resident: %s ended early\n", s.label.c_str());
+      return 1;
+    }
+  }
+
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto& s : subjects) s.a = sample(s.pid);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  for (auto& s : subjects) s.b = sample(s.pid);
+
+  if (trace) {
+    // A second window under strace: it slows what it watches, so the CPU figures come first.
+    std::vector<pid_t> tracers;
+    for (auto& s : subjects) {
+      const std::string out = home + "/strace-" + std::to_string(s.pid);
+      tracers.push_back(spawn("/usr/bin/strace", {"-c", "-f", "-q", "-S", "calls", "-o", out, "-p", std::to_string(s.pid)}, {}));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    for (pid_t t : tracers) {
+      ::kill(t, SIGINT);
+      ::waitpid(t, nullptr, 0);
+    }
+    for (auto& s : subjects) s.traced = readStraceSummary(home + "/strace-" + std::to_string(s.pid), seconds);
+  }
+  for (auto& s : subjects) stop(s.pid);
+
+  const Subject& floor = subjects.back();
+  auto cpu = [&](const Subject& s) { return (s.b.cpuNs - s.a.cpuNs) / 1e9 / elapsed * 100.0; };
+  auto wakeups = [&](const Subject& s) { return (s.b.switches - s.a.switches) / elapsed; };
+  std::printf("%-24s", "");
+  for (const auto& s : subjects) std::printf("%22s", s.label.c_str());
+  std::printf("%10s\n", "ratio");
+  auto row = [&](const char* name, auto value, const char* format) {
+    std::printf("%-24s", name);
+    for (const auto& s : subjects) {
+      char cell[32];
+      std::snprintf(cell, sizeof cell, format, static_cast<double>(value(s)));
+      std::printf("%22s", cell);
+    }
+    std::printf("%10s\n", ratio(value(subjects.front()), value(floor)).c_str());
+  };
+  row("CPU %", cpu, "%.4f");
+  row("wakeups / s", wakeups, "%.2f");
+  if (trace) row("system calls / s", [](const Subject& s) { return s.traced.callsPerSecond; }, "%.2f");
+  row("RSS MB", [](const Subject& s) { return s.b.rssKb / 1024.0; }, "%.1f");
+  row("PSS MB", [](const Subject& s) { return s.b.pssKb / 1024.0; }, "%.1f");
+  row("threads", [](const Subject& s) { return s.b.threads; }, "%.0f");
+  if (trace) {
+    for (const auto& s : subjects) {
+      std::printf("%s, system calls / s:", s.label.c_str());
+      for (size_t i = 0; i < s.traced.top.size() && i < 8; ++i)
+        std::printf(" %s %.2f", s.traced.top[i].second.c_str(), s.traced.top[i].first / static_cast<double>(seconds));
+      std::printf("\n");
+    }
+  }
+  std::string cleanup = "rm -rf '" + home + "'";
+  return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+}
