@@ -90,6 +90,19 @@ DevOverrides DevOverrides::fromEnvironment() {
   if (ok && page >= 0 && page <= 4) d.page = page;
   const QString accent = qEnvironmentVariable("VELMORA_DEV_ACCENT");
   if (!accent.isEmpty()) d.accent = QColor(accent);
+  const QString speedTest = qEnvironmentVariable("VELMORA_DEV_SPEEDTEST");
+  if (!speedTest.isEmpty()) {
+    const int cut = speedTest.indexOf(QLatin1Char(';'));
+    const QUrl base(cut < 0 ? speedTest : speedTest.left(cut));
+    // Only an absolute https address: anything else would quietly test the wrong thing.
+    if (base.isValid() && base.scheme() == QLatin1String("https") && !base.host().isEmpty()) {
+      d.speedTestBase = base;
+      if (cut >= 0) {
+        QFile ca(speedTest.mid(cut + 1));
+        if (ca.open(QIODevice::ReadOnly)) d.speedTestCaPem = ca.readAll();
+      }
+    }
+  }
   return d;
 }
 
@@ -114,10 +127,13 @@ QObject* makeHistoryController(std::shared_ptr<JsonHistoryStore> store, QObject*
   return new HistoryController(std::move(store), parent);
 }
 // SpeedTestController over the history controller.
-QObject* makeSpeedTestController(QObject* history, QObject* parent) {
+QObject* makeSpeedTestController(QObject* history, const DevOverrides& dev, QObject* parent) {
   auto* h = qobject_cast<HistoryController*>(history);
   if (!h) return nullptr;
-  return new SpeedTestController(h, {}, {}, parent);
+  SpeedTestEngineOptions options;
+  options.base = dev.speedTestBase;
+  options.extraCaPem = dev.speedTestCaPem;
+  return new SpeedTestController(h, {}, std::move(options), parent);
 }
 // LiveController.
 QObject* makeLiveController(QObject* parent) { return new LiveController(parent); }
@@ -180,7 +196,7 @@ void VelmoraApp::applyTheme() {
 
 QObject* VelmoraApp::speedTest() {
   if (!speedTest_) {
-    speedTest_ = seam::makeSpeedTestController(history_, nullptr);
+    speedTest_ = seam::makeSpeedTestController(history_, dev_, nullptr);
     note(QStringLiteral("SpeedTestController"));
   }
   return speedTest_;

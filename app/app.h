@@ -48,6 +48,11 @@ struct DevOverrides {
   QString theme;  // "", "light" or "dark"
   int page = -1;
   QColor accent;  // VELMORA_DEV_ACCENT (#RRGGBB): the accent instead of the preference
+  // VELMORA_DEV_SPEEDTEST ("https://host:port[/prefix]" or "URL;CA-FILE"): the speed test
+  // against another service (a local one in development), trusting the CA file's
+  // certificates on top of the system's. Unset: the public service.
+  QUrl speedTestBase;
+  QByteArray speedTestCaPem;
   static DevOverrides fromEnvironment();
 };
 

@@ -8,7 +8,8 @@ Rectangle {
     property real bottomMargin: 16
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
     y: parent ? parent.height - height - bottomMargin + (Toasts.showing ? 0 : 24) : 0
-    width: Math.min(label.implicitWidth + 40, (parent ? parent.width : 400) - 32)
+    readonly property bool hasAction: Toasts.action !== ""
+    width: Math.min(label.implicitWidth + 40 + (hasAction ? actionButton.width + 8 : 0), (parent ? parent.width : 400) - 32)
     height: label.implicitHeight + 28
     radius: 14
     color: Theme.dark ? "#2b2b31" : "#2f2a27"
@@ -20,12 +21,36 @@ Rectangle {
     Text {
         id: label
         objectName: "toast-text"
-        anchors.centerIn: parent
-        width: parent.width - 40
+        anchors.verticalCenter: parent.verticalCenter
+        x: 20
+        width: parent.width - 40 - (toast.hasAction ? actionButton.width + 8 : 0)
         text: Toasts.text
         color: "#f4f0ee"
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
         font: Theme.bodyMedium
+    }
+    Text {
+        id: actionButton
+        objectName: "toast-action"
+        visible: toast.hasAction
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        width: implicitWidth + 16
+        height: 36
+        verticalAlignment: Text.AlignVCenter
+        horizontalAlignment: Text.AlignHCenter
+        text: Toasts.action
+        color: Theme.dark ? Theme.accentText : Qt.lighter(Theme.accent, 1.6)
+        font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.onPressAction: Toasts.triggerAction()
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: Toasts.triggerAction()
+        }
     }
 }

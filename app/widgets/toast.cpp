@@ -24,10 +24,25 @@ Toasts* Toasts::create(QQmlEngine*, QJSEngine*) {
 void Toasts::show(const QString& text) {
   if (showing_) hide();
   text_ = text;
+  action_.clear();
   showing_ = true;
   ++serial_;
   timer_.start();
   emit changed();
+}
+
+int Toasts::showWithAction(const QString& text, const QString& action) {
+  show(text);
+  action_ = action;
+  emit changed();
+  return serial_;
+}
+
+void Toasts::triggerAction() {
+  if (!showing_ || action_.isEmpty()) return;
+  const int serial = serial_;
+  hide();
+  emit actionTriggered(serial);
 }
 
 void Toasts::hide() {

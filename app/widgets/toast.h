@@ -17,6 +17,7 @@ class Toasts : public QObject {
   Q_PROPERTY(QString text READ text NOTIFY changed)
   Q_PROPERTY(bool showing READ showing NOTIFY changed)
   Q_PROPERTY(int serial READ serial NOTIFY changed)
+  Q_PROPERTY(QString action READ action NOTIFY changed)
  public:
   static constexpr int kShowMs = 4000;
   static Toasts& instance();
@@ -26,18 +27,25 @@ class Toasts : public QObject {
   bool showing() const { return showing_; }
   // Increases with every message, so the view can restart its entrance.
   int serial() const { return serial_; }
+  // The label of the message's one action ("Undo"), empty when it has none.
+  QString action() const { return action_; }
   int remainingMs() const { return timer_.isActive() ? timer_.remainingTime() : 0; }
 
   Q_INVOKABLE void show(const QString& text);
   Q_INVOKABLE void hide();
+  // A message with an action; pressing it emits actionTriggered with this message's serial.
+  Q_INVOKABLE int showWithAction(const QString& text, const QString& action);
+  Q_INVOKABLE void triggerAction();
 
  signals:
   void changed();
   void hidden(const QString& text);
+  void actionTriggered(int serial);
 
  private:
   Toasts();
   QString text_;
+  QString action_;
   bool showing_ = false;
   int serial_ = 0;
   QTimer timer_;

@@ -51,6 +51,8 @@ class SpeedTestController : public QObject {
                       SpeedTestEngineOptions engineOptions = {}, QObject* parent = nullptr);
   // Tests may make the engines themselves (for lengths below a second).
   void setEngineFactory(EngineFactory factory) { engineFactory_ = std::move(factory); }
+  // The same lookup a run makes, for the page's mobile-data question before it starts one.
+  NetworkKindQuery networkKindQuery() const { return networkKind_; }
 
   // Runs one test of that many seconds per direction; completes when the run has ended.
   QCoro::Task<void> start(int seconds);

@@ -1,0 +1,96 @@
+import QtQuick
+import Velmora
+
+// The means over every saved result: one row of three tiles, or a list when they do not fit.
+GlassCard {
+    id: card
+    objectName: "history-averages"
+    property var history: null
+    property int unit: 0
+    readonly property int count: history ? history.items.length : 0
+    implicitHeight: body.implicitHeight + topPadding + bottomPadding
+
+    readonly property var entries: [
+        { icon: "arrow-down", tone: Theme.download, label: "Download",
+          value: Format.formatTestSpeed(unit, history ? history.avgDownload : 0).text },
+        { icon: "arrow-up", tone: Theme.upload, label: "Upload",
+          value: Format.formatTestSpeed(unit, history ? history.avgUpload : 0).text },
+        { icon: "timer", tone: Theme.ping, label: "Ping",
+          value: Format.formatMs(history ? history.avgPing : 0) + " ms" }
+    ]
+    readonly property real inner: width - leftPadding - rightPadding
+    readonly property real cell: inner / 3 - 8
+    readonly property font valueFont: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
+    readonly property real fitScale: cell <= 0 ? TextFit.platformScale
+        : TextFit.minScaler(TextFit.fit(entries.map(e => e.value), valueFont, cell),
+                            TextFit.fit(entries.map(e => e.label), Theme.labelSmall, cell))
+    readonly property bool asRow: Math.round(fitScale * 100) >= 0.85 * Math.round(TextFit.platformScale * 100)
+
+    Column {
+        id: body
+        width: parent.width
+        spacing: 14
+        Text {
+            objectName: "averages-heading"
+            width: parent.width
+            elide: Text.ElideRight
+            text: "Averages \u00B7 " + card.count + " " + (card.count === 1 ? "test" : "tests")
+            color: Theme.onSurfaceVariant
+            font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
+        }
+        Row {
+            visible: card.asRow
+            width: parent.width
+            Repeater {
+                model: card.entries
+                delegate: Item {
+                    required property var modelData
+                    width: card.inner / 3
+                    height: tile.implicitHeight
+                    StatTile {
+                        id: tile
+                        x: 4
+                        width: parent.width - 8
+                        icon: modelData.icon
+                        color: modelData.tone
+                        value: modelData.value
+                        label: modelData.label
+                    }
+                }
+            }
+        }
+        Column {
+            objectName: "averages-list"
+            visible: !card.asRow
+            width: parent.width
+            spacing: 10
+            Repeater {
+                model: card.asRow ? [] : card.entries
+                delegate: Row {
+                    required property var modelData
+                    width: parent.width
+                    spacing: 12
+                    Rectangle {
+                        width: 36; height: 36; radius: 18
+                        color: Qt.rgba(modelData.tone.r, modelData.tone.g, modelData.tone.b, 0.14)
+                        AppIcon { anchors.centerIn: parent; icon: modelData.icon; size: 18; strokeWidth: 2; color: modelData.tone }
+                    }
+                    Flow {
+                        width: parent.width - 48
+                        spacing: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text { text: modelData.label; color: Theme.onSurfaceVariant; font: Theme.bodyMedium }
+                        Text {
+                            text: modelData.value
+                            color: Theme.onSurface
+                            font: card.valueFont
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 8
+                            width: Math.min(implicitWidth, parent.width)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,121 @@
+import QtQuick
+import Velmora
+
+// One saved result in the history list: network and time, then download, upload and ping on
+// one line, or wrapped into chips when large text does not leave room for one line.
+GlassCard {
+    id: tile
+    property var result: null
+    property int unit: 0
+    property bool selected: false
+    pressable: true
+    borderColor: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.7) : "transparent"
+    implicitHeight: (oneLine ? lineBody.implicitHeight : wrapBody.implicitHeight) + topPadding + bottomPadding
+
+    readonly property real inner: width - leftPadding - rightPadding
+    readonly property font speedFont: TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold })
+    readonly property font pingFont: Theme.labelLarge
+    readonly property font metaFont: Theme.labelMedium
+    readonly property bool oneLine: inner <= 0 || HistoryPage.tileFitsOneLine(inner, unit, speedFont, pingFont)
+
+    readonly property string whenText: result ? Format.formatWhen(result.at, ResultText.use24Hour(), true) : ""
+    readonly property string netText: result ? Format.networkLabel(result.net) : ""
+    readonly property string downText: result ? Format.formatTestSpeed(unit, result.download).text : ""
+    readonly property string upText: result ? Format.formatTestSpeed(unit, result.upload).text : ""
+    readonly property string pingText: result ? Format.formatMs(result.ping) + " ms" : ""
+
+    Column {
+        id: lineBody
+        visible: tile.oneLine
+        width: parent.width
+        spacing: 12
+        Item {
+            width: parent.width
+            height: Math.max(16, netLabel.implicitHeight)
+            AppIcon { id: netIcon; icon: tile.result ? TextFit.networkIcon(tile.result.net) : "globe"; size: 16; color: Theme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                id: netLabel
+                x: 22
+                width: parent.width - x - timeLabel.implicitWidth - 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: tile.netText
+                color: Theme.onSurfaceVariant
+                font: tile.metaFont
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Text {
+                id: timeLabel
+                objectName: "history-tile-time"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: tile.whenText
+                color: Theme.onSurfaceVariant
+                font: tile.metaFont
+            }
+        }
+        Row {
+            width: parent.width
+            readonly property real part: width / 11
+            Figure { width: parent.part * 4; icon: "arrow-down"; tone: Theme.download; text: tile.downText; font: tile.speedFont; gap: 8 }
+            Figure { width: parent.part * 4; icon: "arrow-up"; tone: Theme.upload; text: tile.upText; font: tile.speedFont; gap: 8 }
+            Figure { width: parent.part * 3; icon: "timer"; tone: Theme.ping; text: tile.pingText; font: tile.pingFont; alignRight: true }
+        }
+    }
+
+    Column {
+        id: wrapBody
+        objectName: tile.oneLine ? "" : "history-tile-wrapped"
+        visible: !tile.oneLine
+        width: parent.width
+        spacing: 10
+        Flow {
+            width: parent.width
+            spacing: 8
+            Chip { icon: tile.result ? TextFit.networkIcon(tile.result.net) : "globe"; tone: Theme.onSurfaceVariant; text: tile.netText; font: tile.metaFont; textTone: Theme.onSurfaceVariant }
+            Text { text: tile.whenText; color: Theme.onSurfaceVariant; font: tile.metaFont }
+        }
+        Flow {
+            width: parent.width
+            spacing: 16
+            Chip { icon: "arrow-down"; tone: Theme.download; text: tile.downText; font: tile.speedFont }
+            Chip { icon: "arrow-up"; tone: Theme.upload; text: tile.upText; font: tile.speedFont }
+            Chip { icon: "timer"; tone: Theme.ping; text: tile.pingText; font: tile.pingFont }
+        }
+    }
+
+    component Figure: Item {
+        id: fig
+        property string icon
+        property color tone
+        property string text
+        property font font
+        property real gap: 0
+        property bool alignRight: false
+        height: Math.max(16, figText.implicitHeight)
+        AppIcon { id: figIcon; icon: fig.icon; size: 16; strokeWidth: 2.4; color: fig.tone; anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            id: figText
+            x: 20
+            width: parent.width - x - fig.gap
+            anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: fig.alignRight ? Text.AlignRight : Text.AlignLeft
+            text: fig.text
+            color: Theme.onSurface
+            font: fig.font
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 8
+            maximumLineCount: 1
+        }
+    }
+    component Chip: Row {
+        property string icon
+        property color tone
+        property color textTone: Theme.onSurface
+        property string text
+        property font font
+        spacing: 4
+        AppIcon { icon: parent.icon; size: 16; strokeWidth: 2.4; color: parent.tone; anchors.verticalCenter: parent.verticalCenter }
+        Text { text: parent.text; color: parent.textTone; font: parent.font; anchors.verticalCenter: parent.verticalCenter }
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Text forms of one saved speed test: the plain text that "Copy result" puts on the clipboard
+// and the heading of the details view. Pure functions, plus the QML singleton "ResultText"
+// that also answers the system's clock setting and writes the clipboard. UI thread.
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include "core/preference_enums.h"
+#include "data/speed_test_result.h"
+
+namespace vlm::app {
+
+// Seven lines: "Velmora test, <d MMMM y>, <clock>", Download, Upload, Ping, Jitter,
+// Connection, Server. No line feed after the last line.
+QString resultAsText(const SpeedTestResult& result, TestUnit unit, bool use24Hour);
+// "<EEEE, d MMMM y> · <clock>"
+QString resultHeading(const QDateTime& at, bool use24Hour);
+// "Cloudflare", and " · <city>" when the result names its server.
+QString resultServerText(const std::optional<QString>& server);
+// Whether the system's short time format is a 24-hour one (no AM/PM marker).
+bool systemUses24Hour();
+
+class ResultText : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+ public:
+  using QObject::QObject;
+  // `result` as the history controller's items give it.
+  Q_INVOKABLE QString asText(const QVariant& result, int unit, bool use24Hour) const;
+  Q_INVOKABLE QString heading(const QDateTime& at, bool use24Hour) const { return resultHeading(at, use24Hour); }
+  Q_INVOKABLE QString serverText(const QVariant& server) const;
+  // Read when asked, so that a change of the system setting shows at the next open.
+  Q_INVOKABLE bool use24Hour() const { return systemUses24Hour(); }
+  // Puts plain text on the system clipboard.
+  Q_INVOKABLE void copy(const QString& text) const;
+};
+
+}  // namespace vlm::app

@@ -1,0 +1,81 @@
+import QtQuick
+import Velmora
+
+// After a test: what the connection is good for, and the network and data used.
+Column {
+    id: footer
+    objectName: "done-footer"
+    property var test: null
+    readonly property var result: test ? test.lastResult : null
+    readonly property bool hasResult: result !== null && result !== undefined
+    spacing: 10
+
+    property real t: 0
+    opacity: t
+    transform: Translate { y: (1 - footer.t) * 0.15 * footer.height }
+    NumberAnimation on t { from: 0; to: 1; duration: 350; easing.type: Easing.OutCubic }
+
+    Flow {
+        id: ratings
+        objectName: "quality-row"
+        visible: footer.hasResult
+        spacing: 8
+        width: Math.min(footer.width, childrenRect.width)
+        anchors.horizontalCenter: parent.horizontalCenter
+        Repeater {
+            model: footer.hasResult ? SpeedTestPage.ratings(footer.result.download, footer.result.upload,
+                                                            footer.result.ping, footer.result.jitter) : []
+            delegate: Item {
+                id: chip
+                required property var modelData
+                readonly property color tone: modelData.worst ? Theme.error : Theme.accent
+                readonly property color textTone: modelData.worst ? Theme.error : Theme.accentText
+                objectName: "quality-" + modelData.label
+                implicitWidth: chipRow.implicitWidth + 24
+                implicitHeight: chipRow.implicitHeight + 14
+                width: implicitWidth
+                height: implicitHeight
+                Rectangle {
+                    anchors.fill: parent
+                    radius: height / 2
+                    color: Qt.rgba(chip.tone.r, chip.tone.g, chip.tone.b, 0.12)
+                }
+                Row {
+                    id: chipRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    AppIcon {
+                        icon: chip.modelData.label === "Streaming" ? "tv" : chip.modelData.label === "Gaming" ? "gamepad-2" : "video"
+                        size: 16
+                        strokeWidth: 2.2
+                        color: chip.tone
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        text: chip.modelData.label
+                        color: Theme.onSurfaceVariant
+                        font: Theme.labelMedium
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    Text {
+                        objectName: "quality-rating"
+                        text: chip.modelData.rating
+                        color: chip.textTone
+                        font: TextFit.styled(Theme.labelLarge, { weight: Font.ExtraBold })
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
+        }
+    }
+    Text {
+        objectName: "done-network"
+        visible: footer.hasResult
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        text: footer.hasResult ? Format.networkLabel(footer.result.net) + " \u00B7 " + Format.formatBytes(footer.result.dataUsed) + " used" : ""
+        color: Theme.onSurfaceVariant
+        font: Theme.bodySmall
+    }
+}

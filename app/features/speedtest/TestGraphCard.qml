@@ -1,0 +1,133 @@
+import QtQuick
+import Velmora
+
+// The live chart while a test runs; both directions side by side once it is done.
+GlassCard {
+    id: card
+    objectName: "graph-card"
+    property var test: null
+    property int unit: 0
+    readonly property int phase: test ? test.phase : 0
+    readonly property bool done: phase === 4
+    readonly property bool up: phase === 3
+    readonly property var samples: test ? (up ? test.upSamples : test.downSamples) : []
+    readonly property color tone: up ? Theme.upload : Theme.download
+    implicitHeight: (done ? doneBody.implicitHeight : liveBody.implicitHeight) + topPadding + bottomPadding
+
+    function asList(v) { return v ? Array.from(v) : [] }
+
+    Column {
+        id: liveBody
+        visible: !card.done
+        width: parent.width
+        spacing: 12
+        Item {
+            width: parent.width
+            height: title.implicitHeight
+            Text {
+                id: title
+                text: "Live speed"
+                color: Theme.onSurface
+                font: TextFit.styled(Theme.titleSmall, { weight: Font.Bold })
+            }
+            Row {
+                objectName: "graph-legend"
+                visible: card.phase === 2 || card.phase === 3
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+                Rectangle { width: 8; height: 8; radius: 4; color: card.tone; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: card.up ? "Upload" : "Download"
+                    color: Theme.onSurfaceVariant
+                    font: Theme.labelMedium
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
+        Item {
+            width: parent.width
+            height: 90
+            AreaChart {
+                objectName: "graph-chart"
+                anchors.fill: parent
+                visible: card.samples.length > 1 && card.phase !== 1
+                series: visible ? [card.asList(card.samples)] : []
+                colors: [card.tone]
+                textColor: Theme.onSurfaceVariant
+                semanticLabel: "Live speed"
+            }
+            Text {
+                objectName: "graph-waiting"
+                anchors.centerIn: parent
+                visible: !(card.samples.length > 1 && card.phase !== 1)
+                text: card.phase === 1 ? "Measuring latency\u2026" : "Starting\u2026"
+                color: Theme.onSurfaceVariant
+                font: Theme.bodyMedium
+            }
+        }
+    }
+
+    Row {
+        id: doneBody
+        visible: card.done
+        width: parent.width
+        spacing: 16
+        Repeater {
+            model: [
+                { key: "down", label: "Download", icon: "arrow-down", tone: Theme.download,
+                  samples: card.test ? card.asList(card.test.downSamples) : [],
+                  value: card.test ? card.test.download : null },
+                { key: "up", label: "Upload", icon: "arrow-up", tone: Theme.upload,
+                  samples: card.test ? card.asList(card.test.upSamples) : [],
+                  value: card.test ? card.test.upload : null }
+            ]
+            delegate: Column {
+                required property var modelData
+                width: (doneBody.width - 16) / 2
+                spacing: 8
+                Item {
+                    width: parent.width
+                    height: Math.max(label.implicitHeight, number.implicitHeight)
+                    Row {
+                        id: label
+                        spacing: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        AppIcon { icon: modelData.icon; size: 16; strokeWidth: 2.4; color: modelData.tone; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: modelData.label; color: Theme.onSurfaceVariant; font: Theme.labelLarge; anchors.verticalCenter: parent.verticalCenter }
+                    }
+                    Text {
+                        id: number
+                        objectName: "graph-done-" + modelData.key
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: modelData.value === undefined || modelData.value === null ? ""
+                              : Format.formatTestSpeed(card.unit, modelData.value).value
+                        color: Theme.onSurface
+                        font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
+                    }
+                }
+                Item {
+                    width: parent.width
+                    height: 64
+                    AreaChart {
+                        anchors.fill: parent
+                        visible: modelData.samples.length >= 2
+                        series: visible ? [modelData.samples] : []
+                        colors: [modelData.tone]
+                        textColor: Theme.onSurfaceVariant
+                        semanticLabel: modelData.label
+                    }
+                    Text {
+                        objectName: "graph-none-" + modelData.key
+                        anchors.centerIn: parent
+                        visible: modelData.samples.length < 2
+                        text: "\u2014"
+                        color: Theme.onSurfaceVariant
+                        font: Theme.titleMedium
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,146 @@
+import QtQuick
+import Velmora
+
+// The ring's centre for each phase: GO, the live ping or speed with the phase dots, the
+// result, or the failure. A new content fades in while growing from 85 %.
+Item {
+    id: center
+    objectName: "ring-center"
+    property var test: null
+    property int phase: 0
+    property int unit: 0
+    signal goPressed()
+    // The ring places its centre in its inner area; fill it.
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+
+    readonly property string unitText: unit === 1 ? "MB/s" : "Mbps"
+    // Idle takes the whole inner area; the figures keep to two thirds of it.
+    readonly property real room: phase === 0 ? width : width * 2 / 3
+
+    function speedNumber(mbps) { return Format.formatTestSpeed(center.unit, mbps).value }
+
+    Loader {
+        id: content
+        anchors.centerIn: parent
+        sourceComponent: center.phase === 0 ? idleCenter
+                       : center.phase === 1 ? latencyCenter
+                       : center.phase === 4 ? doneCenter
+                       : center.phase === 5 ? failedCenter
+                       : transferCenter
+        readonly property real fit: item ? Math.min(1, center.room / Math.max(1, item.implicitWidth),
+                                                    center.room / Math.max(1, item.implicitHeight)) : 1
+        property real grow: 1
+        scale: fit * grow
+        onLoaded: enter.restart()
+        ParallelAnimation {
+            id: enter
+            NumberAnimation { target: content; property: "opacity"; from: 0; to: 1; duration: 350; easing.type: Easing.OutCubic }
+            NumberAnimation { target: content; property: "grow"; from: 0.85; to: 1; duration: 350; easing.type: Easing.OutCubic }
+        }
+    }
+
+    component Caption: Row {
+        property string icon
+        property string label
+        property color tone
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 6
+        AppIcon { icon: parent.icon; size: 16; strokeWidth: 2.4; color: parent.tone; anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            text: parent.label
+            color: parent.tone
+            font: TextFit.styled(Theme.labelLarge, { weight: Font.ExtraBold, letterSpacing: 1.6 })
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    component Figure: Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        color: Theme.onSurface
+        font: TextFit.styled(Theme.displayLarge, { weight: Font.ExtraBold })
+        horizontalAlignment: Text.AlignHCenter
+    }
+    component UnitText: Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        color: Theme.onSurfaceVariant
+        font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold })
+    }
+
+    Component {
+        id: idleCenter
+        TestGoCircle { onActivated: center.goPressed() }
+    }
+    Component {
+        id: latencyCenter
+        Column {
+            objectName: "ring-latency"
+            spacing: 4
+            Caption { icon: "timer"; label: "PING"; tone: Theme.ping }
+            Figure { objectName: "ring-figure"; text: Format.formatMs(center.test ? center.test.ping : null) }
+            UnitText { text: "ms" }
+            Item { width: 1; height: 6 }
+            TestPhaseDots { phase: center.phase; anchors.horizontalCenter: parent.horizontalCenter }
+        }
+    }
+    Component {
+        id: transferCenter
+        Column {
+            objectName: "ring-transfer"
+            spacing: 4
+            readonly property bool up: center.phase === 3
+            Caption {
+                icon: parent.up ? "arrow-up" : "arrow-down"
+                label: parent.up ? "UPLOAD" : "DOWNLOAD"
+                tone: parent.up ? Theme.uploadText : Theme.downloadText
+            }
+            RollingValue { id: live; value: center.test ? center.test.current : 0; duration: 420 }
+            Figure { objectName: "ring-figure"; text: center.speedNumber(live.shown) }
+            UnitText { text: center.unitText }
+            Item { width: 1; height: 6 }
+            TestPhaseDots { phase: center.phase; anchors.horizontalCenter: parent.horizontalCenter }
+        }
+    }
+    Component {
+        id: doneCenter
+        Column {
+            objectName: "ring-done"
+            spacing: 4
+            property real shown: 0
+            readonly property real target: center.test && center.test.download !== undefined && center.test.download !== null
+                                            ? center.test.download : 0
+            NumberAnimation on shown { id: countUp; from: 0; to: 0; duration: 1200; easing.type: Easing.OutCubic; running: false }
+            Component.onCompleted: { countUp.to = target; countUp.start() }
+            Caption { icon: "check"; label: "COMPLETE"; tone: Theme.accentText }
+            Figure { objectName: "ring-figure"; text: center.speedNumber(parent.shown) }
+            UnitText { text: center.unitText + " download" }
+            Item { width: 1; height: 4 }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 4
+                readonly property var up: center.test ? center.test.upload : null
+                AppIcon { icon: "arrow-up"; size: 16; strokeWidth: 2.4; color: Theme.uploadText; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    objectName: "ring-upload"
+                    text: parent.up !== undefined && parent.up !== null ? Format.formatTestSpeed(center.unit, parent.up).text : "--"
+                    color: Theme.uploadText
+                    font: TextFit.styled(Theme.titleMedium, { weight: Font.Bold })
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
+    }
+    Component {
+        id: failedCenter
+        Column {
+            objectName: "ring-failed"
+            spacing: 10
+            AppIcon { icon: "triangle-alert"; size: 56; strokeWidth: 2; color: Theme.error; anchors.horizontalCenter: parent.horizontalCenter }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Test failed"
+                color: Theme.onSurface
+                font: TextFit.styled(Theme.titleLarge, { weight: Font.Bold })
+            }
+        }
+    }
+}

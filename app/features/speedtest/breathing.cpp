@@ -1,0 +1,29 @@
+#include "features/speedtest/breathing.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace vlm::app {
+
+double breathPosition(double t) {
+  // A cosine: eases in and out at both ends of each half.
+  return 0.5 - 0.5 * std::cos(2 * std::numbers::pi * t);
+}
+
+Breathing::Breathing(QQuickItem* parent)
+    : QQuickItem(parent), anim_(2 * kHalfPeriodMs), follower_(this, anim_.ticker()) {
+  connect(&anim_, &PacedAnimation::valueChanged, this, &Breathing::valueChanged);
+}
+
+void Breathing::componentComplete() {
+  QQuickItem::componentComplete();
+  follower_.follow();
+  anim_.repeat();
+}
+
+void Breathing::itemChange(ItemChange change, const ItemChangeData& data) {
+  QQuickItem::itemChange(change, data);
+  if (change == ItemParentHasChanged || change == ItemSceneChange) follower_.follow();
+}
+
+}  // namespace vlm::app

@@ -1,0 +1,88 @@
+#include "features/speedtest/speed_test_page.h"
+
+#include <QPointer>
+#include <algorithm>
+
+#include "core/detached.h"
+#include "features/speedtest/speed_test_controller.h"
+
+namespace vlm::app {
+
+namespace {
+// Below this content width two columns squeeze the ring and the cards too much.
+constexpr double kTwoColumnMinWidth = 560;
+}  // namespace
+
+bool speedTestTwoColumns(bool wideLayout, bool roomyLayout, double innerWidth) {
+  return wideLayout || (roomyLayout && innerWidth >= kTwoColumnMinWidth);
+}
+
+double speedRingSize(bool twoColumns, double innerWidth, double availableHeight) {
+  if (twoColumns) {
+    // The ring's column is 5 of 11 parts of the width left after the 32 gap.
+    return std::min({(innerWidth - 32) * 5 / 11, 460.0, std::max(0.68 * availableHeight, 180.0)});
+  }
+  return std::min(std::clamp(innerWidth, 160.0, 340.0), std::max(0.48 * availableHeight, 160.0));
+}
+
+QList<QualityRating> qualityRatings(double download, double upload, double ping, double jitter) {
+  QList<QualityRating> out;
+  const QString streaming = download >= 25 ? QStringLiteral("4K") : download >= 5 ? QStringLiteral("HD") : QStringLiteral("SD");
+  out.push_back({QStringLiteral("Streaming"), streaming, streaming == QLatin1String("SD")});
+  const QString gaming = (ping < 30 && jitter < 10) ? QStringLiteral("Great")
+                         : ping < 70               ? QStringLiteral("Good")
+                                                   : QStringLiteral("Laggy");
+  out.push_back({QStringLiteral("Gaming"), gaming, gaming == QLatin1String("Laggy")});
+  const QString calls = (upload >= 3 && ping < 100) ? QStringLiteral("Great")
+                        : upload >= 1               ? QStringLiteral("OK")
+                                                    : QStringLiteral("Poor");
+  out.push_back({QStringLiteral("Video calls"), calls, calls == QLatin1String("Poor")});
+  return out;
+}
+
+QString recentPingText(double ms) {
+  if (ms >= 10) return QString::number(qRound64(ms));
+  return QString::number(ms, 'f', 1);
+}
+
+QVariantList SpeedTestPage::ratings(double download, double upload, double ping, double jitter) const {
+  QVariantList out;
+  for (const auto& q : qualityRatings(download, upload, ping, jitter)) {
+    out.push_back(QVariantMap{{QStringLiteral("label"), q.label},
+                              {QStringLiteral("rating"), q.rating},
+                              {QStringLiteral("worst"), q.worst}});
+  }
+  return out;
+}
+
+void SpeedTestPage::lookupNetwork(QObject* controller, QJSValue onKind, QJSValue onError) {
+  auto* c = qobject_cast<SpeedTestController*>(controller);
+  if (!c) {
+    if (onError.isCallable()) onError.call({QStringLiteral("no speed test controller")});
+    return;
+  }
+  QPointer<SpeedTestPage> self(this);
+  auto query = c->networkKindQuery();
+  runDetached([](SpeedTestController::NetworkKindQuery query, QPointer<SpeedTestPage> self, QJSValue onKind,
+                 QJSValue onError) -> QCoro::Task<> {
+    QString kind;
+    std::exception_ptr error;
+    try {
+      auto task = query();
+      kind = co_await task;
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (error) {
+      // Not the user's business: it goes to the log as an uncaught error.
+      reportUncaught(error);
+      if (self && onError.isCallable()) onError.call();
+      co_return;
+    }
+    if (!self) co_return;
+    if (kind.isEmpty()) kind = QStringLiteral("other");
+    if (onKind.isCallable()) onKind.call({kind});
+  }(std::move(query), self, std::move(onKind), std::move(onError)));
+}
+
+}  // namespace vlm::app
