@@ -9,6 +9,13 @@
 namespace vlm::app {
 
 namespace {
+// The answer is written through `out` so that the caller's co_await inside its try block
+// yields no value: g++ 12 destroys such a temporary twice.
+QCoro::Task<> fetchKind(const SpeedTestController::NetworkKindQuery& query, QString* out) {
+  auto task = query();
+  *out = co_await task;
+}
+
 // Below this content width two columns squeeze the ring and the cards too much.
 constexpr double kTwoColumnMinWidth = 560;
 }  // namespace
@@ -68,8 +75,8 @@ void SpeedTestPage::lookupNetwork(QObject* controller, QJSValue onKind, QJSValue
     QString kind;
     std::exception_ptr error;
     try {
-      auto task = query();
-      kind = co_await task;
+      auto fetching = fetchKind(query, &kind);
+      co_await fetching;
     } catch (...) {
       error = std::current_exception();
     }
