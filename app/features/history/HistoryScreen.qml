@@ -94,10 +94,9 @@ Item {
 
     function openMenu(row, result, x, y) {
         if (page.presentation === "panes") page.selectedId = result.id
-        const p = row.mapToItem(null, x, y)
         rowMenu.row = row
         rowMenu.result = result
-        rowMenu.popup(Overlay.overlay, p.x, p.y)
+        rowMenu.popup(row, x, y)
     }
 
     // ---- Layout -----------------------------------------------------------------------

@@ -89,7 +89,7 @@ Column {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                text: row.value
+                text: row.value || ""
                 color: row.toned ? row.tone : Theme.onSurface
                 font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
             }
@@ -121,7 +121,7 @@ Column {
                 Text {
                     objectName: "details-value"
                     width: parent.width
-                    text: row.value
+                    text: row.value || ""
                     color: row.toned ? row.tone : Theme.onSurface
                     font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
                     wrapMode: Text.Wrap

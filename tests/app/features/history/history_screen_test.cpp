@@ -1,0 +1,191 @@
+// The history page over a real history controller and file: its three presentations at their
+// breakpoints, the details pane following the selection, delete with undo and with the
+// message running out, clear confirmed and refused, copying a result, and the singular forms.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "../page_rig.h"
+#include "core/format.h"
+#include "features/history/result_text.h"
+#include "widgets/text_fit.h"
+
+using namespace vlm::app;
+using vlm::testing::spinUntil;
+
+namespace {
+
+QString speed(double mbps) { return formatTestSpeed(TestUnit::Mbps, mbps).text(); }
+
+// Three results an hour apart, the newest (id 3) last in the file.
+const char* kThree =
+    R"([{"ts":1780000000000,"download":100.0,"upload":20.0,"ping":10.0,"jitter":1.0,"net":"wifi","server":"LHR","ip":null,"data_used":1000,"id":1},)"
+    R"({"ts":1780003600000,"download":200.0,"upload":40.0,"ping":20.0,"jitter":2.0,"net":"ethernet","server":null,"ip":"203.0.113.9","data_used":2000,"id":2},)"
+    R"({"ts":1780007200000,"download":300.0,"upload":60.0,"ping":30.0,"jitter":3.0,"net":"mobile","server":"FRA","ip":null,"data_used":3000,"id":3}])";
+const char* kOne =
+    R"([{"ts":1780000000000,"download":100.0,"upload":20.0,"ping":10.0,"jitter":1.0,"net":"wifi","server":null,"ip":null,"data_used":1000,"id":1}])";
+
+class HistoryScreenTest : public ::testing::Test {
+ protected:
+  void TearDown() override { TextFit::setGlobalPlatformScale(1.0); }
+  QString presentation() const { return rig->page->property("presentation").toString(); }
+  QList<qint64> ids() const {
+    QList<qint64> out;
+    for (const auto& r : rig->history->items()) out << r.id().value_or(-1);
+    return out;
+  }
+  int rowsInFile() const {
+    return QJsonDocument::fromJson(rig->data.read(QStringLiteral("speed_tests.json"))).array().size();
+  }
+  QString detailValue(const char* row) const {
+    QQuickItem* pane = rig->find("history-detail");
+    QObject* r = pane ? vlm::testing::findNamed(pane, QString::fromLatin1(row)) : nullptr;
+    QObject* v = r ? vlm::testing::findNamed(r, QStringLiteral("details-value")) : nullptr;
+    return v ? v->property("text").toString() : QString();
+  }
+  QString detailHeading() const {
+    QQuickItem* pane = rig->find("history-detail");
+    QObject* h = pane ? vlm::testing::findNamed(pane, QStringLiteral("details-heading")) : nullptr;
+    return h ? h->property("text").toString() : QString();
+  }
+  std::unique_ptr<vlm::testing::PageRig> rig;
+};
+
+}  // namespace
+
+TEST_F(HistoryScreenTest, ThreePresentationsAtTheirBreakpoints) {
+  rig = std::make_unique<vlm::testing::PageRig>(kThree);
+  rig->build("HistoryScreen", 420, 760);
+  struct Case {
+    int w, h;
+    const char* presentation;
+    bool pane;
+  } cases[] = {
+      {420, 760, "narrow", false}, {599, 760, "narrow", false}, {600, 760, "list", false},
+      {607, 760, "list", false},   {608, 760, "panes", true},   {1120, 760, "panes", true},
+  };
+  for (const auto& c : cases) {
+    rig->resize(c.w, c.h);
+    EXPECT_EQ(presentation().toStdString(), c.presentation) << c.w;
+    EXPECT_EQ(rig->shows("history-detail"), c.pane) << c.w;
+    EXPECT_EQ(rig->shows("history-clear-icon"), std::string(c.presentation) == "narrow") << c.w;
+    EXPECT_EQ(rig->shows("history-clear"), std::string(c.presentation) != "narrow") << c.w;
+    EXPECT_TRUE(rig->shows("history-3")) << "rows are keyed by id";
+  }
+}
+
+TEST_F(HistoryScreenTest, TheDetailsPaneShowsTheNewestUntilARowIsChosen) {
+  rig = std::make_unique<vlm::testing::PageRig>(kThree);
+  rig->build("HistoryScreen", 1120, 760);
+  EXPECT_EQ(detailValue("details-row-download"), speed(300));
+  EXPECT_EQ(detailValue("details-row-server"), "Cloudflare \u00B7 Frankfurt");
+  EXPECT_EQ(rig->find("details-row-ip"), nullptr) << "no address stored, no row";
+  rig->click("history-2");
+  EXPECT_EQ(rig->page->property("selectedId").toInt(), 2);
+  EXPECT_EQ(detailValue("details-row-download"), speed(200));
+  EXPECT_EQ(detailValue("details-row-server"), "Cloudflare") << "no server: Cloudflare alone";
+  EXPECT_EQ(detailValue("details-row-ip"), "203.0.113.9");
+  EXPECT_TRUE(detailHeading().contains(QStringLiteral("\u00B7"))) << detailHeading().toStdString();
+}
+
+TEST_F(HistoryScreenTest, DeletingTheShownResultShowsTheNewestAndUndoPutsItBackByTime) {
+  rig = std::make_unique<vlm::testing::PageRig>(kThree);
+  rig->build("HistoryScreen", 1120, 760);
+  rig->click("history-2");
+  rig->click("history-detail-delete");
+  EXPECT_EQ(ids(), (QList<qint64>{3, 1}));
+  EXPECT_TRUE(rig->page->property("selectedId").isNull());
+  EXPECT_EQ(detailValue("details-row-download"), speed(300)) << "the newest remaining result";
+  auto& toasts = Toasts::instance();
+  EXPECT_EQ(toasts.text(), "Test deleted");
+  EXPECT_EQ(toasts.action(), "Undo");
+  ASSERT_TRUE(spinUntil([&] { return rowsInFile() == 2; }));
+  toasts.triggerAction();
+  ASSERT_TRUE(spinUntil([&] { return rig->history->items().size() == 3; }));
+  const auto items = rig->history->items();
+  EXPECT_EQ(items[1].download(), 200) << "back in its place by time, not on top";
+  EXPECT_EQ(items[0].id(), 3);
+  EXPECT_TRUE(spinUntil([&] { return rowsInFile() == 3; }));
+  rig->settle(100);
+  EXPECT_EQ(detailValue("details-row-download"), speed(300));
+}
+
+TEST_F(HistoryScreenTest, DeleteKeyOnARowDeletesAndTheUndoRunsOutWithItsMessage) {
+  rig = std::make_unique<vlm::testing::PageRig>(kThree);
+  rig->build("HistoryScreen", 420, 760);
+  rig->key(rig->find("history-1"), Qt::Key_Delete);
+  EXPECT_EQ(ids(), (QList<qint64>{3, 2})) << "deleted at once, without a question";
+  EXPECT_EQ(rig->openDialogs(), 0);
+  auto& toasts = Toasts::instance();
+  ASSERT_TRUE(toasts.showing());
+  EXPECT_TRUE(spinUntil([&] { return !toasts.showing(); }, Toasts::kShowMs + 1500)) << "the message runs out";
+  toasts.triggerAction();
+  rig->settle(300);
+  EXPECT_EQ(ids(), (QList<qint64>{3, 2})) << "after the message is gone nothing comes back";
+  EXPECT_TRUE(spinUntil([&] { return rowsInFile() == 2; }));
+
+  // A second deletion's message replaces the first: only the second can be undone.
+  rig->key(rig->find("history-3"), Qt::Key_Backspace);
+  const int firstSerial = toasts.serial();
+  rig->key(rig->find("history-2"), Qt::Key_Delete);
+  EXPECT_NE(toasts.serial(), firstSerial);
+  toasts.triggerAction();
+  ASSERT_TRUE(spinUntil([&] { return rig->history->items().size() == 1; }));
+  EXPECT_EQ(rig->history->items()[0].download(), 200);
+}
+
+TEST_F(HistoryScreenTest, ClearAllAsksWithTheCountAndClearsOnlyWhenConfirmed) {
+  rig = std::make_unique<vlm::testing::PageRig>(kThree);
+  rig->build("HistoryScreen", 1120, 760);
+  rig->click("history-clear");
+  ASSERT_TRUE(spinUntil([&] { return rig->dialog() != nullptr; }, 2000));
+  EXPECT_EQ(rig->dialogText("dialog-title"), "Clear all history?");
+  EXPECT_EQ(rig->dialogText("dialog-message"), "This permanently deletes 3 saved tests from this device.");
+  rig->answerDialog(false);
+  EXPECT_EQ(rig->history->items().size(), 3) << "refused: nothing goes";
+  rig->click("history-clear");
+  ASSERT_TRUE(spinUntil([&] { return rig->dialog() != nullptr; }, 2000));
+  rig->answerDialog(true);
+  ASSERT_TRUE(spinUntil([&] { return rig->history->items().isEmpty(); }));
+  EXPECT_TRUE(spinUntil([&] { return rig->data.read(QStringLiteral("speed_tests.json")) == "[]"; }));
+  rig->settle(100);
+  EXPECT_TRUE(rig->shows("history-empty"));
+  EXPECT_FALSE(rig->shows("history-clear")) << "nothing left to clear";
+}
+
+TEST_F(HistoryScreenTest, OneResultUsesTheSingularAndAnEmptyFileShowsTheEmptyState) {
+  rig = std::make_unique<vlm::testing::PageRig>(kOne);
+  rig->build("HistoryScreen", 420, 760);
+  EXPECT_EQ(rig->find("averages-heading")->property("text").toString(), "Averages \u00B7 1 test");
+  rig->click("history-clear-icon");
+  ASSERT_TRUE(spinUntil([&] { return rig->dialog() != nullptr; }, 2000));
+  EXPECT_EQ(rig->dialogText("dialog-message"), "This permanently deletes 1 saved test from this device.");
+  rig->answerDialog(false);
+  EXPECT_FALSE(rig->shows("history-empty"));
+
+  rig.reset();
+  rig = std::make_unique<vlm::testing::PageRig>("[]");
+  rig->build("HistoryScreen", 420, 760);
+  EXPECT_TRUE(rig->shows("history-empty"));
+  EXPECT_FALSE(rig->shows("history-averages"));
+}
+
+TEST_F(HistoryScreenTest, CopyResultPutsTheResultTextOnTheClipboard) {
+  rig = std::make_unique<vlm::testing::PageRig>(kThree);
+  rig->build("HistoryScreen", 1120, 760);
+  rig->key(rig->find("history-1"), Qt::Key_F10, Qt::ShiftModifier);
+  QObject* menu = vlm::testing::findNamed(rig->page, QStringLiteral("history-menu"));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }, 2000)) << "Shift+F10 opens the row menu";
+  EXPECT_EQ(rig->page->property("selectedId").toInt(), 1) << "opening the menu selects the row";
+  QObject* copy = vlm::testing::findNamed(menu, QStringLiteral("history-menu-copy"));
+  ASSERT_NE(copy, nullptr);
+  QMetaObject::invokeMethod(copy, "triggered");
+  rig->settle(300);
+  const SpeedTestResult first = rig->history->items().last();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), resultAsText(first, TestUnit::Mbps, systemUses24Hour()));
+  EXPECT_EQ(Toasts::instance().text(), "Result copied");
+}
