@@ -124,7 +124,9 @@ class PageRig {
     QObject* d = dialog();
     ASSERT_NE(d, nullptr);
     QMetaObject::invokeMethod(d, "answer", Q_ARG(QVariant, value));
-    settle(400);
+    // The answer arrives once the closing animation has ended.
+    EXPECT_TRUE(spinUntil([d] { return !d->property("visible").toBool(); }, 5000));
+    settle(100);
   }
   void key(QQuickItem* target, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     target->forceActiveFocus();

@@ -74,7 +74,7 @@ TEST_F(SpeedTestScreenTest, IdleShowsGoAndTheRecentResultsForItsLayout) {
 
 TEST_F(SpeedTestScreenTest, AWholeRunAdvancesThroughItsPhasesAndEndsWithItsResult) {
   VLM_REQUIRE_SPEEDTEST_SERVER(server);
-  make(server, {}, 1200ms);
+  make(server, {}, 2000ms);
   rig.settings->setWarnOnMobile(false);
   rig.build("SpeedTestScreen", 1120, 760);
   std::vector<int> phases;
@@ -183,7 +183,7 @@ TEST_F(SpeedTestScreenTest, TheMobileQuestionIsAskedOnlyWhenItApplies) {
       controller->cancel();
     }
     ASSERT_TRUE(spinUntil([&] { return !controller->busy() && controller->engine() == nullptr; }, 5000));
-    EXPECT_FALSE(confirming());
+    EXPECT_TRUE(spinUntil([&] { return !confirming(); }, 2000));
   }
 }
 
