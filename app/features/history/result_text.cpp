@@ -44,7 +44,7 @@ QString resultHeading(const QDateTime& at, bool use24Hour) {
   return english().toString(local.date(), QStringLiteral("dddd, d MMMM yyyy")) + kDot + formatClock(local, use24Hour);
 }
 
-bool systemUses24Hour() {
+bool clockIs24Hour() {
   const QString f = QLocale::system().timeFormat(QLocale::ShortFormat);
   return !f.contains(QLatin1Char('a'), Qt::CaseInsensitive);
 }

@@ -21,7 +21,7 @@ QString resultHeading(const QDateTime& at, bool use24Hour);
 // "Cloudflare", and " · <city>" when the result names its server.
 QString resultServerText(const std::optional<QString>& server);
 // Whether the system's short time format is a 24-hour one (no AM/PM marker).
-bool systemUses24Hour();
+bool clockIs24Hour();
 
 class ResultText : public QObject {
   Q_OBJECT
@@ -34,7 +34,7 @@ class ResultText : public QObject {
   Q_INVOKABLE QString heading(const QDateTime& at, bool use24Hour) const { return resultHeading(at, use24Hour); }
   Q_INVOKABLE QString serverText(const QVariant& server) const;
   // Read when asked, so that a change of the system setting shows at the next open.
-  Q_INVOKABLE bool use24Hour() const { return systemUses24Hour(); }
+  Q_INVOKABLE bool use24Hour() const { return clockIs24Hour(); }
   // Puts plain text on the system clipboard.
   Q_INVOKABLE void copy(const QString& text) const;
 };
