@@ -11,7 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "core/meter_channel.h"
+#include "desktop/meter_channel.h"
 #include "features/usage/usage_bucket.h"
 
 namespace vlm::app {
