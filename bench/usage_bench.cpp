@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/detached.h"
 #include "core/frame_pacing.h"
 #include "features/usage/usage_query.h"
 #include "page_rig.h"
