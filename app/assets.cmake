@@ -79,7 +79,9 @@ set(VELMORA_ICONS
   file-text image image-down save folder-open log-out plus minus ellipsis ellipsis-vertical
   shield-alert badge-check rocket gift scale
   # speed test ratings and result details
-  tv gamepad-2 video list)
+  tv gamepad-2 video list
+  # usage page
+  table hard-drive)
 set(_icon_dir ${VELMORA_NPM_DIR}/lucide-static/icons)
 foreach(icon IN LISTS VELMORA_ICONS)
   if(EXISTS ${_icon_dir}/${icon}.svg)

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/detached.h"
+#include "core/settings_controller.h"
 #include "desktop/desktop_meter.h"
 
 namespace vlm::app {
@@ -20,6 +21,7 @@ LiveController::LiveController(std::chrono::milliseconds refreshEvery, QObject* 
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     lifecycleWatch_ = connect(app, &QGuiApplication::applicationStateChanged, this, &LiveController::onAppStateChanged);
   if (meter_) windowWatch_ = connect(meter_, &DesktopMeter::windowShownChanged, this, &LiveController::onWindowShown);
+  if (meter_) trayWatch_ = connect(meter_, &DesktopMeter::trayShownChanged, this, &LiveController::trayShownChanged);
   subscribe();
   runDetached(refreshUsage());
   runDetached(askMobile());
@@ -27,11 +29,39 @@ LiveController::LiveController(std::chrono::milliseconds refreshEvery, QObject* 
 
 LiveController::~LiveController() { dispose(); }
 
+void LiveController::refreshFromPage() {
+  QPointer<LiveController> self(this);
+  runDetached([](QPointer<LiveController> self) -> QCoro::Task<> {
+    struct Done {
+      QPointer<LiveController> self;
+      ~Done() {
+        if (self) Q_EMIT self->pageRefreshFinished();
+      }
+    } done{self};
+    auto task = self->refreshUsage();
+    co_await task;
+  }(self));
+}
+
+void LiveController::switchMeter(QObject* settingsObject, bool on) {
+  QPointer<SettingsController> settings = qobject_cast<SettingsController*>(settingsObject);
+  QPointer<LiveController> self(this);
+  if (!settings) return;
+  runDetached([](QPointer<SettingsController> settings, QPointer<LiveController> self, bool on) -> QCoro::Task<> {
+    auto stored = settings->setMeterEnabled(on);
+    co_await stored;
+    if (!self) co_return;
+    auto refreshed = self->refreshUsage();
+    co_await refreshed;
+  }(settings, self, on));
+}
+
 void LiveController::dispose() {
   if (disposed_) return;
   disposed_ = true;
   disconnect(lifecycleWatch_);
   disconnect(windowWatch_);
+  disconnect(trayWatch_);
   unsubscribe();
 }
 

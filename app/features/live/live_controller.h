@@ -32,6 +32,8 @@ class LiveController : public QObject {
   Q_PROPERTY(vlm::app::DailyUsage today READ today NOTIFY changed)
   Q_PROPERTY(bool hasMobileData READ hasMobileData NOTIFY changed)
   Q_PROPERTY(bool showMobile READ showMobile NOTIFY changed)
+  // The meter's tray icon is on screen (the live page's meter card says when it is not).
+  Q_PROPERTY(bool trayShown READ trayShown NOTIFY trayShownChanged)
 
  public:
   static constexpr int kHistory = 30;
@@ -54,9 +56,15 @@ class LiveController : public QObject {
   bool hasMobileData() const { return hasMobileData_; }
   bool showMobile() const { return hasMobileData_ || today_.mobileRx + today_.mobileTx >= 1; }
   bool listening() const { return bool(subscription_); }
+  bool trayShown() const { return MeterChannel::trayShown(); }
 
   // Re-reads today's usage and notifies. A meter error is not caught here.
   QCoro::Task<> refreshUsage();
+  // For the live page: a pull to refresh (pageRefreshFinished follows, whatever the outcome),
+  // and the meter switch: the preference is stored and the meter started or stopped, then
+  // today's usage is re-read. Errors go to the app log as uncaught errors.
+  Q_INVOKABLE void refreshFromPage();
+  Q_INVOKABLE void switchMeter(QObject* settings, bool on);
   // Ends listening for good.
   void dispose();
 
@@ -67,6 +75,8 @@ class LiveController : public QObject {
 
  Q_SIGNALS:
   void changed();
+  void trayShownChanged();
+  void pageRefreshFinished();
 
  private:
   void subscribe();
@@ -88,6 +98,7 @@ class LiveController : public QObject {
   QMetaObject::Connection subscription_;
   QMetaObject::Connection windowWatch_;
   QMetaObject::Connection lifecycleWatch_;
+  QMetaObject::Connection trayWatch_;
   QTimer* refresh_ = nullptr;
   std::chrono::milliseconds refreshEvery_;
   bool disposed_ = false;

@@ -77,13 +77,6 @@ SpeedParts bytesParts(double bytes) {
   return SpeedParts(text.left(cut), text.mid(cut + 1));
 }
 
-double averagePerBucket(const UsageBuckets& buckets, NetFilter filter) {
-  if (buckets.isEmpty()) return 0;
-  double sum = 0;
-  for (const UsageBucket& b : buckets) sum += double(b.total(filter));
-  return sum / double(buckets.size());
-}
-
 // ---- Level bars ---------------------------------------------------------------------------
 
 int litLevelBars(double fraction) {

@@ -16,6 +16,7 @@
 #include "core/preference_enums.h"
 #include "data/speed_test_result.h"
 #include "features/usage/usage_bucket.h"
+#include "features/usage/usage_query.h"
 
 class QPainter;
 
@@ -37,8 +38,7 @@ QString siteHost();
 
 // A byte count as number and unit: formatBytes split at its last blank.
 SpeedParts bytesParts(double bytes);
-// The mean total per bucket for the filter; 0 without buckets.
-double averagePerBucket(const UsageBuckets& buckets, NetFilter filter);
+// averagePerBucket comes from the usage model (features/usage/usage_query.h).
 
 // ---- Level bars: 30 bars rising from 28 % to 100 % of the height, lit up to a fraction ----
 int litLevelBars(double fraction);

@@ -35,6 +35,8 @@ struct UsageBucket {
     return mobileTx + wifiTx;
   }
   qint64 total(NetFilter f) const { return received(f) + sent(f); }
+  // "Mar 2026" for a month, "Tue, 3 Mar" for a day (English names whatever the locale).
+  QString label() const;
   bool operator==(const UsageBucket&) const = default;
 };
 

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora
+
+// A round icon button with a tooltip.
+AbstractButton {
+    id: button
+    property string iconName: ""
+    property real iconSize: 18
+    property string tip: ""
+    property bool flip: false
+    implicitWidth: 40
+    implicitHeight: 40
+    hoverEnabled: true
+    Accessible.name: tip
+    ToolTip.visible: hovered && tip !== ""
+    ToolTip.delay: 500
+    ToolTip.text: tip
+    background: Rectangle {
+        radius: width / 2
+        color: Theme.onSurface
+        opacity: !button.enabled ? 0 : button.pressed ? 0.12 : button.hovered ? 0.06 : 0
+    }
+    contentItem: Item {
+        AppIcon {
+            anchors.centerIn: parent
+            icon: button.iconName
+            size: button.iconSize; width: button.iconSize; height: button.iconSize
+            strokeWidth: 2
+            color: button.enabled ? Theme.onSurface : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.3)
+            transform: Scale { origin.x: button.iconSize / 2; xScale: button.flip ? -1 : 1 }
+        }
+    }
+    Rectangle {
+        visible: button.visualFocus
+        anchors.fill: parent
+        anchors.margins: -2
+        radius: width / 2
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.onSurface
+    }
+}

@@ -1,0 +1,311 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora
+
+// The data usage page: a week, a month, a year or a custom range of days, its summary, and
+// a bar chart or a table of its days or months. The state object does the work; this file
+// lays it out.
+Item {
+    id: page
+    property string title: "Data Usage"
+
+    UsageScreenState {
+        id: usageState
+        objectName: "usage-state"
+        active: scope.tickersEnabled
+    }
+    readonly property alias usage: usageState
+
+    readonly property real winW: Window.window ? Window.window.width : width
+    readonly property real winH: Window.window ? Window.window.height : height
+    readonly property bool roomy: LayoutRules.isRoomyLayout(winW, winH)
+    readonly property var pad: LayoutRules.pagePadding(winW, winH)
+    readonly property real available: width - pad.left - pad.right
+    readonly property bool twoColumns: roomy && LayoutRules.fitsTwoColumns(available, TextFit.platformScale)
+    readonly property real chartHeight: !roomy ? 190 : twoColumns ? 360 : 300
+
+    function share() {
+        AppDialogs.showShareUsage(page, usageState.buckets, usageState.effectiveFilter, usageState.groupByMonth, usageState.split, usageState.title)
+    }
+
+    function pickCustom() {
+        const dlg = pickerComponent.createObject(Window.window ? Window.window.contentItem : page, {
+            backdrop: Window.window ? Window.window.contentItem : null
+        })
+        dlg.open()
+        return dlg
+    }
+
+    Component {
+        id: pickerComponent
+        AppDialog {
+            id: picker
+            objectName: "range-picker"
+            parent: Window.window ? Window.window.contentItem : page
+            icon: "calendar-range"
+            title: "Select dates"
+            property string first: usageState.period === 3 ? usageState.rangeFirst : ""
+            property string last: usageState.period === 3 ? usageState.rangeLast : ""
+            actions: [
+                { label: "Apply", value: "apply", primary: true },
+                { label: "Cancel", value: null }
+            ]
+            content: Component {
+                UsageRangeGrid {
+                    earliest: usageState.earliestPickable
+                    latest: usageState.today
+                    first: picker.first
+                    last: picker.last
+                    onFirstChanged: picker.first = first
+                    onLastChanged: picker.last = last
+                    onApplyRequested: picker.answer("apply")
+                }
+            }
+            onFinished: (value) => {
+                if (value === "apply" && picker.first !== "")
+                    usageState.applyCustomDays(picker.first, picker.last !== "" ? picker.last : picker.first)
+                picker.destroy(300)
+            }
+        }
+    }
+
+    AnimationScope {
+        id: scope
+        objectName: "usage-page"
+        anchors.fill: parent
+        active: true
+
+        Flickable {
+            id: flick
+            objectName: "usage-scroll"
+            anchors.fill: parent
+            contentWidth: width
+            contentHeight: body.height + page.pad.top + page.pad.bottom
+            boundsBehavior: page.roomy ? Flickable.StopAtBounds : Flickable.DragOverBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            Column {
+                id: body
+                x: page.pad.left
+                y: page.pad.top
+                width: page.available
+                spacing: 16
+
+                // Header: title, share, chart or table.
+                Item {
+                    width: parent.width
+                    height: Math.max(heading.height, viewToggle.height)
+                    WordWrapText {
+                        id: heading
+                        width: parent.width - shareButton.width - viewToggle.width - 16
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Data Usage"
+                        style: Theme.headlineMedium
+                    }
+                    UsageIconButton {
+                        id: shareButton
+                        objectName: "share-usage"
+                        anchors.right: viewToggle.left
+                        anchors.rightMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        iconName: "share-2"
+                        iconSize: 20
+                        tip: "Share"
+                        enabled: !usageState.loading && usageState.bucketCount > 0
+                        onClicked: page.share()
+                    }
+                    Item {
+                        id: viewToggle
+                        objectName: "view-toggle"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: segments.width
+                        height: segments.height
+                        // The outline of both segments and the line between them.
+                        Rectangle {
+                            z: 1
+                            anchors.fill: parent
+                            radius: 18
+                            color: "transparent"
+                            border.width: 1
+                            border.color: Theme.outlineVariant
+                            Rectangle {
+                                x: segments.children.length > 0 ? segments.children[0].width : 0
+                                width: 1
+                                height: parent.height
+                                color: Theme.outlineVariant
+                            }
+                        }
+                    Row {
+                        id: segments
+                        Repeater {
+                            model: [{ label: "Chart", icon: "chart-column" }, { label: "Table", icon: "table" }]
+                            delegate: AbstractButton {
+                                id: seg
+                                required property var modelData
+                                required property int index
+                                objectName: "view-" + modelData.label.toLowerCase()
+                                readonly property bool selected: usageState.view === index
+                                implicitHeight: 36
+                                implicitWidth: segRow.implicitWidth + 24
+                                checkable: false
+                                Accessible.role: Accessible.RadioButton
+                                Accessible.name: modelData.label
+                                Accessible.checked: selected
+                                onClicked: usageState.view = index
+                                background: Item {
+                                    // The selected segment's tint, square where the two meet.
+                                    clip: true
+                                    Rectangle {
+                                        width: parent.width + 18
+                                        height: parent.height
+                                        x: seg.index === 0 ? 0 : -18
+                                        radius: 18
+                                        color: seg.selected ? Theme.segmentedSelectedBackground
+                                             : seg.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.05) : "transparent"
+                                    }
+                                }
+                                contentItem: Item {
+                                    Row {
+                                        id: segRow
+                                        anchors.centerIn: parent
+                                        spacing: 6
+                                        AppIcon {
+                                            icon: seg.modelData.icon
+                                            size: 18; width: 18; height: 18
+                                            strokeWidth: 2
+                                            color: seg.selected ? Theme.segmentedSelectedText : Theme.segmentedText
+                                            anchors.verticalCenter: parent.verticalCenter
+                                        }
+                                        Text {
+                                            text: seg.modelData.label
+                                            font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
+                                            color: seg.selected ? Theme.segmentedSelectedText : Theme.segmentedText
+                                            anchors.verticalCenter: parent.verticalCenter
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    }
+                }
+
+                // One column: controls, summary, content. Two columns: controls and summary on
+                // the left, the content on the right.
+                Row {
+                    width: parent.width
+                    spacing: page.twoColumns ? 24 : 0
+                    readonly property real leftWidth: page.twoColumns ? Math.max(340, Math.min(400, page.available * 0.32)) : width
+                    Column {
+                        id: left
+                        width: parent.leftWidth
+                        spacing: 16
+                        UsageControls {
+                            width: parent.width
+                            usage: usageState
+                            onPickCustom: page.pickCustom()
+                        }
+                        UsageSummaryCard {
+                            width: parent.width
+                            usage: usageState
+                        }
+                        Loader {
+                            width: parent.width
+                            active: !page.twoColumns
+                            visible: active
+                            sourceComponent: contentArea
+                        }
+                    }
+                    Loader {
+                        width: parent.width - left.width - parent.spacing
+                        active: page.twoColumns
+                        visible: active
+                        sourceComponent: contentArea
+                    }
+                }
+            }
+        }
+
+        PullToRefresh {
+            id: puller
+            objectName: "usage-pull"
+            flickable: flick
+            enabled: !page.roomy
+            visible: !page.roomy
+            onRefresh: usageState.reload()
+            Connections {
+                target: usageState
+                function onLoadingChanged() { if (!usageState.loading) puller.done() }
+                function onFailedChanged() { if (usageState.failed) puller.done() }
+            }
+        }
+    }
+
+    // The content below the summary: spinner, chart card or table. A new one fades in and
+    // slides up whenever its kind, the period, the filter or the split changes.
+    Component {
+        id: contentArea
+        Item {
+            id: area
+            readonly property string key: usageState.loading ? "loading"
+                : usageState.view === 0 ? "chart|" + usageState.title + "|" + usageState.effectiveFilter
+                : "table|" + usageState.title + "|" + usageState.effectiveFilter + "|" + usageState.split
+            height: holder.item ? holder.item.height : 0
+            property real t: 1
+            onKeyChanged: {
+                holder.active = false
+                holder.active = true
+                fade.restart()
+            }
+            NumberAnimation { id: fade; target: area; property: "t"; from: 0; to: 1; duration: 350 }
+            Loader {
+                id: holder
+                width: parent.width
+                opacity: area.t
+                y: (1 - area.t) * 0.04 * height
+                sourceComponent: usageState.loading ? spinner : usageState.view === 0 ? chart : table
+            }
+            Component {
+                id: spinner
+                Item {
+                    objectName: "usage-loading"
+                    height: 220
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        running: scope.tickersEnabled
+                    }
+                    Text {
+                        objectName: "usage-error"
+                        visible: usageState.failed
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.top: parent.verticalCenter
+                        anchors.topMargin: 40
+                        width: parent.width - 40
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        text: "The usage data could not be read. Trying again shortly."
+                        font: Theme.bodySmall
+                        color: Theme.onSurfaceVariant
+                    }
+                }
+            }
+            Component {
+                id: chart
+                UsageBarChart {
+                    usage: usageState
+                    chartHeight: page.chartHeight
+                }
+            }
+            Component {
+                id: table
+                UsageTable {
+                    usage: usageState
+                    filter: usageState.effectiveFilter
+                    split: usageState.split
+                }
+            }
+        }
+    }
+}

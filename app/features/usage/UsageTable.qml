@@ -1,0 +1,370 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora
+
+// The table view: one row per day or month with two byte columns and the total, the totals
+// line, sorting by date or total and a switch that hides rows without usage. Four columns
+// while their text keeps at least 0.8 of the normal scale, else date and total with the two
+// columns as a small second line.
+GlassCard {
+    id: card
+    objectName: "usage-table-card"
+    required property UsageScreenState usage
+    // Fixed when the page makes the table: a change of these makes a new table.
+    required property int filter
+    required property bool split
+    padding: 0
+    height: column.implicitHeight
+
+    UsageTableModel {
+        id: model
+        buckets: card.usage.buckets
+        filter: card.filter
+        split: card.split
+    }
+    readonly property alias model: model
+
+    readonly property font headerStyle: TextFit.styled(Theme.labelMedium, { weight: Font.ExtraBold })
+    readonly property font bodyStyle: Theme.bodyMedium
+    readonly property font boldStyle: TextFit.styled(Theme.bodyMedium, { weight: Font.ExtraBold })
+    readonly property real w: width - 46
+    readonly property real dateW: 13 * w / 41
+    readonly property real valueW: 9 * w / 41
+    readonly property real totalW: 10 * w / 41
+    readonly property real tableScale: {
+        const s1 = TextFit.fit(model.labelTexts, bodyStyle, dateW)
+        const s2 = TextFit.fit(model.valueTexts, boldStyle, Math.min(valueW, totalW))
+        const s3 = TextFit.fit([model.firstHeader, model.secondHeader], headerStyle, valueW)
+        const s4 = TextFit.fit(["Date", "Total"], headerStyle, Math.min(dateW, totalW) - 14)
+        return TextFit.minScaler(TextFit.minScaler(s1, s2), TextFit.minScaler(s3, s4))
+    }
+    readonly property bool fourColumns: tableScale * 100 >= 0.8 * TextFit.platformScale * 100
+    readonly property real scale_: fourColumns ? tableScale : TextFit.platformScale
+    readonly property var rows: model.rows
+    // How many places of the table have been filled so far: their lines do not fade in again.
+    property int placesShown: 0
+    onRowsChanged: Qt.callLater(function() { card.placesShown = Math.max(card.placesShown, card.rows.length) })
+
+    function sized(style, s) { return TextFit.styled(style, { pixelSize: Math.max(1, style.pixelSize * s) }) }
+
+    component SortHeader: Item {
+        id: sh
+        property string label: ""
+        property int column: 0
+        property bool alignEnd: false
+        readonly property bool sorted: model.sortBy === column
+        objectName: "sort-" + (column === 0 ? "date" : "total")
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight + 4
+        Accessible.role: Accessible.ColumnHeader
+        Accessible.name: label
+        Accessible.onPressAction: model.sort(column)
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -4
+            radius: 6
+            color: Theme.onSurface
+            opacity: tap.pressed ? 0.1 : 0
+        }
+        Row {
+            id: row
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.right: sh.alignEnd ? parent.right : undefined
+            spacing: 2
+            Text {
+                text: sh.label
+                font: card.sized(card.headerStyle, card.scale_)
+                color: sh.sorted ? Theme.accent : Theme.onSurfaceVariant
+            }
+            AppIcon {
+                objectName: "sort-arrow"
+                visible: sh.sorted
+                icon: model.descending ? "arrow-down" : "arrow-up"
+                size: 12; width: 12; height: 12
+                strokeWidth: 2.2
+                color: Theme.accent
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        MouseArea { id: tap; anchors.fill: parent; anchors.margins: -4; cursorShape: Qt.PointingHandCursor; onClicked: model.sort(sh.column) }
+    }
+
+    Column {
+        id: column
+        objectName: "usage-table"
+        width: parent.width
+
+        // Count, "Hide empty" and its switch.
+        Item {
+            width: parent.width
+            height: 48
+            Text {
+                objectName: "table-count"
+                x: 14
+                width: (parent.width - 28 - hide.width) / 2
+                anchors.verticalCenter: parent.verticalCenter
+                text: model.countText
+                font: Theme.labelMedium
+                color: Theme.onSurfaceVariant
+                maximumLineCount: 1
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 6
+            }
+            Text {
+                anchors.right: hide.left
+                anchors.rightMargin: 4
+                width: (parent.width - 28 - hide.width) / 2
+                anchors.verticalCenter: parent.verticalCenter
+                horizontalAlignment: Text.AlignRight
+                text: "Hide empty"
+                font: Theme.labelMedium
+                color: Theme.onSurfaceVariant
+                maximumLineCount: 1
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 6
+            }
+            Switch {
+                id: hide
+                objectName: "hide-empty"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                scale: 0.8
+                padding: 0
+                checked: model.hideEmpty
+                onToggled: model.hideEmpty = checked
+                Accessible.name: "Hide empty"
+                indicator: Rectangle {
+                    implicitWidth: 52
+                    implicitHeight: 32
+                    radius: 16
+                    color: hide.checked ? Theme.switchTrackOn : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
+                    border.width: hide.checked ? 0 : 2
+                    border.color: Theme.outline
+                    Rectangle {
+                        width: hide.checked ? 24 : 16
+                        height: width
+                        radius: width / 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: hide.checked ? parent.width - width - 4 : 8
+                        color: hide.checked ? Theme.switchThumbOn : Theme.outline
+                        Behavior on x { NumberAnimation { duration: 150 } }
+                    }
+                }
+            }
+        }
+
+        Loader {
+            width: parent.width
+            sourceComponent: card.fourColumns ? fourColumnBody : stackedBody
+        }
+    }
+
+    readonly property string emptyText: "No usage recorded in this period.\nKeep Velmora running (it can stay in the system tray)."
+
+    Component {
+        id: fourColumnBody
+        Column {
+            width: card.width
+            // Header line.
+            Row {
+                x: 14
+                width: card.width - 28
+                height: headerDate.implicitHeight + 22
+                spacing: 6
+                SortHeader { id: headerDate; width: card.dateW; label: "Date"; column: 0; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    width: card.valueW; horizontalAlignment: Text.AlignRight; anchors.verticalCenter: parent.verticalCenter
+                    text: model.firstHeader; font: card.sized(card.headerStyle, card.scale_); color: Theme.onSurfaceVariant
+                    elide: Text.ElideRight
+                }
+                Text {
+                    width: card.valueW; horizontalAlignment: Text.AlignRight; anchors.verticalCenter: parent.verticalCenter
+                    text: model.secondHeader; font: card.sized(card.headerStyle, card.scale_); color: Theme.onSurfaceVariant
+                    elide: Text.ElideRight
+                }
+                SortHeader { width: card.totalW; label: "Total"; column: 1; alignEnd: true; anchors.verticalCenter: parent.verticalCenter }
+            }
+            Rectangle { width: parent.width; height: 1; color: Theme.hairline }
+            Repeater {
+                model: card.rows
+                delegate: Rectangle {
+                    id: line
+                    required property var modelData
+                    required property int index
+                    objectName: "table-row-" + index
+                    width: card.width
+                    height: rowContent.height + 22
+                    color: index % 2 === 1 ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.03) : "transparent"
+                    UsageRowEntrance { line: line; order: line.index; play: line.index >= card.placesShown }
+                    Row {
+                        id: rowContent
+                        x: 14; y: 11
+                        width: card.width - 28
+                        spacing: 6
+                        Text {
+                            objectName: "row-label"
+                            width: card.dateW; text: line.modelData.label
+                            font: card.sized(card.bodyStyle, card.scale_); color: Theme.onSurface
+                            elide: Text.ElideRight; maximumLineCount: 1
+                        }
+                        Text {
+                            width: card.valueW; horizontalAlignment: Text.AlignRight; text: line.modelData.first
+                            font: card.sized(card.bodyStyle, card.scale_); color: Theme.onSurface
+                            fontSizeMode: Text.HorizontalFit; minimumPixelSize: 6
+                        }
+                        Text {
+                            width: card.valueW; horizontalAlignment: Text.AlignRight; text: line.modelData.second
+                            font: card.sized(card.bodyStyle, card.scale_); color: Theme.onSurface
+                            fontSizeMode: Text.HorizontalFit; minimumPixelSize: 6
+                        }
+                        Text {
+                            objectName: "row-total"
+                            width: card.totalW; horizontalAlignment: Text.AlignRight; text: line.modelData.total
+                            font: card.sized(card.boldStyle, card.scale_); color: Theme.onSurface
+                            fontSizeMode: Text.HorizontalFit; minimumPixelSize: 6
+                        }
+                    }
+                }
+            }
+            Text {
+                objectName: "table-empty"
+                visible: card.rows.length === 0
+                width: parent.width
+                topPadding: 22; bottomPadding: 22; leftPadding: 14; rightPadding: 14
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: card.emptyText
+                font: Theme.bodyMedium
+                color: Theme.onSurfaceVariant
+            }
+            Rectangle { width: parent.width; height: 1; color: Theme.hairline }
+            Rectangle {
+                objectName: "table-totals"
+                width: card.width
+                height: totals.height + 22
+                color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08)
+                radius: 0
+                Row {
+                    id: totals
+                    x: 14; y: 11
+                    width: card.width - 28
+                    spacing: 6
+                    Text { width: card.dateW; text: "Total"; font: card.sized(card.boldStyle, card.scale_); color: Theme.accent }
+                    Text {
+                        width: card.valueW; horizontalAlignment: Text.AlignRight; text: model.firstSum
+                        font: card.sized(card.boldStyle, card.scale_); color: Theme.onSurface
+                        fontSizeMode: Text.HorizontalFit; minimumPixelSize: 6
+                    }
+                    Text {
+                        width: card.valueW; horizontalAlignment: Text.AlignRight; text: model.secondSum
+                        font: card.sized(card.boldStyle, card.scale_); color: Theme.onSurface
+                        fontSizeMode: Text.HorizontalFit; minimumPixelSize: 6
+                    }
+                    Text {
+                        objectName: "table-grand-total"
+                        width: card.totalW; horizontalAlignment: Text.AlignRight; text: model.totalSum
+                        font: card.sized(card.boldStyle, card.scale_); color: Theme.accent
+                        fontSizeMode: Text.HorizontalFit; minimumPixelSize: 6
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: stackedBody
+        Column {
+            objectName: "usage-table-stacked"
+            width: card.width
+            Item {
+                width: card.width
+                height: stackDate.implicitHeight + 22
+                SortHeader { id: stackDate; x: 14; label: "Date"; column: 0; anchors.verticalCenter: parent.verticalCenter }
+                SortHeader { anchors.right: parent.right; anchors.rightMargin: 14; label: "Total"; column: 1; alignEnd: true
+                             anchors.verticalCenter: parent.verticalCenter }
+            }
+            Rectangle { width: parent.width; height: 1; color: Theme.hairline }
+            Repeater {
+                model: card.rows
+                delegate: Rectangle {
+                    id: sline
+                    required property var modelData
+                    required property int index
+                    objectName: "table-row-" + index
+                    width: card.width
+                    height: stackContent.height + 22
+                    color: index % 2 === 1 ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.03) : "transparent"
+                    UsageRowEntrance { line: sline; order: sline.index; play: sline.index >= card.placesShown }
+                    Column {
+                        id: stackContent
+                        x: 14; y: 11
+                        width: card.width - 28
+                        spacing: 2
+                        Item {
+                            width: parent.width
+                            height: Math.max(stackLabel.height, stackTotal.height)
+                            WordWrapText {
+                                id: stackLabel
+                                objectName: "row-label"
+                                width: parent.width - stackTotal.width - 6
+                                text: sline.modelData.label
+                                style: card.bodyStyle
+                            }
+                            Text {
+                                id: stackTotal
+                                objectName: "row-total"
+                                anchors.right: parent.right
+                                text: sline.modelData.total
+                                font: card.boldStyle
+                                color: Theme.onSurface
+                            }
+                        }
+                        Flow {
+                            width: parent.width
+                            spacing: 14
+                            Text { text: model.firstHeader + " " + sline.modelData.first; font: Theme.labelMedium; color: Theme.onSurfaceVariant }
+                            Text { text: model.secondHeader + " " + sline.modelData.second; font: Theme.labelMedium; color: Theme.onSurfaceVariant }
+                        }
+                    }
+                }
+            }
+            Text {
+                objectName: "table-empty"
+                visible: card.rows.length === 0
+                width: parent.width
+                topPadding: 22; bottomPadding: 22; leftPadding: 14; rightPadding: 14
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: card.emptyText
+                font: Theme.bodyMedium
+                color: Theme.onSurfaceVariant
+            }
+            Rectangle { width: parent.width; height: 1; color: Theme.hairline }
+            Rectangle {
+                objectName: "table-totals"
+                width: card.width
+                height: stackTotals.height + 22
+                color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08)
+                Column {
+                    id: stackTotals
+                    x: 14; y: 11
+                    width: card.width - 28
+                    spacing: 2
+                    Item {
+                        width: parent.width
+                        height: grand.height
+                        Text { text: "Total"; font: card.boldStyle; color: Theme.accent }
+                        Text { id: grand; objectName: "table-grand-total"; anchors.right: parent.right; text: model.totalSum; font: card.boldStyle; color: Theme.accent }
+                    }
+                    Flow {
+                        width: parent.width
+                        spacing: 14
+                        Text { text: model.firstHeader + " " + model.firstSum; font: Theme.labelMedium; color: Theme.onSurfaceVariant }
+                        Text { text: model.secondHeader + " " + model.secondSum; font: Theme.labelMedium; color: Theme.onSurfaceVariant }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,87 @@
+#include "features/usage/usage_painters.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <numbers>
+
+namespace vlm::app {
+
+PacedProgress::PacedProgress(QQuickItem* parent)
+    : QQuickItem(parent), anim_(1000, true), follower_(this, anim_.ticker()) {
+  connect(&anim_, &PacedAnimation::valueChanged, this, &PacedProgress::valueChanged);
+}
+
+void PacedProgress::setDuration(int ms) {
+  if (ms == anim_.duration()) return;
+  anim_.setDuration(ms);
+  Q_EMIT durationChanged();
+}
+
+void PacedProgress::componentComplete() {
+  QQuickItem::componentComplete();
+  follower_.follow();
+}
+
+void PacedProgress::itemChange(ItemChange change, const ItemChangeData& data) {
+  QQuickItem::itemChange(change, data);
+  if (change == ItemParentHasChanged || change == ItemSceneChange) follower_.follow();
+}
+
+UsageRing::UsageRing(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+#define VLM_RING_SET(setter, member, Type) \
+  void UsageRing::setter(Type v) {         \
+    if (member == v) return;               \
+    member = v;                            \
+    update();                              \
+    Q_EMIT changed();                      \
+  }
+VLM_RING_SET(setFirst, a_, double)
+VLM_RING_SET(setSecond, b_, double)
+VLM_RING_SET(setFirstColor, ca_, const QColor&)
+VLM_RING_SET(setSecondColor, cb_, const QColor&)
+VLM_RING_SET(setTrackColor, track_, const QColor&)
+VLM_RING_SET(setProgress, t_, double)
+#undef VLM_RING_SET
+
+UsageRing::Arcs UsageRing::arcs(double a, double b, double t) {
+  Arcs out;
+  if (!(a + b > 0)) return out;
+  const double length = std::clamp(t, 0.0, 1.0) * 2 * std::numbers::pi;
+  const double la = length * a / (a + b);
+  const double lb = length * b / (a + b);
+  if (la > 0) {
+    out.aStart = 0;
+    out.aSweep = std::max(0.01, la - (lb > 0 ? kGap : 0));
+  }
+  if (lb > 0) {
+    out.bStart = la;
+    out.bSweep = std::max(0.01, lb - (la > 0 ? kGap : 0));
+  }
+  return out;
+}
+
+void UsageRing::paint(QPainter* p) {
+  const double s = std::min(width(), height());
+  if (s <= kStroke) return;
+  p->setRenderHint(QPainter::Antialiasing);
+  const double r = s / 2 - kStroke / 2;
+  const QRectF box(width() / 2 - r, height() / 2 - r, 2 * r, 2 * r);
+  QPen pen(track_, kStroke, Qt::SolidLine, Qt::RoundCap);
+  p->setPen(pen);
+  p->drawEllipse(box);
+  const Arcs arc = arcs(a_, b_, t_);
+  // QPainter angles: 1/16 degree, counter-clockwise from 3 o'clock.
+  auto draw = [&](double start, double sweep, const QColor& c) {
+    if (sweep <= 0) return;
+    pen.setColor(c);
+    p->setPen(pen);
+    const double deg = 180.0 / std::numbers::pi;
+    p->drawArc(box, int(std::lround((90 - start * deg) * 16)), int(std::lround(-sweep * deg * 16)));
+  };
+  draw(arc.aStart, arc.aSweep, ca_);
+  draw(arc.bStart, arc.bSweep, cb_);
+}
+
+}  // namespace vlm::app

@@ -1,0 +1,277 @@
+#include "features/usage/usage_screen_state.h"
+
+#include <QGuiApplication>
+
+#include "core/detached.h"
+#include "core/format.h"
+
+namespace vlm::app {
+
+namespace {
+
+UsageScreenState::Options withDefaults(UsageScreenState::Options o) {
+  if (!o.loader) o.loader = [](QDate first, QDate last) { return MeterChannel::usage(first, last); };
+  if (!o.hasMobile) o.hasMobile = [] { return MeterChannel::hasMobileData(); };
+  if (!o.now) o.now = [] { return QDateTime::currentDateTime(); };
+  return o;
+}
+
+// Keeps a number and its unit together in a line that may wrap.
+QString noBreak(QString s) { return s.replace(QLatin1Char(' '), QChar(0x00A0)); }
+
+}  // namespace
+
+UsageScreenState::UsageScreenState(QObject* parent) : UsageScreenState(Options{}, parent) {}
+
+UsageScreenState::UsageScreenState(Options options, QObject* parent)
+    : QObject(parent), options_(withDefaults(std::move(options))), query_([this] {
+        const QDate today = options_.now().date();
+        return UsageQuery(today, UsagePeriod::week, today);
+      }()) {
+  timer_.setInterval(options_.refreshEvery);
+  connect(&timer_, &QTimer::timeout, this, &UsageScreenState::refresh);
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    lifecycle_ = connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+      if (s == Qt::ApplicationActive && active_) refresh();
+    });
+  }
+}
+
+UsageScreenState::~UsageScreenState() {
+  *alive_ = false;
+  disconnect(lifecycle_);
+  timer_.stop();
+}
+
+QDateTime UsageScreenState::now() const { return options_.now(); }
+
+void UsageScreenState::start() {
+  if (started_) return;
+  started_ = true;
+  loadDetached(false);
+  runDetached(askMobile());
+  if (!attached_) {
+    attached_ = true;
+    visibilityChanged(true);
+  }
+}
+
+QCoro::Task<> UsageScreenState::askMobile() {
+  auto alive = alive_;
+  auto ask = options_.hasMobile;
+  auto task = ask();
+  const bool answer = co_await task;
+  if (!*alive || answer == hasMobile_) co_return;
+  hasMobile_ = answer;
+  Q_EMIT figuresChanged();
+}
+
+void UsageScreenState::setActive(bool active) {
+  const bool first = !attached_;
+  attached_ = true;
+  if (active == active_ && !first) return;
+  active_ = active;
+  Q_EMIT activeChanged();
+  visibilityChanged(first);
+}
+
+void UsageScreenState::visibilityChanged(bool initial) {
+  timer_.stop();
+  if (active_) timer_.start();
+  if (!initial && active_) refresh();
+}
+
+void UsageScreenState::loadDetached(bool quiet) { runDetached(load(quiet)); }
+
+QCoro::Task<> UsageScreenState::load(bool quiet) {
+  const int seq = ++loadSeq_;
+  if (!quiet) setLoading(true);
+  auto alive = alive_;
+  const UsageQuery query = query_;
+  const DateRange range = query.range();
+  auto loader = options_.loader;
+  auto rowsTask = loader(range.first, range.last);
+  UsageBuckets fresh;
+  try {
+    const QList<DailyUsage> rows = co_await rowsTask;
+    if (!*alive || seq != loadSeq_) co_return;  // a later load owns the page
+    fresh = bucketize(rows, query);
+  } catch (...) {
+    if (*alive && seq == loadSeq_) setFailed(true);
+    throw;
+  }
+  const bool keepSelection = quiet && fresh.size() == buckets_.size();
+  buckets_ = std::move(fresh);
+  setFailed(false);
+  setLoading(false);
+  if (!keepSelection) setSelected(-1);
+  Q_EMIT bucketsChanged();
+  Q_EMIT figuresChanged();
+}
+
+void UsageScreenState::setLoading(bool on) {
+  if (loading_ == on) return;
+  loading_ = on;
+  Q_EMIT loadingChanged();
+}
+
+void UsageScreenState::setFailed(bool on) {
+  if (failed_ == on) return;
+  failed_ = on;
+  Q_EMIT failedChanged();
+}
+
+void UsageScreenState::setSelected(int index) {
+  if (selected_ == index) return;
+  selected_ = index;
+  Q_EMIT selectedChanged();
+}
+
+void UsageScreenState::setQuery(const UsageQuery& q) {
+  query_ = q;
+  Q_EMIT queryChanged();
+  Q_EMIT figuresChanged();  // the average's label follows the grouping
+  loadDetached(false);
+}
+
+void UsageScreenState::setFilter(int filter) {
+  const NetFilter f = NetFilter(std::clamp(filter, 0, 2));
+  if (f == filter_) return;
+  filter_ = f;
+  Q_EMIT filterChanged();
+  Q_EMIT figuresChanged();
+}
+
+void UsageScreenState::setView(int view) {
+  const UsageView v = view == int(UsageView::table) ? UsageView::table : UsageView::chart;
+  if (v == view_) return;
+  view_ = v;
+  Q_EMIT viewChanged();
+}
+
+void UsageScreenState::choosePeriod(int period) {
+  if (period < int(UsagePeriod::week) || period > int(UsagePeriod::year)) return;
+  setQuery(query_.withPeriod(UsagePeriod(period)));
+}
+
+void UsageScreenState::step(int direction) {
+  if (query_.period() == UsagePeriod::custom) return;
+  if (direction > 0 && !query_.canGoNext()) return;
+  setQuery(query_.step(direction > 0 ? 1 : -1));
+}
+
+void UsageScreenState::applyCustom(QDate first, QDate last) {
+  if (!first.isValid() || !last.isValid()) return;
+  if (last < first) std::swap(first, last);
+  setQuery(query_.withCustom({first, last}));
+}
+
+void UsageScreenState::applyCustomDays(const QString& first, const QString& last) {
+  applyCustom(parseDayKey(first), parseDayKey(last));
+}
+
+void UsageScreenState::select(int index) { setSelected(index == selected_ ? -1 : index); }
+
+void UsageScreenState::reload() { loadDetached(false); }
+
+void UsageScreenState::refresh() {
+  const UsageQuery rolled = query_.rolledTo(now());
+  if (!(rolled == query_)) {
+    query_ = rolled;
+    Q_EMIT queryChanged();
+  }
+  loadDetached(true);
+}
+
+bool UsageScreenState::split() const { return hasMobile_ || mobileSum() > 0; }
+
+double UsageScreenState::mobileSum() const {
+  double s = 0;
+  for (const UsageBucket& b : buckets_) s += double(b.total(NetFilter::mobile));
+  return s;
+}
+
+double UsageScreenState::wifiSum() const {
+  double s = 0;
+  for (const UsageBucket& b : buckets_) s += double(b.total(NetFilter::wifi));
+  return s;
+}
+
+double UsageScreenState::receivedSum() const {
+  const NetFilter f = effective();
+  double s = 0;
+  for (const UsageBucket& b : buckets_) s += double(b.received(f));
+  return s;
+}
+
+double UsageScreenState::sentSum() const {
+  const NetFilter f = effective();
+  double s = 0;
+  for (const UsageBucket& b : buckets_) s += double(b.sent(f));
+  return s;
+}
+
+double UsageScreenState::total() const {
+  const NetFilter f = effective();
+  double s = 0;
+  for (const UsageBucket& b : buckets_) s += double(b.total(f));
+  return s;
+}
+
+QString UsageScreenState::averageLabel() const {
+  return query_.groupByMonth() ? QStringLiteral("Monthly average") : QStringLiteral("Daily average");
+}
+
+QString UsageScreenState::headline() const {
+  if (allEmpty()) return QStringLiteral("No usage recorded in this period");
+  if (selected_ < 0 || selected_ >= buckets_.size()) return QStringLiteral("Click a bar for details");
+  const UsageBucket& b = buckets_[selected_];
+  const NetFilter f = effective();
+  return b.label() + QStringLiteral("  \u00B7  \u2193\u00A0") + noBreak(formatBytes(double(b.received(f)))) +
+         QStringLiteral("  \u2191\u00A0") + noBreak(formatBytes(double(b.sent(f))));
+}
+
+QVariantList UsageScreenState::bars() const {
+  const NetFilter f = effective();
+  const bool sp = split();
+  const int n = int(buckets_.size());
+  qint64 top = 1;
+  for (const UsageBucket& b : buckets_) top = std::max(top, b.total(f));
+  const int labelStep = n <= 12 ? 1 : (n + 6) / 7;
+  const bool week = query_.period() == UsagePeriod::week;
+  QVariantList out;
+  out.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    const UsageBucket& b = buckets_[i];
+    double first, second;
+    if (sp) {
+      first = f == NetFilter::wifi ? 0 : double(b.total(NetFilter::mobile)) / double(top);
+      second = f == NetFilter::mobile ? 0 : double(b.total(NetFilter::wifi)) / double(top);
+    } else {
+      first = double(b.received(f)) / double(top);
+      second = double(b.sent(f)) / double(top);
+    }
+    QString axis;
+    if (i % labelStep == 0 || i == n - 1) {
+      if (week) axis = englishDate(b.start, QStringLiteral("ddd")).left(2);
+      else if (b.monthly) axis = englishDate(b.start, QStringLiteral("MMMM")).left(1);
+      else axis = QString::number(b.start.day());
+    }
+    out.push_back(QVariantMap{{QStringLiteral("first"), first},
+                              {QStringLiteral("second"), second},
+                              {QStringLiteral("axis"), axis},
+                              {QStringLiteral("tip"), b.label() + QStringLiteral(": ") + formatBytes(double(b.total(f)))}});
+  }
+  return out;
+}
+
+QString UsageScreenState::ringLabel() const {
+  if (split()) {
+    return QStringLiteral("Mobile ") + formatBytes(mobileSum()) + QStringLiteral(", Wi\u2011Fi & Ethernet ") +
+           formatBytes(wifiSum());
+  }
+  return QStringLiteral("Download ") + formatBytes(receivedSum()) + QStringLiteral(", upload ") +
+         formatBytes(sentSum());
+}
+
+}  // namespace vlm::app

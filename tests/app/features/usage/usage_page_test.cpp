@@ -1,0 +1,215 @@
+// The usage page against a meter on the scripted host whose usage file holds a fixture of
+// days: the filter chips only with mobile data, the empty period, chart and table views, the
+// table's sorting and "Hide empty", and the custom range picker applied and cancelled.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "../meter_page_rig.h"
+#include "features/usage/usage_screen_state.h"
+#include "features/usage/usage_table_model.h"
+
+using namespace vlm;
+using namespace vlm::app;
+using vlm::testing::MeterRig;
+using vlm::testing::MeterPageRig;
+using vlm::testing::findNamed;
+using vlm::testing::spinUntil;
+
+namespace {
+
+constexpr int kMobileType = 243;  // a mobile broadband interface
+
+QString key(int daysAgo) { return dayKey(QDate::currentDate().addDays(-daysAgo)); }
+
+// Three days of the current week with usage: yesterday 300 B down, three days ago 1 KB,
+// today 50 B (and mobile bytes when asked).
+void threeDays(MeterRig& m, bool mobile) {
+  m.meter->store().add(key(0), 40, 10, 0, 0);
+  m.meter->store().add(key(1), 200, 100, mobile ? 7 : 0, mobile ? 3 : 0);
+  m.meter->store().add(key(3), 1024, 0, 0, 0);
+}
+
+struct UsagePage : MeterPageRig {
+  using MeterPageRig::MeterPageRig;
+  UsageScreenState* state() const { return qobject_cast<UsageScreenState*>(find("usage-state")); }
+  bool loaded() { return spinUntil([&] { return state() && !state()->loading(); }); }
+  QStringList legend() const {
+    QStringList out;
+    for (const char* l : {"Mobile", "Wi\u2011Fi & Ethernet", "Download", "Upload", "Daily average", "Monthly average"}) {
+      if (find(QStringLiteral("legend-") + QString::fromUtf8(l))) out << QString::fromUtf8(l);
+    }
+    return out;
+  }
+  QStringList tableLabels() const {
+    QStringList out;
+    for (int i = 0;; ++i) {
+      QObject* row = find(QStringLiteral("table-row-%1").arg(i));
+      if (!row) break;
+      out << findNamed(row, QStringLiteral("row-label"))->property("text").toString();
+    }
+    return out;
+  }
+  void key(Qt::Key k) {
+    QTest::keyClick(&window, k);
+    settle();
+  }
+};
+
+TEST(UsagePageTest, FilterChipsShowOnlyWithMobileData) {
+  struct Case {
+    const char* name;
+    bool mobileBytes;
+    bool meterHasMobile;
+    bool chips;
+    QStringList legend;
+  } cases[] = {
+      {"no mobile", false, false, false, {"Download", "Upload", "Daily average"}},
+      {"mobile bytes", true, false, true, {"Mobile", "Wi\u2011Fi & Ethernet", "Daily average"}},
+      {"mobile interface", false, true, true, {"Mobile", "Wi\u2011Fi & Ethernet", "Daily average"}},
+  };
+  for (const Case& c : cases) {
+    UsagePage rig([&](MeterRig& m) { threeDays(m, c.mobileBytes); },
+                  [&](MeterRig& m) {
+                    if (c.meterHasMobile)
+                      m.host.setInterfaces({{1, kMobileType, 0, 0}, {2, 6, 0, 0}});
+                  });
+    ASSERT_NE(rig.open("UsageScreen"), nullptr);
+    ASSERT_TRUE(rig.loaded());
+    spinUntil([&] { return rig.state()->hasMobile() == c.meterHasMobile; }, 1000);
+    rig.settle();
+    EXPECT_EQ(rig.shown("net-filters"), c.chips) << c.name;
+    EXPECT_EQ(rig.legend(), c.legend) << c.name;
+    if (c.chips) {
+      rig.click("net-mobile");
+      EXPECT_EQ(rig.state()->effectiveFilter(), int(NetFilter::mobile));
+      EXPECT_EQ(rig.legend(), (QStringList{"Mobile", "Daily average"})) << c.name;
+      EXPECT_EQ(rig.text("usage-total").isEmpty(), false);
+    }
+  }
+}
+
+TEST(UsagePageTest, AnEmptyPeriodStillHasBucketsAndCanBeShared) {
+  UsagePage rig;
+  ASSERT_NE(rig.open("UsageScreen"), nullptr);
+  ASSERT_TRUE(rig.loaded());
+  rig.settle();
+  EXPECT_TRUE(rig.item("share-usage")->isEnabled());
+  EXPECT_EQ(rig.text("usage-headline"), "No usage recorded in this period");
+  EXPECT_EQ(rig.legend(), (QStringList{"Download", "Upload", "Daily average"}));
+  ASSERT_TRUE(spinUntil([&] { return rig.text("usage-total") == "0 B"; }));
+  EXPECT_EQ(rig.state()->bucketCount(), 7);
+}
+
+TEST(UsagePageTest, ChartSelectionAndTheTableView) {
+  UsagePage rig([](MeterRig& m) { threeDays(m, false); });
+  ASSERT_NE(rig.open("UsageScreen"), nullptr);
+  ASSERT_TRUE(rig.loaded());
+  rig.settle();
+  EXPECT_EQ(rig.text("usage-headline"), "Click a bar for details");
+  rig.click("bar-5");  // yesterday
+  EXPECT_EQ(rig.state()->selected(), 5);
+  // The headline cross-fades to its new text.
+  EXPECT_TRUE(spinUntil([&] { return rig.text("usage-headline").contains(QString::fromUtf8("\u2193\u00A0200\u00A0B")); }))
+      << rig.text("usage-headline").toStdString();
+  EXPECT_TRUE(spinUntil([&] { return rig.item("bar-4")->findChild<QQuickItem*>("bar-shape")->opacity() == 0.35; }));
+  EXPECT_EQ(rig.item("bar-5")->findChild<QQuickItem*>("bar-shape")->opacity(), 1.0);
+  rig.click("bar-5");
+  EXPECT_EQ(rig.state()->selected(), -1);
+  EXPECT_TRUE(spinUntil([&] { return rig.text("usage-headline") == "Click a bar for details"; }));
+
+  rig.click("view-table");
+  ASSERT_NE(rig.find("usage-table"), nullptr);
+  EXPECT_EQ(rig.find("usage-chart"), nullptr);
+  EXPECT_EQ(rig.text("table-count"), "3 days");
+  EXPECT_EQ(rig.tableLabels(), (QStringList{"Today", "Yesterday", englishDate(QDate::currentDate().addDays(-3), "ddd d MMM")}));
+  EXPECT_EQ(rig.state()->loadSeq(), 1) << "changing the view reloads nothing";
+}
+
+TEST(UsagePageTest, TableSortsAndHidesEmptyDays) {
+  UsagePage rig([](MeterRig& m) { threeDays(m, false); });
+  ASSERT_NE(rig.open("UsageScreen"), nullptr);
+  ASSERT_TRUE(rig.loaded());
+  rig.click("view-table");
+  const QString d3 = englishDate(QDate::currentDate().addDays(-3), "ddd d MMM");
+  rig.click("sort-total");
+  EXPECT_EQ(rig.tableLabels(), (QStringList{d3, "Yesterday", "Today"})) << "largest first";
+  auto* sortTotal = rig.find("sort-total");
+  ASSERT_NE(sortTotal, nullptr);
+  EXPECT_EQ(findNamed(sortTotal, "sort-arrow")->property("icon").toString(), "arrow-down");
+  rig.click("sort-total");
+  EXPECT_EQ(rig.tableLabels(), (QStringList{"Today", "Yesterday", d3})) << "smallest first";
+  EXPECT_EQ(findNamed(rig.find("sort-total"), "sort-arrow")->property("icon").toString(), "arrow-up");
+  rig.click("sort-date");
+  EXPECT_EQ(rig.tableLabels(), (QStringList{"Today", "Yesterday", d3})) << "newest first";
+
+  rig.click("hide-empty");
+  EXPECT_EQ(rig.text("table-count"), "7 days");
+  EXPECT_EQ(rig.tableLabels().size(), 7);
+  EXPECT_EQ(rig.text("table-grand-total"), formatBytes(40 + 10 + 200 + 100 + 1024));
+
+  // A new period brings a new table with its defaults.
+  rig.click("period-prev");
+  ASSERT_TRUE(rig.loaded());
+  rig.settle();
+  EXPECT_EQ(rig.text("table-count"), "0 days");
+  EXPECT_TRUE(rig.shown("table-empty"));
+  EXPECT_EQ(rig.text("table-grand-total"), "0 B");
+}
+
+TEST(UsagePageTest, NarrowTablesStackTheirColumns) {
+  UsagePage rig([](MeterRig& m) { threeDays(m, true); });
+  ASSERT_NE(rig.open("UsageScreen", QSize(1120, 760)), nullptr);
+  ASSERT_TRUE(rig.loaded());
+  rig.click("view-table");
+  EXPECT_EQ(rig.find("usage-table-stacked"), nullptr) << "four columns on a wide page";
+  rig.resize(QSize(300, 760));
+  EXPECT_NE(rig.find("usage-table-stacked"), nullptr);
+}
+
+TEST(UsagePageTest, TheCustomRangePickerAppliesOrChangesNothing) {
+  UsagePage rig([](MeterRig& m) { threeDays(m, false); });
+  ASSERT_NE(rig.open("UsageScreen"), nullptr);
+  ASSERT_TRUE(rig.loaded());
+  rig.click("period-custom");
+  ASSERT_TRUE(spinUntil([&] { return rig.window.findChild<QObject*>("range-picker") != nullptr; }));
+  rig.settle(30);
+  rig.key(Qt::Key_Escape);
+  ASSERT_TRUE(spinUntil([&] { return !rig.window.findChild<QObject*>("range-picker"); }, 2000));
+  EXPECT_EQ(rig.state()->period(), int(UsagePeriod::week)) << "cancelled: nothing changes";
+  EXPECT_TRUE(rig.find("period-week")->property("selected").toBool());
+
+  rig.click("period-custom");
+  ASSERT_TRUE(spinUntil([&] { return rig.window.findChild<QObject*>("range-picker") != nullptr; }));
+  rig.settle(30);
+  // The cursor starts on today: Enter picks it as the first day, two days back and Enter
+  // picks the last day and applies.
+  rig.key(Qt::Key_Return);
+  rig.key(Qt::Key_Left);
+  rig.key(Qt::Key_Left);
+  rig.key(Qt::Key_Return);
+  ASSERT_TRUE(spinUntil([&] { return rig.state()->period() == int(UsagePeriod::custom); }, 2000));
+  EXPECT_EQ(rig.state()->rangeFirst(), key(2));
+  EXPECT_EQ(rig.state()->rangeLast(), key(0));
+  ASSERT_TRUE(rig.loaded());
+  rig.settle();
+  EXPECT_EQ(rig.state()->bucketCount(), 3);
+  EXPECT_FALSE(rig.item("period-prev")->isEnabled());
+  EXPECT_FALSE(rig.item("period-next")->isEnabled());
+  EXPECT_TRUE(rig.find("period-custom")->property("selected").toBool());
+}
+
+TEST(UsagePageTest, ADamagedRowShowsTheErrorStateWithoutCrashing) {
+  UsagePage rig([](MeterRig& m) {
+    threeDays(m, false);
+    m.meter->store().add(key(3) + QStringLiteral(" "), 5, 0, 0, 0);  // sorts inside the week, not a day
+  });
+  ASSERT_NE(rig.open("UsageScreen"), nullptr);
+  ASSERT_TRUE(spinUntil([&] { return rig.state()->failed(); }));
+  rig.settle();
+  EXPECT_TRUE(rig.state()->loading()) << "the spinner stays";
+  EXPECT_TRUE(rig.shown("usage-error"));
+  EXPECT_FALSE(rig.item("share-usage")->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The usage page's state on its own: loads (the latest wins, quiet ones keep the selection,
+// failures apply nothing), the split and the effective filter, the figures of the summary
+// and the chart, and when it reloads.
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+#include <QCoroTimer>
+#include <deque>
+
+#include "coro_test.h"
+#include "core/app_log.h"
+#include "features/usage/usage_screen_state.h"
+
+using namespace vlm::app;
+using vlm::testing::spinUntil;
+
+namespace {
+
+DailyUsage row(QDate day, qint64 wifiRx, qint64 wifiTx = 0, qint64 mobileRx = 0, qint64 mobileTx = 0) {
+  DailyUsage u;
+  u.day = day.toString(QStringLiteral("yyyy-MM-dd"));
+  u.wifiRx = wifiRx;
+  u.wifiTx = wifiTx;
+  u.mobileRx = mobileRx;
+  u.mobileTx = mobileTx;
+  return u;
+}
+
+// A loader whose answers the test gives, in any order.
+struct HeldLoader {
+  struct Call {
+    QDate first, last;
+    bool done = false;
+    bool fail = false;
+    QList<DailyUsage> rows;
+  };
+  std::deque<std::shared_ptr<Call>> calls;
+
+  UsageScreenState::Loader loader() {
+    return [this](QDate first, QDate last) -> QCoro::Task<QList<DailyUsage>> {
+      auto call = std::make_shared<Call>();
+      call->first = first;
+      call->last = last;
+      calls.push_back(call);
+      while (!call->done) co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+      if (call->fail) throw std::runtime_error("meter unavailable");
+      co_return call->rows;
+    };
+  }
+  void answer(size_t i, QList<DailyUsage> rows) {
+    calls.at(i)->rows = std::move(rows);
+    calls.at(i)->done = true;
+  }
+  void fail(size_t i) {
+    calls.at(i)->fail = true;
+    calls.at(i)->done = true;
+  }
+};
+
+struct StateRig {
+  QDateTime now{QDate(2026, 3, 17), QTime(10, 0)};
+  bool mobile = false;
+  HeldLoader held;
+  std::unique_ptr<UsageScreenState> state;
+
+  UsageScreenState& make(std::chrono::milliseconds every = std::chrono::minutes(1)) {
+    UsageScreenState::Options o;
+    o.loader = held.loader();
+    o.hasMobile = [this]() -> QCoro::Task<bool> { co_return mobile; };
+    o.now = [this] { return now; };
+    o.refreshEvery = every;
+    state = std::make_unique<UsageScreenState>(o);
+    state->start();
+    spinUntil([&] { return !held.calls.empty(); });
+    return *state;
+  }
+  // Answers the latest call and waits until it is applied.
+  void answerLatest(QList<DailyUsage> rows) {
+    held.answer(held.calls.size() - 1, std::move(rows));
+    const int seq = state->loadSeq();
+    spinUntil([&] { return !state->loading() && state->loadSeq() == seq; }, 2000);
+    spinUntil([] { return false; }, 20);
+  }
+};
+
+TEST(UsageScreenStateTest, StartsWithTheWeekEndingTodayAndASpinner) {
+  StateRig rig;
+  auto& s = rig.make();
+  EXPECT_TRUE(s.loading());
+  EXPECT_EQ(s.query().period(), UsagePeriod::week);
+  ASSERT_EQ(rig.held.calls.size(), 1u);
+  EXPECT_EQ(rig.held.calls[0]->first, QDate(2026, 3, 11));
+  EXPECT_EQ(rig.held.calls[0]->last, QDate(2026, 3, 17));
+  rig.answerLatest({});
+  EXPECT_FALSE(s.loading());
+  EXPECT_EQ(s.bucketCount(), 7) << "no rows still gives the period's buckets";
+  EXPECT_EQ(s.headline(), "No usage recorded in this period");
+  EXPECT_EQ(s.averageLabel(), "Daily average");
+  EXPECT_FALSE(s.split());
+}
+
+TEST(UsageScreenStateTest, TheLatestLoadWinsWhenAnswersArriveInReverse) {
+  StateRig rig;
+  auto& s = rig.make();
+  rig.answerLatest({});
+  s.step(-1);  // load 2: the week before
+  s.step(-1);  // load 3: two weeks before
+  ASSERT_EQ(rig.held.calls.size(), 3u);
+  rig.held.answer(2, {row(QDate(2026, 3, 1), 300)});
+  ASSERT_TRUE(spinUntil([&] { return !s.loading(); }));
+  rig.held.answer(1, {row(QDate(2026, 3, 8), 999)});
+  spinUntil([] { return false; }, 50);
+  EXPECT_EQ(s.total(), 300) << "the late answer of an earlier load is dropped";
+  EXPECT_EQ(s.query().anchor(), QDate(2026, 3, 3));
+}
+
+TEST(UsageScreenStateTest, AQuietRefreshKeepsTheSelectionOnlyWhenTheBucketCountHolds) {
+  StateRig rig;
+  auto& s = rig.make();
+  rig.answerLatest({row(QDate(2026, 3, 16), 10)});
+  s.select(5);
+  EXPECT_EQ(s.selected(), 5);
+  s.refresh();  // same day: same 7 buckets
+  EXPECT_FALSE(s.loading()) << "a quiet load shows no spinner";
+  rig.answerLatest({row(QDate(2026, 3, 16), 20)});
+  EXPECT_EQ(s.selected(), 5);
+  EXPECT_EQ(s.total(), 20);
+
+  s.choosePeriod(int(UsagePeriod::month));
+  EXPECT_TRUE(s.loading());
+  rig.answerLatest({});
+  EXPECT_EQ(s.bucketCount(), 17);
+  s.select(3);
+  rig.now = QDateTime(QDate(2026, 3, 18), QTime(0, 0, 5));  // the month gains a day
+  s.refresh();
+  rig.answerLatest({});
+  EXPECT_EQ(s.bucketCount(), 18);
+  EXPECT_EQ(s.selected(), -1);
+  s.select(2);
+  s.select(2);
+  EXPECT_EQ(s.selected(), -1) << "the same bar again clears the selection";
+}
+
+TEST(UsageScreenStateTest, AFailedLoadAppliesNothingAndKeepsTheSpinner) {
+  StateRig rig;
+  auto& s = rig.make();
+  rig.answerLatest({row(QDate(2026, 3, 16), 10)});
+  s.select(1);
+  s.step(-1);
+  EXPECT_TRUE(s.loading());
+  rig.held.fail(rig.held.calls.size() - 1);
+  ASSERT_TRUE(spinUntil([&] { return s.failed(); }));
+  EXPECT_TRUE(s.loading()) << "the spinner stays until a load succeeds";
+  EXPECT_EQ(s.total(), 10) << "the earlier buckets stay";
+
+  // A row that is not a day fails the same way.
+  s.refresh();
+  rig.held.answer(rig.held.calls.size() - 1, {row(QDate(2026, 3, 9), 5), DailyUsage{QStringLiteral("2026-03-xx")}});
+  spinUntil([] { return false; }, 50);
+  EXPECT_TRUE(s.loading());
+  EXPECT_TRUE(s.failed());
+  EXPECT_EQ(s.total(), 10);
+
+  s.refresh();
+  rig.answerLatest({row(QDate(2026, 3, 9), 5)});
+  EXPECT_FALSE(s.loading());
+  EXPECT_FALSE(s.failed());
+  EXPECT_EQ(s.total(), 5);
+}
+
+TEST(UsageScreenStateTest, TheFilterAppliesOnlyWhileMobileDataIsToldApart) {
+  StateRig rig;
+  auto& s = rig.make();
+  rig.answerLatest({row(QDate(2026, 3, 16), 100, 50, 7, 3)});
+  ASSERT_TRUE(s.split()) << "mobile bytes in the period";
+  s.setFilter(int(NetFilter::mobile));
+  EXPECT_EQ(s.effectiveFilter(), int(NetFilter::mobile));
+  EXPECT_EQ(s.total(), 10);
+  EXPECT_EQ(s.receivedSum(), 7);
+  EXPECT_EQ(s.mobileSum(), 10);
+  EXPECT_EQ(s.wifiSum(), 150) << "the legend's sums do not follow the filter";
+  EXPECT_EQ(s.ringLabel(), "Mobile 10 B, Wi\u2011Fi & Ethernet 150 B");
+
+  s.step(-1);
+  rig.answerLatest({row(QDate(2026, 3, 9), 100, 50)});
+  EXPECT_FALSE(s.split());
+  EXPECT_EQ(s.effectiveFilter(), int(NetFilter::all)) << "no mobile bytes and none reported: all links";
+  EXPECT_EQ(s.filter(), int(NetFilter::mobile)) << "the choice is kept";
+  EXPECT_EQ(s.ringLabel(), "Download 100 B, upload 50 B");
+
+  s.step(1);
+  rig.answerLatest({row(QDate(2026, 3, 16), 100, 50, 7, 3)});
+  EXPECT_EQ(s.effectiveFilter(), int(NetFilter::mobile)) << "back with the split, the choice applies again";
+}
+
+TEST(UsageScreenStateTest, MobileDataReportedByTheMeterSplitsEvenWithoutMobileBytes) {
+  StateRig rig;
+  rig.mobile = true;
+  auto& s = rig.make();
+  rig.answerLatest({row(QDate(2026, 3, 16), 100)});
+  EXPECT_TRUE(s.hasMobile());
+  EXPECT_TRUE(s.split());
+}
+
+TEST(UsageScreenStateTest, BarsScaleToTheLargestBucketAndLabelTheAxis) {
+  StateRig rig;
+  auto& s = rig.make();
+  rig.answerLatest({row(QDate(2026, 3, 16), 300, 100), row(QDate(2026, 3, 17), 100, 100)});
+  QVariantList bars = s.bars();
+  ASSERT_EQ(bars.size(), 7);
+  QStringList axis;
+  for (const QVariant& b : bars) axis << b.toMap().value("axis").toString();
+  EXPECT_EQ(axis, (QStringList{"We", "Th", "Fr", "Sa", "Su", "Mo", "Tu"}));
+  EXPECT_DOUBLE_EQ(bars[5].toMap().value("first").toDouble(), 0.75);
+  EXPECT_DOUBLE_EQ(bars[5].toMap().value("second").toDouble(), 0.25);
+  EXPECT_DOUBLE_EQ(bars[6].toMap().value("first").toDouble(), 0.25);
+  EXPECT_EQ(bars[0].toMap().value("tip").toString(), "Wed, 11 Mar: 0 B") << "an empty bucket has a zero tooltip";
+  EXPECT_EQ(s.headline(), "Click a bar for details");
+  s.select(5);
+  EXPECT_EQ(s.headline(), QString::fromUtf8("Mon, 16 Mar  ·  ↓\u00A0300\u00A0B  ↑\u00A0100\u00A0B"));
+
+  // A 31-day month labels every fifth bar and the last; a 30-day month the same; a year J to D.
+  auto axisOf = [&] {
+    QList<int> labelled;
+    QString text;
+    const QVariantList b = s.bars();
+    for (int i = 0; i < b.size(); ++i) {
+      const QString a = b[i].toMap().value("axis").toString();
+      if (!a.isEmpty()) labelled << i;
+      text += a;
+    }
+    return std::pair(labelled, text);
+  };
+  s.choosePeriod(int(UsagePeriod::month));
+  rig.answerLatest({});
+  s.step(-1);
+  rig.answerLatest({});
+  s.step(-1);
+  rig.answerLatest({});
+  ASSERT_EQ(s.title(), "January 2026");
+  EXPECT_EQ(axisOf().first, (QList<int>{0, 5, 10, 15, 20, 25, 30}));
+  EXPECT_EQ(axisOf().second, "161116212631");
+  s.step(-1);
+  rig.answerLatest({});
+  s.step(-1);
+  rig.answerLatest({});
+  ASSERT_EQ(s.title(), "November 2025");
+  EXPECT_EQ(axisOf().first, (QList<int>{0, 5, 10, 15, 20, 25, 29}));
+  s.choosePeriod(int(UsagePeriod::year));
+  rig.answerLatest({});
+  s.step(-1);
+  rig.answerLatest({});
+  EXPECT_EQ(axisOf().second, "JFMAMJJASOND");
+}
+
+TEST(UsageScreenStateTest, TheTimerRunsOnlyWhileVisibleAndComingBackRefreshesAtOnce) {
+  StateRig rig;
+  auto& s = rig.make(std::chrono::milliseconds(40));
+  s.setActive(true);  // first attachment: no refresh of its own
+  EXPECT_EQ(rig.held.calls.size(), 1u);
+  rig.answerLatest({});
+  EXPECT_TRUE(s.refreshTimerRunning());
+  ASSERT_TRUE(spinUntil([&] { return rig.held.calls.size() >= 2; }, 1000)) << "the timer reloads";
+  rig.answerLatest({});
+
+  s.setActive(false);
+  EXPECT_FALSE(s.refreshTimerRunning());
+  const size_t before = rig.held.calls.size();
+  spinUntil([] { return false; }, 200);
+  EXPECT_EQ(rig.held.calls.size(), before) << "a hidden page never reloads";
+
+  rig.now = QDateTime(QDate(2026, 3, 18), QTime(0, 30));  // midnight passed while hidden
+  s.setActive(true);
+  ASSERT_EQ(rig.held.calls.size(), before + 1) << "showing it again reloads at once";
+  EXPECT_EQ(rig.held.calls.back()->last, QDate(2026, 3, 18)) << "the week ending today moved with the date";
+  EXPECT_FALSE(s.loading()) << "quietly";
+}
+
+TEST(UsageScreenStateTest, CustomRangesDisableTheArrowsAndSwitchToMonthsAfter63Days) {
+  StateRig rig;
+  auto& s = rig.make();
+  rig.answerLatest({});
+  s.applyCustomDays(QStringLiteral("2026-01-14"), QStringLiteral("2026-03-17"));  // 63 days
+  rig.answerLatest({});
+  EXPECT_EQ(s.period(), int(UsagePeriod::custom));
+  EXPECT_EQ(s.bucketCount(), 63);
+  EXPECT_EQ(s.averageLabel(), "Daily average");
+  const size_t calls = rig.held.calls.size();
+  s.step(-1);
+  s.step(1);
+  EXPECT_EQ(rig.held.calls.size(), calls) << "no steps on a custom range";
+  s.applyCustomDays(QStringLiteral("2026-03-17"), QStringLiteral("2026-01-13"));  // reversed, 64 days
+  rig.answerLatest({});
+  EXPECT_EQ(s.rangeFirst(), "2026-01-13");
+  EXPECT_EQ(s.averageLabel(), "Monthly average");
+  EXPECT_EQ(s.bucketCount(), 3);
+  s.applyCustomDays(QStringLiteral("not a day"), QStringLiteral("2026-01-13"));
+  EXPECT_EQ(s.rangeFirst(), "2026-01-13") << "nothing changes";
+}
+
+}  // namespace
