@@ -77,7 +77,9 @@ set(VELMORA_ICONS
   sun moon monitor palette bell bell-off power eye eye-off filter sliders-horizontal
   chart-line chart-column chart-bar chart-no-axes-column smartphone laptop database
   file-text image image-down save folder-open log-out plus minus ellipsis ellipsis-vertical
-  shield-alert badge-check rocket gift scale)
+  shield-alert badge-check rocket gift scale
+  # settings page
+  chevrons-up-down pencil scroll-text)
 set(_icon_dir ${VELMORA_NPM_DIR}/lucide-static/icons)
 foreach(icon IN LISTS VELMORA_ICONS)
   if(EXISTS ${_icon_dir}/${icon}.svg)
