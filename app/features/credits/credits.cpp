@@ -124,7 +124,8 @@ VersionLookup& versionLookup() {
 QCoro::Task<std::optional<QString>> lookUpVersion(VersionLookup lookup, std::chrono::milliseconds timeout) {
   auto race = std::make_unique<VersionRace>();
   QPointer<VersionRace> weak(race.get());
-  QTimer::singleShot(timeout, race.get(), [weak] {
+  // Precise: a coarse timer of five seconds may fire a quarter of a second early.
+  QTimer::singleShot(timeout, Qt::PreciseTimer, race.get(), [weak] {
     if (weak) weak->settle(std::nullopt);
   });
   runDetached(runLookup(std::move(lookup), weak));

@@ -87,13 +87,15 @@ QFont LogViewerModel::monoFont() const {
   return f;
 }
 
-void LogViewerModel::styleDocument(QQuickTextDocument* document) const {
-  if (!document || !document->textDocument()) return;
+void LogViewerModel::styleDocument(QQuickTextDocument* document) {
+  if (styling_ || !document || !document->textDocument()) return;
+  styling_ = true;
   QTextCursor cursor(document->textDocument());
   cursor.select(QTextCursor::Document);
   QTextBlockFormat format;
   format.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
   cursor.mergeBlockFormat(format);
+  styling_ = false;
 }
 
 void LogViewerModel::copy() {

@@ -73,7 +73,7 @@ class LogViewerModel : public QObject {
   QCoro::Task<> load(ReportContext context);
   QFont monoFont() const;
   // Spaces the viewer's lines at 1.4 times the font's height.
-  Q_INVOKABLE void styleDocument(QQuickTextDocument* document) const;
+  Q_INVOKABLE void styleDocument(QQuickTextDocument* document);
   // Copies the report; "Logs copied" while the viewer is shown.
   Q_INVOKABLE void copy();
 
@@ -85,6 +85,7 @@ class LogViewerModel : public QObject {
   QPointer<QQuickItem> page_;
   std::optional<BugReport> report_;
   bool started_ = false;
+  bool styling_ = false;  // the format change notifies the text edit, which asks again
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
