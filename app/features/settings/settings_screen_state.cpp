@@ -3,7 +3,7 @@
 #include <QCoroTimer>
 
 #include "core/frame_pacing.h"
-#include "core/meter_channel.h"
+#include "desktop/meter_channel.h"
 #include "core/settings_controller.h"
 #include "desktop/desktop_meter.h"
 #include "core/detached.h"

@@ -4,7 +4,7 @@
 
 #include "build_config.h"
 #include "core/app_log.h"
-#include "core/meter_channel.h"
+#include "desktop/meter_channel.h"
 #include "core/settings_controller.h"
 
 namespace vlm::app {

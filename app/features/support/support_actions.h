@@ -11,7 +11,7 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-#include "core/share.h"
+#include "desktop/share.h"
 #include "features/support/bug_report.h"
 
 namespace vlm::app {

@@ -20,7 +20,7 @@
 #include "core/settings_controller.h"
 #include "core/theme.h"
 #include "data/json_history_store.h"
-#include "desktop/data_dir.h"
+#include "core/data_dir.h"
 #include "desktop/desktop_meter.h"
 #include "fake_host.h"
 #include "features/history/history_controller.h"
