@@ -102,11 +102,11 @@ def licences_from_copyright(text):
     return out
 
 
-def main(spec_path, out_dir):
-    with open(spec_path, encoding="utf-8") as f:
-        spec = json.load(f)
+def main(list_path, out_dir):
+    with open(list_path, encoding="utf-8") as f:
+        wanted = json.load(f)
     records, linked, missing, texts, index = [], [], [], [], {}
-    for item in spec:
+    for item in wanted:
         linked.append(item["library"])
         licences, source = {}, ""
         if item.get("licence"):

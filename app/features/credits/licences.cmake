@@ -65,7 +65,7 @@ function(_vlm_licence_records)
   # Linked by every program, or part of the system the app runs on: not ours to ship.
   set(platform Threads::Threads OpenGL::GL OpenGL::EGL OpenGL::OpenGL OpenGL::GLX WrapOpenGL::WrapOpenGL
     XKB::XKB Vulkan::Vulkan Vulkan::Headers WrapVulkanHeaders::WrapVulkanHeaders)
-  set(spec "")
+  set(wanted "")
   set(queue)
   get_target_property(direct app LINK_LIBRARIES)
   list(APPEND queue ${direct})
@@ -100,12 +100,12 @@ function(_vlm_licence_records)
       continue()  # a bundle of settings, not a library
     endif()
     _vlm_licence_display(${item} display)
-    string(APPEND spec "{\"name\": \"${display}\", \"library\": \"${item}\", \"file\": \"${file}\"},\n")
+    string(APPEND wanted "{\"name\": \"${display}\", \"library\": \"${item}\", \"file\": \"${file}\"},\n")
   endwhile()
 
   # libcurl's TLS backend ships with it.
   find_library(VELMORA_TLS_LIBRARY NAMES ssl libssl)
-  string(APPEND spec "{\"name\": \"OpenSSL\", \"library\": \"OpenSSL (libcurl TLS)\", \"file\": \"${VELMORA_TLS_LIBRARY}\"},\n")
+  string(APPEND wanted "{\"name\": \"OpenSSL\", \"library\": \"OpenSSL (libcurl TLS)\", \"file\": \"${VELMORA_TLS_LIBRARY}\"},\n")
 
   # QML modules the pages import are shipped as plugins.
   get_target_property(qmake Qt6::qmake IMPORTED_LOCATION)
@@ -131,17 +131,17 @@ function(_vlm_licence_records)
     if(NOT EXISTS "${qmldir}")
       set(qmldir "")
     endif()
-    string(APPEND spec "{\"name\": \"Qt QML module ${uri}\", \"library\": \"QML ${uri}\", \"file\": \"${qmldir}\"},\n")
+    string(APPEND wanted "{\"name\": \"Qt QML module ${uri}\", \"library\": \"QML ${uri}\", \"file\": \"${qmldir}\"},\n")
   endforeach()
 
   # The stroke icons (npm package): its licence file sits beside them.
-  string(APPEND spec "{\"name\": \"Lucide icons\", \"library\": \"lucide-static\", \"licence\": \"${VELMORA_NPM_DIR}/lucide-static/LICENSE\"}\n")
+  string(APPEND wanted "{\"name\": \"Lucide icons\", \"library\": \"lucide-static\", \"licence\": \"${VELMORA_NPM_DIR}/lucide-static/LICENSE\"}\n")
 
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/licences_stage/assets/licences)
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/licences_spec.json "[\n${spec}]\n")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/licences_wanted.json "[\n${wanted}]\n")
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   execute_process(COMMAND ${Python3_EXECUTABLE} ${VELMORA_CREDITS_DIR}/gather_licences.py
-                          ${CMAKE_CURRENT_BINARY_DIR}/licences_spec.json ${out_dir}
+                          ${CMAKE_CURRENT_BINARY_DIR}/licences_wanted.json ${out_dir}
                   RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "licence records: ${err}")

@@ -356,6 +356,8 @@ Item {
             if (what === "accent") page.showAccentPicker(page.settings ? page.settings.seed : "#FF6D00")
             else if (what === "logs") page.openLogs()
             else if (what === "licences") page.showLicences()
+            else if (what === "middle") scroller.contentY = (scroller.contentHeight - scroller.height) / 2
+            else if (what === "bottom") scroller.contentY = scroller.contentHeight - scroller.height
         }
     }
 }
