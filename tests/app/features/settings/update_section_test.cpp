@@ -142,6 +142,7 @@ TEST(UpdateSectionModelTest, FollowsTheCheckerThroughItsPropertyNames) {
   c.latestName = "1.2.3 (build 41)";
   c.latest = QVariantMap{{"version", "1.2.3"}, {"url", "https://x/"}, {"build", 41}, {"hasPackage", false}};
   c.lastChecked = kNow.addSecs(-600);
+  c.installError = QVariant::fromValue(nullptr);  // how the checker hands QML an absent value
   c.status = 3;
   Q_EMIT c.changed();
   EXPECT_GE(changed.count(), 1);
@@ -159,7 +160,7 @@ TEST(UpdateSectionModelTest, FollowsTheCheckerThroughItsPropertyNames) {
   EXPECT_DOUBLE_EQ(m.progress(), 0.42);
 
   c.status = 2;
-  c.lastChecked = QVariant();  // null: never
+  c.lastChecked = QVariant::fromValue(nullptr);  // never checked
   Q_EMIT c.changed();
   EXPECT_EQ(m.detail(), "Checked never");
 
