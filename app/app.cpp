@@ -27,14 +27,6 @@ namespace vlm::app {
 // ---- Licences and fonts -----------------------------------------------------------------
 
 namespace {
-struct Registry {
-  QList<LicenseRegistry::Collector> collectors;
-};
-Registry& registry() {
-  static Registry r;
-  return r;
-}
-
 QString assetText(const QString& path) {
   static QHash<QString, QString> cache;  // the asset bundle caches what it loaded
   auto it = cache.find(path);
@@ -46,16 +38,6 @@ QString assetText(const QString& path) {
   return text;
 }
 }  // namespace
-
-void LicenseRegistry::addCollector(Collector collector) { registry().collectors.push_back(std::move(collector)); }
-
-QList<LicenseEntry> LicenseRegistry::entries() {
-  QList<LicenseEntry> all;
-  for (const auto& c : registry().collectors) all += c();
-  return all;
-}
-
-void LicenseRegistry::clearForTest() { registry().collectors.clear(); }
 
 void registerFontLicenses() {
   LicenseRegistry::addCollector([] {

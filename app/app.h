@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/licence_registry.h"
+
 namespace vlm::app {
 
 class PreferencesStore;
@@ -20,21 +22,6 @@ class JsonHistoryStore;
 
 // The maker's web site.
 inline constexpr char kCompanyUrl[] = "https://corvane.com";
-
-// A licence shown on the credits page: the packages it covers and its text.
-struct LicenseEntry {
-  QStringList packages;
-  QString text;
-};
-
-// The app's licence registry: collectors are asked when the licences are first listed.
-class LicenseRegistry {
- public:
-  using Collector = std::function<QList<LicenseEntry>()>;
-  static void addCollector(Collector collector);
-  static QList<LicenseEntry> entries();
-  static void clearForTest();
-};
 
 // Adds the collector for the two bundled fonts ("Manrope", then "Outfit"), whose texts are
 // the bundled OFL files, read once and cached.

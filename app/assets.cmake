@@ -81,7 +81,9 @@ set(VELMORA_ICONS
   # speed test ratings and result details
   tv gamepad-2 video list
   # usage page
-  table hard-drive)
+  table hard-drive
+  # settings page
+  chevrons-up-down pencil scroll-text)
 set(_icon_dir ${VELMORA_NPM_DIR}/lucide-static/icons)
 foreach(icon IN LISTS VELMORA_ICONS)
   if(EXISTS ${_icon_dir}/${icon}.svg)

@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora
+
+// "Licences": the app's name, version and logo, the maker's notice, and every package the app
+// is built with and the number of its licences; a package opens its licence texts.
+FullPage {
+    id: page
+    objectName: "credits-page"
+    title: Credits.pageTitle
+    property var version: null      // text, or null when unknown
+    readonly property var packages: Credits.packages()
+
+    function openPackage(name) {
+        const comp = Qt.createComponent("qrc:/qt/qml/Velmora/LicencePackagePage.qml")
+        comp.createObject(page.parent, { packageName: name })
+    }
+
+    ListView {
+        id: list
+        objectName: "licence-list"
+        anchors.fill: parent
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        model: page.packages
+        header: Column {
+            width: list.width
+            topPadding: 8
+            bottomPadding: 12
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Velmora"
+                color: Theme.onSurface
+                font: Theme.headlineSmall
+            }
+            Text {
+                objectName: "credits-version"
+                visible: page.version !== null && page.version !== undefined && page.version !== ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Version " + page.version
+                color: Theme.onSurfaceVariant
+                font: Theme.bodyMedium
+            }
+            Item { width: 1; height: 14 }
+            AppLogo { anchors.horizontalCenter: parent.horizontalCenter; size: 64; width: 64; height: 64 }
+            Item { width: 1; height: 14 }
+            Text {
+                objectName: "credits-notice"
+                width: Math.min(parent.width - 48, 520)
+                anchors.horizontalCenter: parent.horizontalCenter
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: Credits.legalNotice()
+                color: Theme.onSurfaceVariant
+                font: Theme.bodySmall
+            }
+        }
+        delegate: ItemDelegate {
+            id: entry
+            required property var modelData
+            required property int index
+            objectName: "licence-" + modelData.name
+            width: Math.min(list.width - 32, 720)
+            x: (list.width - width) / 2
+            height: Math.max(56, texts.implicitHeight + 18)
+            onClicked: page.openPackage(modelData.name)
+            Accessible.name: modelData.name + ", " + modelData.countText
+            background: Rectangle { radius: 12; color: Theme.onSurface; opacity: entry.pressed ? 0.08 : (entry.hovered ? 0.04 : 0) }
+            contentItem: Column {
+                id: texts
+                spacing: 2
+                Text {
+                    width: entry.width - 32
+                    text: entry.modelData.name
+                    color: Theme.onSurface
+                    font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold })
+                    elide: Text.ElideRight
+                }
+                Text {
+                    objectName: "licence-count"
+                    text: entry.modelData.countText
+                    color: Theme.onSurfaceVariant
+                    font: Theme.bodySmall
+                }
+            }
+        }
+        footer: Item { width: 1; height: 24 }
+    }
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import Velmora
+
+// The nine preset accents and the custom one, wrapped into even rows. A preset is selected
+// when the accent is exactly its colour; any other accent selects the custom swatch.
+Item {
+    id: swatches
+    property color accent: "#FF6D00"
+    signal presetChosen(color c)
+    signal customChosen()
+
+    readonly property int count: 10
+    readonly property int presetIndex: SettingsRules.presetIndex(accent)
+    readonly property real gap: SettingsRules.swatchSpacing(count, width)
+    readonly property real blockWidth: SettingsRules.swatchBlockWidth(count, width, gap)
+    implicitHeight: grid.implicitHeight
+
+    // Rows of equal length (the last may be shorter), 12 px apart.
+    Grid {
+        id: grid
+        objectName: "swatch-grid"
+        width: swatches.blockWidth
+        columns: Math.max(1, Math.min(swatches.count, Math.floor((swatches.blockWidth + swatches.gap) / (48 + swatches.gap))))
+        columnSpacing: swatches.gap
+        rowSpacing: 12
+        Repeater {
+            model: SettingsRules.presets
+            delegate: AccentSwatch {
+                required property var modelData
+                required property int index
+                objectName: "swatch-" + index
+                name: modelData.name
+                color: modelData.color
+                selected: swatches.presetIndex === index
+                onTapped: swatches.presetChosen(modelData.color)
+                appear: 0
+                // Each swatch scales in 30 ms after the one before.
+                SequentialAnimation on appear {
+                    running: true
+                    PauseAnimation { duration: 30 * index }
+                    NumberAnimation { from: 0; to: 1; duration: 350; easing.type: Easing.OutBack; easing.overshoot: 1.2 }
+                }
+            }
+        }
+        AccentSwatch {
+            objectName: "swatch-custom"
+            name: "Custom colour"
+            wheel: swatches.presetIndex < 0 ? false : true
+            color: swatches.presetIndex < 0 ? swatches.accent : "transparent"
+            selected: swatches.presetIndex < 0
+            onTapped: swatches.customChosen()
+        }
+    }
+}

@@ -1,0 +1,102 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Velmora
+
+// The bottom sheet of a choice row: a heading and one radio row per option, the current one
+// selected. A choice closes the sheet and reports it.
+Drawer {
+    id: sheet
+    property string heading: ""
+    property var options: []
+    property var current
+    signal chosen(var value)
+
+    edge: Qt.BottomEdge
+    parent: T.Overlay.overlay
+    width: parent ? Math.min(parent.width, 560) : 400
+    x: parent ? (parent.width - width) / 2 : 0
+    height: Math.min(content.implicitHeight + 24, parent ? parent.height * 0.9 : 600)
+    modal: true
+    dim: true
+    interactive: opened
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
+
+    background: Rectangle {
+        color: Theme.sheetBackground
+        radius: Theme.sheetRadius
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: parent.radius
+            color: parent.color
+        }
+    }
+
+    Column {
+        id: content
+        width: sheet.width
+        topPadding: 10
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 32; height: 4; radius: 2
+            color: Theme.onSurfaceVariant
+            opacity: 0.4
+        }
+        Item { width: 1; height: 14 }
+        Text {
+            x: 24
+            width: parent.width - 48
+            text: sheet.heading
+            color: Theme.onSurface
+            font: TextFit.styled(Theme.titleMedium, { weight: Font.Bold })
+            wrapMode: Text.WordWrap
+        }
+        Item { width: 1; height: 8 }
+        Repeater {
+            model: sheet.options
+            delegate: ItemDelegate {
+                id: option
+                required property var modelData
+                required property int index
+                objectName: "option-" + index
+                readonly property bool selected: modelData.value === sheet.current
+                width: content.width
+                height: 52
+                leftPadding: 24
+                rightPadding: 24
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: modelData.label
+                Accessible.checked: selected
+                background: Rectangle { color: Theme.onSurface; opacity: option.pressed ? 0.08 : (option.hovered ? 0.04 : 0) }
+                contentItem: Row {
+                    spacing: 16
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 20; height: 20; radius: 10
+                        color: "transparent"
+                        border.width: 2
+                        border.color: option.selected ? Theme.radioSelected : Theme.onSurfaceVariant
+                        Rectangle {
+                            anchors.centerIn: parent
+                            width: 10; height: 10; radius: 5
+                            color: Theme.radioSelected
+                            visible: option.selected
+                        }
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: option.modelData.label
+                        color: Theme.onSurface
+                        font: Theme.bodyLarge
+                    }
+                }
+                onClicked: {
+                    sheet.close()
+                    sheet.chosen(modelData.value)
+                }
+            }
+        }
+        Item { width: 1; height: 12 }
+    }
+}

@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora
+
+// The theme's three segments. Labels are fitted into a third of the width; when fitting them
+// beside an icon would shrink them below 80 % of the user's text size, the icons go.
+Row {
+    id: segments
+    property int mode: Prefs.System
+    signal chosen(int mode)
+
+    readonly property var labels: ["System", "Light", "Dark"]
+    readonly property var icons: ["monitor", "sun", "moon"]
+    readonly property var values: [Prefs.System, Prefs.Light, Prefs.Dark]
+    readonly property font labelFont: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
+    readonly property real third: width / 3
+    readonly property real iconScale: TextFit.fit(labels, labelFont, third - 50)
+    readonly property bool withIcons: iconScale >= 0.8 * TextFit.platformScale
+    readonly property real textScale: withIcons ? iconScale : TextFit.fit(labels, labelFont, third - 24)
+
+    height: 44
+    Repeater {
+        model: 3
+        delegate: AbstractButton {
+            id: seg
+            required property int index
+            readonly property bool selected: segments.mode === segments.values[index]
+            objectName: "theme-" + segments.labels[index].toLowerCase()
+            width: segments.third
+            height: 44
+            checkable: true
+            checked: selected
+            Accessible.role: Accessible.RadioButton
+            Accessible.name: segments.labels[index]
+            Accessible.checked: selected
+            onClicked: {
+                checked = Qt.binding(function() { return seg.selected })
+                if (!selected) segments.chosen(segments.values[index])
+            }
+            background: Rectangle {
+                radius: 12
+                color: seg.selected ? Theme.segmentedSelectedBackground
+                                    : (seg.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.04) : "transparent")
+                border.width: 1
+                border.color: seg.selected ? "transparent" : Theme.outlineVariant
+                Behavior on color { ColorAnimation { duration: 200 } }
+            }
+            contentItem: Item {
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    AppIcon {
+                        visible: segments.withIcons
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 18; height: 18; size: 18
+                        icon: segments.icons[seg.index]
+                        color: seg.selected ? Theme.segmentedSelectedText : Theme.segmentedText
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: segments.labels[seg.index]
+                        color: seg.selected ? Theme.segmentedSelectedText : Theme.segmentedText
+                        font: TextFit.styled(segments.labelFont, { pixelSize: Math.max(1, segments.labelFont.pixelSize * segments.textScale) })
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,112 @@
+#include "support_actions.h"
+
+#include <QFontDatabase>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "core/app_log.h"
+#include "core/detached.h"
+#include "core/settings_controller.h"
+#include "features/support/external_links.h"
+
+namespace vlm::app {
+
+ReportContext ReportContext::of(QObject* settings, QObject* updates) {
+  ReportContext c;
+  c.settings = ReportSettings::of(qobject_cast<SettingsController*>(settings));
+  if (updates) c.runningVersion = updates->property("currentVersion").toString();
+  return c;
+}
+
+QCoro::Task<> reportBug(QQuickItem* context, QString choice, ReportContext report) {
+  QPointer<QQuickItem> page(context);
+  AppLog::instance().i(QStringLiteral("Bug report started (%1)").arg(choice));
+  const BugReport r = co_await BugReport::collect(report.settings, report.runningVersion, report.sources);
+  const QString full = r.fullText();
+  // The clipboard gets the report even when the page has gone meanwhile.
+  auto copying = report.hooks.copyText(full);  // named: see the coroutine notes in desktop_meter.h
+  co_await copying;
+  if (!stillShown(page)) co_return;
+  report.hooks.showMessage(QStringLiteral("Full log copied (%1 lines)").arg(r.lineCount()));
+  if (choice == QLatin1String("email")) openExternal(page, r.emailUri());
+}
+
+QString SupportActions::siteAddress(const QString& path) const { return vlm::app::siteAddress(path); }
+
+bool SupportActions::openWebPage(QQuickItem* context, const QString& address) {
+  return vlm::app::openWebPage(context, address);
+}
+
+bool SupportActions::openExternal(QQuickItem* context, const QString& address) {
+  return vlm::app::openExternal(context, address);
+}
+
+void SupportActions::shareApp(QQuickItem* context) {
+  AppLog::instance().i(QStringLiteral("Share app"));
+  runDetached(shareOrCopy(context, kShareText));
+}
+
+bool SupportActions::donate(QQuickItem* context) {
+  AppLog::instance().i(QStringLiteral("Support me (website)"));
+  return vlm::app::openExternal(context, vlm::app::siteAddress(QStringLiteral("/support/")));
+}
+
+QCoro::QmlTask SupportActions::reportBug(QQuickItem* context, const QString& choice, QObject* settings,
+                                         QObject* updates) {
+  ReportContext report = ReportContext::of(settings, updates);
+  return vlm::app::reportBug(context, choice, std::move(report));
+}
+
+LogViewerModel::LogViewerModel(QObject* parent) : QObject(parent) {}
+
+LogViewerModel::~LogViewerModel() { *alive_ = false; }
+
+void LogViewerModel::setPage(QQuickItem* page) {
+  if (page_ == page) return;
+  page_ = page;
+  Q_EMIT pageChanged();
+}
+
+void LogViewerModel::load(QObject* settings, QObject* updates) { runDetached(load(ReportContext::of(settings, updates))); }
+
+QCoro::Task<> LogViewerModel::load(ReportContext context) {
+  if (started_) co_return;
+  started_ = true;
+  auto alive = alive_;
+  BugReport r = co_await BugReport::collect(context.settings, context.runningVersion, context.sources);
+  // The viewer may have been closed while the meter answered.
+  if (!*alive) co_return;
+  report_ = std::move(r);
+  Q_EMIT reportChanged();
+}
+
+QFont LogViewerModel::monoFont() const {
+  QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  f.setPixelSize(12);
+  return f;
+}
+
+void LogViewerModel::styleDocument(QQuickTextDocument* document) {
+  if (styling_ || !document || !document->textDocument()) return;
+  styling_ = true;
+  QTextCursor cursor(document->textDocument());
+  cursor.select(QTextCursor::Document);
+  QTextBlockFormat format;
+  format.setLineHeight(kLineHeightPercent, QTextBlockFormat::ProportionalHeight);
+  cursor.mergeBlockFormat(format);
+  styling_ = false;
+}
+
+void LogViewerModel::copy() {
+  if (!report_) return;
+  QPointer<QQuickItem> page(page_);
+  auto hooks = ShareHooks::defaults();
+  auto copied = hooks.copyText(report_->fullText());
+  runDetached([](QCoro::Task<> copied, QPointer<QQuickItem> page, ShareHooks hooks) -> QCoro::Task<> {
+    co_await copied;
+    if (stillShown(page)) hooks.showMessage(QStringLiteral("Logs copied"));
+  }(std::move(copied), page, hooks));
+}
+
+}  // namespace vlm::app

@@ -1,0 +1,485 @@
+// The settings page in the real shell, rows found by their element keys: every row writes its
+// preference and the app follows; the accent swatches and the custom picker; the meter rows
+// as the host's tray and taskbar allow; start at login through the host; both deletions
+// confirmed and refused, checked on disk; the web pages; the update section, the log viewer
+// and the credits page.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "app.h"
+#include "app_runtime.h"
+#include "coro_test.h"
+#include "core/frame_pacing.h"
+#include "core/preferences_store.h"
+#include "core/settings_controller.h"
+#include "core/theme.h"
+#include "data/json_history_store.h"
+#include "core/data_dir.h"
+#include "desktop/desktop_meter.h"
+#include "fake_host.h"
+#include "features/history/history_controller.h"
+#include "features/support/external_links.h"
+#include "../../core/shell_support.h"
+#include "widgets/toast.h"
+
+using namespace vlm;
+using namespace vlm::app;
+using vlm::testing::FakeHost;
+using vlm::testing::findNamed;
+using vlm::testing::spinUntil;
+
+namespace {
+
+// The engine's context with a scripted host on the other end of the messenger.
+class HostedContext : public AppContext {
+ public:
+  HostedContext() : pair_(vlm::testing::qtPoster()), host(pair_.host()) { quickWindow.resize(1120, 760); }
+  BinaryMessenger& messenger() override { return pair_.app(); }
+  void* window() override { return &quickWindow; }
+  const std::vector<std::string>& arguments() const override { return args_; }
+  const std::string& dataDirectory() const override { return dir_; }
+  void setRootReady() override {}
+  void runAfterFirstFrame(std::function<void()>) override {}
+  void setExitRequestHandler(ExitRequestHandler) override {}
+  void setFontsChangedHandler(std::function<void()>) override {}
+  void setShutdownHandler(std::function<void()>) override {}
+
+  QQuickWindow quickWindow;
+
+ private:
+  MessengerPair pair_;
+  std::vector<std::string> args_;
+  std::string dir_;
+
+ public:
+  FakeHost host;
+};
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class SettingsPageTest : public ::testing::Test {
+ protected:
+  // `prepare` runs before the meter starts (host answers, files).
+  void start(const std::function<void()>& prepare = {}) {
+    QDir(desktopDataDir()).removeRecursively();
+    QDir().mkpath(desktopDataDir());
+    if (prepare) prepare();
+    runtime = std::make_unique<AppRuntime>(&context);
+    StartupSteps steps = runtime->steps();
+    steps.initUiBinding();
+    vlm::testing::run(steps.loadPreferences());
+    vlm::testing::run(steps.openHistory());
+    vlm::testing::run(steps.initMeter());
+    ASSERT_TRUE(runtime->showRoot());
+    context.quickWindow.show();
+    shell = runtime->root()->findChild<QQuickItem*>("home-shell");
+    ASSERT_NE(shell, nullptr);
+    shell->setProperty("currentIndex", 4);
+    ASSERT_TRUE(spinUntil([&] { return find("settings-page") != nullptr; }, 5000));
+    page = qobject_cast<QQuickItem*>(find("settings-page"));
+    settings = qobject_cast<SettingsController*>(runtime->app()->settings());
+    ASSERT_NE(settings, nullptr);
+    settle(300);
+    setUrlOpener([this](const QUrl& url) {
+      opened << url.toString(QUrl::FullyEncoded);
+      return true;
+    });
+  }
+  void TearDown() override {
+    setUrlOpener({});
+    // Pages over the window, then the root, then the meter of this run.
+    QList<QPointer<QObject>> pages;
+    for (QObject* o : context.quickWindow.contentItem()->children()) {
+      if (o->objectName() == "log-viewer" || o->objectName() == "credits-page") pages << o;
+    }
+    for (const auto& p : pages) delete p.data();
+    settle();
+    runtime.reset();
+    delete DesktopMeter::instance();
+    Toasts::instance().hide();
+  }
+  void settle(int ms = 50) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  QObject* find(const char* name) const { return findNamed(context.quickWindow.contentItem(), name); }
+  QObject* findIn(QObject* root, const char* name) const { return findNamed(root, name); }
+  QQuickItem* item(const char* name) const { return qobject_cast<QQuickItem*>(find(name)); }
+  // A press on a row, a segment or a button: what a click or the keyboard would do.
+  void press(QObject* o) {
+    ASSERT_NE(o, nullptr);
+    if (o->metaObject()->indexOfSignal("activated()") >= 0) {
+      QMetaObject::invokeMethod(o, "activated");
+    } else if (o->metaObject()->indexOfSignal("tapped()") >= 0) {
+      QMetaObject::invokeMethod(o, "tapped");
+    } else {
+      QMetaObject::invokeMethod(o, "clicked");
+    }
+    settle();
+  }
+  void press(const char* name) {
+    QObject* o = find(name);
+    ASSERT_NE(o, nullptr) << name;
+    press(o);
+  }
+  QObject* dialog() const { return find("app-dialog"); }
+  // Answers the open dialog with the button labelled `label` and waits until it has closed.
+  void answerDialog(const char* label) {
+    ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }, 3000)) << "no dialog";
+    QObject* d = dialog();
+    const QString key = QStringLiteral("dialog-") + QLatin1String(label);
+    QObject* button = findNamed(d, key);
+    if (!button) {
+      // The buttons live in the popup's own item.
+      const QVariant popupItem = d->property("contentItem");
+      button = findNamed(popupItem.value<QQuickItem*>() ? popupItem.value<QQuickItem*>()->parentItem() : nullptr, key);
+    }
+    ASSERT_NE(button, nullptr) << key.toStdString();
+    QMetaObject::invokeMethod(button, "clicked");
+    ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr || !dialog()->property("visible").toBool(); }, 3000));
+    settle(400);
+  }
+  QString text(const char* name) const {
+    QObject* o = find(name);
+    return o ? o->property("text").toString() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+  }
+  bool shown(const char* name) const {
+    auto* i = item(name);
+    return i && i->isVisible();
+  }
+
+  HostedContext context;
+  std::unique_ptr<AppRuntime> runtime;
+  QQuickItem* shell = nullptr;
+  QQuickItem* page = nullptr;
+  SettingsController* settings = nullptr;
+  QStringList opened;
+};
+
+TEST_F(SettingsPageTest, ThemeSegmentsWriteThePreferenceAndTheAppFollows) {
+  start();
+  const struct {
+    const char* key;
+    ThemeMode mode;
+  } cases[] = {{"theme-dark", ThemeMode::Dark}, {"theme-light", ThemeMode::Light}, {"theme-system", ThemeMode::System}};
+  for (const auto& c : cases) {
+    press(c.key);
+    EXPECT_EQ(settings->themeMode(), c.mode) << c.key;
+    EXPECT_EQ(settings->store().getInt("themeMode"), int(c.mode)) << "written at once";
+    EXPECT_EQ(AppTheme::instance().mode(), c.mode) << "the app's theme follows";
+    int selected = 0;
+    for (const char* k : {"theme-system", "theme-light", "theme-dark"}) selected += find(k)->property("checked").toBool();
+    EXPECT_EQ(selected, 1) << "exactly one segment is selected";
+    EXPECT_TRUE(find(c.key)->property("checked").toBool());
+  }
+}
+
+TEST_F(SettingsPageTest, PresetSwatchesSetTheAccentAndACustomAccentSelectsTheCustomSwatch) {
+  start();
+  EXPECT_TRUE(find("swatch-0")->property("selected").toBool()) << "Orange by default";
+  const QRgb presets[] = {0xFFFF6D00u, 0xFFFF3D57u, 0xFFE91E63u, 0xFF8E44FFu, 0xFF3D5AFEu,
+                          0xFF00A6FFu, 0xFF00BFA5u, 0xFF2EBD59u, 0xFFFFB300u};
+  for (int i = 8; i >= 0; --i) {
+    const std::string key = "swatch-" + std::to_string(i);
+    press(key.c_str());
+    EXPECT_EQ(settings->seedArgb(), presets[i]) << key;
+    EXPECT_EQ(AppTheme::instance().seed().rgba(), presets[i]) << "the shell's accent follows";
+    for (int j = 0; j < 9; ++j) {
+      const std::string other = "swatch-" + std::to_string(j);
+      EXPECT_EQ(find(other.c_str())->property("selected").toBool(), i == j) << other;
+    }
+    EXPECT_FALSE(find("swatch-custom")->property("selected").toBool());
+    EXPECT_TRUE(find("swatch-custom")->property("wheel").toBool());
+  }
+  EXPECT_EQ(find("swatch-4")->property("name").toString(), "Indigo");
+
+  settings->setSeedArgb(0xFFFF6D01u);  // one step from Orange
+  settle();
+  for (int j = 0; j < 9; ++j) EXPECT_FALSE(find(("swatch-" + std::to_string(j)).c_str())->property("selected").toBool());
+  QObject* custom = find("swatch-custom");
+  EXPECT_TRUE(custom->property("selected").toBool());
+  EXPECT_FALSE(custom->property("wheel").toBool());
+  EXPECT_EQ(custom->property("color").value<QColor>().rgba(), 0xFFFF6D01u) << "it shows the accent in use";
+}
+
+TEST_F(SettingsPageTest, CustomPickerAppliedCancelledAndDismissed) {
+  start();
+  // Apply with a typed colour.
+  press("swatch-custom");
+  ASSERT_TRUE(spinUntil([&] { return find("accent-picker") != nullptr; }, 3000));
+  QObject* body = find("accent-picker");
+  EXPECT_EQ(text("picker-hex"), "#FF6D00") << "the picker starts at the accent";
+  QObject* model = body->property("model").value<QObject*>();
+  ASSERT_NE(model, nullptr);
+  QMetaObject::invokeMethod(model, "setHex", Q_ARG(QString, "#2A9D8F"));
+  settle();
+  EXPECT_EQ(text("picker-hex"), "#2A9D8F");
+  answerDialog("Apply");
+  EXPECT_EQ(settings->seedArgb(), 0xFF2A9D8Fu);
+  EXPECT_TRUE(find("swatch-custom")->property("selected").toBool());
+
+  // Cancel after moving a slider.
+  press("swatch-custom");
+  ASSERT_TRUE(spinUntil([&] { return find("accent-picker") != nullptr; }, 3000));
+  model = find("accent-picker")->property("model").value<QObject*>();
+  EXPECT_EQ(text("picker-hex"), "#2A9D8F") << "it starts at the custom accent";
+  QMetaObject::invokeMethod(model, "setSlider", Q_ARG(int, 0), Q_ARG(double, 0.9));
+  answerDialog("Cancel");
+  EXPECT_EQ(settings->seedArgb(), 0xFF2A9D8Fu) << "Cancel changes nothing";
+
+  // Apply without touching anything gives the starting colour back.
+  press("swatch-custom");
+  answerDialog("Apply");
+  EXPECT_EQ(settings->seedArgb(), 0xFF2A9D8Fu);
+
+  // Dismissed with Escape.
+  press("swatch-custom");
+  ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }, 3000));
+  QMetaObject::invokeMethod(find("accent-picker")->property("model").value<QObject*>(), "setHex", Q_ARG(QString, "000080"));
+  QMetaObject::invokeMethod(dialog(), "close");
+  ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr || !dialog()->property("visible").toBool(); }, 3000));
+  settle(400);
+  EXPECT_EQ(settings->seedArgb(), 0xFF2A9D8Fu);
+}
+
+struct ChoiceCase {
+  const char* key;
+  int option;
+  std::function<QVariant(SettingsController*)> read;
+  QVariant expected;
+  const char* storeKey;
+};
+
+TEST_F(SettingsPageTest, ChoiceRowsWriteTheirPreferenceAndADismissedSheetChangesNothing) {
+  start();
+  const ChoiceCase cases[] = {
+      {"choice-meterBits", 1, [](SettingsController* s) { return QVariant(s->meterBits()); }, true, "meterBits"},
+      {"choice-iconMode", 2, [](SettingsController* s) { return QVariant(int(s->iconMode())); }, 2, "iconMode"},
+      {"choice-testUnit", 1, [](SettingsController* s) { return QVariant(int(s->testUnit())); }, 1, "testUnit"},
+      {"choice-testSeconds", 0, [](SettingsController* s) { return QVariant(s->testSeconds()); }, 6, "testSeconds"},
+      {"choice-testSeconds", 2, [](SettingsController* s) { return QVariant(s->testSeconds()); }, 15, "testSeconds"},
+  };
+  for (const ChoiceCase& c : cases) {
+    QObject* tile = find(c.key);
+    ASSERT_NE(tile, nullptr) << c.key;
+    const std::string sheetKey = std::string(c.key) + "-sheet";
+    QObject* sheet = findIn(tile, sheetKey.c_str());
+    ASSERT_NE(sheet, nullptr) << sheetKey;
+
+    // Dismissed first: the value stays.
+    const QVariant before = c.read(settings);
+    press(tile);
+    ASSERT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 2000)) << c.key;
+    QTest::mouseClick(&context.quickWindow, Qt::LeftButton, {}, QPoint(560, 10));  // outside the sheet
+    ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 2000)) << "tapping outside closes";
+    EXPECT_EQ(c.read(settings), before) << c.key;
+
+    press(tile);
+    ASSERT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 2000));
+    const std::string optionKey = "option-" + std::to_string(c.option);
+    QObject* option = findIn(sheet->property("contentItem").value<QQuickItem*>(), optionKey.c_str());
+    if (!option) option = findIn(sheet, optionKey.c_str());
+    ASSERT_NE(option, nullptr) << optionKey;
+    press(option);
+    EXPECT_EQ(c.read(settings), c.expected) << c.key;
+    const auto stored = settings->store().getInt(c.storeKey);
+    const auto storedBool = settings->store().getBool(c.storeKey);
+    EXPECT_TRUE(stored || storedBool) << c.storeKey << " written";
+    ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 2000)) << "a choice closes the sheet";
+  }
+  EXPECT_EQ(find("choice-testSeconds")->property("subtitle").toString(), "Extended · 15 s");
+  EXPECT_EQ(find("choice-meterBits")->property("subtitle").toString(), "Kbps · Mbps");
+  EXPECT_EQ(find("choice-iconMode")->property("subtitle").toString(), "Upload only");
+  // The meter took the new unit and icon mode.
+  EXPECT_TRUE(spinUntil([] { return DesktopMeter::instance()->state().unitBits; }, 2000));
+  EXPECT_EQ(DesktopMeter::instance()->state().iconMode, "upload");
+}
+
+TEST_F(SettingsPageTest, TheMeterSwitchHidesItsRowsAndStopsTheMeter) {
+  start();
+  EXPECT_EQ(find("meter-switch")->property("title").toString(), "Show live speed in system tray");
+  EXPECT_EQ(find("meter-switch")->property("subtitle").toString(), "Keeps measuring with the window closed");
+  EXPECT_TRUE(shown("launch-at-login"));
+  EXPECT_TRUE(shown("choice-iconMode")) << "no taskbar here: the tray choice is always offered";
+  EXPECT_FALSE(shown("taskbar-meter"));
+
+  press("meter-switch");
+  ASSERT_TRUE(spinUntil([&] { return !settings->meterEnabled() && !DesktopMeter::instance()->state().enabled; }, 3000));
+  EXPECT_EQ(settings->store().getBool("meterEnabled"), std::optional<bool>(false));
+  ASSERT_TRUE(spinUntil([&] { return !shown("meter-options"); }, 2000)) << "the card holds the switch alone";
+  EXPECT_FALSE(shown("launch-at-login"));
+
+  press("meter-switch");
+  ASSERT_TRUE(spinUntil([&] { return settings->meterEnabled() && DesktopMeter::instance()->state().enabled; }, 3000));
+  ASSERT_TRUE(spinUntil([&] { return shown("launch-at-login"); }, 2000));
+}
+
+TEST_F(SettingsPageTest, NoTrayMeansClosingQuits) {
+  start([this] { context.host.answer("trayAvailable", false); });
+  EXPECT_EQ(find("meter-switch")->property("subtitle").toString(),
+            "No system tray on this desktop, so closing the window quits");
+}
+
+TEST_F(SettingsPageTest, TaskbarRowsFollowWhetherTheMeterFitsOnTheTaskbar) {
+  start([this] { context.host.answer("taskbarInfo", EncodableMap{{"supported", true}, {"height", 48}, {"scale", 1.0}}); });
+  ASSERT_TRUE(spinUntil([&] { return shown("taskbar-meter"); }, 2000));
+  QObject* taskbar = find("taskbar-meter");
+
+  context.host.send("taskbarShownChanged", EncodableMap{{"shown", false}});
+  ASSERT_TRUE(spinUntil([&] { return taskbar->property("subtitle").toString().startsWith("No room"); }, 2000));
+  EXPECT_EQ(taskbar->property("subtitle").toString(), "No room on the taskbar right now, so the tray icon shows the speed");
+  EXPECT_TRUE(shown("choice-iconMode"));
+
+  context.host.send("taskbarShownChanged", EncodableMap{{"shown", true}});
+  ASSERT_TRUE(spinUntil([&] { return !shown("choice-iconMode"); }, 2000)) << "the tray shows the app icon then";
+  EXPECT_EQ(taskbar->property("subtitle").toString(), "Download and upload next to the clock, with the app icon");
+
+  press("taskbar-meter");
+  EXPECT_FALSE(settings->taskbarMeter());
+  EXPECT_EQ(settings->store().getBool("taskbarMeter"), std::optional<bool>(false));
+  ASSERT_TRUE(spinUntil([&] { return shown("choice-iconMode"); }, 2000)) << "reappears when the preference is off";
+  EXPECT_EQ(taskbar->property("subtitle").toString(), "Download and upload next to the clock, with the app icon");
+}
+
+TEST_F(SettingsPageTest, LaunchAtLoginGoesThroughTheHostAndARefusalSpringsBack) {
+  bool loginOn = false;
+  start([&] {
+    context.host.answerWith("getLaunchAtLogin", [&](const MethodCall&) { return EncodableValue(loginOn); });
+    context.host.answerWith("setLaunchAtLogin", [&](const MethodCall& c) {
+      const EncodableValue* on = findKey(c.arguments, "enabled");
+      loginOn = on && on->is<bool>() && *on->get<bool>();
+      return EncodableValue();
+    });
+  });
+  QObject* row = find("launch-at-login");
+  EXPECT_FALSE(row->property("isOn").toBool());
+  press(row);
+  ASSERT_TRUE(spinUntil([&] { return row->property("isOn").toBool(); }, 3000));
+  EXPECT_GE(context.host.count("setLaunchAtLogin"), 1u);
+
+  context.host.fail("setLaunchAtLogin", "Access denied");
+  loginOn = true;
+  press(row);  // asks to turn it off; the host refuses and still reports on
+  settle(300);
+  EXPECT_TRUE(row->property("isOn").toBool()) << "the switch shows the host's answer";
+
+  // A change made outside the app shows when the app comes back to the front.
+  loginOn = false;
+  AppLifecycle::instance().report(Qt::ApplicationInactive);
+  AppLifecycle::instance().report(Qt::ApplicationActive);
+  ASSERT_TRUE(spinUntil([&] { return !row->property("isOn").toBool(); }, 3000));
+}
+
+TEST_F(SettingsPageTest, ClearingHistoryConfirmedAndRefusedOnDisk) {
+  start();
+  auto* history = qobject_cast<HistoryController*>(runtime->app()->history());
+  ASSERT_NE(history, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return history->loaded(); }, 3000));
+  vlm::testing::run(history->add(SpeedTestResult(QDateTime::currentDateTime(), 94.5, 12.25, 14, 2, "wifi",
+                                                  std::nullopt, std::nullopt, 1000)));
+  const QString file = QDir(desktopDataDir()).filePath(JsonHistoryStore::kFileName);
+  ASSERT_TRUE(spinUntil([&] { return readFile(file).contains("94.5"); }, 3000)) << "a saved result to delete";
+
+  press("clear-history");
+  answerDialog("Cancel");
+  settle(300);
+  EXPECT_TRUE(readFile(file).contains("94.5")) << "refused: nothing deleted";
+  EXPECT_EQ(history->items().size(), 1);
+
+  press("clear-history");
+  ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }, 3000));
+  EXPECT_EQ(findNamed(dialog(), "dialog-title") ? findNamed(dialog(), "dialog-title")->property("text").toString() : QString(),
+            "Clear speed test history?");
+  answerDialog("Delete");
+  ASSERT_TRUE(spinUntil([&] { return Toasts::instance().text() == "Done"; }, 3000));
+  EXPECT_TRUE(history->items().isEmpty());
+  EXPECT_FALSE(readFile(file).contains("94.5")) << "the result is gone from the file";
+}
+
+TEST_F(SettingsPageTest, ResettingUsageConfirmedAndRefusedOnDisk) {
+  start();
+  DesktopMeter* meter = DesktopMeter::instance();
+  meter->store().add(QDate::currentDate().toString("yyyy-MM-dd"), 1000, 2000, 0, 0);
+  vlm::testing::run(meter->flush());
+  const QString usage = QDir(desktopDataDir()).filePath("usage.json");
+  const QString historyFile = QDir(desktopDataDir()).filePath(JsonHistoryStore::kFileName);
+  ASSERT_TRUE(readFile(usage).contains("2000"));
+
+  press("reset-usage");
+  answerDialog("Cancel");
+  EXPECT_TRUE(readFile(usage).contains("2000")) << "refused: the usage stays";
+
+  auto* history = qobject_cast<HistoryController*>(runtime->app()->history());
+  vlm::testing::run(history->add(SpeedTestResult(QDateTime::currentDateTime(), 50, 5, 20, 1, "wifi", std::nullopt,
+                                                  std::nullopt, 10)));
+  press("reset-usage");
+  answerDialog("Delete");
+  ASSERT_TRUE(spinUntil([&] { return Toasts::instance().text() == "Done"; }, 3000));
+  EXPECT_EQ(readFile(usage), "{}") << "every daily record is gone";
+  EXPECT_EQ(meter->store().dayCount(), 0u);
+  EXPECT_TRUE(readFile(historyFile).contains("\"download\"")) << "the speed test history is not touched";
+}
+
+TEST_F(SettingsPageTest, PrivacyAndTermsOpenTheSitesPages) {
+  start();
+  press("privacy-policy");
+  press("terms");
+  EXPECT_EQ(opened, (QStringList{siteAddress("/privacy/"), siteAddress("/terms/")}));
+  EXPECT_TRUE(opened[0].endsWith("/privacy/"));
+
+  setUrlOpener([](const QUrl&) { return false; });
+  press("terms");
+  EXPECT_EQ(Toasts::instance().text(), "Couldn’t open the browser");
+}
+
+TEST_F(SettingsPageTest, UpdateSectionShowsTheRunningVersionAndTheIdleCard) {
+  start();
+  QObject* updates = runtime->app()->updates();
+  ASSERT_NE(updates, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return !updates->property("currentVersion").toString().isEmpty(); }, 6000));
+  ASSERT_TRUE(spinUntil([&] { return text("app-version") == "Version " + updates->property("currentVersion").toString(); }, 2000));
+  EXPECT_EQ(text("update-title"), "Check for updates");
+  EXPECT_TRUE(shown("update-check"));
+  EXPECT_FALSE(shown("update-open"));
+}
+
+TEST_F(SettingsPageTest, LogViewerShowsExactlyWhatAReportHolds) {
+  start();
+  QMetaObject::invokeMethod(page, "openLogs");
+  ASSERT_TRUE(spinUntil([&] { return find("log-viewer") != nullptr; }, 3000));
+  QObject* copy = find("copy-logs");
+  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return find("log-text") && !text("log-text").isEmpty(); }, 5000));
+  const QString shownText = text("log-text");
+  EXPECT_TRUE(shownText.startsWith("## Velmora bug report\nApp: Velmora "));
+  EXPECT_TRUE(shownText.contains("\nDevice: "));
+  EXPECT_TRUE(shownText.contains("\n## App log ("));
+  EXPECT_TRUE(shownText.contains("\n## Native log ("));
+  EXPECT_TRUE(copy->property("enabled").toBool());
+}
+
+TEST_F(SettingsPageTest, CreditsPageListsLicencesWithTheVersion) {
+  start();
+  press("licences");
+  ASSERT_TRUE(spinUntil([&] { return find("credits-page") != nullptr; }, 6000));
+  QObject* credits = find("credits-page");
+  EXPECT_EQ(credits->property("title").toString(), "Licences");
+  ASSERT_TRUE(spinUntil([&] { return find("credits-version") != nullptr; }, 2000));
+  EXPECT_TRUE(text("credits-version").startsWith("Version "));
+  EXPECT_TRUE(shown("credits-version"));
+}
+
+}  // namespace
