@@ -115,7 +115,13 @@ class SettingsPageTest : public ::testing::Test {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
   }
-  QObject* find(const char* name) const { return findNamed(context.quickWindow.contentItem(), name); }
+  QObject* find(const char* name) const {
+    // The live page has a meter switch of its own: look inside the settings page first.
+    if (QObject* page = findNamed(context.quickWindow.contentItem(), "settings-page")) {
+      if (QObject* o = findNamed(page, name)) return o;
+    }
+    return findNamed(context.quickWindow.contentItem(), name);
+  }
   QObject* findIn(QObject* root, const char* name) const { return findNamed(root, name); }
   QQuickItem* item(const char* name) const { return qobject_cast<QQuickItem*>(find(name)); }
   // A press on a row, a segment or a button: what a click or the keyboard would do.
