@@ -209,11 +209,13 @@ QColor AreaChart::colorFor(size_t i) const {
 }
 
 void AreaChart::paintSeries(QPainter& p, double top, double shift, double w, double h) {
-  if (QSizeF(w, h) != pathsSize_ || !(top == pathsTop_) || paths_.size() != series_.size()) {
+  // The paths belong to one update: new series under the same size and top need new ones.
+  if (pathsGeneration_ != generation_ || QSizeF(w, h) != pathsSize_ || !(top == pathsTop_)) {
     paths_.clear();
     for (const auto& s : series_) paths_.push_back(chart::seriesPaths(s, w, h, top, scrolling_));
     pathsSize_ = QSizeF(w, h);
     pathsTop_ = top;
+    pathsGeneration_ = generation_;
   }
   for (size_t i = 0; i < paths_.size(); ++i) {
     if (!paths_[i]) continue;
