@@ -202,6 +202,12 @@ QObject* VelmoraApp::updates() {
   return updates_;
 }
 
+void VelmoraApp::prepareFirstFrame() {
+  settings();
+  applyTheme();
+  AppTheme::instance().finishAnimation();
+}
+
 void VelmoraApp::rootBuilt() {
   // The root's first build reads the settings (so they exist from here on) and shows the
   // theme they ask for at once; later changes animate.

@@ -12,8 +12,10 @@
 #include "core/detached.h"
 #include "core/frame_pacing.h"
 #include "core/preferences_store.h"
+#include "core/theme.h"
 #include "data/json_history_store.h"
 #include "desktop/desktop_meter.h"
+#include "widgets/text_fit.h"
 #include "core/data_dir.h"
 
 namespace vlm::app {
@@ -55,6 +57,20 @@ void AppRuntime::initUiBinding() {
   engine_ = std::make_unique<QQmlEngine>();
   engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
   FrameScheduler::setWindow(window());
+  followSystemSettings();
+}
+
+void applySystemSettings(const SystemSettings& s) {
+  AppTheme::instance().setSystemDark(s.dark);
+  TextFit::setGlobalPlatformScale(s.textScale);
+  AppLifecycle::instance().setReducedMotion(s.reducedMotion);
+}
+
+void AppRuntime::followSystemSettings() {
+  // The host reads the settings before the app starts: the first frame follows them, and
+  // every later change arrives through the handler (the theme animates to it).
+  applySystemSettings(context_->systemSettings());
+  context_->setSystemSettingsHandler([](const SystemSettings& s) { applySystemSettings(s); });
 }
 
 StartupSteps AppRuntime::steps() {
@@ -95,6 +111,7 @@ bool AppRuntime::showRoot() {
   if (root_) return true;
   initUiBinding();
   app_ = createApp(preferences_.get(), history_);
+  app_->prepareFirstFrame();
   engine_->rootContext()->setContextProperty(QStringLiteral("App"), app_.get());
   QQmlComponent component(engine_.get());
   component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));

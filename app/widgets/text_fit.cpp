@@ -65,14 +65,24 @@ QString networkIcon(const QString& kind) {
   return QStringLiteral("globe");
 }
 
-double TextFit::globalPlatformScale() { return gPlatformScale; }
-void TextFit::setGlobalPlatformScale(double s) { gPlatformScale = s; }
-
-void TextFit::setPlatformScale(double s) {
-  if (s == gPlatformScale) return;
-  gPlatformScale = s;
-  emit platformScaleChanged();
+TextScaleHub& TextScaleHub::instance() {
+  static auto* hub = new TextScaleHub();  // lives for the whole run
+  return *hub;
 }
+
+TextFit::TextFit(QObject* parent) : QObject(parent) {
+  connect(&TextScaleHub::instance(), &TextScaleHub::changed, this, &TextFit::platformScaleChanged);
+}
+
+double TextFit::globalPlatformScale() { return gPlatformScale; }
+
+void TextFit::setGlobalPlatformScale(double s) {
+  if (!(s > 0) || s == gPlatformScale) return;
+  gPlatformScale = s;
+  emit TextScaleHub::instance().changed();
+}
+
+void TextFit::setPlatformScale(double s) { setGlobalPlatformScale(s); }
 
 static double baseSizeOf(const QFont& font) {
   if (font.pixelSize() > 0) return font.pixelSize();
