@@ -1,6 +1,8 @@
 #include "app_runtime.h"
 
 #include <QDir>
+#include <QFont>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -54,6 +56,10 @@ QQuickWindow* AppRuntime::window() const { return static_cast<QQuickWindow*>(con
 void AppRuntime::initUiBinding() {
   if (engine_) return;
   loadBundledFonts();
+  // Everything without a style of its own (tooltips, menus, input fields) is Manrope too.
+  QFont base(QStringLiteral("Manrope"));
+  base.setPixelSize(14);
+  QGuiApplication::setFont(base);
   engine_ = std::make_unique<QQmlEngine>();
   engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
   FrameScheduler::setWindow(window());

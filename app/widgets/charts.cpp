@@ -1,11 +1,15 @@
 #include "widgets/charts.h"
 
+#include <QAccessible>
 #include <QConicalGradient>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QPainter>
 #include <QQuickWindow>
 #include <algorithm>
 #include <cmath>
 
+#include "core/brand.h"
 #include "widgets/blur.h"
 
 namespace vlm::app {
@@ -167,9 +171,20 @@ void AreaChart::setSemanticLabel(const QString& label) {
   if (label == semanticLabel_) return;
   semanticLabel_ = label;
   emit semanticLabelChanged();
+  exposeLabel();
 }
 
-double AreaChart::shownTop() const { return start_ + (target_ - start_) * easeOutCubic(slide_.value()); }
+void AreaChart::exposeLabel() {
+  // Through QML's Accessible attached properties, resolved in the context that made the
+  // chart: with a label it is one picture with that name; without, it is left out.
+  QQmlContext* context = qmlContext(this);
+  if (!complete_ || !context) return;
+  QQmlProperty(this, QStringLiteral("Accessible.role"), context).write(int(QAccessible::Graphic));
+  QQmlProperty(this, QStringLiteral("Accessible.name"), context).write(semanticLabel_);
+  QQmlProperty(this, QStringLiteral("Accessible.ignored"), context).write(semanticLabel_.isEmpty());
+}
+
+double AreaChart::shownTop() const { return start_ + (target_ - start_) * easeOut(slide_.value()); }
 
 void AreaChart::rebuilt() {
   ++generation_;  // a new painter: the raster image is rendered anew once
@@ -190,6 +205,7 @@ void AreaChart::componentComplete() {
   QQuickPaintedItem::componentComplete();
   complete_ = true;
   follower_.follow();
+  exposeLabel();
   rebuilt();
 }
 
@@ -224,9 +240,7 @@ void AreaChart::paintSeries(QPainter& p, double top, double shift, double w, dou
     p.save();
     p.translate(chart::stepFor(w, n, scrolling_) * shift, 0);
     QLinearGradient fill(0, 0, 0, h);
-    QColor c0 = c, c1 = c;
-    c0.setAlphaF(c.alphaF() * 0.35);
-    c1.setAlphaF(0);
+    const QColor c0 = withAlpha(c, c.alphaF() * 0.35), c1 = withAlpha(c, 0);
     fill.setColorAt(0, c0);
     fill.setColorAt(1, c1);
     p.fillPath(paths_[i]->area, fill);
@@ -272,31 +286,19 @@ void AreaChart::paint(QPainter* painter) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setClipRect(QRectF(0, 0, w, h));
   if (grid_) {
-    QColor g = textColor_;
-    g.setAlphaF(0.06);
-    p.setPen(QPen(g, 1));
+    p.setPen(QPen(withAlpha(textColor_, 0.06), 1));
     for (int i = 1; i <= 3; ++i) p.drawLine(QPointF(0, h * i / 4), QPointF(w, h * i / 4));
   }
   const double v = slide_.value();
   const double shift = scrolling_ ? 1 - v : 0;
   const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
   if (scrolling_ && start_ == target_ && paintImage(p, shift, dpr)) return;
-  paintSeries(p, start_ + (target_ - start_) * easeOutCubic(v), shift, w, h);
+  paintSeries(p, shownTop(), shift, w, h);
 }
 
 // ---- SpeedRingPainter -------------------------------------------------------------------
 
 namespace {
-
-QColor lerpColor(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                          a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-
-QColor withAlpha(QColor c, double a) {
-  c.setAlphaF(a);
-  return c;
-}
 
 // Qt measures angles counter-clockwise from 3 o'clock; the ring measures clockwise from the top.
 int qtAngle16(double clockwiseFromTopDeg) { return qRound((90.0 - clockwiseFromTopDeg) * 16); }

@@ -106,6 +106,7 @@ class AreaChart : public QQuickPaintedItem {
 
  private:
   void rebuilt();
+  void exposeLabel();
   QColor colorFor(size_t i) const;
   void paintSeries(QPainter& p, double top, double shift, double w, double h);
   bool paintImage(QPainter& p, double shift, double dpr);

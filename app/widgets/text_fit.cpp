@@ -60,7 +60,7 @@ QString networkIcon(const QString& kind) {
   if (kind == QLatin1String("wifi")) return QStringLiteral("wifi");
   if (kind == QLatin1String("mobile")) return QStringLiteral("radio-tower");
   if (kind == QLatin1String("ethernet")) return QStringLiteral("ethernet-port");
-  if (kind == QLatin1String("vpn")) return QStringLiteral("shield");
+  if (kind == QLatin1String("vpn")) return QStringLiteral("shield-keyhole");
   if (kind == QLatin1String("none")) return QStringLiteral("wifi-off");
   return QStringLiteral("globe");
 }
