@@ -136,7 +136,7 @@ std::pair<QColor, QColor> fillFor(const QColor& color, double minRatio) {
   return {base, readableOn(tint.color(), base, minRatio)};
 }
 
-QColor withAlpha(const QColor& c, double opacity) {
+QColor withOpacity(const QColor& c, double opacity) {
   QColor o = c;
   o.setAlpha(std::clamp(int(std::lround(255.0 * opacity)), 0, 255));
   return o;
@@ -232,11 +232,11 @@ ThemeColors buildTheme(QRgb seed, bool dark) {
   b.download = b.accent;
   b.upload = shiftHue(b.accent, 165.0, dark ? 0.6 : 0.45, 0.85);
   b.ping = dark ? QColor::fromRgba(0xFFB8B9C9u) : QColor::fromRgba(0xFF5E6075u);
-  b.glass = withAlpha(Qt::white, dark ? 0.045 : 0.75);
-  b.hairline = dark ? withAlpha(Qt::white, 0.08) : withAlpha(Qt::black, 0.06);
+  b.glass = withOpacity(Qt::white, dark ? 0.045 : 0.75);
+  b.hairline = dark ? withOpacity(Qt::white, 0.08) : withOpacity(Qt::black, 0.06);
 
   t.pageSurface = dark ? QColor(0, 0, 0) : lerpColor(t.surface, QColor::fromRgba(0xFFF6F4F2u), 0.6);
-  t.cardSurface = dark ? alphaBlend(withAlpha(Qt::white, 0.08), t.pageSurface) : t.pageSurface;
+  t.cardSurface = dark ? alphaBlend(withOpacity(Qt::white, 0.08), t.pageSurface) : t.pageSurface;
 
   std::tie(b.fill, b.onFill) = fillFor(b.accent);
   b.fillEnd = gradientEnd(b.fill, b.onFill, 4.5);

@@ -50,7 +50,7 @@ std::pair<QColor, QColor> fillFor(const QColor& color, double minRatio = 4.5);
 QColor lerpColor(const QColor& a, const QColor& b, double t);
 // The colour with its alpha set to `opacity` (0..1), rounded to 8 bits. The app's one
 // opacity helper (QML: Theme.alpha).
-QColor withAlpha(const QColor& c, double opacity);
+QColor withOpacity(const QColor& c, double opacity);
 
 // One built theme: the scheme roles the app uses, its two surfaces and the Brand.
 struct ThemeColors {

@@ -90,13 +90,13 @@ class AppTheme : public QObject {
   // Components
   VLM_THEME_COLOR(appBarTitle) { return c_.onSurface; }
   VLM_THEME_COLOR(navBarBackground) { return c_.dark ? c_.surfaceContainer : QColor(Qt::white); }
-  VLM_THEME_COLOR(navIndicator) { return withAlpha(c_.brand.accent, c_.dark ? 0.22 : 0.16); }
+  VLM_THEME_COLOR(navIndicator) { return withOpacity(c_.brand.accent, c_.dark ? 0.22 : 0.16); }
   VLM_THEME_COLOR(navSelected) { return c_.brand.accentText; }
   VLM_THEME_COLOR(navUnselected) { return c_.onSurfaceVariant; }
   VLM_THEME_COLOR(switchThumbOn) { return QColor(Qt::white); }
   VLM_THEME_COLOR(switchTrackOn) { return c_.brand.accent; }
   VLM_THEME_COLOR(radioSelected) { return c_.brand.accent; }
-  VLM_THEME_COLOR(segmentedSelectedBackground) { return withAlpha(c_.brand.accent, 0.18); }
+  VLM_THEME_COLOR(segmentedSelectedBackground) { return withOpacity(c_.brand.accent, 0.18); }
   VLM_THEME_COLOR(segmentedSelectedText) { return c_.brand.accentText; }
   VLM_THEME_COLOR(segmentedText) { return c_.onSurfaceVariant; }
   VLM_THEME_COLOR(textButtonText) { return c_.brand.accentText; }
@@ -200,7 +200,7 @@ class AppTheme : public QObject {
   // ("Manrope Tabular", "Outfit Tabular"), for figures that roll or line up.
   Q_INVOKABLE QFont tabular(const QFont& style) const;
   // `color` at `opacity` (0..1): the one alpha rule of C++ and QML.
-  Q_INVOKABLE QColor alpha(const QColor& color, double opacity) const { return withAlpha(color, opacity); }
+  Q_INVOKABLE QColor alpha(const QColor& color, double opacity) const { return withOpacity(color, opacity); }
   // Channel by channel between a and b at t, as the theme animation blends.
   Q_INVOKABLE QColor lerp(const QColor& a, const QColor& b, double t) const { return lerpColor(a, b, t); }
   static QString tabularFamily(const QString& family);

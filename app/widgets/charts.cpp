@@ -240,7 +240,7 @@ void AreaChart::paintSeries(QPainter& p, double top, double shift, double w, dou
     p.save();
     p.translate(chart::stepFor(w, n, scrolling_) * shift, 0);
     QLinearGradient fill(0, 0, 0, h);
-    const QColor c0 = withAlpha(c, c.alphaF() * 0.35), c1 = withAlpha(c, 0);
+    const QColor c0 = withOpacity(c, c.alphaF() * 0.35), c1 = withOpacity(c, 0);
     fill.setColorAt(0, c0);
     fill.setColorAt(1, c1);
     p.fillPath(paths_[i]->area, fill);
@@ -286,7 +286,7 @@ void AreaChart::paint(QPainter* painter) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setClipRect(QRectF(0, 0, w, h));
   if (grid_) {
-    p.setPen(QPen(withAlpha(textColor_, 0.06), 1));
+    p.setPen(QPen(withOpacity(textColor_, 0.06), 1));
     for (int i = 1; i <= 3; ++i) p.drawLine(QPointF(0, h * i / 4), QPointF(w, h * i / 4));
   }
   const double v = slide_.value();
@@ -349,7 +349,7 @@ void SpeedRingPainter::paint(QPainter* painter) {
   const double a = 0.045 * S, R = S / 2 - a;
   const QRectF ring(c.x() - R, c.y() - R, 2 * R, 2 * R);
   p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(withAlpha(text_, 0.07), a));
+  p.setPen(QPen(withOpacity(text_, 0.07), a));
   p.drawEllipse(ring);
 
   const double progress = std::clamp(progress_, 0.0, 1.0);
@@ -388,7 +388,7 @@ void SpeedRingPainter::paint(QPainter* painter) {
     const bool major = i % 5 == 0;
     const double rad = (i * 6.0 - 90) * M_PI / 180;
     const double r0 = R - 1.9 * a, r1 = r0 - (major ? 0.9 : 0.55) * a;
-    const QColor col = i < lit ? lerpColor(first_, last_, i / 60.0) : withAlpha(text_, 0.12);
+    const QColor col = i < lit ? lerpColor(first_, last_, i / 60.0) : withOpacity(text_, 0.12);
     p.setPen(QPen(col, (major ? 0.22 : 0.16) * a, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(c.x() + r0 * std::cos(rad), c.y() + r0 * std::sin(rad)),
                QPointF(c.x() + r1 * std::cos(rad), c.y() + r1 * std::sin(rad)));
@@ -435,8 +435,8 @@ void Orbit::paint(QPainter* painter) {
   // Counter-clockwise from the head runs back along the tail.
   QConicalGradient shade(c, 90 - headDeg);
   shade.setColorAt(0, color_);
-  shade.setColorAt(lengthDeg / 360, withAlpha(color_, 0));
-  shade.setColorAt(1, withAlpha(color_, 0));
+  shade.setColorAt(lengthDeg / 360, withOpacity(color_, 0));
+  shade.setColorAt(1, withOpacity(color_, 0));
   p.setPen(QPen(QBrush(shade), a, Qt::SolidLine, Qt::RoundCap));
   p.drawArc(QRectF(c.x() - R, c.y() - R, 2 * R, 2 * R), qtAngle16(headDeg), qRound(lengthDeg * 16));
 }
