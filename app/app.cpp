@@ -59,7 +59,14 @@ bool loadBundledFonts() {
   for (int w : {400, 500, 600, 700, 800}) {
     ok += QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/outfit/outfit-latin-%1-normal.woff").arg(w)) >= 0;
   }
-  loaded = ok == 10 ? 1 : 0;
+  // Copies whose default digits are tabular (see assets.cmake).
+  for (const char* w : {"Regular", "Medium", "SemiBold", "Bold", "ExtraBold"}) {
+    ok += QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/manrope/ManropeTabular-%1.ttf").arg(QLatin1String(w))) >= 0;
+  }
+  for (int w : {400, 500, 600, 700, 800}) {
+    ok += QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/outfit/OutfitTabular-%1.ttf").arg(w)) >= 0;
+  }
+  loaded = ok == 20 ? 1 : 0;
   return loaded > 0;
 }
 
@@ -198,6 +205,12 @@ QObject* VelmoraApp::updates() {
     note(QStringLiteral("UpdateChecker"));
   }
   return updates_;
+}
+
+void VelmoraApp::prepareFirstFrame() {
+  settings();
+  applyTheme();
+  AppTheme::instance().finishAnimation();
 }
 
 void VelmoraApp::rootBuilt() {

@@ -92,6 +92,9 @@ class VelmoraApp : public QObject {
 
   // The root's first build: the live controller comes to life here.
   void rootBuilt();
+  // Settles the theme the root's first build asks for, before the root is made, so that
+  // its first frame already shows it (no fade in from the default).
+  void prepareFirstFrame();
   // Which objects exist, in creation order (for tests and the log).
   QStringList created() const { return created_; }
 

@@ -1,6 +1,8 @@
 #include "app_runtime.h"
 
 #include <QDir>
+#include <QFont>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -12,8 +14,10 @@
 #include "core/detached.h"
 #include "core/frame_pacing.h"
 #include "core/preferences_store.h"
+#include "core/theme.h"
 #include "data/json_history_store.h"
 #include "desktop/desktop_meter.h"
+#include "widgets/text_fit.h"
 #include "core/data_dir.h"
 
 namespace vlm::app {
@@ -52,9 +56,27 @@ QQuickWindow* AppRuntime::window() const { return static_cast<QQuickWindow*>(con
 void AppRuntime::initUiBinding() {
   if (engine_) return;
   loadBundledFonts();
+  // Everything without a style of its own (tooltips, menus, input fields) is Manrope too.
+  QFont base(QStringLiteral("Manrope"));
+  base.setPixelSize(14);
+  QGuiApplication::setFont(base);
   engine_ = std::make_unique<QQmlEngine>();
   engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
   FrameScheduler::setWindow(window());
+  followSystemSettings();
+}
+
+void applySystemSettings(const SystemSettings& s) {
+  AppTheme::instance().setSystemDark(s.dark);
+  TextFit::setGlobalPlatformScale(s.textScale);
+  AppLifecycle::instance().setReducedMotion(s.reducedMotion);
+}
+
+void AppRuntime::followSystemSettings() {
+  // The host reads the settings before the app starts: the first frame follows them, and
+  // every later change arrives through the handler (the theme animates to it).
+  applySystemSettings(context_->systemSettings());
+  context_->setSystemSettingsHandler([](const SystemSettings& s) { applySystemSettings(s); });
 }
 
 StartupSteps AppRuntime::steps() {
@@ -95,6 +117,7 @@ bool AppRuntime::showRoot() {
   if (root_) return true;
   initUiBinding();
   app_ = createApp(preferences_.get(), history_);
+  app_->prepareFirstFrame();
   engine_->rootContext()->setContextProperty(QStringLiteral("App"), app_.get());
   QQmlComponent component(engine_.get());
   component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));

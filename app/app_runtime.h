@@ -36,6 +36,9 @@ struct StartupSteps {
   std::function<void()> showRoot;                          // 10
 };
 
+// Hands the system's settings to the theme, the text scale and the app's motion rule.
+void applySystemSettings(const SystemSettings& settings);
+
 // Runs the steps in order. A failure in a step is not caught: the steps after it do not run.
 QCoro::Task<> runStartup(StartupSteps steps);
 
@@ -67,6 +70,9 @@ class AppRuntime : public QObject {
 
   // Step 2: the QML engine, the bundled fonts, the window's frame source.
   void initUiBinding();
+  // The system's brightness, text size and motion setting from the engine, now and on
+  // every change.
+  void followSystemSettings();
   // Step 10: creates the root item from the QML module and hands it to the window.
   bool showRoot();
 

@@ -60,6 +60,44 @@ endforeach()
 configure_file(${_outfit}/LICENSE ${_stage}/assets/fonts/outfit/OFL.txt COPYONLY)
 list(APPEND _asset_files assets/fonts/outfit/OFL.txt)
 
+# --- Tabular-figure copies -------------------------------------------------------------
+# Qt 6.4 cannot switch on the 'tnum' feature, so rolling figures use copies of the fonts whose
+# default digits are the tabular ones ("Manrope Tabular", "Outfit Tabular"), made at build time
+# with fontTools (Debian's python3-fonttools).
+set(_font_python)
+foreach(_candidate /usr/bin/python3 python3)
+  find_program(_py NAMES ${_candidate} NO_CACHE)
+  if(_py)
+    execute_process(COMMAND ${_py} -c "import fontTools" RESULT_VARIABLE _no_fonttools OUTPUT_QUIET ERROR_QUIET)
+    if(_no_fonttools EQUAL 0)
+      set(_font_python ${_py})
+      break()
+    endif()
+  endif()
+  unset(_py)
+endforeach()
+if(NOT _font_python)
+  message(FATAL_ERROR "fontTools is missing: install python3-fonttools (run tools/deps.sh)")
+endif()
+set(_tabular_tool ${CMAKE_SOURCE_DIR}/tools/tabular_figures.py)
+set(_tabular_sources)
+foreach(weight Regular Medium SemiBold Bold ExtraBold)
+  list(APPEND _tabular_sources "${VELMORA_MANROPE_DIR}/Manrope-${weight}.ttf|assets/fonts/manrope/ManropeTabular-${weight}.ttf")
+endforeach()
+foreach(weight 400 500 600 700 800)
+  list(APPEND _tabular_sources "${_outfit}/files/outfit-latin-${weight}-normal.woff|assets/fonts/outfit/OutfitTabular-${weight}.ttf")
+endforeach()
+foreach(pair IN LISTS _tabular_sources)
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 _src)
+  list(GET pair 1 _dst)
+  add_custom_command(OUTPUT ${_stage}/${_dst}
+    COMMAND ${_font_python} ${_tabular_tool} ${_src} ${_stage}/${_dst}
+    DEPENDS ${_src} ${_tabular_tool}
+    COMMENT "Tabular figures: ${_dst}")
+  list(APPEND _asset_files ${_dst})
+endforeach()
+
 # --- Stroke icons (lucide-static, ISC) -----------------------------------------------------
 # The names pages use with AppIcon; add a name here when a page needs another icon.
 set(VELMORA_ICONS

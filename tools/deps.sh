@@ -17,7 +17,7 @@ APT_PACKAGES=(
   xvfb xauth x11-utils libgl1-mesa-dri libxkbcommon-dev fonts-manrope
   nginx-light libnginx-mod-http-echo openssl iproute2 trayer xdotool strace
   clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64-posix wine wine64 python3
+  g++-mingw-w64-x86-64-posix wine wine64 python3 python3-fonttools
 
 )
 # Node.js and npm: the machine's own when present (a newer Node conflicts with Debian's npm).

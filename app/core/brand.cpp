@@ -60,11 +60,6 @@ QColor opaque(const QColor& c) {
   return o;
 }
 
-QColor withOpacity(const QColor& c, double opacity) {
-  QColor o = c;
-  o.setAlpha(int(std::lround(255.0 * opacity)));
-  return o;
-}
 
 // fg over bg, both in straight alpha.
 QColor alphaBlend(const QColor& fg, const QColor& bg) {
@@ -139,6 +134,12 @@ std::pair<QColor, QColor> fillFor(const QColor& color, double minRatio) {
   }
   const Hsl tint{1.0, h.hue, 0.6, 0.12};
   return {base, readableOn(tint.color(), base, minRatio)};
+}
+
+QColor withOpacity(const QColor& c, double opacity) {
+  QColor o = c;
+  o.setAlpha(std::clamp(int(std::lround(255.0 * opacity)), 0, 255));
+  return o;
 }
 
 QColor lerpColor(const QColor& a, const QColor& b, double t) {

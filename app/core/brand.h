@@ -46,8 +46,11 @@ QColor readableOn(const QColor& foreground, const QColor& background, double min
 // A fill colour and the text colour on it: darkened for white text when the colour is dark
 // enough, else the colour itself with a dark tint of its hue.
 std::pair<QColor, QColor> fillFor(const QColor& color, double minRatio = 4.5);
-// Each channel (alpha included) at t between a and b, rounded.
+// Each channel (alpha included) at t between a and b, rounded. The app's one colour blend.
 QColor lerpColor(const QColor& a, const QColor& b, double t);
+// The colour with its alpha set to `opacity` (0..1), rounded to 8 bits. The app's one
+// opacity helper (QML: Theme.alpha).
+QColor withOpacity(const QColor& c, double opacity);
 
 // One built theme: the scheme roles the app uses, its two surfaces and the Brand.
 struct ThemeColors {

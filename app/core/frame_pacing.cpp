@@ -62,6 +62,9 @@ PacingBackend* gBackend = nullptr;
 
 struct SchedulerState {
   std::vector<FrameTicker*> pending;
+  // The callbacks of the frame being handled; a ticker cancelled (disposed, muted, stopped)
+  // by an earlier callback of the same frame is nulled out here so that it is not ticked.
+  std::vector<FrameTicker*> running;
 };
 SchedulerState& scheduler() {
   static SchedulerState s;
@@ -85,6 +88,23 @@ bool underTest() {
 
 }  // namespace
 
+double cubicBezierEase(double x1, double y1, double x2, double y2, double t) {
+  if (t <= 0) return 0;
+  if (t >= 1) return 1;
+  auto at = [](double a, double b, double u) {
+    const double v = 1 - u;
+    return 3 * v * v * u * a + 3 * v * u * u * b + u * u * u;
+  };
+  // x(u) rises monotonically for control x values in 0..1: bisect for x(u) = t.
+  double lo = 0, hi = 1, u = t;
+  for (int i = 0; i < 40; ++i) {
+    u = (lo + hi) / 2;
+    if (at(x1, x2, u) < t) lo = u;
+    else hi = u;
+  }
+  return at(y1, y2, (lo + hi) / 2);
+}
+
 // ---- FrameScheduler ---------------------------------------------------------------------
 
 void FrameScheduler::scheduleFrameCallback(FrameTicker* ticker) {
@@ -94,17 +114,26 @@ void FrameScheduler::scheduleFrameCallback(FrameTicker* ticker) {
 }
 
 void FrameScheduler::cancelFrameCallback(FrameTicker* ticker) {
-  auto& p = scheduler().pending;
-  p.erase(std::remove(p.begin(), p.end(), ticker), p.end());
+  auto& s = scheduler();
+  s.pending.erase(std::remove(s.pending.begin(), s.pending.end(), ticker), s.pending.end());
+  std::replace(s.running.begin(), s.running.end(), ticker, static_cast<FrameTicker*>(nullptr));
 }
 
 void FrameScheduler::handleFrame(qint64 timestampMs) {
-  auto callbacks = std::move(scheduler().pending);
-  scheduler().pending.clear();
-  for (FrameTicker* t : callbacks) {
-    // A callback earlier in this frame may have disposed or rescheduled a later ticker.
-    t->tick(timestampMs);
+  auto& s = scheduler();
+  // A nested call (a callback pumping events) would otherwise drop the outer frame's rest.
+  if (!s.running.empty()) {
+    if (!s.pending.empty()) backend().requestFrame();
+    return;
   }
+  s.running = std::move(s.pending);
+  s.pending.clear();
+  // Indexes, not iterators: cancelFrameCallback writes into the list while it is walked.
+  for (size_t i = 0; i < s.running.size(); ++i) {
+    FrameTicker* t = s.running[i];
+    if (t) t->tick(timestampMs);
+  }
+  s.running.clear();
 }
 
 bool FrameScheduler::hasPending() { return !scheduler().pending.empty(); }

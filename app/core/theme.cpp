@@ -76,6 +76,17 @@ void AppTheme::finishAnimation() {
   Q_EMIT changed();
 }
 
+QString AppTheme::tabularFamily(const QString& family) {
+  if (family.endsWith(QLatin1String(" Tabular"))) return family;
+  return family + QLatin1String(" Tabular");
+}
+
+QFont AppTheme::tabular(const QFont& style) const {
+  QFont f = style;
+  f.setFamilies({tabularFamily(style.family())});
+  return f;
+}
+
 int AppTheme::lineHeight(const QString& style) const {
   static const QHash<QString, int> heights = {
       {"displayLarge", 64}, {"displayMedium", 52}, {"displaySmall", 44}, {"headlineLarge", 40},
@@ -93,10 +104,5 @@ QFont AppTheme::style(const char* family, int px, int weight, double letterSpaci
   return f;
 }
 
-QColor AppTheme::withAlpha(const QColor& c, double opacity) {
-  QColor o = c;
-  o.setAlpha(int(std::lround(255.0 * opacity)));
-  return o;
-}
 
 }  // namespace vlm::app

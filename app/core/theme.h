@@ -90,13 +90,13 @@ class AppTheme : public QObject {
   // Components
   VLM_THEME_COLOR(appBarTitle) { return c_.onSurface; }
   VLM_THEME_COLOR(navBarBackground) { return c_.dark ? c_.surfaceContainer : QColor(Qt::white); }
-  VLM_THEME_COLOR(navIndicator) { return withAlpha(c_.brand.accent, c_.dark ? 0.22 : 0.16); }
+  VLM_THEME_COLOR(navIndicator) { return withOpacity(c_.brand.accent, c_.dark ? 0.22 : 0.16); }
   VLM_THEME_COLOR(navSelected) { return c_.brand.accentText; }
   VLM_THEME_COLOR(navUnselected) { return c_.onSurfaceVariant; }
   VLM_THEME_COLOR(switchThumbOn) { return QColor(Qt::white); }
   VLM_THEME_COLOR(switchTrackOn) { return c_.brand.accent; }
   VLM_THEME_COLOR(radioSelected) { return c_.brand.accent; }
-  VLM_THEME_COLOR(segmentedSelectedBackground) { return withAlpha(c_.brand.accent, 0.18); }
+  VLM_THEME_COLOR(segmentedSelectedBackground) { return withOpacity(c_.brand.accent, 0.18); }
   VLM_THEME_COLOR(segmentedSelectedText) { return c_.brand.accentText; }
   VLM_THEME_COLOR(segmentedText) { return c_.onSurfaceVariant; }
   VLM_THEME_COLOR(textButtonText) { return c_.brand.accentText; }
@@ -139,6 +139,9 @@ class AppTheme : public QObject {
   Q_PROPERTY(QFont navLabelSelected READ navLabelSelected CONSTANT)
   Q_PROPERTY(QFont navLabel READ navLabel CONSTANT)
   Q_PROPERTY(QFont filledButtonFont READ filledButtonFont CONSTANT)
+  // The families with tabular figures, for pages that set a family of their own.
+  Q_PROPERTY(QString tabularBodyFamily MEMBER kTabularBodyFamily CONSTANT)
+  Q_PROPERTY(QString tabularDisplayFamily MEMBER kTabularDisplayFamily CONSTANT)
 
  public:
   static constexpr int kNavBarHeight = 72, kNavLabelSize = 12, kNavSelectedWeight = 700, kNavUnselectedWeight = 500;
@@ -146,6 +149,8 @@ class AppTheme : public QObject {
   static constexpr int kDialogRadius = 28, kSheetRadius = 28, kAnimationMs = 450;
   static constexpr bool kSheetDragHandle = true, kAppBarCenterTitle = false, kToastFloating = true;
   static constexpr QRgb kDefaultSeed = 0xFFFF6D00u;
+  inline static const QString kTabularBodyFamily = QStringLiteral("Manrope Tabular");
+  inline static const QString kTabularDisplayFamily = QStringLiteral("Outfit Tabular");
 
   // No default constructor: QML must go through create() and share the app instance.
   explicit AppTheme(QObject* parent);
@@ -191,6 +196,14 @@ class AppTheme : public QObject {
   QFont navLabelSelected() const { return style("Manrope", 12, 700, 0.5); }
   QFont navLabel() const { return style("Manrope", 12, 500, 0.5); }
   QFont filledButtonFont() const { return style("Manrope", 14, 700, 0.1); }
+  // Tabular figures: the same style in the copy of its font whose digits all have one width
+  // ("Manrope Tabular", "Outfit Tabular"), for figures that roll or line up.
+  Q_INVOKABLE QFont tabular(const QFont& style) const;
+  // `color` at `opacity` (0..1): the one alpha rule of C++ and QML.
+  Q_INVOKABLE QColor alpha(const QColor& color, double opacity) const { return withOpacity(color, opacity); }
+  // Channel by channel between a and b at t, as the theme animation blends.
+  Q_INVOKABLE QColor lerp(const QColor& a, const QColor& b, double t) const { return lerpColor(a, b, t); }
+  static QString tabularFamily(const QString& family);
   // Line height in pixels of a text style by name ("bodyMedium"), 0 for an unknown name.
   Q_INVOKABLE int lineHeight(const QString& style) const;
 
@@ -201,7 +214,6 @@ class AppTheme : public QObject {
 
  private:
   static QFont style(const char* family, int px, int weight, double letterSpacing);
-  static QColor withAlpha(const QColor& c, double opacity);
   void rebuild();
   void retarget();
 

@@ -18,8 +18,8 @@ FocusScope {
     property int currentIndex: App.initialPage
 
     // Layout: the window's own size decides (the shell fills the window).
-    readonly property bool wide: width >= 900 && height >= 540
-    readonly property bool rail: !wide && width >= 600
+    readonly property bool wide: LayoutRules.isWideLayout(width, height)
+    readonly property bool rail: LayoutRules.usesNavRail(width, height)
     readonly property bool bottomBar: !wide && !rail
 
     // Watched values.

@@ -65,7 +65,7 @@ Rectangle {
                 objectName: "sidebar-rx"
                 text: App.formatLiveSpeed(footer.bits, footer.rx)
                 color: Theme.onSurface
-                font: TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold })
+                font: Theme.tabular(TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold }))
             }
         }
         Item { width: 1; height: 4 }
@@ -76,7 +76,7 @@ Rectangle {
                 objectName: "sidebar-tx"
                 text: App.formatLiveSpeed(footer.bits, footer.tx)
                 color: Theme.onSurface
-                font: TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold })
+                font: Theme.tabular(TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold }))
             }
         }
         Item {
@@ -97,7 +97,7 @@ Rectangle {
                 anchors.right: parent.right
                 text: App.formatBytes(footer.todayTotal)
                 color: Theme.onSurface
-                font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
+                font: Theme.tabular(TextFit.styled(Theme.labelLarge, { weight: Font.Bold }))
             }
         }
     }

@@ -39,7 +39,7 @@ Rectangle {
                         y: 12
                         width: 64; height: 32; radius: 16
                         color: dest.selected
-                               ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, Theme.dark ? 0.22 : 0.16)
+                               ? Theme.navIndicator
                                : "transparent"
                         border.width: dest.visualFocus ? 2.5 : 0
                         border.color: Theme.onSurface

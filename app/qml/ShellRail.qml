@@ -65,7 +65,7 @@ Rectangle {
                         y: 6
                         width: 56; height: 32; radius: 16
                         color: dest.selected
-                               ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, Theme.dark ? 0.22 : 0.16)
+                               ? Theme.navIndicator
                                : (dest.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.08) : "transparent")
                         border.width: dest.visualFocus ? 2.5 : 0
                         border.color: Theme.onSurface

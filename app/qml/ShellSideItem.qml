@@ -37,7 +37,7 @@ ItemDelegate {
 
     background: Rectangle {
         radius: 12
-        color: item.selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14)
+        color: item.selected ? Theme.alpha(Theme.accent, 0.14)
                              : (item.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.06) : "transparent")
         Behavior on color { ColorAnimation { duration: 200 } }
         border.width: item.visualFocus ? 2.5 : 0

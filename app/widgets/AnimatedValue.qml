@@ -10,7 +10,7 @@ Text {
     property font style: Theme.bodyMedium
     RollingValue { id: roll; value: animated.value; duration: animated.duration }
     text: format(roll.shown)
-    font: style
+    font: Theme.tabular(style)
     color: Theme.onSurface
     wrapMode: maximumLineCount === 1 ? Text.NoWrap : Text.WordWrap
 }

@@ -79,16 +79,21 @@ Popup {
 
     enter: Transition {
         ParallelAnimation {
-            NumberAnimation { property: "t"; from: 0; to: 1; duration: 280; easing.type: Easing.OutCubic }
+            // t is the transition value itself: the blur and the dim follow it linearly.
+            NumberAnimation { property: "t"; from: 0; to: 1; duration: 280 }
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 280 }
-            NumberAnimation { property: "scale"; from: 0.9; to: 1; duration: 280; easing.type: Easing.OutBack }
+            // ease-out-back
+            NumberAnimation { property: "scale"; from: 0.9; to: 1; duration: 280
+                              easing.type: Easing.BezierSpline; easing.bezierCurve: [0.175, 0.885, 0.32, 1.275, 1, 1] }
         }
     }
     exit: Transition {
         ParallelAnimation {
             NumberAnimation { property: "t"; from: 1; to: 0; duration: 280 }
             NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 280 }
-            NumberAnimation { property: "scale"; from: 1; to: 0.9; duration: 280; easing.type: Easing.InCubic }
+            // ease-in
+            NumberAnimation { property: "scale"; from: 1; to: 0.9; duration: 280
+                              easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 1, 1, 1, 1] }
         }
     }
 
@@ -134,9 +139,9 @@ Popup {
                     visible: dialog.showIcon
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 64; height: 64; radius: 32
-                    color: Qt.rgba(dialog.tint.r, dialog.tint.g, dialog.tint.b, 0.12)
+                    color: Theme.alpha(dialog.tint, 0.12)
                     border.width: 1.5
-                    border.color: Qt.rgba(dialog.tint.r, dialog.tint.g, dialog.tint.b, 0.25)
+                    border.color: Theme.alpha(dialog.tint, 0.25)
                     AppIcon { anchors.centerIn: parent; icon: dialog.icon; size: 28; strokeWidth: 2.0; color: dialog.tint }
                 }
                 Item { width: 1; height: 18; visible: dialog.showIcon }

@@ -1,36 +1,44 @@
 import QtQuick
 import Velmora
 
-// The maker's name as a link to its web site.
-Item {
+// The maker's name as a link to its web site: bold and underlined in whatever style it is
+// given, reachable with Tab, opened with Enter or Space, one link to assistive technology.
+PressTarget {
     id: link
     objectName: "company-link"
-    property font style: TextFit.styled(Theme.bodySmall, { weight: Font.Bold, underline: true })
-    implicitWidth: label.implicitWidth
-    implicitHeight: label.implicitHeight + 8
-    Accessible.role: Accessible.Link
-    Accessible.name: "Corvane website"
-    Accessible.onPressAction: App.openCompanyWebsite(link)
+    property font style: Theme.bodySmall
+    circle: false
+    ringRadius: 6
+    ringOutset: 0
+    accessibleRole: Accessible.Link
+    accessibleName: "Corvane website"
+    onActivated: App.openCompanyWebsite(link)
 
-    Rectangle {
-        anchors.fill: parent
-        radius: 6
-        color: Theme.onSurface
-        opacity: press.pressed ? 0.08 : 0
-    }
-    WordWrapText {
-        id: label
-        y: 4
+    Item {
+        implicitWidth: label.implicitWidth
+        implicitHeight: label.implicitHeight + 8
         width: link.width
-        text: "Corvane"
-        style: link.style
-        color: Theme.accentText
-        Accessible.ignored: true
-    }
-    MouseArea {
-        id: press
-        anchors.fill: parent
-        cursorShape: Qt.PointingHandCursor
-        onClicked: App.openCompanyWebsite(link)
+        height: implicitHeight
+        Rectangle {
+            anchors.fill: parent
+            radius: 6
+            color: Theme.onSurface
+            opacity: press.pressed ? 0.08 : 0
+        }
+        WordWrapText {
+            id: label
+            y: 4
+            width: parent.width
+            text: "Corvane"
+            style: TextFit.styled(link.style, { weight: Font.Bold, underline: true })
+            color: Theme.accentText
+            Accessible.ignored: true
+        }
+        MouseArea {
+            id: press
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: link.activated()
+        }
     }
 }

@@ -32,7 +32,7 @@ Item {
         verticalOffset: 10
         radius: card.gradient ? 28 : 18
         samples: radius * 2 + 1
-        color: card.gradient ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.32)
+        color: card.gradient ? Theme.alpha(Theme.accent, 0.32)
                              : Qt.rgba(0, 0, 0, 0.05)
         transparentBorder: true
     }
@@ -58,13 +58,33 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 120 } }
     }
 
+    // The content is clipped to the rounded outline: a child that reaches the edge (a chart,
+    // a full-bleed picture) must not show in the corners. The software renderer has no
+    // shader effects; it clips to the box.
     Item {
-        id: body
+        id: clipper
+        objectName: "glass-clip"
         anchors.fill: parent
-        anchors.leftMargin: card.leftPadding
-        anchors.rightMargin: card.rightPadding
-        anchors.topMargin: card.topPadding
-        anchors.bottomMargin: card.bottomPadding
+        clip: !roundClip
+        readonly property bool roundClip: card.radius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
+        layer.enabled: roundClip
+        layer.effect: OpacityMask { maskSource: outline }
+
+        Item {
+            id: body
+            anchors.fill: parent
+            anchors.leftMargin: card.leftPadding
+            anchors.rightMargin: card.rightPadding
+            anchors.topMargin: card.topPadding
+            anchors.bottomMargin: card.bottomPadding
+        }
+    }
+
+    Rectangle {
+        id: outline
+        anchors.fill: parent
+        radius: card.radius
+        visible: false
     }
 
     MouseArea {

@@ -15,7 +15,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 40
-        color: Qt.rgba(pill.tone.r, pill.tone.g, pill.tone.b, 0.12)
+        color: Theme.alpha(pill.tone, 0.12)
     }
     Row {
         id: row

@@ -9,6 +9,9 @@ Control {
     property real ringOutset: 4
     property bool circle: true
     property real ringRadius: 12
+    // What assistive technology hears: a button with this name unless told otherwise.
+    property int accessibleRole: Accessible.Button
+    property string accessibleName: ""
     signal activated()
     signal hovered(bool on)
     default property alias visual: holder.data
@@ -22,6 +25,11 @@ Control {
     onHoveredChanged: target.hovered(hovered)
 
     contentItem: Item { id: holder }
+
+    Accessible.role: accessibleRole
+    Accessible.name: accessibleName
+    Accessible.focusable: true
+    Accessible.onPressAction: target.activated()
 
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {

@@ -15,7 +15,8 @@ Row {
         id: number
         text: speed.cut > 0 ? speed.formatted.substring(0, speed.cut) : speed.formatted
         color: Theme.onSurface
-        font.family: "Manrope"
+        objectName: "speed-number"
+        font.family: Theme.tabularBodyFamily  // digits of one width, so rolling does not jiggle
         font.pixelSize: speed.size
         font.bold: true
         lineHeight: 1
@@ -23,7 +24,7 @@ Row {
     Text {
         anchors.baseline: number.baseline
         text: speed.cut > 0 ? speed.formatted.substring(speed.cut + 1) : ""
-        color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.7)
+        color: Theme.alpha(Theme.onSurface, 0.7)
         font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold })
     }
 }

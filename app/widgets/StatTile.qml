@@ -12,7 +12,7 @@ Column {
     Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         width: 36; height: 36; radius: 18
-        color: Qt.rgba(tile.color.r, tile.color.g, tile.color.b, 0.14)
+        color: Theme.alpha(tile.color, 0.14)
         AppIcon { anchors.centerIn: parent; icon: tile.icon; size: 18; strokeWidth: 2.0; color: tile.color }
     }
     Item { width: 1; height: 8 }
@@ -21,7 +21,7 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         text: tile.value
         color: Theme.onSurface
-        font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
+        font: Theme.tabular(TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold }))
         fontSizeMode: Text.HorizontalFit
         minimumPixelSize: 8
         maximumLineCount: 1

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSvgRenderer>
 
+#include "core/theme.h"
+
 namespace vlm::app {
 namespace {
 
@@ -13,9 +15,14 @@ const QByteArray& rawSvg(const QString& icon) {
   static QHash<QString, QByteArray> cache;
   auto it = cache.find(icon);
   if (it == cache.end()) {
-    QFile f(QStringLiteral(":/assets/icons/") + icon + QStringLiteral(".svg"));
+    // The VPN icon is the set's shield with a keyhole of our own drawn into it.
+    const bool keyhole = icon == QLatin1String("shield-keyhole");
+    QFile f(QStringLiteral(":/assets/icons/") + (keyhole ? QStringLiteral("shield") : icon) + QStringLiteral(".svg"));
     QByteArray data;
     if (!icon.isEmpty() && f.open(QIODevice::ReadOnly)) data = f.readAll();
+    if (keyhole && !data.isEmpty()) {
+      data.replace("</svg>", "  <circle cx=\"12\" cy=\"10.5\" r=\"1.8\" />\n  <path d=\"M12 12.3v3.2\" />\n</svg>");
+    }
     it = cache.insert(icon, data);
   }
   return *it;
@@ -26,7 +33,14 @@ const QByteArray& rawSvg(const QString& icon) {
 AppIcon::AppIcon(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setImplicitSize(size_, size_);
   setAntialiasing(true);
+  connect(&AppTheme::instance(), &AppTheme::changed, this, [this] {
+    if (color_.isValid()) return;
+    emit colorChanged();
+    update();
+  });
 }
+
+QColor AppIcon::color() const { return color_.isValid() ? color_ : AppTheme::instance().onSurface(); }
 
 bool AppIcon::exists(const QString& icon) { return !rawSvg(icon).isEmpty(); }
 
@@ -72,7 +86,7 @@ void AppIcon::setSize(double size) {
 }
 
 void AppIcon::paint(QPainter* painter) {
-  const QByteArray svg = svgFor(icon_, color_, strokeWidth_);
+  const QByteArray svg = svgFor(icon_, color(), strokeWidth_);
   if (svg.isEmpty()) return;
   QSvgRenderer renderer(svg);
   const double side = std::min(width(), height());

@@ -20,7 +20,8 @@ class AppIcon : public QQuickPaintedItem {
 
   QString icon() const { return icon_; }
   void setIcon(const QString& icon);
-  QColor color() const { return color_; }
+  // Until a colour is given, the ambient icon colour: the theme's text colour, following it.
+  QColor color() const;
   void setColor(const QColor& color);
   double strokeWidth() const { return strokeWidth_; }
   void setStrokeWidth(double w);
@@ -41,7 +42,7 @@ class AppIcon : public QQuickPaintedItem {
 
  private:
   QString icon_;
-  QColor color_ = Qt::black;
+  QColor color_;  // invalid: the ambient colour
   double strokeWidth_ = kDefaultStroke;
   double size_ = 24;
 };

@@ -1,11 +1,15 @@
 #include "widgets/charts.h"
 
+#include <QAccessible>
 #include <QConicalGradient>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QPainter>
 #include <QQuickWindow>
 #include <algorithm>
 #include <cmath>
 
+#include "core/brand.h"
 #include "widgets/blur.h"
 
 namespace vlm::app {
@@ -167,9 +171,20 @@ void AreaChart::setSemanticLabel(const QString& label) {
   if (label == semanticLabel_) return;
   semanticLabel_ = label;
   emit semanticLabelChanged();
+  exposeLabel();
 }
 
-double AreaChart::shownTop() const { return start_ + (target_ - start_) * easeOutCubic(slide_.value()); }
+void AreaChart::exposeLabel() {
+  // Through QML's Accessible attached properties, resolved in the context that made the
+  // chart: with a label it is one picture with that name; without, it is left out.
+  QQmlContext* context = qmlContext(this);
+  if (!complete_ || !context) return;
+  QQmlProperty(this, QStringLiteral("Accessible.role"), context).write(int(QAccessible::Graphic));
+  QQmlProperty(this, QStringLiteral("Accessible.name"), context).write(semanticLabel_);
+  QQmlProperty(this, QStringLiteral("Accessible.ignored"), context).write(semanticLabel_.isEmpty());
+}
+
+double AreaChart::shownTop() const { return start_ + (target_ - start_) * easeOut(slide_.value()); }
 
 void AreaChart::rebuilt() {
   ++generation_;  // a new painter: the raster image is rendered anew once
@@ -190,6 +205,7 @@ void AreaChart::componentComplete() {
   QQuickPaintedItem::componentComplete();
   complete_ = true;
   follower_.follow();
+  exposeLabel();
   rebuilt();
 }
 
@@ -209,11 +225,13 @@ QColor AreaChart::colorFor(size_t i) const {
 }
 
 void AreaChart::paintSeries(QPainter& p, double top, double shift, double w, double h) {
-  if (QSizeF(w, h) != pathsSize_ || !(top == pathsTop_) || paths_.size() != series_.size()) {
+  // The paths belong to one update: new series under the same size and top need new ones.
+  if (pathsGeneration_ != generation_ || QSizeF(w, h) != pathsSize_ || !(top == pathsTop_)) {
     paths_.clear();
     for (const auto& s : series_) paths_.push_back(chart::seriesPaths(s, w, h, top, scrolling_));
     pathsSize_ = QSizeF(w, h);
     pathsTop_ = top;
+    pathsGeneration_ = generation_;
   }
   for (size_t i = 0; i < paths_.size(); ++i) {
     if (!paths_[i]) continue;
@@ -222,9 +240,7 @@ void AreaChart::paintSeries(QPainter& p, double top, double shift, double w, dou
     p.save();
     p.translate(chart::stepFor(w, n, scrolling_) * shift, 0);
     QLinearGradient fill(0, 0, 0, h);
-    QColor c0 = c, c1 = c;
-    c0.setAlphaF(c.alphaF() * 0.35);
-    c1.setAlphaF(0);
+    const QColor c0 = withOpacity(c, c.alphaF() * 0.35), c1 = withOpacity(c, 0);
     fill.setColorAt(0, c0);
     fill.setColorAt(1, c1);
     p.fillPath(paths_[i]->area, fill);
@@ -270,31 +286,19 @@ void AreaChart::paint(QPainter* painter) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setClipRect(QRectF(0, 0, w, h));
   if (grid_) {
-    QColor g = textColor_;
-    g.setAlphaF(0.06);
-    p.setPen(QPen(g, 1));
+    p.setPen(QPen(withOpacity(textColor_, 0.06), 1));
     for (int i = 1; i <= 3; ++i) p.drawLine(QPointF(0, h * i / 4), QPointF(w, h * i / 4));
   }
   const double v = slide_.value();
   const double shift = scrolling_ ? 1 - v : 0;
   const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
   if (scrolling_ && start_ == target_ && paintImage(p, shift, dpr)) return;
-  paintSeries(p, start_ + (target_ - start_) * easeOutCubic(v), shift, w, h);
+  paintSeries(p, shownTop(), shift, w, h);
 }
 
 // ---- SpeedRingPainter -------------------------------------------------------------------
 
 namespace {
-
-QColor lerpColor(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                          a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-
-QColor withAlpha(QColor c, double a) {
-  c.setAlphaF(a);
-  return c;
-}
 
 // Qt measures angles counter-clockwise from 3 o'clock; the ring measures clockwise from the top.
 int qtAngle16(double clockwiseFromTopDeg) { return qRound((90.0 - clockwiseFromTopDeg) * 16); }
@@ -345,7 +349,7 @@ void SpeedRingPainter::paint(QPainter* painter) {
   const double a = 0.045 * S, R = S / 2 - a;
   const QRectF ring(c.x() - R, c.y() - R, 2 * R, 2 * R);
   p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(withAlpha(text_, 0.07), a));
+  p.setPen(QPen(withOpacity(text_, 0.07), a));
   p.drawEllipse(ring);
 
   const double progress = std::clamp(progress_, 0.0, 1.0);
@@ -384,7 +388,7 @@ void SpeedRingPainter::paint(QPainter* painter) {
     const bool major = i % 5 == 0;
     const double rad = (i * 6.0 - 90) * M_PI / 180;
     const double r0 = R - 1.9 * a, r1 = r0 - (major ? 0.9 : 0.55) * a;
-    const QColor col = i < lit ? lerpColor(first_, last_, i / 60.0) : withAlpha(text_, 0.12);
+    const QColor col = i < lit ? lerpColor(first_, last_, i / 60.0) : withOpacity(text_, 0.12);
     p.setPen(QPen(col, (major ? 0.22 : 0.16) * a, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(c.x() + r0 * std::cos(rad), c.y() + r0 * std::sin(rad)),
                QPointF(c.x() + r1 * std::cos(rad), c.y() + r1 * std::sin(rad)));
@@ -431,8 +435,8 @@ void Orbit::paint(QPainter* painter) {
   // Counter-clockwise from the head runs back along the tail.
   QConicalGradient shade(c, 90 - headDeg);
   shade.setColorAt(0, color_);
-  shade.setColorAt(lengthDeg / 360, withAlpha(color_, 0));
-  shade.setColorAt(1, withAlpha(color_, 0));
+  shade.setColorAt(lengthDeg / 360, withOpacity(color_, 0));
+  shade.setColorAt(1, withOpacity(color_, 0));
   p.setPen(QPen(QBrush(shade), a, Qt::SolidLine, Qt::RoundCap));
   p.drawArc(QRectF(c.x() - R, c.y() - R, 2 * R, 2 * R), qtAngle16(headDeg), qRound(lengthDeg * 16));
 }

@@ -106,6 +106,7 @@ class AreaChart : public QQuickPaintedItem {
 
  private:
   void rebuilt();
+  void exposeLabel();
   QColor colorFor(size_t i) const;
   void paintSeries(QPainter& p, double top, double shift, double w, double h);
   bool paintImage(QPainter& p, double shift, double dpr);
@@ -125,10 +126,11 @@ class AreaChart : public QQuickPaintedItem {
   double target_ = 0;
   PacedAnimation slide_;
   ScopeFollower follower_;
-  // Path cache for one size and scale top.
+  // Path cache for one update, size and scale top.
   std::vector<std::optional<chart::SeriesPaths>> paths_;
   QSizeF pathsSize_;
   double pathsTop_ = -1;
+  int pathsGeneration_ = -1;
   // Raster cache: one image per update (generation), size and pixel ratio.
   QImage image_;
   int imageGeneration_ = -1;

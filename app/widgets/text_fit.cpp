@@ -60,19 +60,29 @@ QString networkIcon(const QString& kind) {
   if (kind == QLatin1String("wifi")) return QStringLiteral("wifi");
   if (kind == QLatin1String("mobile")) return QStringLiteral("radio-tower");
   if (kind == QLatin1String("ethernet")) return QStringLiteral("ethernet-port");
-  if (kind == QLatin1String("vpn")) return QStringLiteral("shield");
+  if (kind == QLatin1String("vpn")) return QStringLiteral("shield-keyhole");
   if (kind == QLatin1String("none")) return QStringLiteral("wifi-off");
   return QStringLiteral("globe");
 }
 
-double TextFit::globalPlatformScale() { return gPlatformScale; }
-void TextFit::setGlobalPlatformScale(double s) { gPlatformScale = s; }
-
-void TextFit::setPlatformScale(double s) {
-  if (s == gPlatformScale) return;
-  gPlatformScale = s;
-  emit platformScaleChanged();
+TextScaleHub& TextScaleHub::instance() {
+  static auto* hub = new TextScaleHub();  // lives for the whole run
+  return *hub;
 }
+
+TextFit::TextFit(QObject* parent) : QObject(parent) {
+  connect(&TextScaleHub::instance(), &TextScaleHub::changed, this, &TextFit::platformScaleChanged);
+}
+
+double TextFit::globalPlatformScale() { return gPlatformScale; }
+
+void TextFit::setGlobalPlatformScale(double s) {
+  if (!(s > 0) || s == gPlatformScale) return;
+  gPlatformScale = s;
+  emit TextScaleHub::instance().changed();
+}
+
+void TextFit::setPlatformScale(double s) { setGlobalPlatformScale(s); }
 
 static double baseSizeOf(const QFont& font) {
   if (font.pixelSize() > 0) return font.pixelSize();

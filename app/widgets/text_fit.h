@@ -29,6 +29,15 @@ TextMeasure fontMeasure(const QFont& font);
 // Stroke icon name for a network kind word of the meter.
 QString networkIcon(const QString& kind);
 
+// Announces changes of the process-wide text scale to every TextFit.
+class TextScaleHub : public QObject {
+  Q_OBJECT
+ public:
+  static TextScaleHub& instance();
+ signals:
+  void changed();
+};
+
 // QML access: `TextFit.fit(texts, font, maxWidth)`, `TextFit.wordScale(text, font, width)`.
 class TextFit : public QObject {
   Q_OBJECT
@@ -36,8 +45,9 @@ class TextFit : public QObject {
   QML_SINGLETON
   Q_PROPERTY(double platformScale READ platformScale WRITE setPlatformScale NOTIFY platformScaleChanged)
  public:
-  explicit TextFit(QObject* parent = nullptr) : QObject(parent) {}
-  // The user's text-size setting (1 = normal). Process-wide.
+  explicit TextFit(QObject* parent = nullptr);
+  // The user's text-size setting (1 = normal). Process-wide: every instance announces a
+  // change, so bindings on TextFit.platformScale follow the system's setting.
   static double globalPlatformScale();
   static void setGlobalPlatformScale(double s);
   double platformScale() const { return globalPlatformScale(); }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "channel/binary_messenger.h"
+#include "view/system_settings.h"
 
 namespace vlm {
 
@@ -33,6 +34,11 @@ class AppContext {
   virtual void setFontsChangedHandler(std::function<void()> handler) = 0;
   // Runs before the engine stops, while the window still exists.
   virtual void setShutdownHandler(std::function<void()> handler) = 0;
+
+  // The latest system settings the host reported (the defaults until it reports any).
+  virtual SystemSettings systemSettings() const { return {}; }
+  // Runs on every later change the host reports, on the UI thread.
+  virtual void setSystemSettingsHandler(std::function<void(const SystemSettings&)>) {}
 };
 
 // The app library exports this entry point (extern "C").

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "channel/binary_messenger.h"
+#include "view/system_settings.h"
 
 namespace vlm {
 
@@ -37,6 +38,9 @@ class ViewController {
   // Called once the window has closed for good.
   virtual void setClosedHandler(std::function<void()> handler) = 0;
   virtual void reloadSystemFonts() = 0;
+  // The system's brightness, text size and motion setting, at start (before the app shows
+  // its root, so that its first frame matches) and on every change.
+  virtual void updateSystemSettings(const SystemSettings& settings) = 0;
   virtual void forceRedraw() = 0;
   // The platform window object (QQuickWindow* in the Qt build).
   virtual void* nativeWindow() = 0;

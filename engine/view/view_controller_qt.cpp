@@ -104,6 +104,11 @@ class QtViewController final : public ViewController {
     QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::ApplicationFontChange));
     if (fontsHandler_) fontsHandler_();
   }
+  void updateSystemSettings(const SystemSettings& settings) override {
+    const bool changed = !(settings == systemSettings_);
+    systemSettings_ = settings;
+    if (changed && systemSettingsHandler_) systemSettingsHandler_(settings);
+  }
   void forceRedraw() override {
     if (window_) window_->update();
   }
@@ -138,6 +143,10 @@ class QtViewController final : public ViewController {
   void setExitRequestHandler(AppContext::ExitRequestHandler handler) { exitHandler_ = std::move(handler); }
   void setFontsChangedHandler(std::function<void()> handler) { fontsHandler_ = std::move(handler); }
   void setShutdownHandler(std::function<void()> handler) { shutdownHandler_ = std::move(handler); }
+  const SystemSettings& systemSettings() const { return systemSettings_; }
+  void setSystemSettingsHandler(std::function<void(const SystemSettings&)> handler) {
+    systemSettingsHandler_ = std::move(handler);
+  }
 
   // Returns true when the close event may proceed now.
   bool onCloseRequested() {
@@ -217,6 +226,8 @@ class QtViewController final : public ViewController {
   std::function<void()> fontsHandler_;
   std::function<void()> shutdownHandler_;
   AppContext::ExitRequestHandler exitHandler_;
+  SystemSettings systemSettings_;
+  std::function<void(const SystemSettings&)> systemSettingsHandler_;
 
   class AppSide final : public AppContext {
    public:
@@ -230,6 +241,10 @@ class QtViewController final : public ViewController {
     void setExitRequestHandler(ExitRequestHandler handler) override { owner_->setExitRequestHandler(std::move(handler)); }
     void setFontsChangedHandler(std::function<void()> handler) override { owner_->setFontsChangedHandler(std::move(handler)); }
     void setShutdownHandler(std::function<void()> handler) override { owner_->setShutdownHandler(std::move(handler)); }
+    SystemSettings systemSettings() const override { return owner_->systemSettings(); }
+    void setSystemSettingsHandler(std::function<void(const SystemSettings&)> handler) override {
+      owner_->setSystemSettingsHandler(std::move(handler));
+    }
 
    private:
     QtViewController* owner_;

@@ -1,6 +1,7 @@
 // The velmora program on Linux: owns the process, the window (through the engine's view
 // controller) and the desktop channel.
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QQuickWindow>
 #include <QScreen>
@@ -14,6 +15,7 @@
 #include "linux/app_icon_image.h"
 #include "linux/desktop_integration.h"
 #include "linux/single_instance.h"
+#include "linux/system_settings.h"
 #include "view/view_controller.h"
 
 namespace {
@@ -103,6 +105,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto* window = static_cast<QQuickWindow*>(view->nativeWindow());
+  // Read before the app shows its root, so that a dark desktop's first frame is dark.
+  auto systemSettings = std::make_unique<vlm::host::SystemSettingsWatcher>(QDBusConnection::sessionBus());
+  systemSettings->follow(*view);
 
   auto desktop = std::make_unique<vlm::host::DesktopIntegration>(view->messenger(), window);
   watchTerminationSignals(&app, [&desktop] {
@@ -129,6 +134,7 @@ int main(int argc, char** argv) {
 
   const int rc = app.exec();
   desktop.reset();
+  systemSettings.reset();
   view.reset();
   return rc;
 }

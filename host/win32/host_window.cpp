@@ -4,6 +4,7 @@
 #include "dpi_functions.h"
 #include "modal_loop.h"
 #include "text_convert.h"
+#include "system_settings.h"
 #include "view_host.h"
 
 namespace vlm::win32 {
@@ -42,6 +43,8 @@ bool HostWindow::OnCreated() {
   options.entryArguments = project_.entryArguments;
   view_ = CreateViewController(options);
   if (!view_ || !view_->nativeWindow()) return false;
+  // Before the app shows its root, so that a dark system's first frame is dark.
+  view_->updateSystemSettings(ReadSystemSettings());
   desktop_ = std::make_unique<DesktopIntegration>(view_->messenger(), GetHandle(), notify_);
   SetContent(static_cast<HWND>(view_->nativeWindow()));
   view_->runAfterFirstFrame([this] {
@@ -76,6 +79,11 @@ LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
   switch (message) {
     case WM_FONTCHANGE:
       if (view_) view_->reloadSystemFonts();
+      break;
+    case WM_SETTINGCHANGE:
+      // Brightness ("ImmersiveColorSet"), text size and animations all announce themselves
+      // here in different ways; reading again is cheap and the view passes on only changes.
+      if (view_) view_->updateSystemSettings(ReadSystemSettings());
       break;
     case WM_GETMINMAXINFO: {
       const vlm::host::Size minimum = vlm::host::minimumTrackingSize(static_cast<int>(WindowDpi(window)));

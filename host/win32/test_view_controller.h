@@ -22,6 +22,10 @@ class TestViewController : public ViewController {
   void setCloseHandler(std::function<bool()> handler) override { closeHandler_ = std::move(handler); }
   void setClosedHandler(std::function<void()> handler) override { closedHandler_ = std::move(handler); }
   void reloadSystemFonts() override { ++fontReloads_; }
+  void updateSystemSettings(const SystemSettings& settings) override {
+    systemSettings_ = settings;
+    ++settingsUpdates_;
+  }
   void forceRedraw() override { ++redraws_; }
   void* nativeWindow() override { return child_; }
   bool requestExit(std::function<void(bool exit)> decide) override;
@@ -35,6 +39,8 @@ class TestViewController : public ViewController {
   const ViewOptions& options() const { return options_; }
   int fontReloads() const { return fontReloads_; }
   int redraws() const { return redraws_; }
+  const SystemSettings& systemSettings() const { return systemSettings_; }
+  int settingsUpdates() const { return settingsUpdates_; }
   bool valid() const { return child_ != nullptr; }
 
   // The controller made last in this process, or null once it is gone.
@@ -50,6 +56,8 @@ class TestViewController : public ViewController {
   ExitRequestHandler exitHandler_;
   int fontReloads_ = 0;
   int redraws_ = 0;
+  SystemSettings systemSettings_;
+  int settingsUpdates_ = 0;
 };
 
 }  // namespace vlm::win32

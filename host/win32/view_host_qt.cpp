@@ -20,6 +20,7 @@ class QtViewForHost : public ViewController {
   void setCloseHandler(std::function<bool()> handler) override { inner_->setCloseHandler(std::move(handler)); }
   void setClosedHandler(std::function<void()> handler) override { inner_->setClosedHandler(std::move(handler)); }
   void reloadSystemFonts() override { inner_->reloadSystemFonts(); }
+  void updateSystemSettings(const SystemSettings& settings) override { inner_->updateSystemSettings(settings); }
   void forceRedraw() override { inner_->forceRedraw(); }
   void* nativeWindow() override { return native_; }
   bool requestExit(std::function<void(bool exit)> decide) override { return inner_->requestExit(std::move(decide)); }

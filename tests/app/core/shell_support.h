@@ -47,11 +47,22 @@ class FakeAppContext : public vlm::AppContext {
   void setExitRequestHandler(ExitRequestHandler h) override { exitHandler = std::move(h); }
   void setFontsChangedHandler(std::function<void()>) override {}
   void setShutdownHandler(std::function<void()>) override {}
+  vlm::SystemSettings systemSettings() const override { return settings; }
+  void setSystemSettingsHandler(std::function<void(const vlm::SystemSettings&)> h) override {
+    settingsHandler = std::move(h);
+  }
+  // What the engine does when the host reports new settings.
+  void changeSystemSettings(const vlm::SystemSettings& s) {
+    settings = s;
+    if (settingsHandler) settingsHandler(s);
+  }
 
   QQuickWindow quickWindow;
   bool rootReady = false;
   std::vector<std::function<void()>> afterFirstFrame;
   ExitRequestHandler exitHandler;
+  vlm::SystemSettings settings;
+  std::function<void(const vlm::SystemSettings&)> settingsHandler;
 
  private:
   vlm::MessengerPair messengers_;

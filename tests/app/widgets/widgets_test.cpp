@@ -198,6 +198,42 @@ TEST(AreaChartRasterTest, TheImageIsRenderedOncePerUpdateAndReusedForTheSlide) {
   EXPECT_EQ(chart.rasterRenders(), 2) << "while the scale moves the series are painted directly";
 }
 
+TEST(AreaChartPaintTest, NewDataUnderAnUnchangedScaleTopIsDrawn) {
+  // Both updates stay below minMax, so the scale top (51200 x 1.15) does not move: only the
+  // series differ. The live chart sits here whenever traffic is below 50 KB/s.
+  const double W = 280, H = 120;
+  for (const bool scrolling : {false, true}) {
+    SCOPED_TRACE(scrolling ? "raster path" : "direct path");
+    AreaChart chart;
+    chart.setSize(QSizeF(W, H));
+    chart.setScrolling(scrolling);
+    chart.setMinMax(51200);
+    chart.setColors({QColor(Qt::red)});
+    auto flat = [](double v) {
+      QVariantList s;
+      for (int i = 0; i < 30; ++i) s << v;
+      return QVariant(s);
+    };
+    chart.setSeries({flat(0)});
+    static_cast<QQmlParserStatus&>(chart).componentComplete();
+    auto render = [&] {
+      QImage img(int(W), int(H), QImage::Format_ARGB32_Premultiplied);
+      img.fill(Qt::transparent);
+      QPainter p(&img);
+      chart.paint(&p);
+      return img;
+    };
+    const double highY = H - 2 - (40000 / (51200 * 1.15)) * (H - 4);
+    const int x = int(W / 2), y = int(std::lround(highY));
+    EXPECT_LT(qAlpha(render().pixel(x, y)), 40) << "nothing drawn up there yet";
+    chart.setSeries({flat(40000)});
+    ASSERT_DOUBLE_EQ(chart.scaleStart(), chart.scaleTarget()) << "the scale top rests";
+    const QImage after = render();
+    EXPECT_GT(qRed(after.pixel(x, y)), 150) << "the new line is drawn at its height";
+    EXPECT_LT(qAlpha(after.pixel(x, int(H) - 3)), 120) << "the old line at the baseline is gone";
+  }
+}
+
 TEST(SpeedRingTest, LitTicksFollowTheGauge) {
   EXPECT_EQ(SpeedRingPainter::litTicks(0), 0);
   EXPECT_EQ(SpeedRingPainter::litTicks(0.5), 30);

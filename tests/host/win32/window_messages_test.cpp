@@ -3,6 +3,8 @@
 // tray menu.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "common/desktop_wire.h"
 #include "win32_test_support.h"
 #include "window_messages.h"
@@ -274,4 +276,66 @@ TEST_F(WindowMessages, LeftClicksShowTheWindow) {
   ShowWindow(main(), SW_HIDE);
   SendMessageW(main(), WM_APP_TRAY_CALLBACK, 0, WM_LBUTTONDOWN);
   EXPECT_FALSE(IsWindowVisible(main()));
+}
+
+namespace {
+
+// Sets (or with a null value, deletes) a DWORD under HKEY_CURRENT_USER.
+void SetUserDword(const wchar_t* key, const wchar_t* name, const DWORD* value) {
+  if (value) {
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, name, REG_DWORD, value, sizeof(*value)), ERROR_SUCCESS);
+  } else {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, key, name);
+  }
+}
+
+const wchar_t* const kPersonalize = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+const wchar_t* const kAccessibility = L"Software\\Microsoft\\Accessibility";
+
+}  // namespace
+
+TEST_F(WindowMessages, SystemBrightnessTextSizeAndAnimationsReachTheViewOnEverySettingChange) {
+  BOOL animationsBefore = TRUE;
+  SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animationsBefore, 0);
+  struct Case {
+    const char* what;
+    std::optional<DWORD> appsUseLightTheme;
+    std::optional<DWORD> textScalePercent;
+    BOOL animations;
+    const wchar_t* announcement;
+    SystemSettings expected;
+  };
+  const Case cases[] = {
+      {"dark apps", 0, 100, TRUE, L"ImmersiveColorSet", {true, 1.0, false}},
+      {"light apps, larger text", 1, 150, TRUE, L"ImmersiveColorSet", {false, 1.5, false}},
+      {"text size beyond the range", 1, 400, TRUE, nullptr, {false, 2.25, false}},
+      {"animations off", 0, 100, FALSE, nullptr, {true, 1.0, true}},
+      {"nothing set", std::nullopt, std::nullopt, TRUE, L"ImmersiveColorSet", {false, 1.0, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUserDword(kPersonalize, L"AppsUseLightTheme", c.appsUseLightTheme ? &*c.appsUseLightTheme : nullptr);
+    SetUserDword(kAccessibility, L"TextScaleFactor", c.textScalePercent ? &*c.textScalePercent : nullptr);
+    SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<PVOID>(static_cast<INT_PTR>(c.animations)), 0);
+    BOOL readBack = !c.animations;
+    SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &readBack, 0);
+    const int before = view->settingsUpdates();
+    SendMessageW(main(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(c.announcement));
+    EXPECT_EQ(view->settingsUpdates(), before + 1);
+    EXPECT_EQ(view->systemSettings().dark, c.expected.dark);
+    EXPECT_DOUBLE_EQ(view->systemSettings().textScale, c.expected.textScale);
+    // Where the system cannot switch animations off, the value read is what counts.
+    EXPECT_EQ(view->systemSettings().reducedMotion, !readBack);
+    if (readBack == c.animations) EXPECT_EQ(view->systemSettings().reducedMotion, c.expected.reducedMotion);
+  }
+  SetUserDword(kPersonalize, L"AppsUseLightTheme", nullptr);
+  SetUserDword(kAccessibility, L"TextScaleFactor", nullptr);
+  SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<PVOID>(static_cast<INT_PTR>(animationsBefore)), 0);
+}
+
+TEST_F(WindowMessages, TheViewHasTheSystemSettingsBeforeTheAppStarts) {
+  // The fixture's window was made with nothing set: the defaults arrived at creation.
+  EXPECT_GE(view->settingsUpdates(), 1);
+  EXPECT_FALSE(view->systemSettings().dark);
+  EXPECT_DOUBLE_EQ(view->systemSettings().textScale, 1.0);
 }

@@ -1,0 +1,131 @@
+// The system's brightness, text size and motion setting as the engine hands them to the app:
+// the first frame already shows the theme asked for, and later changes reach the theme (with
+// its 450 ms animation), the text scale QML binds to and the app's motion rule.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include "app.h"
+#include "app_runtime.h"
+#include "core/frame_pacing.h"
+#include "core/theme.h"
+#include "shell_support.h"
+#include "widgets/text_fit.h"
+
+using namespace vlm::app;
+
+namespace {
+
+class SystemSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The theme, the text scale and the motion rule are process-wide: start from defaults.
+    AppTheme::instance().setSystemDark(false);
+    AppTheme::instance().setThemeMode(ThemeMode::System);
+    AppTheme::instance().finishAnimation();
+    TextFit::setGlobalPlatformScale(1.0);
+    AppLifecycle::instance().setReducedMotion(false);
+  }
+  void TearDown() override {
+    runtime.reset();
+    qunsetenv("VELMORA_DEV_THEME");
+  }
+  void start() {
+    runtime = std::make_unique<AppRuntime>(&context);
+    runtime->initUiBinding();
+    ASSERT_TRUE(runtime->showRoot());
+  }
+  // The very first picture of the root, before any event has been handled.
+  QColor firstFrameCentre() {
+    const QImage image = context.quickWindow.grabWindow();
+    EXPECT_FALSE(image.isNull());
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+  }
+  void spin(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+
+  vlm::testing::FakeAppContext context;
+  std::unique_ptr<AppRuntime> runtime;
+};
+
+TEST_F(SystemSettingsTest, TheFirstFrameOfADarkStartIsDark) {
+  struct Case {
+    const char* what;
+    bool systemDark;
+    const char* forcedTheme;  // the developer override, as tools/screenshot --theme sets it
+    bool dark;
+  };
+  const Case cases[] = {
+      {"system dark, mode system", true, nullptr, true},
+      {"forced dark on a light system", false, "dark", true},
+      {"forced light on a dark system", true, "light", false},
+      {"system light", false, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    if (c.forcedTheme) qputenv("VELMORA_DEV_THEME", c.forcedTheme);
+    context.settings = {c.systemDark, 1.0, false};
+    start();
+    EXPECT_EQ(AppTheme::instance().dark(), c.dark);
+    EXPECT_FALSE(AppTheme::instance().animating()) << "the start shows its theme at once";
+    const QColor centre = firstFrameCentre();
+    if (c.dark) {
+      EXPECT_LT(centre.lightness(), 40) << centre.name().toStdString();
+    } else {
+      EXPECT_GT(centre.lightness(), 200) << centre.name().toStdString();
+    }
+    // The page background is the theme's, with no lag of its own.
+    EXPECT_EQ(runtime->root()->property("color").value<QColor>(), AppTheme::instance().pageBackground());
+    TearDown();
+  }
+}
+
+TEST_F(SystemSettingsTest, ChangesAtRunTimeReachTheThemeTheTextScaleAndTheMotionRule) {
+  start();
+  QQmlComponent probe(runtime->qmlEngine());
+  probe.setData("import QtQuick\nimport Velmora\nQtObject { property real scale: TextFit.platformScale }", QUrl());
+  std::unique_ptr<QObject> binding(probe.create());
+  ASSERT_TRUE(binding) << probe.errorString().toStdString();
+  ASSERT_FALSE(AppTheme::instance().dark());
+  const QColor light = runtime->root()->property("color").value<QColor>();
+
+  context.changeSystemSettings({true, 1.5, true});
+  EXPECT_TRUE(AppTheme::instance().animating()) << "a change of brightness animates";
+  EXPECT_DOUBLE_EQ(binding->property("scale").toDouble(), 1.5) << "QML bindings follow the text size";
+  EXPECT_TRUE(AppLifecycle::instance().reducedMotion());
+  spin(200);
+  const QColor midway = runtime->root()->property("color").value<QColor>();
+  EXPECT_NE(midway, light);
+  EXPECT_GT(midway.lightness(), 0) << "still on the way at 200 ms of 450";
+  spin(500);
+  EXPECT_FALSE(AppTheme::instance().animating());
+  EXPECT_TRUE(AppTheme::instance().dark());
+  EXPECT_EQ(runtime->root()->property("color").value<QColor>(), QColor(Qt::black));
+
+  context.changeSystemSettings({false, 1.0, false});
+  EXPECT_DOUBLE_EQ(binding->property("scale").toDouble(), 1.0);
+  EXPECT_FALSE(AppLifecycle::instance().reducedMotion());
+  spin(600);
+  EXPECT_FALSE(AppTheme::instance().dark());
+  EXPECT_EQ(runtime->root()->property("color").value<QColor>(), light);
+}
+
+TEST_F(SystemSettingsTest, ReducedMotionStopsAmbientMotion) {
+  start();
+  AmbientMotion scope;
+  AppLifecycle::instance().report(Qt::ApplicationActive);
+  ASSERT_TRUE(scope.tickersEnabled());
+  context.changeSystemSettings({false, 1.0, true});
+  EXPECT_FALSE(scope.tickersEnabled());
+  context.changeSystemSettings({false, 1.0, false});
+  EXPECT_TRUE(scope.tickersEnabled());
+}
+
+}  // namespace
