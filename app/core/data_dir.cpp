@@ -12,11 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "core/file_sync.h"
 
 namespace vlm::app {
 
@@ -98,11 +94,7 @@ void saveFileAtomically(const QString& path, const QByteArray& bytes) {
     QFile::remove(tmp);
     fail(path, why);
   }
-#ifdef _WIN32
-  _commit(file.handle());
-#else
-  ::fsync(file.handle());
-#endif
+  platform::syncFileToDisk(file.handle());
   file.close();
 
   std::error_code ec;

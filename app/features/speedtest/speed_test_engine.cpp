@@ -1,23 +1,19 @@
 #include "features/speedtest/speed_test_engine.h"
 
 #include <QCoreApplication>
+#include <QHostInfo>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <QCoro/QCoroTimer>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "build_config.h"
+#include "features/speedtest/net_socket.h"
 
 namespace vlm::app {
 
@@ -65,28 +61,19 @@ QCoro::Task<T> offThread(std::function<T()> fn, std::chrono::milliseconds limit,
   co_return co_await done;
 }
 
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
-
 }  // namespace
 
 QCoro::Task<QList<QHostAddress>> lookupHost(QString host, std::chrono::milliseconds limit) {
   std::function<QList<QHostAddress>()> fn = [host]() {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* res = nullptr;
-    const QByteArray name = host.toUtf8();
-    const int rc = getaddrinfo(name.constData(), nullptr, &hints, &res);
-    if (rc != 0) {
-      throw NetError(NetError::Kind::Socket,
-                     QStringLiteral("Failed host lookup: '%1' (%2)").arg(host, QString::fromLocal8Bit(gai_strerror(rc))));
+    // Blocking on purpose: this runs on a pool thread, and a stalled resolver only holds that.
+    const QHostInfo info = QHostInfo::fromName(host);
+    if (info.error() != QHostInfo::NoError) {
+      throw NetError(NetError::Kind::Socket, QStringLiteral("Failed host lookup: '%1' (%2)").arg(host, info.errorString()));
     }
     QList<QHostAddress> out;
-    for (addrinfo* a = res; a; a = a->ai_next) {
-      QHostAddress addr(a->ai_addr);
+    for (const QHostAddress& addr : info.addresses()) {
       if (!addr.isNull() && !out.contains(addr)) out.append(addr);
     }
-    freeaddrinfo(res);
     if (out.isEmpty()) throw NetError(NetError::Kind::Socket, QStringLiteral("Failed host lookup: '%1'").arg(host));
     return out;
   };
@@ -98,66 +85,30 @@ QCoro::Task<QList<QHostAddress>> lookupHost(QString host, std::chrono::milliseco
 QCoro::Task<qint64> timeTcpConnect(QHostAddress address, quint16 port, std::chrono::milliseconds limit,
                                    std::shared_ptr<std::atomic<bool>> cancelled) {
   std::function<qint64()> fn = [address, port, limit, cancelled]() -> qint64 {
-    sockaddr_storage ss{};
-    socklen_t len = 0;
+    platform::IpEndpoint to;
+    to.port = port;
     if (address.protocol() == QAbstractSocket::IPv6Protocol) {
-      auto* a6 = reinterpret_cast<sockaddr_in6*>(&ss);
-      a6->sin6_family = AF_INET6;
-      a6->sin6_port = htons(port);
+      to.v6 = true;
       const Q_IPV6ADDR raw = address.toIPv6Address();
-      std::memcpy(&a6->sin6_addr, raw.c, 16);
-      len = sizeof(sockaddr_in6);
+      std::memcpy(to.address.data(), raw.c, 16);
     } else {
-      auto* a4 = reinterpret_cast<sockaddr_in*>(&ss);
-      a4->sin_family = AF_INET;
-      a4->sin_port = htons(port);
-      a4->sin_addr.s_addr = htonl(address.toIPv4Address());
-      len = sizeof(sockaddr_in);
+      const quint32 v4 = address.toIPv4Address();
+      to.address = {static_cast<std::uint8_t>(v4 >> 24), static_cast<std::uint8_t>(v4 >> 16),
+                    static_cast<std::uint8_t>(v4 >> 8), static_cast<std::uint8_t>(v4)};
     }
-    const int fd = ::socket(ss.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw NetError(NetError::Kind::Socket, errnoText(errno));
-    struct Closer {
-      int fd;
-      ~Closer() { ::close(fd); }
-    } closer{fd};
-    using Clock = std::chrono::steady_clock;
-    const auto t0 = Clock::now();
-    const auto deadline = t0 + limit;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&ss), len) == 0) {
-      return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
-    }
-    if (errno != EINPROGRESS) {
-      throw NetError(NetError::Kind::Socket,
-                     QStringLiteral("Connection to %1 failed: %2").arg(address.toString(), errnoText(errno)));
-    }
-    for (;;) {
-      const auto now = Clock::now();
-      if (now >= deadline) {
+    const platform::ConnectOutcome outcome = platform::timedConnect(to, limit, cancelled.get());
+    switch (outcome.kind) {
+      case platform::ConnectOutcome::Kind::Connected:
+        return outcome.micros;
+      case platform::ConnectOutcome::Kind::TimedOut:
         throw NetError(NetError::Kind::Socket, QStringLiteral("Connection to %1 timed out").arg(address.toString()));
-      }
-      if (cancelled && cancelled->load()) {
+      case platform::ConnectOutcome::Kind::Cancelled:
         throw NetError(NetError::Kind::Cancelled, QStringLiteral("Connect cancelled"));
-      }
-      // Short slices, so that a cancel is seen soon; the clock is read the moment poll returns.
-      const auto slice = std::min<qint64>(
-          50, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1);
-      pollfd p{fd, POLLOUT, 0};
-      const int rc = ::poll(&p, 1, static_cast<int>(slice));
-      const auto t1 = Clock::now();
-      if (rc < 0) {
-        if (errno == EINTR) continue;
-        throw NetError(NetError::Kind::Socket, errnoText(errno));
-      }
-      if (rc == 0) continue;
-      int err = 0;
-      socklen_t errLen = sizeof(err);
-      ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &errLen);
-      if (err != 0) {
-        throw NetError(NetError::Kind::Socket,
-                       QStringLiteral("Connection to %1 failed: %2").arg(address.toString(), errnoText(err)));
-      }
-      return std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count();
+      case platform::ConnectOutcome::Kind::Failed:
+        break;
     }
+    throw NetError(NetError::Kind::Socket, QStringLiteral("Connection to %1 failed: %2")
+                                               .arg(address.toString(), QString::fromStdString(outcome.error)));
   };
   QCoro::Task<qint64> task = offThread<qint64>(std::move(fn), {}, QString());
   co_return co_await task;

@@ -1,23 +1,14 @@
 #include "features/speedtest/transfer_worker.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 
 #include <curl/curl.h>
 
 #include <cstring>
 
-#ifdef __linux__
-#include <netinet/in.h>
-#include <linux/tcp.h>
-#include <sys/socket.h>
-#endif
-
-#include <QHash>
-
-#include <cstddef>
-#include <unistd.h>
-
 #include "core/app_log.h"
+#include "features/speedtest/net_socket.h"
 #include "features/speedtest/speed_test_engine.h"
 
 namespace vlm::app {
@@ -79,19 +70,7 @@ struct TransferWorker::Phase {
   qint64 closedAcked = 0;
   bool ackCounters = true;
 
-  static qint64 ackedOn(curl_socket_t fd) {
-#ifdef __linux__
-    tcp_info info{};
-    socklen_t len = sizeof(info);
-    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
-        len >= offsetof(tcp_info, tcpi_bytes_acked) + sizeof(info.tcpi_bytes_acked)) {
-      return static_cast<qint64>(info.tcpi_bytes_acked);
-    }
-#else
-    Q_UNUSED(fd);
-#endif
-    return -1;
-  }
+  static qint64 ackedOn(curl_socket_t fd) { return platform::bytesAcknowledged(fd); }
 
   qint64 movedBytes() {
     if (!start.upload) return bytes;
@@ -117,7 +96,7 @@ struct TransferWorker::Phase {
 
   static curl_socket_t openSocket(void* clientp, curlsocktype, curl_sockaddr* address) {
     auto* p = static_cast<Phase*>(clientp);
-    const curl_socket_t fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    const curl_socket_t fd = platform::openSocket(address->family, address->socktype, address->protocol);
     if (fd != CURL_SOCKET_BAD) p->sockets.insert(fd, true);
     return fd;
   }
@@ -127,7 +106,7 @@ struct TransferWorker::Phase {
       const qint64 a = ackedOn(fd);
       if (a >= 0) p->closedAcked += a;
     }
-    return ::close(fd);
+    return platform::closeSocket(fd);
   }
 
   // The phase's figures at the moment it ended, taken before any stream reacts to the end (a

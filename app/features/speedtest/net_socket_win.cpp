@@ -1,0 +1,138 @@
+#ifdef _WIN32
+// SIO_TCP_INFO is declared from Windows 10 1703 on; older systems refuse the call at run time
+// and the counter reads as unknown.
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0A00
+#endif
+#ifndef NTDDI_VERSION
+#define NTDDI_VERSION 0x0A000003
+#endif
+#include "features/speedtest/net_socket.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <mstcpip.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace vlm::platform {
+
+namespace {
+
+void startWinsock() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);  // kept for the life of the process
+  });
+}
+
+std::string systemText(int err) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, static_cast<DWORD>(err), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string out;
+  if (n && text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+    out.resize(static_cast<size_t>(std::max(size, 0)));
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), out.data(), size, nullptr, nullptr);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
+  }
+  if (text) LocalFree(text);
+  return out.empty() ? "error " + std::to_string(err) : out;
+}
+
+struct Closer {
+  SOCKET s;
+  ~Closer() { closesocket(s); }
+};
+
+ConnectOutcome failed(int err) { return {ConnectOutcome::Kind::Failed, 0, systemText(err)}; }
+
+}  // namespace
+
+ConnectOutcome timedConnect(const IpEndpoint& to, std::chrono::milliseconds limit,
+                            const std::atomic<bool>* cancelled) {
+  startWinsock();
+  sockaddr_storage ss{};
+  int len = 0;
+  if (to.v6) {
+    auto* a6 = reinterpret_cast<sockaddr_in6*>(&ss);
+    a6->sin6_family = AF_INET6;
+    a6->sin6_port = htons(to.port);
+    std::memcpy(&a6->sin6_addr, to.address.data(), 16);
+    len = sizeof(sockaddr_in6);
+  } else {
+    auto* a4 = reinterpret_cast<sockaddr_in*>(&ss);
+    a4->sin_family = AF_INET;
+    a4->sin_port = htons(to.port);
+    std::memcpy(&a4->sin_addr, to.address.data(), 4);
+    len = sizeof(sockaddr_in);
+  }
+  const SOCKET s = WSASocketW(ss.ss_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+  if (s == INVALID_SOCKET) return failed(WSAGetLastError());
+  const Closer closer{s};
+  u_long nonBlocking = 1;
+  if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) return failed(WSAGetLastError());
+  using Clock = std::chrono::steady_clock;
+  const auto t0 = Clock::now();
+  const auto deadline = t0 + limit;
+  if (connect(s, reinterpret_cast<sockaddr*>(&ss), len) == 0) {
+    return {ConnectOutcome::Kind::Connected,
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count(), {}};
+  }
+  const int started = WSAGetLastError();
+  if (started != WSAEWOULDBLOCK && started != WSAEINPROGRESS) return failed(started);
+  for (;;) {
+    const auto now = Clock::now();
+    if (now >= deadline) return {ConnectOutcome::Kind::TimedOut, 0, {}};
+    if (cancelled && cancelled->load()) return {ConnectOutcome::Kind::Cancelled, 0, {}};
+    const auto slice =
+        std::min<long long>(50, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1);
+    // A refused connect shows in the except set, not the write set.
+    fd_set writable, failedSet;
+    FD_ZERO(&writable);
+    FD_ZERO(&failedSet);
+    FD_SET(s, &writable);
+    FD_SET(s, &failedSet);
+    timeval wait{0, static_cast<long>(slice * 1000)};
+    const int rc = select(0, nullptr, &writable, &failedSet, &wait);
+    const auto t1 = Clock::now();
+    if (rc == SOCKET_ERROR) return failed(WSAGetLastError());
+    if (rc == 0) continue;
+    int err = 0;
+    int errLen = sizeof(err);
+    getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &errLen);
+    if (err != 0 || FD_ISSET(s, &failedSet)) return failed(err != 0 ? err : WSAECONNREFUSED);
+    return {ConnectOutcome::Kind::Connected, std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count(),
+            {}};
+  }
+}
+
+NativeSocket openSocket(int family, int type, int protocol) {
+  startWinsock();
+  const SOCKET s = WSASocketW(family, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  return s == INVALID_SOCKET ? kBadSocket : static_cast<NativeSocket>(s);
+}
+
+int closeSocket(NativeSocket socket) { return closesocket(static_cast<SOCKET>(socket)); }
+
+std::int64_t bytesAcknowledged(NativeSocket socket) {
+  // Windows 10 1703 and later: what went out less what is still unacknowledged.
+  DWORD version = 0;
+  TCP_INFO_v0 info{};
+  DWORD returned = 0;
+  if (WSAIoctl(static_cast<SOCKET>(socket), SIO_TCP_INFO, &version, sizeof(version), &info, sizeof(info), &returned,
+               nullptr, nullptr) != 0 ||
+      returned < sizeof(info)) {
+    return -1;
+  }
+  return static_cast<std::int64_t>(info.BytesOut) - static_cast<std::int64_t>(info.BytesInFlight);
+}
+
+}  // namespace vlm::platform
+#endif
