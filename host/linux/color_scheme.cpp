@@ -4,21 +4,13 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include "linux/settings_portal.h"
+
 namespace vlm::host {
+
+using namespace portal;
+
 namespace {
-
-const char* const kPortalService = "org.freedesktop.portal.Desktop";
-const char* const kPortalPath = "/org/freedesktop/portal/desktop";
-const char* const kSettingsInterface = "org.freedesktop.portal.Settings";
-const char* const kAppearance = "org.freedesktop.appearance";
-const char* const kColorScheme = "color-scheme";
-
-// The portal's Read wraps the value in one variant more than its ReadOne does.
-QVariant unwrap(QVariant v) {
-  while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
-    v = v.value<QDBusVariant>().variant();
-  return v;
-}
 
 int schemeFrom(const QVariant& value) {
   bool ok = false;
@@ -30,10 +22,10 @@ int schemeFrom(const QVariant& value) {
 
 ColorSchemeWatcher::ColorSchemeWatcher(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(bus) {
   if (!bus_.isConnected()) return;
-  bus_.connect(kPortalService, kPortalPath, kSettingsInterface, "SettingChanged", this,
+  bus_.connect(kService, kPath, kSettingsInterface, "SettingChanged", this,
                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
   // Asked once without blocking: the answer arrives on a later turn of the loop.
-  QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, "Read");
+  QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kSettingsInterface, "Read");
   read << QString(kAppearance) << QString(kColorScheme);
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(read, 5000), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {

@@ -4,35 +4,30 @@
 #include <algorithm>
 #include <cmath>
 
+#include "linux/settings_portal.h"
+
 namespace vlm::host {
+
+using namespace portal;
+
 namespace {
 
-const char* const kPortalService = "org.freedesktop.portal.Desktop";
-const char* const kPortalPath = "/org/freedesktop/portal/desktop";
-const char* const kSettingsInterface = "org.freedesktop.portal.Settings";
-const char* const kAppearance = "org.freedesktop.appearance";
 const char* const kInterface = "org.gnome.desktop.interface";
-
-// The portal's Read wraps the value in one variant more than its signal does.
-QVariant unwrap(QVariant v) {
-  while (v.userType() == qMetaTypeId<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
-  return v;
-}
 
 }  // namespace
 
 SystemSettingsWatcher::SystemSettingsWatcher(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(bus) {
   if (!bus_.isConnected()) return;
-  bus_.connect(kPortalService, kPortalPath, kSettingsInterface, "SettingChanged", this,
+  bus_.connect(kService, kPath, kSettingsInterface, "SettingChanged", this,
                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
 }
 
 void SystemSettingsWatcher::readNow(int timeoutMs) {
   if (!bus_.isConnected()) return;
   const std::pair<const char*, const char*> keys[] = {
-      {kAppearance, "color-scheme"}, {kInterface, "text-scaling-factor"}, {kInterface, "enable-animations"}};
+      {kAppearance, kColorScheme}, {kInterface, "text-scaling-factor"}, {kInterface, "enable-animations"}};
   for (const auto& [group, key] : keys) {
-    QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, "Read");
+    QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kSettingsInterface, "Read");
     read << QString::fromLatin1(group) << QString::fromLatin1(key);
     const QDBusMessage reply = bus_.call(read, QDBus::Block, timeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
@@ -61,7 +56,7 @@ bool SystemSettingsWatcher::apply(const QString& group, const QString& key, cons
   const QVariant value = unwrap(raw);
   SystemSettings next = settings_;
   bool ok = false;
-  if (group == QLatin1String(kAppearance) && key == QLatin1String("color-scheme")) {
+  if (group == QLatin1String(kAppearance) && key == QLatin1String(kColorScheme)) {
     const uint v = value.toUInt(&ok);
     if (!ok) return false;
     next.dark = v == 1;

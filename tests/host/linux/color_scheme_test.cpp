@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "host_fixture.h"
+#include "fake_portal.h"
 #include "linux/color_scheme.h"
 
 using namespace vlm;
@@ -16,77 +16,22 @@ using namespace vlm::test;
 
 namespace {
 
-const char* const kService = "org.freedesktop.portal.Desktop";
-const char* const kPath = "/org/freedesktop/portal/desktop";
-const char* const kInterface = "org.freedesktop.portal.Settings";
+using host::portal::kPath;
+const char* const kInterface = host::portal::kSettingsInterface;
 
-// Answers Settings.Read as the portal does: the value wrapped in two variants.
-class FakePortal : public QDBusVirtualObject {
- public:
-  uint scheme = 0;
-  int reads = 0;
-
-  QString introspect(const QString&) const override { return {}; }
-  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-    if (message.interface() != kInterface || message.member() != "Read") return false;
-    ++reads;
-    const auto args = message.arguments();
-    if (args.size() != 2 || args[0].toString() != "org.freedesktop.appearance" || args[1].toString() != "color-scheme") {
-      connection.send(message.createErrorReply("org.freedesktop.portal.Error.NotFound", "no such setting"));
-      return true;
-    }
-    const QDBusVariant inner(QVariant::fromValue(scheme));
-    connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner)))));
-    return true;
-  }
-};
-
-class PortalFixture : public ::testing::Test {
+class PortalFixture : public PortalBusTest {
  protected:
-  QProcess daemon;
-  QString address;
-  FakePortal portal;
-  std::optional<QDBusConnection> service;
-
-  void SetUp() override {
-    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
-    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(daemon.waitForStarted(5000));
-    ASSERT_TRUE(spinUntil([&] {
-      daemon.waitForReadyRead(50);
-      address += QString::fromUtf8(daemon.readAllStandardOutput());
-      return address.contains('\n');
-    }));
-    address = address.trimmed();
-    service = QDBusConnection::connectToBus(address, "fake-portal");
-    ASSERT_TRUE(service->isConnected());
-  }
-
-  bool offered = false;
-
+  void setScheme(uint scheme) { portal.values[QStringLiteral("org.freedesktop.appearance/color-scheme")] = scheme; }
   void offerPortal(uint scheme) {
-    portal.scheme = scheme;
-    if (std::exchange(offered, true)) return;
-    ASSERT_TRUE(service->registerVirtualObject(kPath, &portal));
-    ASSERT_TRUE(service->registerService(kService));
+    setScheme(scheme);
+    PortalBusTest::offerPortal();
   }
 
   void announce(const QString& group, const QString& key, uint value) {
-    portal.scheme = value;
+    setScheme(value);
     QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, "SettingChanged");
     signal << group << key << QVariant::fromValue(QDBusVariant(QVariant::fromValue(value)));
     ASSERT_TRUE(service->send(signal));
-  }
-
-  void TearDown() override {
-    if (service) {
-      service->unregisterObject(kPath);
-      QDBusConnection::disconnectFromBus("fake-portal");
-    }
-    if (daemon.state() != QProcess::NotRunning) {
-      daemon.terminate();
-      daemon.waitForFinished(3000);
-    }
   }
 };
 

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <thread>
 
-#include "host_fixture.h"
+#include "fake_portal.h"
 #include "linux/system_settings.h"
 
 using namespace vlm;
@@ -22,29 +22,6 @@ using namespace vlm::test;
 
 namespace {
 
-const char* const kService = "org.freedesktop.portal.Desktop";
-const char* const kPath = "/org/freedesktop/portal/desktop";
-const char* const kInterface = "org.freedesktop.portal.Settings";
-
-// Answers Settings.Read as the portal does: the value wrapped in two variants.
-class FakePortal : public QDBusVirtualObject {
- public:
-  QMap<QString, QVariant> values;  // "group/key" -> value
-
-  QString introspect(const QString&) const override { return {}; }
-  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-    if (message.interface() != kInterface || message.member() != "Read") return false;
-    const auto args = message.arguments();
-    const QString id = args.size() == 2 ? args[0].toString() + "/" + args[1].toString() : QString();
-    if (!values.contains(id)) {
-      connection.send(message.createErrorReply("org.freedesktop.portal.Error.NotFound", "no such setting"));
-      return true;
-    }
-    const QDBusVariant inner(values[id]);
-    connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(inner)))));
-    return true;
-  }
-};
 
 // A view that only records what it is handed.
 class RecordingView : public ViewController {
@@ -61,45 +38,12 @@ class RecordingView : public ViewController {
   MessengerPair pair{[](std::function<void()> task) { task(); }};
 };
 
-class SystemSettingsPortal : public ::testing::Test {
+class SystemSettingsPortal : public PortalBusTest {
  protected:
-  QProcess daemon;
-  QString address;
-  FakePortal portal;
-  std::optional<QDBusConnection> service;
-
-  void SetUp() override {
-    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
-    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(daemon.waitForStarted(5000));
-    ASSERT_TRUE(spinUntil([&] {
-      daemon.waitForReadyRead(50);
-      address += QString::fromUtf8(daemon.readAllStandardOutput());
-      return address.contains('\n');
-    }));
-    address = address.trimmed();
-    service = QDBusConnection::connectToBus(address, "fake-portal");
-    ASSERT_TRUE(service->isConnected());
-  }
-  void offerPortal() {
-    ASSERT_TRUE(service->registerVirtualObject(kPath, &portal));
-    ASSERT_TRUE(service->registerService(kService));
-  }
   // The portal's SettingChanged as QtDBus hands it to the watcher's slot: a queued call.
   void announce(SystemSettingsWatcher& watcher, const QString& group, const QString& key, const QVariant& value) {
     ASSERT_TRUE(QMetaObject::invokeMethod(&watcher, "onSettingChanged", Qt::QueuedConnection, Q_ARG(QString, group),
                                           Q_ARG(QString, key), Q_ARG(QDBusVariant, QDBusVariant(value))));
-  }
-  void TearDown() override {
-    if (service) {
-      service->unregisterObject(kPath);
-      QDBusConnection::disconnectFromBus("fake-portal");
-    }
-    QDBusConnection::disconnectFromBus("client");
-    if (daemon.state() != QProcess::NotRunning) {
-      daemon.terminate();
-      daemon.waitForFinished(3000);
-    }
   }
 };
 

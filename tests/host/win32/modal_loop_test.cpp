@@ -65,16 +65,6 @@ HWND ShownMenuWindow() {
   return found;
 }
 
-BOOL CALLBACK CancelDialog(HWND window, LPARAM found) {
-  wchar_t name[32] = {};
-  GetClassNameW(window, name, 32);
-  if (std::wstring(name) == L"#32770" && IsWindowVisible(window)) {
-    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-    *reinterpret_cast<bool*>(found) = true;
-  }
-  return TRUE;
-}
-
 }  // namespace
 
 TEST_F(ModalLoops, QuitInsideTheTrayMenuClosesOnlyAfterTheMenuReturned) {

@@ -226,21 +226,6 @@ TEST_F(Services, LaunchAtLoginWritesTheQuotedProgramPathAndReadsItBack) {
   RegCloseKey(key);
 }
 
-namespace {
-
-// Closes the dialog shown on this thread as a user pressing Cancel would.
-BOOL CALLBACK CancelDialog(HWND window, LPARAM found) {
-  wchar_t name[32] = {};
-  GetClassNameW(window, name, 32);
-  if (std::wstring(name) == L"#32770" && IsWindowVisible(window)) {
-    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-    *reinterpret_cast<bool*>(found) = true;
-  }
-  return TRUE;
-}
-
-}  // namespace
-
 TEST_F(Services, CancelledSaveDialogAnswersNull) {
   std::wstring proposed;
   std::wstring title;

@@ -116,6 +116,18 @@ struct HostFixture : public ::testing::Test {
   }
 };
 
+// Closes a dialog shown on this thread as a user pressing Cancel would (for EnumThreadWindows;
+// `found` points at a bool set when one was found).
+inline BOOL CALLBACK CancelDialog(HWND window, LPARAM found) {
+  wchar_t name[32] = {};
+  GetClassNameW(window, name, 32);
+  if (std::wstring(name) == L"#32770" && IsWindowVisible(window)) {
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    *reinterpret_cast<bool*>(found) = true;
+  }
+  return TRUE;
+}
+
 inline EncodableValue Map(std::initializer_list<std::pair<const char*, EncodableValue>> entries) {
   EncodableMap map;
   for (const auto& [key, value] : entries) map[EncodableValue(key)] = value;
