@@ -27,12 +27,17 @@ QString num(double x) {
   return fixed(x, 1);
 }
 
+}  // namespace
+
 const QLocale& english() {
   static const QLocale locale(QLocale::English, QLocale::UnitedStates);
   return locale;
 }
 
-}  // namespace
+bool systemUses24HourClock() {
+  // Without an AM/PM marker, Qt's "h" counts hours 0 to 23 as "H" does.
+  return !QLocale::system().timeFormat(QLocale::ShortFormat).contains(QLatin1Char('a'), Qt::CaseInsensitive);
+}
 
 QString formatBytes(double n) {
   const double v = clean(n);

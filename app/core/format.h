@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QMetaType>
+#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -40,6 +41,10 @@ SpeedParts formatTestSpeed(TestUnit unit, double megabitsPerSecond);
 QString formatMs(std::optional<double> ms);
 // "HH:mm" or "h:mm AP" (English AM/PM).
 QString formatClock(const QDateTime& time, bool use24Hour);
+// English month and weekday names, whatever the system's language.
+const QLocale& english();
+// The system's clock setting, for formatClock and formatWhen.
+bool systemUses24HourClock();
 // "Just now", "5 min ago", the clock for today (or a later date), "Yesterday <clock>",
 // "Mon <clock>" within a week, then "3 Mar" or "3 Mar 2025". Days count calendar dates.
 QString formatWhen(const QDateTime& time, bool use24Hour, bool withYear = false,

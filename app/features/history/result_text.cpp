@@ -11,10 +11,6 @@ namespace vlm::app {
 
 namespace {
 // Dates always use English names, whatever the system's language.
-const QLocale& english() {
-  static const QLocale l(QLocale::English, QLocale::UnitedStates);
-  return l;
-}
 const QString kDot = QStringLiteral(" \u00B7 ");
 }  // namespace
 
@@ -42,11 +38,6 @@ QString resultAsText(const SpeedTestResult& r, TestUnit unit, bool use24Hour) {
 QString resultHeading(const QDateTime& at, bool use24Hour) {
   const QDateTime local = at.toLocalTime();
   return english().toString(local.date(), QStringLiteral("dddd, d MMMM yyyy")) + kDot + formatClock(local, use24Hour);
-}
-
-bool clockIs24Hour() {
-  const QString f = QLocale::system().timeFormat(QLocale::ShortFormat);
-  return !f.contains(QLatin1Char('a'), Qt::CaseInsensitive);
 }
 
 QString ResultText::asText(const QVariant& result, int unit, bool use24Hour) const {

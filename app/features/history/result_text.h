@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include "core/format.h"
 #include "core/preference_enums.h"
 #include "data/speed_test_result.h"
 
@@ -20,8 +21,6 @@ QString resultAsText(const SpeedTestResult& result, TestUnit unit, bool use24Hou
 QString resultHeading(const QDateTime& at, bool use24Hour);
 // "Cloudflare", and " · <city>" when the result names its server.
 QString resultServerText(const std::optional<QString>& server);
-// Whether the system's short time format is a 24-hour one (no AM/PM marker).
-bool clockIs24Hour();
 
 class ResultText : public QObject {
   Q_OBJECT
@@ -34,7 +33,7 @@ class ResultText : public QObject {
   Q_INVOKABLE QString heading(const QDateTime& at, bool use24Hour) const { return resultHeading(at, use24Hour); }
   Q_INVOKABLE QString serverText(const QVariant& server) const;
   // Read when asked, so that a change of the system setting shows at the next open.
-  Q_INVOKABLE bool use24Hour() const { return clockIs24Hour(); }
+  Q_INVOKABLE bool use24Hour() const { return systemUses24HourClock(); }
   // Puts plain text on the system clipboard.
   Q_INVOKABLE void copy(const QString& text) const;
 };

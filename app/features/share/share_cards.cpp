@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "build_config.h"
+#include "core/format.h"
 #include "core/theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/app_logo.h"
@@ -34,11 +35,6 @@ QString siteHost() {
 }  // namespace card
 
 namespace {
-
-const QLocale& english() {
-  static const QLocale l(QLocale::English, QLocale::UnitedStates);
-  return l;
-}
 
 QColor withAlpha(QColor c, double opacity) {
   c.setAlphaF(float(c.alphaF() * opacity));

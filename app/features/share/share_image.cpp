@@ -15,6 +15,7 @@
 #include "build_config.h"
 #include "core/app_log.h"
 #include "core/detached.h"
+#include "core/format.h"
 #include "desktop/meter_channel.h"
 #include "desktop/share.h"
 #include "widgets/toast.h"
@@ -41,13 +42,7 @@ std::optional<CapturedImage> encodeImage(const QImage& image, bool withRgba) {
 }
 
 namespace {
-const QLocale& english() {
-  static const QLocale l(QLocale::English, QLocale::UnitedStates);
-  return l;
-}
 QString siteUrl() { return QString::fromUtf8(build::kSiteUrl); }
-// The system's clock setting: a short time pattern with "H" counts hours 0 to 23.
-bool uses24HourClock() { return QLocale::system().timeFormat(QLocale::ShortFormat).contains(QLatin1Char('H')); }
 }  // namespace
 
 ShareTexts ShareTexts::forResult(const SpeedTestResult& result) {
@@ -82,7 +77,7 @@ bool ShareImage::setResult(const QVariant& result, int unit) {
   }
   const SpeedTestResult r = result.value<SpeedTestResult>();
   const TestUnit u = unit == int(TestUnit::Mbs) ? TestUnit::Mbs : TestUnit::Mbps;
-  setCard(ResultCard(r, u, uses24HourClock()), ShareTexts::forResult(r));
+  setCard(ResultCard(r, u, systemUses24HourClock()), ShareTexts::forResult(r));
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include "core/format.h"
+
 namespace vlm::app {
 
 namespace {
@@ -13,8 +15,7 @@ int monthIndex(QDate d) { return d.year() * 12 + d.month() - 1; }
 }  // namespace
 
 QString englishDate(QDate date, const QString& format) {
-  static const QLocale english(QLocale::English, QLocale::UnitedStates);
-  return english.toString(date, format);
+  return english().toString(date, format);
 }
 
 UsageQuery::UsageQuery(QDate anchor, UsagePeriod period, std::optional<QDate> today, std::optional<DateRange> custom)

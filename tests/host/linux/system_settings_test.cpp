@@ -22,7 +22,6 @@ using namespace vlm::test;
 
 namespace {
 
-
 // A view that only records what it is handed.
 class RecordingView : public ViewController {
  public:

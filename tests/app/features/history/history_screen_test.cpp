@@ -186,6 +186,6 @@ TEST_F(HistoryScreenTest, CopyResultPutsTheResultTextOnTheClipboard) {
   QMetaObject::invokeMethod(copy, "triggered");
   rig->settle(300);
   const SpeedTestResult first = rig->history->items().last();
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), resultAsText(first, TestUnit::Mbps, clockIs24Hour()));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), resultAsText(first, TestUnit::Mbps, systemUses24HourClock()));
   EXPECT_EQ(Toasts::instance().text(), "Result copied");
 }
