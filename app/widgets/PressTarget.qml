@@ -13,7 +13,6 @@ Control {
     property int accessibleRole: Accessible.Button
     property string accessibleName: ""
     signal activated()
-    signal hovered(bool on)
     default property alias visual: holder.data
 
     focusPolicy: Qt.TabFocus
@@ -22,7 +21,6 @@ Control {
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height
     hoverEnabled: true
-    onHoveredChanged: target.hovered(hovered)
 
     contentItem: Item { id: holder }
 

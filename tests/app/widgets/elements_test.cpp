@@ -159,6 +159,25 @@ Column {
   EXPECT_EQ(probe->property("opened").toInt(), 3);
 }
 
+QStringList g_messages;
+
+TEST_F(ElementsTest, APressTargetLoadsWithoutWarningsAndReportsHover) {
+  // Shadowing a final member of Control printed a warning into every app log and bug report.
+  g_messages.clear();
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    g_messages << m;
+  });
+  QQuickItem* item = make(R"(
+import QtQuick
+import Velmora
+PressTarget { Rectangle { width: 40; height: 40 } }
+)");
+  qInstallMessageHandler(previous);
+  ASSERT_TRUE(item);
+  EXPECT_TRUE(g_messages.filter("overridden").isEmpty()) << g_messages.join('\n').toStdString();
+  EXPECT_FALSE(item->property("hovered").toBool());
+}
+
 TEST_F(ElementsTest, AnIconWithoutAColourTakesTheThemesTextColourAndFollowsIt) {
   AppTheme& theme = AppTheme::instance();
   theme.setThemeMode(ThemeMode::Light);
