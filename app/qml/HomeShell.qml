@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates as T
 import Velmora
 
 // The app's home: five pages behind a sidebar (wide windows), a rail (middle widths) or a
@@ -120,7 +121,11 @@ FocusScope {
         }
     }
 
+    // In the popup layer, above an open dialog's dimmed and blurred backdrop: a message about
+    // what the dialog did must stay readable.
     Toast {
+        // Read again once the shell is in a window: the layer belongs to the window.
+        parent: home.Window.window ? home.T.Overlay.overlay : home
         bottomMargin: home.bottomBar ? 72 + 16 : 16
     }
 

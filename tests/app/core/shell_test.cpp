@@ -222,3 +222,13 @@ TEST(BootSequenceTest, NotificationStepDoesNotOverlapAndNeedsTheShellOnScreen) {
 }
 
 }  // namespace
+
+TEST_F(ShellTest, TheToastLivesInThePopupLayerAboveDialogs) {
+  // A dialog blurs and dims everything under the popup layer; a message about what the dialog
+  // did must not be under it.
+  auto* toast = qobject_cast<QQuickItem*>(vlm::testing::findNamed(context.quickWindow.contentItem(), "toast"));
+  ASSERT_NE(toast, nullptr);
+  ASSERT_NE(toast->parentItem(), nullptr);
+  EXPECT_STREQ(toast->parentItem()->metaObject()->className(), "QQuickOverlay");
+  EXPECT_FALSE(shell->isAncestorOf(toast));
+}
