@@ -27,9 +27,13 @@ std::optional<size_t> RgbaByteCount(int64_t width, int64_t height) {
   return static_cast<size_t>(w * h * 4);
 }
 
-bool HasRgbaPixels(const ByteList& rgba, int64_t width, int64_t height) {
+bool HasRgbaPixels(size_t byteCount, int64_t width, int64_t height) {
   const auto need = RgbaByteCount(width, height);
-  return need && rgba.size() >= *need;
+  return need && byteCount >= *need;
+}
+
+bool HasRgbaPixels(const ByteList& rgba, int64_t width, int64_t height) {
+  return HasRgbaPixels(rgba.size(), width, height);
 }
 
 void Premultiply(uint8_t* p, size_t size) {

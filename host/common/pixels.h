@@ -14,6 +14,7 @@ std::optional<size_t> RgbaByteCount(int64_t width, int64_t height);
 // True when both sides are positive and `rgba` holds at least width x height x 4 bytes
 // (bytes beyond that are ignored).
 bool HasRgbaPixels(const ByteList& rgba, int64_t width, int64_t height);
+bool HasRgbaPixels(size_t byteCount, int64_t width, int64_t height);
 
 // Straight to premultiplied alpha, channel = round(channel x alpha / 255). Works on RGBA and
 // BGRA alike (the alpha is the fourth byte); `size` is rounded down to whole pixels.

@@ -282,7 +282,7 @@ void DesktopIntegration::ShowTrayMenu() {
 }
 
 HICON CreateIconFromRgba(int size, const ByteList& rgba) {
-  if (!HasPixels(size, size, rgba.size())) return nullptr;
+  if (!HasRgbaPixels(rgba.size(), size, size)) return nullptr;
   BITMAPV5HEADER header{};
   header.bV5Size = sizeof(header);
   header.bV5Width = size;

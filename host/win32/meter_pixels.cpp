@@ -6,13 +6,8 @@
 
 namespace vlm::win32 {
 
-bool HasPixels(int width, int height, size_t byteCount) {
-  if (width <= 0 || height <= 0) return false;
-  return byteCount / 4 / static_cast<size_t>(width) >= static_cast<size_t>(height);
-}
-
 Bytes RgbaToPremultipliedBgra(const uint8_t* rgba, size_t size, int width, int height) {
-  if (!HasPixels(width, height, size)) return {};
+  if (!vlm::host::HasRgbaPixels(size, width, height)) return {};
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
   Bytes out(n * 4);
   for (size_t i = 0; i < n; ++i) {
@@ -27,7 +22,7 @@ Bytes RgbaToPremultipliedBgra(const uint8_t* rgba, size_t size, int width, int h
 }
 
 Bytes RgbaToBgra(const uint8_t* rgba, size_t size, int width, int height) {
-  if (!HasPixels(width, height, size)) return {};
+  if (!vlm::host::HasRgbaPixels(size, width, height)) return {};
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
   Bytes out(rgba, rgba + n * 4);
   vlm::host::SwapRedBlue(out.data(), out.size());

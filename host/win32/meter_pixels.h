@@ -9,9 +9,6 @@ namespace vlm::win32 {
 
 using Bytes = std::vector<uint8_t>;
 
-// True when width and height are positive and rgba holds at least width x height x 4 bytes.
-bool HasPixels(int width, int height, size_t byteCount);
-
 // Straight RGBA -> premultiplied B, G, R, A in the same row order (c x a / 255, rounded
 // down). Bytes beyond width x height x 4 are ignored. Empty when the input is too short.
 Bytes RgbaToPremultipliedBgra(const uint8_t* rgba, size_t size, int width, int height);

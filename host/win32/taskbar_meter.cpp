@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "common/pixels.h"
 #include "dpi_functions.h"
 #include "registry.h"
 #include "uia_client.h"
@@ -485,7 +486,7 @@ TaskbarMeter::~TaskbarMeter() {
 }
 
 void TaskbarMeter::SetFrame(int width, int height, Bytes pixels) {
-  if (!HasPixels(width, height, pixels.size())) return;
+  if (!vlm::host::HasRgbaPixels(pixels.size(), width, height)) return;
   {
     std::lock_guard<std::mutex> lock(state_->frameLock);
     state_->pendingPixels = std::move(pixels);

@@ -2,6 +2,7 @@
 // text, the interface reply and text conversion.
 #include <gtest/gtest.h>
 
+#include "common/pixels.h"
 #include "interface_table.h"
 #include "meter_pixels.h"
 #include "system_services.h"
@@ -27,7 +28,7 @@ TEST(MeterPixels, RefusesBadSizesAndIgnoresExtraBytes) {
   EXPECT_TRUE(RgbaToPremultipliedBgra(fifteen.data(), fifteen.size(), -1, -1).empty());
   const Bytes twenty(20, 255);
   EXPECT_EQ(RgbaToPremultipliedBgra(twenty.data(), twenty.size(), 2, 2).size(), 16u);
-  EXPECT_FALSE(HasPixels(1 << 20, 1 << 20, 16));
+  EXPECT_FALSE(vlm::host::HasRgbaPixels(size_t{16}, 1 << 20, 1 << 20));
 }
 
 TEST(MeterPixels, HoverFillsTransparentPixelsAndKeepsOpaqueOnes) {
