@@ -14,6 +14,7 @@
 #include "core/data_dir.h"
 #include "desktop/host_call.h"
 #include "desktop/meter_images.h"
+#include "desktop/tick_math.h"
 
 namespace vlm::app {
 
@@ -232,34 +233,19 @@ QCoro::Task<> DesktopMeter::tick() {
   const NetSnapshot& snap = *read;
 
   const int64_t now = nowMicros();
-  double dt = double(now - s_.lastMicros) / 1'000'000.0;
+  const double dt = tickSeconds(s_.lastMicros, now);
   s_.lastMicros = now;
-  if (!(dt > 0.05)) dt = 1.0;  // also NaN
 
-  int64_t wifiRx = 0, wifiTx = 0, mobileRx = 0, mobileTx = 0;
+  const TickBytes bytes = tickBytes(s_.prev, snap.counters);
   QHash<QString, IfCounters> next;
   next.reserve(qsizetype(snap.counters.size()));
-  for (const IfCounters& c : snap.counters) {
-    if (auto it = s_.prev.constFind(c.luid); it != s_.prev.cend()) {
-      // A counter that went backwards (reset, reconnection) counts nothing this tick.
-      const int64_t drx = c.rx < it->rx ? 0 : c.rx - it->rx;
-      const int64_t dtx = c.tx < it->tx ? 0 : c.tx - it->tx;
-      if (c.kind == LinkKind::mobile) {
-        mobileRx = addBytes(mobileRx, drx);
-        mobileTx = addBytes(mobileTx, dtx);
-      } else {
-        wifiRx = addBytes(wifiRx, drx);
-        wifiTx = addBytes(wifiTx, dtx);
-      }
-    }
-    next.insert(c.luid, c);
-  }
+  for (const IfCounters& c : snap.counters) next.insert(c.luid, c);
   s_.prev = std::move(next);
   s_.net = snap.net;
-  s_.down = double(addBytes(wifiRx, mobileRx)) / dt;
-  s_.up = double(addBytes(wifiTx, mobileTx)) / dt;
+  s_.down = double(bytes.rx()) / dt;
+  s_.up = double(bytes.tx()) / dt;
 
-  store_->add(todayKey(), wifiRx, wifiTx, mobileRx, mobileTx);
+  store_->add(todayKey(), bytes.wifiRx, bytes.wifiTx, bytes.mobileRx, bytes.mobileTx);
 
   const LiveSample sample{s_.down, s_.up, s_.net, false};
   QMetaObject::invokeMethod(this, [this, sample] { Q_EMIT liveSample(sample); }, Qt::QueuedConnection);
