@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QThread>
@@ -12,6 +10,7 @@
 
 #include "core/background.h"
 #include "core/coalescing_writer.h"
+#include "core/data_file.h"
 #include "core/detached.h"
 #include "core/data_dir.h"
 
@@ -102,12 +101,6 @@ void messageHook(QtMsgType type, const QMessageLogContext& context, const QStrin
   std::abort();
 }
 
-void writeInPlace(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-    throw std::runtime_error(file.errorString().toStdString());
-}
-
 }  // namespace
 
 void reportUncaught(std::exception_ptr error) {
@@ -134,9 +127,12 @@ QCoro::Task<> AppLog::init() { return init(desktopDataDir()); }
 namespace {
 
 struct PreviousRun {
-  bool ok = false;       // the folder exists and the file, if any, could be read
-  bool existed = false;  // there was a file
+  bool ok = false;       // the folder exists and the file, if any, could be read or set aside
+  bool existed = false;  // there was a file to take lines from
   QStringList lines;     // its last lines
+  int skipped = 0;       // lines that were not valid UTF-8 (a cut-off tail, a damaged byte)
+  QString setAside;      // why an unusable file was moved out of the way; empty when it was not
+  QString problem;       // why the file could be neither read nor set aside
 };
 
 // Kept out of the coroutine body: g++ 12 mishandles lambda temporaries with captures there.
@@ -144,23 +140,38 @@ QCoro::Task<PreviousRun> readPreviousRun(const QString& folder, const QString& p
   return runInBackground([folder, path]() -> PreviousRun {
     PreviousRun r;
     if (!QDir().mkpath(folder)) return r;
-    if (!QFileInfo::exists(path)) {
+    const DataFileRead read = readDataFile(path, false);
+    if (read.state == DataFileRead::State::Missing) {
       r.ok = true;
       return r;
     }
+    if (read.state == DataFileRead::State::Damaged) {
+      // Not a file we can take lines from (a link, FIFO, folder, unreadable, huge): move it
+      // out of the way and start a new one; when it cannot be moved, never overwrite it.
+      if (moveAsideDamaged(path)) {
+        r.ok = true;
+        r.setAside = read.problem;
+      } else {
+        r.problem = read.problem;
+      }
+      return r;
+    }
     r.existed = true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return r;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return r;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) return r;
-    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-    if (!bytes.isEmpty()) r.lines = text.split(QLatin1Char('\n'));
-    for (QString& l : r.lines)
-      if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
-    if (r.lines.size() > AppLog::kKeptPreviousLines) r.lines = r.lines.mid(r.lines.size() - AppLog::kKeptPreviousLines);
+    QList<QByteArray> raw = read.bytes.split('\n');
+    if (read.bytes.endsWith('\n')) raw.removeLast();
+    if (read.bytes.isEmpty()) raw.clear();
+    // Undecodable lines are damage to skip (a write cut off mid-character), not a reason to
+    // stop logging to the file.
+    QStringList lines;
+    for (QByteArray& b : raw) {
+      if (b.endsWith('\r')) b.chop(1);
+      QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+      QString line = utf8.decode(b);
+      if (utf8.hasError()) ++r.skipped;
+      else lines.append(std::move(line));
+    }
+    if (lines.size() > AppLog::kKeptPreviousLines) lines = lines.mid(lines.size() - AppLog::kKeptPreviousLines);
+    r.lines = std::move(lines);
     r.ok = true;
     return r;
   });
@@ -173,6 +184,8 @@ QCoro::Task<> AppLog::init(QString folder) {
   const PreviousRun previous = co_await readPreviousRun(folder, path);
   if (!previous.ok) {
     filePath_.clear();
+    if (!previous.problem.isEmpty())
+      w(QStringLiteral("Log file could not be read (%1) nor set aside: logging in memory only").arg(previous.problem));
     co_return;
   }
   if (previous.existed) {
@@ -181,11 +194,17 @@ QCoro::Task<> AppLog::init(QString folder) {
     Q_EMIT linesChanged();
   }
   openFile(path);
+  if (!previous.setAside.isEmpty())
+    w(QStringLiteral("Log file could not be read (%1): kept aside, new log started").arg(previous.setAside));
+  if (previous.skipped > 0)
+    w(QStringLiteral("Log file had %1 damaged line(s): skipped").arg(previous.skipped));
 }
 
 void AppLog::openFile(const QString& path) {
   filePath_ = path;
-  writer_ = std::make_unique<CoalescingWriter>([path](const QByteArray& bytes) { writeInPlace(path, bytes); });
+  // A temporary file renamed over the log: a cut-off write (full disk, a kill) leaves the
+  // previous log whole, and a link planted under its name is replaced, not written through.
+  writer_ = std::make_unique<CoalescingWriter>([path](const QByteArray& bytes) { writeDataFile(path, bytes); });
 }
 
 void AppLog::installHooks() {

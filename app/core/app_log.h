@@ -1,7 +1,7 @@
 #pragma once
 // AppLog: the app's own log. One instance per process keeps the last 600 lines in memory and
-// mirrors them into "app_log.txt" in the data folder: rewritten whole, in place, 2 s after the
-// last change, or on the next turn of the event loop after an error. The tail of the previous
+// mirrors them into "app_log.txt" in the data folder: rewritten whole (a temporary file renamed
+// over it) 2 s after the last change, or on the next turn of the event loop after an error. The tail of the previous
 // run's file is kept, followed by a marker line. installHooks routes Qt's messages, uncaught
 // exceptions of detached tasks and std::terminate into the log.
 //

@@ -20,17 +20,19 @@ QString desktopDataDir();
 // when unset); kept separate so that it can be checked on every platform.
 QString windowsDataDir(const QString& appData, const QString& userProfile);
 
-// Renames an existing file to "<path>.damaged-<ms since 1970>". Never fails: when the
-// rename does not work the file stays where it is.
+// Renames whatever is at path to "<path>.damaged-<ms since 1970>" (moveAsideDamaged). Never
+// fails: when the rename does not work the file stays where it is.
 void setAsideDamaged(const QString& path);
 
 // The start-up check of the preferences file in `folder`: sets the file aside and returns
-// true when it is not a JSON object (empty or malformed text included). Returns false when
-// it is missing, a JSON object, or cannot be read (left alone then).
+// true when it is not a JSON object (empty or malformed text included) or cannot be taken in
+// at all (unreadable, not UTF-8, not a regular file, too large). Returns false when it is
+// missing or a JSON object.
 bool setAsideDamagedPreferences(const QString& folder);
 
-// Writes `bytes` to path + ".tmp" (creating the folder first), flushes it to disk and
-// renames it over `path`. Throws std::runtime_error naming the file and the cause.
+// Writes `bytes` to path + ".tmp" (created fresh, creating the folder first), flushes it to
+// disk and renames it over `path` (writeDataFile). Throws std::runtime_error naming the file
+// and the cause.
 void saveFileAtomically(const QString& path, const QByteArray& bytes);
 
 }  // namespace vlm::app

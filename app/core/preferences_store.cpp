@@ -1,8 +1,6 @@
 #include "core/preferences_store.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QTimer>
@@ -12,6 +10,7 @@
 #include "core/app_log.h"
 #include "core/background.h"
 #include "core/coalescing_writer.h"
+#include "core/data_file.h"
 
 namespace vlm::app {
 
@@ -20,23 +19,27 @@ namespace {
 struct FileRead {
   QJsonObject values;
   QString problem;  // why the file's content was not used; empty when it was (or was missing)
+  bool keptInPlace = false;  // a file that was not used is still at the path
 };
 
 // Not a coroutine: g++ 12 mishandles lambda temporaries with captures in coroutine bodies.
 QCoro::Task<FileRead> readFile(const QString& path) {
   return runInBackground([path]() -> FileRead {
     FileRead r;
-    if (!QFileInfo::exists(path)) return r;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-      r.problem = file.errorString();
-      return r;
+    const DataFileRead read = readDataFile(path);
+    if (read.state == DataFileRead::State::Missing) return r;
+    if (read.state == DataFileRead::State::Damaged) {
+      r.problem = read.problem;
+    } else {
+      QJsonParseError err{};
+      const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &err);
+      if (err.error != QJsonParseError::NoError) r.problem = err.errorString();
+      else if (!doc.isObject()) r.problem = QStringLiteral("not a JSON object");
+      else r.values = doc.object();
     }
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &err);
-    if (err.error != QJsonParseError::NoError) r.problem = err.errorString();
-    else if (!doc.isObject()) r.problem = QStringLiteral("not a JSON object");
-    else r.values = doc.object();
+    // The start-up check sets such a file aside before the load; this catches one that
+    // appeared since or that it could not move.
+    if (!r.problem.isEmpty()) r.keptInPlace = !moveAsideDamaged(path);
     return r;
   });
 }
@@ -46,18 +49,33 @@ QCoro::Task<FileRead> readFile(const QString& path) {
 PreferencesStore::PreferencesStore(QString folder, QObject* parent)
     : QObject(parent), folder_(folder), path_(QDir(folder).filePath(QLatin1String(kFileName))) {
   const QString path = path_;
-  writer_ = std::make_unique<CoalescingWriter>([path](const QByteArray& bytes) { saveFileAtomically(path, bytes); });
+  writer_ = std::make_unique<CoalescingWriter>([path](const QByteArray& bytes) { writeDataFile(path, bytes); });
+  connect(writer_.get(), &CoalescingWriter::written, this, &PreferencesStore::noteWriteResult);
+}
+
+void PreferencesStore::noteWriteResult() {
+  const QString error = writer_->lastError();
+  // One line per streak of failures: a folder in place of the file fails every write.
+  if (!error.isEmpty() && !writeFailing_) AppLog::instance().w(QStringLiteral("Saving settings failed: ") + error);
+  writeFailing_ = !error.isEmpty();
 }
 
 PreferencesStore::~PreferencesStore() {
-  if (writeQueued_) writer_->writeBlocking(QJsonDocument(values_).toJson(QJsonDocument::Indented));
+  if (writeQueued_ && !writesBlocked_) writer_->writeBlocking(QJsonDocument(values_).toJson(QJsonDocument::Indented));
   writer_.reset();  // its destructor finishes the writes
 }
 
 QCoro::Task<> PreferencesStore::load() {
   const FileRead read = co_await readFile(path_);
-  if (!read.problem.isEmpty())
-    AppLog::instance().w(QStringLiteral("Settings file could not be read (%1): starting with defaults").arg(read.problem));
+  if (read.keptInPlace) {
+    // Never overwrite settings that were not read: changes stay in memory for this run.
+    writesBlocked_ = true;
+    AppLog::instance().w(
+        QStringLiteral("Settings file could not be read (%1) nor set aside: settings are not saved in this run")
+            .arg(read.problem));
+  } else if (!read.problem.isEmpty()) {
+    AppLog::instance().w(QStringLiteral("Settings file was damaged (%1): kept aside, settings reset").arg(read.problem));
+  }
   for (auto it = read.values.begin(); it != read.values.end(); ++it)
     if (!touchedBeforeLoad_.contains(it.key())) values_.insert(it.key(), it.value());
   touchedBeforeLoad_.clear();
@@ -139,6 +157,7 @@ void PreferencesStore::scheduleWrite() {
 void PreferencesStore::writeNow() {
   if (!writeQueued_) return;
   writeQueued_ = false;
+  if (writesBlocked_) return;
   writer_->submit(QJsonDocument(values_).toJson(QJsonDocument::Indented));
 }
 
@@ -147,6 +166,9 @@ QCoro::Task<> PreferencesStore::flush() {
   co_await writer_->flush();
 }
 
-QString PreferencesStore::lastWriteError() const { return writer_->lastError(); }
+QString PreferencesStore::lastWriteError() const {
+  if (writesBlocked_) return QStringLiteral("the settings file could not be read and is not overwritten");
+  return writer_->lastError();
+}
 
 }  // namespace vlm::app

@@ -33,7 +33,8 @@ class PreferencesStore : public QObject {
 
   // Reads the file once. A missing file, or one that is not a JSON object, gives an empty
   // store (the start-up check has already set a damaged file aside). Changes made before the
-  // load finished win over the file's values; nothing is written before the load.
+  // load finished win over the file's values; nothing is written before the load. A file that
+  // could be neither read nor set aside is never overwritten: changes then stay in memory.
   QCoro::Task<> load();
   // The start-up's two steps in one: sets a damaged file aside (setAsideDamagedPreferences),
   // logging the warning "Settings file was damaged: kept aside, settings reset", then loads.
@@ -66,6 +67,7 @@ class PreferencesStore : public QObject {
   void put(const QString& key, const QJsonValue& value);
   void scheduleWrite();
   void writeNow();
+  void noteWriteResult();
 
   QString folder_;
   QString path_;
@@ -74,6 +76,8 @@ class PreferencesStore : public QObject {
   bool loaded_ = false;
   bool writeQueued_ = false;
   bool writeAfterLoad_ = false;
+  bool writesBlocked_ = false;
+  bool writeFailing_ = false;
   std::unique_ptr<CoalescingWriter> writer_;
 };
 

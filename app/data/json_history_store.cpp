@@ -1,13 +1,12 @@
 #include "data/json_history_store.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 
 #include "core/app_log.h"
 #include "core/background.h"
-#include "core/data_dir.h"
+#include "core/data_file.h"
 
 namespace vlm::app {
 
@@ -18,11 +17,12 @@ JsonHistoryStore::JsonHistoryStore(QString file, std::vector<json::Object> rows)
 
 QCoro::Task<std::shared_ptr<JsonHistoryStore>> JsonHistoryStore::open(QString file) {
   std::vector<json::Object> rows;
-  if (QFileInfo::exists(file)) {
+  bool keptUnread = false;
+  const DataFileRead read = readDataFile(file);
+  if (read.state != DataFileRead::State::Missing) {
     try {
-      QFile f(file);
-      if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(f.errorString().toStdString());
-      const json::Value doc = json::parse(f.readAll());
+      if (read.state == DataFileRead::State::Damaged) throw std::runtime_error(read.problem.toStdString());
+      const json::Value doc = json::parse(read.bytes);
       if (!doc.isArray()) throw std::runtime_error("not a JSON array");
       for (const json::Value& v : doc.array()) {
         if (!v.isObject()) throw std::runtime_error("a row is not an object");
@@ -31,11 +31,16 @@ QCoro::Task<std::shared_ptr<JsonHistoryStore>> JsonHistoryStore::open(QString fi
       }
     } catch (const std::exception& e) {
       rows.clear();
-      AppLog::instance().w(QStringLiteral("History file set aside: %1").arg(QString::fromUtf8(e.what())));
-      setAsideDamaged(file);
+      keptUnread = !moveAsideDamaged(file);
+      AppLog::instance().w(keptUnread ? QStringLiteral("History file could not be read (%1) nor set aside: results are "
+                                                       "not saved in this run")
+                                            .arg(QString::fromUtf8(e.what()))
+                                      : QStringLiteral("History file set aside: %1").arg(QString::fromUtf8(e.what())));
     }
   }
-  co_return std::shared_ptr<JsonHistoryStore>(new JsonHistoryStore(std::move(file), std::move(rows)));
+  auto store = std::shared_ptr<JsonHistoryStore>(new JsonHistoryStore(std::move(file), std::move(rows)));
+  store->keptUnread_ = keptUnread;
+  co_return store;
 }
 
 QCoro::Task<QList<SpeedTestResult>> JsonHistoryStore::all() const {
@@ -54,13 +59,33 @@ QByteArray JsonHistoryStore::encode() const {
   return json::write(json::Value::array(std::move(array)));
 }
 
-QCoro::Task<SpeedTestResult> JsonHistoryStore::insert(SpeedTestResult result) {
+qint64 JsonHistoryStore::nextId() const {
   qint64 top = 0;
+  std::vector<qint64> used;
+  used.reserve(rows_.size());
   for (const json::Object& row : rows_) {
     const json::Value* id = json::find(row, QStringLiteral("id"));
-    if (id && id->isInteger()) top = std::max(top, id->integer());
+    if (id && id->isInteger()) {
+      top = std::max(top, id->integer());
+      used.push_back(id->integer());
+    }
   }
-  const qint64 id = top + 1;
+  if (top < std::numeric_limits<qint64>::max()) return top + 1;
+  // The largest id is taken: one more would wrap to a negative id shared by every later
+  // result. The smallest free positive id keeps each id unique; there always is one, since
+  // the rows are far fewer than the ids.
+  std::sort(used.begin(), used.end());
+  qint64 candidate = 1;
+  for (const qint64 id : used) {
+    if (id < candidate) continue;
+    if (id > candidate) break;
+    ++candidate;
+  }
+  return candidate;
+}
+
+QCoro::Task<SpeedTestResult> JsonHistoryStore::insert(SpeedTestResult result) {
+  const qint64 id = nextId();
   json::Object row;
   if (result.id()) {
     // A restored result keeps "id" where it was (first), with the new value.
@@ -81,7 +106,8 @@ QCoro::Task<SpeedTestResult> JsonHistoryStore::insert(SpeedTestResult result) {
 QCoro::Task<void> JsonHistoryStore::remove(qint64 id) {
   std::erase_if(rows_, [id](const json::Object& row) {
     const json::Value* v = json::find(row, QStringLiteral("id"));
-    return v && v->isNumber() && v->number() == static_cast<double>(id);
+    // Compared as integers: as doubles, ids above 2^53 that differ would match.
+    return v && v->isInteger() && v->integer() == id;
   });
   QCoro::Task<void> saving = save();
   co_await saving;
@@ -102,9 +128,19 @@ QCoro::Task<void> JsonHistoryStore::save() {
   // The rows as they are when this write runs, so a queued write may carry later changes.
   const QByteArray bytes = encode();
   const QString path = file_;
+  if (keptUnread_) {
+    if (dataFileEntryExists(path)) {
+      mine.resolve(true);
+      throw std::runtime_error(
+          QStringLiteral("Could not save %1: it could not be read nor set aside, so it is not overwritten")
+              .arg(path)
+              .toStdString());
+    }
+    keptUnread_ = false;  // gone since: the path is free again
+  }
   // The task is made outside the co_await expression: g++ 12 destroys temporaries captured
   // there twice.
-  auto write = [path, bytes] { saveFileAtomically(path, bytes); };
+  auto write = [path, bytes] { writeDataFile(path, bytes); };
   QCoro::Task<void> writing = runInBackground(std::move(write));
   try {
     co_await writing;

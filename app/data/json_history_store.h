@@ -19,8 +19,9 @@ class JsonHistoryStore : public std::enable_shared_from_this<JsonHistoryStore> {
  public:
   static constexpr char kFileName[] = "speed_tests.json";
 
-  // Reads the file. A missing file is an empty history; a damaged one is set aside and the
-  // history starts empty.
+  // Reads the file. A missing file is an empty history; a damaged one (also unreadable, not a
+  // regular file, too large, not UTF-8) is set aside and the history starts empty. When it
+  // cannot be set aside, writes fail rather than replace it.
   static QCoro::Task<std::shared_ptr<JsonHistoryStore>> open(QString file);
 
   // Every result, newest first.
@@ -39,10 +40,13 @@ class JsonHistoryStore : public std::enable_shared_from_this<JsonHistoryStore> {
  private:
   JsonHistoryStore(QString file, std::vector<json::Object> rows);
   QCoro::Task<void> save();
+  // One more than the largest id; once that is the largest 64-bit value, the smallest free one.
+  qint64 nextId() const;
 
   QString file_;
   std::vector<json::Object> rows_;
   Deferred<bool> saving_;  // the tail of the chain of writes
+  bool keptUnread_ = false;  // a damaged file could not be set aside: writes must not replace it
 };
 
 }  // namespace vlm::app

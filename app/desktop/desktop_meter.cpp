@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 
+#include "core/app_log.h"
 #include "core/byte_count.h"
 #include "core/detached.h"
 #include "core/format.h"
@@ -268,7 +269,14 @@ QCoro::Task<> DesktopMeter::flush() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) addLog(QStringLiteral("Saving usage failed: ") + errorText(failure));
+  if (failure) {
+    const QString line = QStringLiteral("Saving usage failed: ") + errorText(failure);
+    addLog(line);
+    // The meter's own log is memory only; a bug report needs the failure in the app log,
+    // once per streak (a full disk fails every 30 s).
+    if (!saveFailing_) AppLog::instance().w(line);
+  }
+  saveFailing_ = static_cast<bool>(failure);
 }
 
 QCoro::Task<> DesktopMeter::answerAboutToQuit(std::shared_ptr<MethodResult> pending) {

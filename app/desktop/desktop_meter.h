@@ -208,6 +208,7 @@ class DesktopMeter : public QObject {
   State s_;
   MeterLog log_;
   std::unique_ptr<DesktopUsageStore> store_;
+  bool saveFailing_ = false;  // the last save of usage failed (one app-log line per streak)
   Options options_;
   ReadCounters readCounters_;
   std::unique_ptr<MethodChannel> channel_;

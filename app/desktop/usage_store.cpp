@@ -2,19 +2,19 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThreadPool>
 #include <cmath>
+#include <stdexcept>
 #include <optional>
 
 #include "core/background.h"
 #include "core/byte_count.h"
 #include "core/format.h"
 #include "core/data_dir.h"
+#include "core/data_file.h"
 
 namespace vlm::app {
 
@@ -24,12 +24,11 @@ DesktopUsageStore::DesktopUsageStore(QString file, Writer write)
 }
 
 void DesktopUsageStore::load() {
-  if (!QFileInfo::exists(file_)) return;
+  const DataFileRead read = readDataFile(file_);
+  if (read.state == DataFileRead::State::Missing) return;
   bool ok = false;
-  QFile f(file_);
-  if (f.open(QIODevice::ReadOnly)) {
-    const QByteArray bytes = f.readAll();
-    f.close();
+  if (read.state == DataFileRead::State::Read) {
+    const QByteArray& bytes = read.bytes;
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
     if (err.error == QJsonParseError::NoError && doc.isObject()) {
@@ -57,7 +56,9 @@ void DesktopUsageStore::load() {
   }
   if (!ok) {
     days_.clear();
-    setAsideDamaged(file_);
+    // A file that could not be moved away is never overwritten: it may hold the only copy
+    // of the user's counts.
+    keptUnread_ = !moveAsideDamaged(file_);
   }
 }
 
@@ -94,6 +95,16 @@ QCoro::Task<> DesktopUsageStore::save() {
   // Loop: another waiter may have taken the writer slot first.
   while (writing_) co_await WriterIdle{this};
   if (!dirty_) co_return;
+  if (keptUnread_) {
+    if (!dataFileEntryExists(file_)) {
+      keptUnread_ = false;  // gone since: the path is free again
+    } else {
+      throw std::runtime_error(
+          QStringLiteral("Could not save %1: it could not be read nor set aside, so it is not overwritten")
+              .arg(file_)
+              .toStdString());
+    }
+  }
   const QByteArray bytes = serialise();
   dirty_ = false;
   writing_ = true;

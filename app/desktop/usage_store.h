@@ -21,8 +21,9 @@ namespace vlm::app {
 
 class DesktopUsageStore {
  public:
-  // Loads `file` at once. A file that cannot be read as usage is set aside
-  // ("usage.json.damaged-<ms>") and the store starts empty.
+  // Loads `file` at once. A file that cannot be read as usage (unreadable, not a regular file,
+  // too large, not UTF-8, not usage) is set aside ("usage.json.damaged-<ms>") and the store
+  // starts empty; when it cannot be set aside, saves fail rather than overwrite it.
   // `write` puts the bytes in place (default: saveFileAtomically, ".tmp" then rename); it
   // runs on a pool thread.
   using Writer = std::function<void(const QString& path, const QByteArray& bytes)>;
@@ -79,6 +80,7 @@ class DesktopUsageStore {
   std::map<QString, std::array<int64_t, 4>> days_;
   bool dirty_ = false;
   bool writing_ = false;
+  bool keptUnread_ = false;  // a damaged file could not be set aside: saves must not replace it
   std::vector<std::coroutine_handle<>> waiters_;
   std::shared_ptr<InFlight> inFlight_;
 };

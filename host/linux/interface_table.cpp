@@ -128,6 +128,7 @@ std::string sysfsDevType(const std::string& name) {
 struct DumpedLink {
   InterfaceRow row;
   LinkFacts facts;
+  std::string address;  // hardware address bytes, empty when the link has none
   bool hasParent = false;
   uint8_t operState = IF_OPER_UNKNOWN;
   unsigned flags = 0;
@@ -145,6 +146,9 @@ DumpedLink parseLink(const nlmsghdr* h) {
     switch (rta->rta_type) {
       case IFLA_IFNAME:
         link.row.name = attributeText(rta);
+        break;
+      case IFLA_ADDRESS:
+        link.address.assign(static_cast<const char*>(RTA_DATA(rta)), RTA_PAYLOAD(rta));
         break;
       case IFLA_OPERSTATE:
         if (RTA_PAYLOAD(rta) >= 1) link.operState = *static_cast<const uint8_t*>(RTA_DATA(rta));
@@ -299,8 +303,17 @@ int32_t IanaInterfaceType(const LinkFacts& link) {
   }
 }
 
-uint64_t InterfaceLuid(int32_t ianaType, int ifindex) {
-  return (static_cast<uint64_t>(static_cast<uint16_t>(ianaType)) << 48) | static_cast<uint32_t>(ifindex);
+uint64_t InterfaceLuid(int32_t ianaType, int ifindex, std::string_view name, std::string_view hardwareAddress) {
+  // FNV-1a over the name and the address, folded to the 16 free bits.
+  uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](std::string_view bytes) {
+    for (const unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  };
+  mix(name);
+  mix(std::string_view("\0", 1));
+  mix(hardwareAddress);
+  const uint64_t tag = (h ^ (h >> 16) ^ (h >> 32) ^ (h >> 48)) & 0xFFFF;
+  return (static_cast<uint64_t>(static_cast<uint16_t>(ianaType)) << 48) | (tag << 32) | static_cast<uint32_t>(ifindex);
 }
 
 InterfaceReader::~InterfaceReader() { closeSocket(); }
@@ -354,7 +367,7 @@ InterfaceTable InterfaceReader::read() {
     link.facts.devType = device.devType;
     present.emplace(std::move(key), std::move(device));
     row.type = IanaInterfaceType(link.facts);
-    row.luid = InterfaceLuid(row.type, row.ifindex);
+    row.luid = InterfaceLuid(row.type, row.ifindex, row.name, link.address);
     row.filter = false;
     // Links without carrier reporting (loopback, tun, many virtual ones) say "unknown" while
     // they work; the kernel itself counts that as operational when the link is up.

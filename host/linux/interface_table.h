@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,8 +44,11 @@ struct LinkFacts {
 int32_t IanaInterfaceType(const LinkFacts& link);
 
 // A stable 64-bit id for an interface while it exists: its IANA type in the top 16 bits (as
-// the system's own locally unique ids carry it) and its interface index in the low 32.
-uint64_t InterfaceLuid(int32_t ianaType, int ifindex);
+// the system's own locally unique ids carry it), its interface index in the low 32, and in
+// between 16 bits drawn from its name and hardware address. An interface that takes over a
+// freed index (moved in from another namespace, re-created) thus gets a new id, and the
+// meter primes its counters instead of booking them as traffic.
+uint64_t InterfaceLuid(int32_t ianaType, int ifindex, std::string_view name = {}, std::string_view hardwareAddress = {});
 
 // Reads the table once a second for as long as the program runs: one netlink socket, opened
 // on the first read in the reading thread's network namespace and kept, and what sysfs says

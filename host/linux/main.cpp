@@ -34,8 +34,9 @@ void trace(const char* what) {
   if (qEnvironmentVariableIntValue("VELMORA_TRACE") != 0) std::fprintf(stderr, "host: %s\n", what);
 }
 
-// SIGTERM and SIGINT end the event loop from the loop itself, so shut-down runs normally:
-// the app hears "aboutToQuit" first and gets a moment to save; a second signal ends at once.
+// SIGTERM, SIGINT and SIGHUP (a closed terminal or an ended session) end the event loop from
+// the loop itself, so shut-down runs normally: the app hears "aboutToQuit" first and gets a
+// moment to save; a second signal ends at once.
 void watchTerminationSignals(QObject* parent, std::function<void()> onFirst) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, parent);
@@ -52,6 +53,7 @@ void watchTerminationSignals(QObject* parent, std::function<void()> onFirst) {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
 }
 
 void placeWindow(QQuickWindow* window) {
@@ -73,10 +75,17 @@ int main(int argc, char** argv) {
   // One copy per user session. A later copy asks the running one to show its window (not
   // with --hidden: then it changes nothing) and ends; it needs no display for that.
   vlm::host::SingleInstance instance;
+  if (instance.role() == vlm::host::SingleInstance::Role::Unguarded) {
+    // Two copies would count the same traffic into the same files.
+    std::fprintf(stderr, "velmora: cannot make sure that no other copy is running (%s); not starting\n",
+                 instance.problem().c_str());
+    return 1;
+  }
   if (instance.role() == vlm::host::SingleInstance::Role::Secondary) {
     if (!startHidden) {
       const bool delivered = instance.requestActivation();
       trace(delivered ? "activation sent" : "activation not delivered");
+      if (!delivered) std::fprintf(stderr, "velmora: already running, but it did not answer the request to show its window\n");
     } else {
       trace("already running");
     }
@@ -117,7 +126,9 @@ int main(int argc, char** argv) {
     trace("activation received");
     desktop->showMainWindow();
   });
-  instance.listen();
+  if (!instance.listen())
+    std::fprintf(stderr, "velmora: later copies cannot ask this one to show its window: %s\n",
+                 instance.activationProblem().c_str());
 
   // Developer override (tools/screenshot): an exact window size, "WxH".
   const QStringList forced = qEnvironmentVariable("VELMORA_WINDOW_SIZE").split('x');

@@ -3,6 +3,8 @@
 // runtime folder, and a local socket beside it on which the running copy listens for
 // "show the window" from later copies.
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <string>
 
 class QLocalServer;
@@ -14,37 +16,66 @@ namespace vlm::host {
 // the same way. Empty when neither is usable.
 std::string SingleInstanceDir();
 
+// Where the activation socket of a lock in `dir` lives: beside the lock, or, when that path
+// is too long for a socket address, in the private /tmp/velmora-<uid>. Empty when neither
+// fits; `why` then says so.
+std::string ActivationSocketPath(const std::string& dir, std::string* why = nullptr);
+
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
   enum class Role {
     Primary,    // this copy holds the lock
     Secondary,  // another copy holds it
-    Unguarded,  // no lock could be made: this copy runs on its own
+    Unguarded,  // no lock could be made: this copy cannot tell whether it is alone
   };
+
+  // A connection that has not sent its request by then is dropped, so that idle clients can
+  // never use up the descriptors the server needs to accept.
+  static constexpr int kConnectionTimeoutMs = 1000;
+  // Connections served at once; later ones are closed at once until one ends.
+  static constexpr int kMaxConnections = 16;
+  // How often the server checks that it still listens on its own socket file.
+  static constexpr int kWatchdogMs = 2000;
 
   // Takes the lock in `dir` (SingleInstanceDir() when empty). Needs no Qt application object.
   explicit SingleInstance(std::string dir = {});
   ~SingleInstance() override;
 
   Role role() const { return role_; }
+  // Why the role is Unguarded (names the folder or file).
+  const std::string& problem() const { return problem_; }
   std::string socketPath() const;
 
   // Secondary: asks the running copy to show its window. Retries while that copy is still
-  // starting, up to `timeoutMs`. Returns whether the request was delivered.
+  // starting or busy, up to `timeoutMs`. Returns whether the request was delivered.
   bool requestActivation(int timeoutMs = 3000) const;
 
-  // Primary: starts listening; activationRequested() follows each request.
+  // Primary: starts listening; activationRequested() follows each request. Listens again on
+  // its own whenever the server stops (accept failed, the socket file was removed).
   bool listen();
+  bool listening() const;
+  // Why the last attempt to listen failed; empty while listening.
+  const std::string& activationProblem() const { return activationProblem_; }
+  int openConnections() const { return connections_; }
 
  signals:
   void activationRequested();
 
  private:
+  bool startServer();
+  void acceptPending();
+  void checkServer();
+
   std::string dir_;
+  std::string problem_;
+  std::string activationProblem_;
   int lockFd_ = -1;
   Role role_ = Role::Unguarded;
   QLocalServer* server_ = nullptr;
+  unsigned long long socketInode_ = 0;
+  QTimer watchdog_;
+  int connections_ = 0;
 };
 
 }  // namespace vlm::host

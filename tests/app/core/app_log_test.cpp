@@ -99,14 +99,43 @@ TEST_F(AppLogTest, NoPreviousFileNoMarkerAndNothingWrittenByInit) {
   EXPECT_EQ(log->filePath(), dir.file(AppLog::kFileName));
 }
 
-TEST_F(AppLogTest, UndecodablePreviousFileMeansMemoryOnly) {
-  dir.write(AppLog::kFileName, "fine\n\xff\xfe broken\n");
+TEST_F(AppLogTest, UndecodableLinesAreSkippedAndTheFileIsStillWritten) {
+  // A middle line with a damaged byte, and a rewrite cut off in the middle of a character.
+  dir.write(AppLog::kFileName, "fine\n\xff\xfe broken\nalso fine\ncut \xe2\x94");
   run(log->init(folder()));
-  EXPECT_TRUE(log->filePath().isEmpty());
+  ASSERT_EQ(log->filePath(), dir.file(AppLog::kFileName)) << "damage in the old log must not stop logging";
+  const QStringList lines = log->lines();
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_EQ(lines.mid(0, 3), QStringList({"fine", "also fine", AppLog::kPreviousSessionMarker}));
+  EXPECT_EQ(lines[3], kStamp + " W Log file had 2 damaged line(s): skipped");
   log->e("Something failed", "boom");
-  EXPECT_FALSE(log->flushScheduled());
-  EXPECT_EQ(log->lines().size(), 1);
-  EXPECT_EQ(dir.read(AppLog::kFileName), QByteArray("fine\n\xff\xfe broken\n")) << "old file left untouched";
+  run(log->flush());
+  const QByteArray written = dir.read(AppLog::kFileName);
+  EXPECT_TRUE(written.startsWith("fine\nalso fine\n")) << written.constData();
+  EXPECT_TRUE(written.endsWith(" E Something failed: boom\n")) << written.constData();
+}
+
+TEST_F(AppLogTest, AnUnusableLogFileIsSetAsideAndANewOneStarted) {
+  // A FIFO would block the read for ever; a link would have its target rewritten.
+  QDir().mkpath(folder());
+  const QString outside = dir.root() + QStringLiteral("/outside.txt");
+  QFile o(outside);
+  ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+  o.write("not the log's\n");
+  o.close();
+  ASSERT_TRUE(QFile::link(outside, dir.file(AppLog::kFileName)));
+  run(log->init(folder()));
+  ASSERT_EQ(log->filePath(), dir.file(AppLog::kFileName));
+  ASSERT_FALSE(log->lines().isEmpty());
+  EXPECT_TRUE(log->lines().first().contains("Log file could not be read (a link): kept aside")) << log->lines().first().toStdString();
+  log->i("next");
+  run(log->flush());
+  EXPECT_FALSE(QFileInfo(dir.file(AppLog::kFileName)).isSymLink());
+  EXPECT_TRUE(dir.read(AppLog::kFileName).endsWith(" I next\n"));
+  QFile back(outside);
+  ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+  EXPECT_EQ(back.readAll(), QByteArray("not the log's\n")) << "the link's target was written through";
+  EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("app_log.txt.damaged-*")}, QDir::System | QDir::Files).size(), 1);
 }
 
 TEST_F(AppLogTest, FolderThatCannotBeCreatedLeavesLogInMemory) {

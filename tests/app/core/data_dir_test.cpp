@@ -1,6 +1,8 @@
 #include "core/data_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -106,20 +108,21 @@ TEST(DataDir, PreferencesCheckWithoutFile) {
   EXPECT_FALSE(setAsideDamagedPreferences(dir.dataDir()));
 }
 
-TEST(DataDir, PreferencesCheckLeavesUnreadableFilesAlone) {
+TEST(DataDir, PreferencesCheckSetsAsideFilesItCannotTakeIn) {
+  // Left in place, such a file would be replaced by the first setting written, and every
+  // setting it holds would be lost.
   TempDataDir dir;
-  // Bytes that are not UTF-8 count as a reading failure, not as damage.
   dir.write(kPreferencesFileName, QByteArray("{\"a\": \"\xff\xfe\"}"));
-  EXPECT_FALSE(setAsideDamagedPreferences(dir.dataDir()));
-  EXPECT_TRUE(QFileInfo::exists(dir.file(kPreferencesFileName)));
+  EXPECT_TRUE(setAsideDamagedPreferences(dir.dataDir())) << "not UTF-8";
+  EXPECT_FALSE(QFileInfo::exists(dir.file(kPreferencesFileName)));
+  ASSERT_EQ(damagedCopies(dir, kPreferencesFileName).size(), 1);
+  EXPECT_EQ(dir.read(damagedCopies(dir, kPreferencesFileName).first()), QByteArray("{\"a\": \"\xff\xfe\"}"));
 
-  if (::geteuid() != 0) {  // root reads anything
-    dir.write(kPreferencesFileName, "[]");
-    QFile::setPermissions(dir.file(kPreferencesFileName), QFileDevice::Permissions{});
-    EXPECT_FALSE(setAsideDamagedPreferences(dir.dataDir()));
-    EXPECT_TRUE(QFileInfo::exists(dir.file(kPreferencesFileName)));
-    QFile::setPermissions(dir.file(kPreferencesFileName), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  }
+  TempDataDir fifo;
+  QDir().mkpath(fifo.dataDir());
+  ASSERT_EQ(::mkfifo(fifo.file(kPreferencesFileName).toLocal8Bit().constData(), 0600), 0);
+  EXPECT_TRUE(setAsideDamagedPreferences(fifo.dataDir())) << "a FIFO, and the check must not block on it";
+  EXPECT_FALSE(QFileInfo::exists(fifo.file(kPreferencesFileName)));
 }
 
 TEST(DataDir, SaveCreatesFolderAndReplacesAtomically) {

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdio>
+#include <limits>
 
 #include "data/json_history_store.h"
 #include "data/ordered_json.h"
@@ -208,12 +210,52 @@ TEST_F(HistoryStoreTest, AFailedWriteFailsItsOperationAndTheNextWriteCarriesTheC
   EXPECT_EQ(run(reread->all()).size(), 2);
 }
 
-// Started as a child process by the test below: inserts results until it is killed.
+TEST_F(HistoryStoreTest, IdsNeverWrapAtTheLargestIdAndDeleteOnlyTheirOwnRow) {
+  // One more than the largest 64-bit id would wrap negative and be shared by every later
+  // result, so that deleting one deleted them all.
+  const qint64 top = std::numeric_limits<qint64>::max();
+  QByteArray row = kGoodRow;
+  row.replace("\"id\":1", "\"id\":" + QByteArray::number(top));
+  writeFile(path(), "[" + row + "]");
+  auto store = run(JsonHistoryStore::open(path()));
+  const qint64 a = run(store->insert(sample(1000))).id().value();
+  const qint64 b = run(store->insert(sample(2000))).id().value();
+  EXPECT_GT(a, 0);
+  EXPECT_GT(b, 0);
+  EXPECT_NE(a, b);
+  EXPECT_NE(a, top);
+  run(store->remove(a));
+  const QList<SpeedTestResult> left = run(store->all());  // newest first
+  ASSERT_EQ(left.size(), 2);
+  EXPECT_EQ(left[0].id(), top);
+  EXPECT_EQ(left[1].id(), b);
+}
+
+TEST_F(HistoryStoreTest, DeleteComparesIdsExactlyAboveTheDoublePrecision) {
+  // 2^53 and 2^53 + 1 are the same double.
+  const qint64 big = qint64(1) << 53;
+  QByteArray first = kGoodRow, second = kGoodRow;
+  first.replace("\"id\":1", "\"id\":" + QByteArray::number(big));
+  second.replace("\"id\":1", "\"id\":" + QByteArray::number(big + 1));
+  writeFile(path(), "[" + first + "," + second + "]");
+  auto store = run(JsonHistoryStore::open(path()));
+  run(store->remove(big + 1));
+  const QList<SpeedTestResult> left = run(store->all());
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_EQ(left[0].id(), big);
+}
+
+// Started as a child process by the test below: inserts results until it is killed, saying
+// on its output when each one is saved.
 TEST(HistoryStoreWriter, WritesUntilKilled) {
   const QString file = qEnvironmentVariable("VLM_HISTORY_WRITER_FILE");
   if (file.isEmpty()) GTEST_SKIP() << "only runs as the child of KilledWritersNeverLeaveADamagedFile";
   auto store = run(JsonHistoryStore::open(file));
-  for (qint64 i = 0;; ++i) run(store->insert(sample(i, static_cast<double>(i) / 3)));
+  for (qint64 i = 0;; ++i) {
+    run(store->insert(sample(i, static_cast<double>(i) / 3)));
+    std::printf("saved %lld\n", static_cast<long long>(i));
+    std::fflush(stdout);
+  }
 }
 
 TEST_F(HistoryStoreTest, KilledWritersNeverLeaveADamagedFile) {
@@ -226,7 +268,14 @@ TEST_F(HistoryStoreTest, KilledWritersNeverLeaveADamagedFile) {
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=HistoryStoreWriter.WritesUntilKilled")});
     ASSERT_TRUE(child.waitForStarted());
-    QThread::msleep(150 + QRandomGenerator::global()->bounded(250));
+    // The kill lands at a random moment after the first save, however slowly the child
+    // starts (a loaded machine, a sanitizer build).
+    QByteArray out;
+    while (!out.contains("saved ")) {
+      ASSERT_TRUE(child.waitForReadyRead(30000)) << "the writer never saved";
+      out += child.readAllStandardOutput();
+    }
+    QThread::msleep(QRandomGenerator::global()->bounded(250));
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     child.waitForFinished();
 

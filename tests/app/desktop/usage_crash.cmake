@@ -6,7 +6,8 @@ add_executable(usage_crash_child
   ${CMAKE_CURRENT_LIST_DIR}/usage_crash_child.cpp
   ${CMAKE_SOURCE_DIR}/app/desktop/usage_store.cpp
   ${CMAKE_SOURCE_DIR}/app/core/data_dir.cpp
-  ${CMAKE_SOURCE_DIR}/app/core/file_sync_posix.cpp
+  ${CMAKE_SOURCE_DIR}/app/core/data_file.cpp
+  ${CMAKE_SOURCE_DIR}/app/core/file_access_posix.cpp
   ${CMAKE_SOURCE_DIR}/app/core/format.cpp
   ${CMAKE_SOURCE_DIR}/app/core/preference_enums.cpp
   ${CMAKE_SOURCE_DIR}/app/core/preference_enums.h

@@ -204,6 +204,17 @@ TEST(InterfaceLuid, DistinctPerInterfaceAndTypeInTheTopBits) {
   EXPECT_EQ(InterfaceLuid(6, 0x7FFFFFFF) & 0xFFFFFFFF, 0x7FFFFFFFu);
 }
 
+TEST(InterfaceLuid, AnotherInterfaceUnderTheSameIndexGetsAnotherId) {
+  const std::string mac1("\x02\x00\x00\x00\x00\x01", 6), mac2("\x02\x00\x00\x00\x00\x02", 6);
+  const uint64_t base = InterfaceLuid(6, 7, "eth1", mac1);
+  EXPECT_EQ(base, InterfaceLuid(6, 7, "eth1", mac1)) << "the same interface keeps its id";
+  EXPECT_EQ(base >> 48, 6u);
+  EXPECT_EQ(base & 0xFFFFFFFF, 7u);
+  EXPECT_NE(base, InterfaceLuid(6, 7, "eth2", mac1)) << "another name";
+  EXPECT_NE(base, InterfaceLuid(6, 7, "eth1", mac2)) << "another hardware address";
+  EXPECT_NE(base, InterfaceLuid(6, 7, "eth1", {})) << "no hardware address";
+}
+
 TEST(InterfaceTableValue, UnreadTableGivesNoRowsAndNullBest) {
   InterfaceTable unread;
   unread.rows.push_back({});
@@ -297,7 +308,8 @@ TEST_F(InterfaceChannel, VethCountersTypesAndFlagsMatchTheKernelInANamespace) {
   EXPECT_FALSE(flag(*va, "hardware"));
   EXPECT_FALSE(flag(*va, "filter"));
   EXPECT_TRUE(flag(*va, "up"));
-  EXPECT_EQ(static_cast<uint64_t>(integer(*va, "luid")), InterfaceLuid(6, a.ifindex("va")));
+  EXPECT_EQ(static_cast<uint64_t>(integer(*va, "luid")) >> 48, 6u);
+  EXPECT_EQ(static_cast<uint64_t>(integer(*va, "luid")) & 0xFFFFFFFF, static_cast<uint64_t>(a.ifindex("va")));
 
   const auto* lo = rowNamed(reply, "lo");
   ASSERT_NE(lo, nullptr);
@@ -314,6 +326,30 @@ TEST_F(InterfaceChannel, VethCountersTypesAndFlagsMatchTheKernelInANamespace) {
   EXPECT_EQ(integer(*tun, "type"), 53);
   EXPECT_FALSE(flag(*tun, "up"));
   EXPECT_FALSE(flag(*tun, "hardware"));
+}
+
+TEST_F(InterfaceChannel, AnInterfaceThatTakesOverAFreedIndexGetsANewId) {
+  if (!root()) GTEST_SKIP() << "making network namespaces and veth pairs needs root";
+  const QString tag = QString::number(::getpid());
+  Netns a("vlmI" + tag), b("vlmJ" + tag);
+  ASSERT_TRUE(a.ok() && b.ok());
+  ASSERT_TRUE(ip("-n " + a.name() + " link add va type veth peer name vb netns " + b.name()));
+  const int index = a.ifindex("va");
+  InNetns inA(a.path());
+  ASSERT_TRUE(inA.ok());
+  EncodableValue reply = getInterfaces();
+  ASSERT_NE(rowNamed(reply, "va"), nullptr);
+  const int64_t before = integer(*rowNamed(reply, "va"), "luid");
+
+  // Gone, and another interface made under the very same index (as one moved in would be).
+  ASSERT_TRUE(ip("-n " + a.name() + " link del va"));
+  ASSERT_TRUE(ip("-n " + a.name() + " link add vc index " + QString::number(index) + " type veth peer name vd netns " +
+                 b.name()));
+  ASSERT_EQ(a.ifindex("vc"), index);
+  reply = getInterfaces();
+  ASSERT_NE(rowNamed(reply, "vc"), nullptr);
+  EXPECT_NE(integer(*rowNamed(reply, "vc"), "luid"), before);
+  EXPECT_EQ(static_cast<uint64_t>(integer(*rowNamed(reply, "vc"), "luid")) & 0xFFFFFFFF, static_cast<uint64_t>(index));
 }
 
 TEST_F(InterfaceChannel, BestFollowsTheRouteTowardThePublicAddress) {

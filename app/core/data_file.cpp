@@ -1,0 +1,69 @@
+#include "core/data_file.h"
+
+#include <QDateTime>
+#include <QStringDecoder>
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "core/file_access.h"
+
+namespace vlm::app {
+
+namespace {
+
+std::filesystem::path fsPath(const QString& p) { return std::filesystem::path(p.toStdU16String()); }
+
+}  // namespace
+
+DataFileRead readDataFile(const QString& path, bool checkUtf8) {
+  DataFileRead out;
+  files::ReadResult r = files::readRegularFile(fsPath(path));
+  switch (r.status) {
+    case files::ReadStatus::Missing:
+      return out;
+    case files::ReadStatus::Ok:
+      break;
+    default:
+      out.state = DataFileRead::State::Damaged;
+      out.problem = QString::fromStdString(r.problem);
+      return out;
+  }
+  if (checkUtf8) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // decode() is lazy: the text must be made for the check to run.
+    const QString text = utf8.decode(QByteArrayView(r.bytes.data(), static_cast<qsizetype>(r.bytes.size())));
+    if (utf8.hasError()) {
+      out.state = DataFileRead::State::Damaged;
+      out.problem = QStringLiteral("not valid UTF-8");
+      return out;
+    }
+  }
+  out.state = DataFileRead::State::Read;
+  out.bytes = QByteArray(r.bytes.data(), static_cast<qsizetype>(r.bytes.size()));
+  return out;
+}
+
+bool dataFileEntryExists(const QString& path) { return files::entryExists(fsPath(path)); }
+
+bool moveAsideDamaged(const QString& path) {
+  const std::filesystem::path from = fsPath(path);
+  if (!files::entryExists(from)) return true;
+  // Two damaged files within one millisecond (or a clock set back) must not meet.
+  const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+  for (qint64 k = 0; k < 16; ++k) {
+    const std::filesystem::path to = fsPath(path + QStringLiteral(".damaged-") + QString::number(ms + k));
+    if (files::entryExists(to)) continue;
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    return !ec && !files::entryExists(from);
+  }
+  return false;
+}
+
+void writeDataFile(const QString& path, const QByteArray& bytes) {
+  files::replaceFileAtomically(fsPath(path), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+}  // namespace vlm::app

@@ -1,0 +1,46 @@
+#pragma once
+// Opening and replacing the app's data files safely, whatever sits at their paths. Qt-free;
+// one implementation per platform (file_access_posix.cpp, file_access_win.cpp). Any thread.
+//
+// Reading never blocks on a special file (FIFO, device, socket), never follows a link, and
+// never takes in more than a cap, so a planted file can neither hang start-up nor fill
+// memory. Writing goes through a temporary file created fresh beside the target and renamed
+// over it, so a link in the folder is replaced, never written through, and a cut-off write
+// never damages the file.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vlm::app::files {
+
+// Far above anything the app writes (the largest, the history, grows by about 200 bytes per
+// test), so only a planted or corrupted file ever reaches it.
+inline constexpr std::uint64_t kMaxDataFileBytes = 64ull * 1024 * 1024;
+
+enum class ReadStatus {
+  Ok,          // bytes hold the whole file
+  Missing,     // nothing at the path
+  NotAFile,    // a link, folder, FIFO, socket or device
+  TooLarge,    // a regular file above the cap
+  Unreadable,  // the system refused (permissions, I/O error)
+};
+
+struct ReadResult {
+  ReadStatus status = ReadStatus::Missing;
+  std::string bytes;
+  std::string problem;  // for the log; empty when Ok or Missing
+};
+
+// Reads a regular file of at most maxBytes.
+ReadResult readRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes = kMaxDataFileBytes);
+
+// Something is at the path, a dangling link included.
+bool entryExists(const std::filesystem::path& path);
+
+// Creates the parent folders, writes bytes to path + ".tmp" (removing whatever had that
+// name, never following it), flushes it to the disk and renames it over path. Throws
+// std::runtime_error with the cause; the target is then untouched.
+void replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace vlm::app::files
