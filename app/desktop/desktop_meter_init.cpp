@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QThread>
 
+#include "core/app_log.h"
 #include "core/preferences_store.h"
 #include "core/data_dir.h"
 #include "desktop/desktop_meter.h"
@@ -21,6 +22,7 @@ QCoro::Task<> DesktopMeter::init(PreferencesStore& preferences, AppContext& cont
     };
   }
   auto store = std::make_unique<DesktopUsageStore>(QDir(desktopDataDir()).filePath(QStringLiteral("usage.json")), writer);
+  if (!store->loadProblem().isEmpty()) AppLog::instance().w(store->loadProblem());
   Options options;
   if (const int tickMs = qEnvironmentVariableIntValue("VELMORA_TEST_TICK_MS"); tickMs > 0)
     options.tickInterval = std::chrono::milliseconds(tickMs);

@@ -59,6 +59,10 @@ void DesktopUsageStore::load() {
     // A file that could not be moved away is never overwritten: it may hold the only copy
     // of the user's counts.
     keptUnread_ = !moveAsideDamaged(file_);
+    const QString why = read.state == DataFileRead::State::Damaged ? read.problem : QStringLiteral("not usage data");
+    loadProblem_ = keptUnread_ ? QStringLiteral("Usage file could not be read (%1) nor set aside: usage is not saved")
+                                     .arg(why)
+                               : QStringLiteral("Usage file set aside: %1").arg(why);
   }
 }
 

@@ -53,6 +53,8 @@ class DesktopUsageStore {
   static QString today();
   static EncodableMap toMap(const DailyUsage& usage);
 
+  // What went wrong with the file at load, for the log; empty when it loaded or was missing.
+  const QString& loadProblem() const { return loadProblem_; }
   bool dirty() const { return dirty_; }
   bool saving() const { return writing_; }
   size_t dayCount() const { return days_.size(); }
@@ -80,7 +82,8 @@ class DesktopUsageStore {
   std::map<QString, std::array<int64_t, 4>> days_;
   bool dirty_ = false;
   bool writing_ = false;
-  bool keptUnread_ = false;  // a damaged file could not be set aside: saves must not replace it
+  bool keptUnread_ = false;
+  QString loadProblem_;  // a damaged file could not be set aside: saves must not replace it
   std::vector<std::coroutine_handle<>> waiters_;
   std::shared_ptr<InFlight> inFlight_;
 };
