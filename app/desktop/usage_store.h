@@ -82,8 +82,8 @@ class DesktopUsageStore {
   std::map<QString, std::array<int64_t, 4>> days_;
   bool dirty_ = false;
   bool writing_ = false;
-  bool keptUnread_ = false;
-  QString loadProblem_;  // a damaged file could not be set aside: saves must not replace it
+  bool keptUnread_ = false;  // a damaged file could not be set aside: saves must not replace it
+  QString loadProblem_;
   std::vector<std::coroutine_handle<>> waiters_;
   std::shared_ptr<InFlight> inFlight_;
 };
