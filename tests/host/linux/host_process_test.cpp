@@ -8,7 +8,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QDir>
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -17,7 +24,8 @@ struct Copy {
   QString log;    // stdout and stderr (VELMORA_TRACE lines)
   QString calls;  // the file the stand-in app writes
 
-  void start(const QStringList& args, const QString& callsFile, int quitDelayMs = 0) {
+  // `wrapper`: a command (and its arguments) that runs the program, e.g. with lower limits.
+  void start(const QStringList& args, const QString& callsFile, int quitDelayMs = 0, QStringList wrapper = {}) {
     calls = callsFile;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("VELMORA_TRACE", "1");
@@ -25,7 +33,12 @@ struct Copy {
     env.insert("VELMORA_TEST_APP_QUIT_DELAY_MS", QString::number(quitDelayMs));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(HOST_TEST_PROGRAM, args);
+    if (wrapper.isEmpty()) {
+      process.start(HOST_TEST_PROGRAM, args);
+    } else {
+      const QString program = wrapper.takeFirst();
+      process.start(program, wrapper + QStringList{HOST_TEST_PROGRAM} + args);
+    }
     ASSERT_TRUE(process.waitForStarted(10000));
   }
 
@@ -53,11 +66,12 @@ struct Copy {
     return waitFor([&] { return appCalls().contains(line); }, ms);
   }
 
-  // Sends SIGTERM; returns the milliseconds until the process ended, or -1.
-  qint64 terminate(int withinMs) {
+  // Sends the signal (SIGTERM by default); returns the milliseconds until the process
+  // ended, or -1.
+  qint64 terminate(int withinMs, int signal = SIGTERM) {
     QElapsedTimer t;
     t.start();
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ::kill(static_cast<pid_t>(process.processId()), signal);
     if (!process.waitForFinished(withinMs)) return -1;
     log += QString::fromLocal8Bit(process.readAll());
     return t.elapsed();
@@ -146,6 +160,83 @@ TEST_F(HostProcess, SigtermTellsTheAppAndWaitsForItsAnswer) {
   const QString calls = copy.appCalls();
   EXPECT_TRUE(calls.contains("aboutToQuit null\nsaved\n")) << calls.toStdString();
   EXPECT_GE(ms, 250) << "the app's answer was not awaited";
+}
+
+TEST_F(HostProcess, HangupAndInterruptSaveLikeSigterm) {
+  // A closed terminal or an ended session sends SIGHUP: the app must still save.
+  for (const int signal : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    Copy copy;
+    const QString calls = file(signal == SIGHUP ? "hup.txt" : "int.txt");
+    copy.start({"--hidden"}, calls, 100);
+    ASSERT_TRUE(copy.waitForCall("started"));
+    ASSERT_GE(copy.terminate(5000, signal), 0) << "did not end";
+    EXPECT_EQ(copy.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.process.exitCode(), 0);
+    EXPECT_TRUE(copy.appCalls().contains("aboutToQuit null\nsaved\n")) << copy.appCalls().toStdString();
+  }
+}
+
+TEST_F(HostProcess, ACopyThatCannotMakeTheLockRefusesToStart) {
+  // A folder where the lock should be: two copies could otherwise count into the same files.
+  QTemporaryDir runtime;
+  ASSERT_EQ(::chmod(runtime.path().toLocal8Bit().constData(), 0700), 0);
+  ASSERT_TRUE(QDir().mkpath(runtime.path() + "/Corvane.Velmora.SingleInstance.lock"));
+  Copy copy;
+  auto env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  env.insert("VELMORA_TRACE", "1");
+  copy.process.setProcessEnvironment(env);
+  copy.process.setProcessChannelMode(QProcess::MergedChannels);
+  copy.process.start(HOST_TEST_PROGRAM, {"--hidden"});
+  ASSERT_TRUE(copy.process.waitForFinished(10000)) << "it started anyway";
+  const QString out = QString::fromLocal8Bit(copy.process.readAll());
+  EXPECT_EQ(copy.process.exitCode(), 1);
+  EXPECT_TRUE(out.contains("cannot make sure that no other copy is running")) << out.toStdString();
+  EXPECT_TRUE(out.contains(runtime.path() + "/Corvane.Velmora.SingleInstance.lock")) << out.toStdString();
+  EXPECT_FALSE(out.contains("engine: app loaded")) << out.toStdString();
+}
+
+TEST_F(HostProcess, ConnectionsHeldOnTheActivationSocketNeverStopActivation) {
+  Copy first;
+  // Few descriptors, so that the idle connections below are more than it can hold.
+  first.start({"--hidden"}, file("first.txt"), 0, {"prlimit", "--nofile=128:128"});
+  ASSERT_TRUE(first.waitForCall("started")) << first.log.toStdString();
+  const std::string socketPath =
+      qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString() + "/Corvane.Velmora.SingleInstance.socket";
+  // More idle connections than the program has descriptors: each is accepted or queued, and
+  // none sends anything.
+  std::vector<int> held;
+  for (int k = 0; k < 1500; ++k) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) break;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      ::close(fd);
+      first.pump(5);
+      continue;
+    }
+    held.push_back(fd);
+  }
+  ASSERT_GT(held.size(), 100u);
+  first.pump(200);
+
+  // While they are held, and after they are dropped, a later copy still reaches the first.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "while held" : "after release");
+    Copy second;
+    second.start({}, file(round == 0 ? "second.txt" : "third.txt"));
+    ASSERT_TRUE(second.process.waitForFinished(15000));
+    second.log += QString::fromLocal8Bit(second.process.readAll());
+    EXPECT_TRUE(second.log.contains("activation sent")) << second.log.toStdString();
+    EXPECT_TRUE(first.waitForLog("activation received", 5000)) << first.log.toStdString();
+    first.log.clear();
+    for (const int fd : held) ::close(fd);
+    held.clear();
+  }
+  EXPECT_GE(first.terminate(5000), 0);
 }
 
 TEST_F(HostProcess, SigtermEndsAfterAboutASecondWhenTheAppDoesNotAnswer) {

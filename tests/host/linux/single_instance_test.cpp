@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <functional>
+#include <memory>
+#include <vector>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
@@ -96,4 +99,82 @@ TEST(SingleInstance, AnythingButAShowRequestIsIgnored) {
   spinUntil([&] { return other.state() == QLocalSocket::UnconnectedState; }, 2000);
   settle(100);
   EXPECT_EQ(activations, 0);
+}
+
+TEST(SingleInstance, ALockThatCannotBeMadeLeavesTheCopyUnguardedWithAReason) {
+  QTemporaryDir temp;
+  ASSERT_EQ(::chmod(temp.path().toLocal8Bit().constData(), 0700), 0);
+  const std::string lock = temp.path().toStdString() + "/Corvane.Velmora.SingleInstance.lock";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"folder", [&] { ASSERT_EQ(::mkdir(lock.c_str(), 0700), 0); }},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+      {"link", [&] { ASSERT_EQ(::symlink("/dev/null", lock.c_str()), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::rmdir(lock.c_str());
+    ::unlink(lock.c_str());
+    c.plant();
+    SingleInstance copy(temp.path().toStdString());
+    EXPECT_EQ(copy.role(), SingleInstance::Role::Unguarded);
+    EXPECT_NE(copy.problem().find(lock), std::string::npos) << copy.problem();
+    EXPECT_FALSE(copy.listen());
+  }
+}
+
+TEST(SingleInstance, ARuntimeFolderTooDeepForASocketMovesOnlyTheSocket) {
+  QTemporaryDir temp;
+  ASSERT_EQ(::chmod(temp.path().toLocal8Bit().constData(), 0700), 0);
+  std::string deep = temp.path().toStdString();
+  while (deep.size() < 120) deep += "/deeper-folder";
+  ASSERT_EQ(QDir().mkpath(QString::fromStdString(deep)), true);
+  ASSERT_EQ(::chmod(deep.c_str(), 0700), 0);
+
+  SingleInstance first(deep);
+  ASSERT_EQ(first.role(), SingleInstance::Role::Primary);
+  EXPECT_EQ(first.socketPath().rfind("/tmp/velmora-" + std::to_string(::getuid()) + "/", 0), 0u) << first.socketPath();
+  ASSERT_TRUE(first.listen()) << first.activationProblem();
+  int activations = 0;
+  QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+  SingleInstance second(deep);
+  ASSERT_EQ(second.role(), SingleInstance::Role::Secondary);
+  EXPECT_TRUE(second.requestActivation(2000));
+  EXPECT_TRUE(spinUntil([&] { return activations == 1; }));
+}
+
+TEST(SingleInstance, IdleConnectionsAreDroppedAndARemovedSocketIsMadeAgain) {
+  QTemporaryDir temp;
+  ASSERT_EQ(::chmod(temp.path().toLocal8Bit().constData(), 0700), 0);
+  SingleInstance first(temp.path().toStdString());
+  ASSERT_TRUE(first.listen());
+  int activations = 0;
+  QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+
+  std::vector<std::unique_ptr<QLocalSocket>> idle;
+  for (int k = 0; k < SingleInstance::kMaxConnections * 3; ++k) {
+    idle.push_back(std::make_unique<QLocalSocket>());
+    idle.back()->connectToServer(QString::fromStdString(first.socketPath()));
+  }
+  ASSERT_TRUE(spinUntil([&] { return first.openConnections() > 0; }));
+  settle(200);
+  EXPECT_LE(first.openConnections(), SingleInstance::kMaxConnections);
+  // Nothing sent within the timeout: every one is closed by the server.
+  EXPECT_TRUE(spinUntil([&] { return first.openConnections() == 0; }, SingleInstance::kConnectionTimeoutMs * 4));
+  EXPECT_TRUE(spinUntil([&] {
+    for (const auto& s : idle)
+      if (s->state() != QLocalSocket::UnconnectedState) return false;
+    return true;
+  }));
+
+  // Its socket file removed from under it: the server notices and listens again.
+  ASSERT_EQ(::unlink(first.socketPath().c_str()), 0);
+  EXPECT_TRUE(spinUntil([&] { return ::access(first.socketPath().c_str(), F_OK) == 0; },
+                        SingleInstance::kWatchdogMs * 3));
+  SingleInstance second(temp.path().toStdString());
+  EXPECT_TRUE(second.requestActivation(2000));
+  EXPECT_TRUE(spinUntil([&] { return activations == 1; }));
 }
