@@ -66,6 +66,18 @@ void DesktopUsageStore::load() {
   }
 }
 
+void DesktopUsageStore::refuseToReplaceUnreadFile() {
+  if (!keptUnread_) return;
+  if (!dataFileEntryExists(file_)) {
+    keptUnread_ = false;  // gone since: the path is free again
+    return;
+  }
+  throw std::runtime_error(
+      QStringLiteral("Could not save %1: it could not be read nor set aside, so it is not overwritten")
+          .arg(file_)
+          .toStdString());
+}
+
 void DesktopUsageStore::add(const QString& day, int64_t wifiRx, int64_t wifiTx, int64_t mobileRx, int64_t mobileTx) {
   if (wifiRx == 0 && wifiTx == 0 && mobileRx == 0 && mobileTx == 0) return;
   auto& d = days_.try_emplace(day, std::array<int64_t, 4>{0, 0, 0, 0}).first->second;
@@ -99,16 +111,7 @@ QCoro::Task<> DesktopUsageStore::save() {
   // Loop: another waiter may have taken the writer slot first.
   while (writing_) co_await WriterIdle{this};
   if (!dirty_) co_return;
-  if (keptUnread_) {
-    if (!dataFileEntryExists(file_)) {
-      keptUnread_ = false;  // gone since: the path is free again
-    } else {
-      throw std::runtime_error(
-          QStringLiteral("Could not save %1: it could not be read nor set aside, so it is not overwritten")
-              .arg(file_)
-              .toStdString());
-    }
-  }
+  refuseToReplaceUnreadFile();
   const QByteArray bytes = serialise();
   dirty_ = false;
   writing_ = true;
@@ -142,6 +145,7 @@ void DesktopUsageStore::saveBlocking() {
     again = true;
   }
   if (!again) return;
+  refuseToReplaceUnreadFile();
   write_(file_, serialise());
   dirty_ = false;
 }

@@ -63,6 +63,8 @@ class DesktopUsageStore {
 
  private:
   void load();
+  // Throws when the file at load could be neither read nor set aside and is still there.
+  void refuseToReplaceUnreadFile();
   void wakeWaiters();
 
   struct InFlight {
