@@ -22,6 +22,7 @@ namespace vlm::host {
 namespace {
 
 constexpr char kShowRequest[] = "show\n";
+constexpr char kRequestWord[] = "show";
 
 bool privateFolder(const std::string& path) {
   struct stat st {};
@@ -52,6 +53,23 @@ bool sendShow(const std::string& path) {
   if (ok) ok = ::send(fd, kShowRequest, sizeof kShowRequest - 1, MSG_NOSIGNAL) == sizeof kShowRequest - 1;
   ::close(fd);
   return ok;
+}
+
+enum class Early { Request, Other, Nothing };
+
+// What a client sent before the server took its connection in, read without waiting:
+// Nothing when it has sent nothing yet, Other for anything but a request (or the end).
+Early takeEarlyRequest(QLocalSocket* socket) {
+  QByteArray data = socket->read(64);
+  if (data.isEmpty()) {
+    char buf[64];
+    ssize_t n;
+    do n = ::recv(static_cast<int>(socket->socketDescriptor()), buf, sizeof buf, MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? Early::Nothing : Early::Other;
+    data = QByteArray(buf, static_cast<qsizetype>(n));
+  }
+  return data.startsWith(kRequestWord) ? Early::Request : Early::Other;
 }
 
 unsigned long long inodeOf(const std::string& path) {
@@ -185,31 +203,50 @@ void SingleInstance::checkServer() {
 void SingleInstance::acceptPending() {
   if (!server_) return;
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    if (connections_ >= kMaxConnections) {
-      socket->abort();
-      socket->deleteLater();
-      continue;
+    // A later copy writes its request as soon as it is connected, so it is usually here
+    // already: serve it at once, however many other clients are connected.
+    switch (takeEarlyRequest(socket)) {
+      case Early::Request:
+        emit activationRequested();
+        [[fallthrough]];
+      case Early::Other:
+        socket->abort();
+        socket->deleteLater();
+        continue;
+      case Early::Nothing:
+        break;
     }
-    ++connections_;
+    // Nothing yet: it waits in a slot. With every slot taken, the connection that has waited
+    // longest gives way. Turning the newest away instead let clients that never speak keep
+    // every request out.
+    live_.removeIf([](const QPointer<QLocalSocket>& open) { return open.isNull(); });
+    while (live_.size() >= kMaxConnections) dropConnection(live_.front());
+    live_.append(socket);
     QPointer<QLocalSocket> s(socket);
-    connect(socket, &QObject::destroyed, this, [this] { --connections_; });
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(kConnectionTimeoutMs, socket, [s] {
-      if (!s) return;
-      s->abort();
-      s->deleteLater();
-    });
+    connect(socket, &QLocalSocket::disconnected, this, [this, s] { dropConnection(s); });
+    QTimer::singleShot(kConnectionTimeoutMs, socket, [this, s] { dropConnection(s); });
     connect(socket, &QLocalSocket::readyRead, this, [this, s] {
       if (!s) return;
       // One short request per connection; anything longer or different is dropped.
-      const QByteArray data = s->read(64);
-      if (data.startsWith("show")) emit activationRequested();
-      s->abort();
-      s->deleteLater();
+      if (s->read(64).startsWith(kRequestWord)) emit activationRequested();
+      dropConnection(s);
     });
   }
   // A failed accept is only noticed by the watchdog; check at once.
   if (!server_->isListening()) QTimer::singleShot(0, this, &SingleInstance::checkServer);
+}
+
+int SingleInstance::openConnections() const {
+  int open = 0;
+  for (const auto& socket : live_) open += socket ? 1 : 0;
+  return open;
+}
+
+void SingleInstance::dropConnection(QLocalSocket* socket) {
+  // Also reached from the abort below (it reports the disconnect): once is enough.
+  if (!socket || !live_.removeOne(socket)) return;
+  socket->abort();
+  socket->deleteLater();
 }
 
 }  // namespace vlm::host

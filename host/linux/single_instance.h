@@ -2,12 +2,14 @@
 // One copy of the program per user session: an exclusive lock on a file in the user's
 // runtime folder, and a local socket beside it on which the running copy listens for
 // "show the window" from later copies.
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <string>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace vlm::host {
 
@@ -33,7 +35,8 @@ class SingleInstance : public QObject {
   // A connection that has not sent its request by then is dropped, so that idle clients can
   // never use up the descriptors the server needs to accept.
   static constexpr int kConnectionTimeoutMs = 1000;
-  // Connections served at once; later ones are closed at once until one ends.
+  // Connections that have not sent their request yet, at most; a newer one takes the place
+  // of the one that has waited longest.
   static constexpr int kMaxConnections = 16;
   // How often the server checks that it still listens on its own socket file.
   static constexpr int kWatchdogMs = 2000;
@@ -57,7 +60,7 @@ class SingleInstance : public QObject {
   bool listening() const;
   // Why the last attempt to listen failed; empty while listening.
   const std::string& activationProblem() const { return activationProblem_; }
-  int openConnections() const { return connections_; }
+  int openConnections() const;
 
  signals:
   void activationRequested();
@@ -66,6 +69,7 @@ class SingleInstance : public QObject {
   bool startServer();
   void acceptPending();
   void checkServer();
+  void dropConnection(QLocalSocket* socket);
 
   std::string dir_;
   std::string problem_;
@@ -75,7 +79,7 @@ class SingleInstance : public QObject {
   QLocalServer* server_ = nullptr;
   unsigned long long socketInode_ = 0;
   QTimer watchdog_;
-  int connections_ = 0;
+  QList<QPointer<QLocalSocket>> live_;  // oldest first
 };
 
 }  // namespace vlm::host

@@ -10,7 +10,9 @@
 #include <QThread>
 #include <QDir>
 #include <csignal>
+#include <deque>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -198,43 +200,77 @@ TEST_F(HostProcess, ACopyThatCannotMakeTheLockRefusesToStart) {
 }
 
 TEST_F(HostProcess, ConnectionsHeldOnTheActivationSocketNeverStopActivation) {
+  // This side holds a few thousand connections.
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  files.rlim_cur = files.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &files);
   Copy first;
   // Few descriptors, so that the idle connections below are more than it can hold.
   first.start({"--hidden"}, file("first.txt"), 0, {"prlimit", "--nofile=128:128"});
   ASSERT_TRUE(first.waitForCall("started")) << first.log.toStdString();
   const std::string socketPath =
       qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString() + "/Corvane.Velmora.SingleInstance.socket";
+  const auto openIdle = [&] {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+    ::close(fd);
+    return -1;
+  };
   // More idle connections than the program has descriptors: each is accepted or queued, and
   // none sends anything.
   std::vector<int> held;
   for (int k = 0; k < 1500; ++k) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) break;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      ::close(fd);
-      first.pump(5);
-      continue;
-    }
-    held.push_back(fd);
+    const int fd = openIdle();
+    if (fd < 0) first.pump(5);
+    else held.push_back(fd);
   }
   ASSERT_GT(held.size(), 100u);
   first.pump(200);
 
-  // While they are held, and after they are dropped, a later copy still reaches the first.
+  // While more keep coming (every slot taken at every moment, each connection kept open
+  // longer than the program waits for a request), and after they are dropped, a later copy
+  // still reaches the first.
+  std::deque<int> stream;
+  const auto keepComing = [&] {
+    for (int k = 0; k < 24; ++k)
+      if (const int fd = openIdle(); fd >= 0) stream.push_back(fd);
+    while (stream.size() > 24 * 40) {
+      ::close(stream.front());
+      stream.pop_front();
+    }
+  };
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "while held" : "after release");
+    const bool flood = round == 0;
     Copy second;
     second.start({}, file(round == 0 ? "second.txt" : "third.txt"));
-    ASSERT_TRUE(second.process.waitForFinished(15000));
+    QElapsedTimer t;
+    t.start();
+    while (second.process.state() != QProcess::NotRunning && t.elapsed() < 15000) {
+      if (flood) keepComing();
+      second.process.waitForFinished(50);
+      first.pump(0);
+    }
+    ASSERT_EQ(second.process.state(), QProcess::NotRunning);
     second.log += QString::fromLocal8Bit(second.process.readAll());
     EXPECT_TRUE(second.log.contains("activation sent")) << second.log.toStdString();
-    EXPECT_TRUE(first.waitForLog("activation received", 5000)) << first.log.toStdString();
+    EXPECT_TRUE(first.waitFor(
+        [&] {
+          if (flood) keepComing();
+          return first.log.contains("activation received");
+        },
+        5000))
+        << first.log.toStdString();
     first.log.clear();
     for (const int fd : held) ::close(fd);
     held.clear();
+    for (const int fd : stream) ::close(fd);
+    stream.clear();
   }
   EXPECT_GE(first.terminate(5000), 0);
 }

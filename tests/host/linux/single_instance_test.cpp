@@ -146,6 +146,44 @@ TEST(SingleInstance, ARuntimeFolderTooDeepForASocketMovesOnlyTheSocket) {
   EXPECT_TRUE(spinUntil([&] { return activations == 1; }));
 }
 
+// Every slot held by a client that never speaks: a copy's request still gets through, well
+// before any idle connection times out, whether it arrives with its connection or a moment
+// after it.
+TEST(SingleInstance, IdleConnectionsFillingEverySlotNeverTurnARequestAway) {
+  QTemporaryDir temp;
+  ASSERT_EQ(::chmod(temp.path().toLocal8Bit().constData(), 0700), 0);
+  SingleInstance first(temp.path().toStdString());
+  ASSERT_TRUE(first.listen());
+  int activations = 0;
+  QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
+  const QString path = QString::fromStdString(first.socketPath());
+  std::vector<std::unique_ptr<QLocalSocket>> idle;
+  const auto fillEverySlot = [&] {
+    for (int k = 0; k < SingleInstance::kMaxConnections * 2; ++k) {
+      idle.push_back(std::make_unique<QLocalSocket>());
+      idle.back()->connectToServer(path);
+    }
+    return spinUntil([&] { return first.openConnections() == SingleInstance::kMaxConnections; }, 2000);
+  };
+
+  // The request sent together with the connection (what a later copy does).
+  ASSERT_TRUE(fillEverySlot());
+  SingleInstance second(temp.path().toStdString());
+  ASSERT_TRUE(second.requestActivation(2000));
+  EXPECT_TRUE(spinUntil([&] { return activations == 1; }, SingleInstance::kConnectionTimeoutMs / 2));
+
+  // Connected first, and the request sent once the server has taken the connection in.
+  ASSERT_TRUE(fillEverySlot());
+  QLocalSocket slow;
+  slow.connectToServer(path);
+  ASSERT_TRUE(slow.waitForConnected(2000));
+  settle(100);
+  EXPECT_LE(first.openConnections(), SingleInstance::kMaxConnections);
+  slow.write("show\n");
+  slow.flush();
+  EXPECT_TRUE(spinUntil([&] { return activations == 2; }, SingleInstance::kConnectionTimeoutMs / 2));
+}
+
 TEST(SingleInstance, IdleConnectionsAreDroppedAndARemovedSocketIsMadeAgain) {
   QTemporaryDir temp;
   ASSERT_EQ(::chmod(temp.path().toLocal8Bit().constData(), 0700), 0);
