@@ -1,0 +1,110 @@
+// The data files' reading and replacing on this system, with what both systems can plant: a
+// folder, a file above the cap, a leftover or blocked temporary name. The same file runs
+// natively and, cross-built, under Wine (links and special files are covered natively in
+// tests/app/core/data_file_test.cpp).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "core/file_access.h"
+
+using namespace vlm::app::files;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileAccess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vlm-file-access-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                        "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  fs::path at(const char* name) const { return dir_ / name; }
+  static void plant(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  static std::string contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(FileAccess, ReadsRegularFilesUpToTheCapOnly) {
+  plant(at("small.json"), "{\"a\":1}");
+  plant(at("big.json"), std::string(4096, 'x'));
+  fs::create_directory(at("folder.json"));
+
+  const ReadResult missing = readRegularFile(at("none.json"));
+  EXPECT_EQ(missing.status, ReadStatus::Missing);
+  EXPECT_FALSE(entryExists(at("none.json")));
+
+  const ReadResult small = readRegularFile(at("small.json"), 4096);
+  EXPECT_EQ(small.status, ReadStatus::Ok);
+  EXPECT_EQ(small.bytes, "{\"a\":1}");
+
+  const ReadResult exact = readRegularFile(at("big.json"), 4096);
+  EXPECT_EQ(exact.status, ReadStatus::Ok);
+  EXPECT_EQ(exact.bytes.size(), 4096u);
+  const ReadResult over = readRegularFile(at("big.json"), 4095);
+  EXPECT_EQ(over.status, ReadStatus::TooLarge);
+  EXPECT_TRUE(over.bytes.empty());
+  EXPECT_FALSE(over.problem.empty());
+
+  const ReadResult folder = readRegularFile(at("folder.json"));
+  EXPECT_EQ(folder.status, ReadStatus::NotAFile);
+  EXPECT_FALSE(folder.problem.empty());
+  EXPECT_TRUE(entryExists(at("folder.json")));
+}
+
+TEST_F(FileAccess, ReplacesThroughAFreshTemporaryFile) {
+  // Into a folder that does not exist yet.
+  const fs::path target = dir_ / "sub" / "usage.json";
+  replaceFileAtomically(target, "first");
+  EXPECT_EQ(contents(target), "first");
+
+  // Over the file, with a leftover of an earlier cut-off save at the temporary name.
+  fs::path tmp = target;
+  tmp += ".tmp";
+  plant(tmp, "leftover that is longer than the new contents");
+  replaceFileAtomically(target, "second");
+  EXPECT_EQ(contents(target), "second");
+  EXPECT_FALSE(entryExists(tmp));
+
+  // Empty contents are a file too.
+  replaceFileAtomically(target, "");
+  EXPECT_TRUE(entryExists(target));
+  EXPECT_EQ(contents(target), "");
+}
+
+TEST_F(FileAccess, AFailedReplaceLeavesTheTargetAsItWas) {
+  const fs::path target = at("preferences.json");
+  plant(target, "kept");
+  fs::path tmp = target;
+  tmp += ".tmp";
+  fs::create_directory(tmp);
+  plant(tmp / "inside", "x");  // a folder that cannot be removed in passing
+  EXPECT_THROW(replaceFileAtomically(target, "lost"), std::runtime_error);
+  EXPECT_EQ(contents(target), "kept");
+  EXPECT_EQ(contents(tmp / "inside"), "x");
+
+  // A folder at the target itself: refused, and the folder keeps what it holds.
+  const fs::path folder = at("speed_tests.json");
+  fs::create_directory(folder);
+  plant(folder / "inside", "y");
+  EXPECT_THROW(replaceFileAtomically(folder, "[]"), std::runtime_error);
+  EXPECT_EQ(contents(folder / "inside"), "y");
+}
