@@ -125,7 +125,9 @@ QObject* makeSpeedTestController(QObject* history, const DevOverrides& dev, QObj
   return new SpeedTestController(h, {}, std::move(options), parent);
 }
 // LiveController.
-QObject* makeLiveController(QObject* parent) { return new LiveController(parent); }
+QObject* makeLiveController(QObject* parent) {
+  return new LiveController(std::make_unique<MeterFeed>(), std::make_unique<TimerClock>(LiveController::kRefreshEvery), parent);
+}
 // UpdateChecker over the preferences store; its init is started and not awaited.
 QObject* makeUpdateChecker(PreferencesStore* store, QObject* parent) {
   if (!store) return nullptr;

@@ -33,31 +33,48 @@ Item {
     readonly property bool following: scope.tickersEnabled
     signal sampled()
 
-    function pull() {
+    // One copy per kind of news, so that a usage refresh leaves the chart alone and a
+    // sample leaves the usage tiles alone.
+    function pullSample() {
         const c = controller
         if (!c) return
         rx = c.rx
         tx = c.tx
-        net = c.net
         rxHistory = c.rxHistory
         txHistory = c.txHistory
         peakRx = c.peakRx
         peakTx = c.peakTx
         sessionBytes = c.sessionBytes
+        sampled()
+    }
+    function pullUsage() {
+        const c = controller
+        if (!c) return
         const t = c.today
         todayWifiRx = t.wifiRx
         todayWifiTx = t.wifiTx
         todayMobileRx = t.mobileRx
         todayMobileTx = t.mobileTx
+    }
+    function pullNetwork() {
+        const c = controller
+        if (!c) return
+        net = c.net
         showMobile = c.showMobile
-        sampled()
+    }
+    function pull() {
+        pullNetwork()
+        pullUsage()
+        pullSample()
     }
     onFollowingChanged: if (following) pull()
     Component.onCompleted: pull()
 
     Connections {
         target: page.following ? page.controller : null
-        function onChanged() { page.pull() }
+        function onSampleChanged() { page.pullSample() }
+        function onUsageChanged() { page.pullUsage() }
+        function onNetworkChanged() { page.pullNetwork() }
     }
 
     // Layout from the window's size (the shell decides with the same rules).

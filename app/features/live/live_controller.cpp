@@ -5,23 +5,18 @@
 
 #include "core/detached.h"
 #include "core/settings_controller.h"
-#include "desktop/desktop_meter.h"
 
 namespace vlm::app {
 
-LiveController::LiveController(QObject* parent) : LiveController(std::chrono::seconds(5), parent) {}
-
-LiveController::LiveController(std::chrono::milliseconds refreshEvery, QObject* parent)
-    : QObject(parent),
-      rxHistory_(kHistory, 0.0),
-      txHistory_(kHistory, 0.0),
-      meter_(MeterChannel::liveStream()),
-      refreshEvery_(refreshEvery) {
-  windowShown_ = MeterChannel::windowShown();
+LiveController::LiveController(std::unique_ptr<LiveFeed> feed, std::unique_ptr<RefreshClock> clock, QObject* parent)
+    : QObject(parent), rxHistory_(kHistory, 0.0), txHistory_(kHistory, 0.0), feed_(std::move(feed)), clock_(std::move(clock)) {
+  announced_ = {rx_, tx_, peakRx_, peakTx_, sessionBytes_, rxHistory_, txHistory_, today_, net_, hotspot_, hasMobileData_, showMobile()};
+  windowShown_ = feed_->windowShown();
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     lifecycleWatch_ = connect(app, &QGuiApplication::applicationStateChanged, this, &LiveController::onAppStateChanged);
-  if (meter_) windowWatch_ = connect(meter_, &DesktopMeter::windowShownChanged, this, &LiveController::onWindowShown);
-  if (meter_) trayWatch_ = connect(meter_, &DesktopMeter::trayShownChanged, this, &LiveController::trayShownChanged);
+  windowWatch_ = connect(feed_.get(), &LiveFeed::windowShownChanged, this, &LiveController::onWindowShown);
+  trayWatch_ = connect(feed_.get(), &LiveFeed::trayShownChanged, this, &LiveController::trayShownChanged);
+  connect(clock_.get(), &RefreshClock::tick, this, [this] { runDetached(refreshUsage()); });
   subscribe();
   runDetached(refreshUsage());
   runDetached(askMobile());
@@ -67,24 +62,14 @@ void LiveController::dispose() {
 
 void LiveController::subscribe() {
   if (disposed_ || !windowShown_) return;
-  if (!subscription_ && meter_)
-    subscription_ = connect(meter_, &DesktopMeter::liveSample, this, &LiveController::onSample);
-  if (!refresh_) {
-    refresh_ = new QTimer(this);
-    refresh_->setInterval(refreshEvery_);
-    connect(refresh_, &QTimer::timeout, this, [this] { runDetached(refreshUsage()); });
-    refresh_->start();
-  }
+  if (!subscription_) subscription_ = connect(feed_.get(), &LiveFeed::sample, this, &LiveController::onSample);
+  if (!clock_->running()) clock_->start();
 }
 
 void LiveController::unsubscribe() {
   if (subscription_) disconnect(subscription_);
   subscription_ = {};
-  if (refresh_) {
-    refresh_->stop();
-    refresh_->deleteLater();
-    refresh_ = nullptr;
-  }
+  clock_->stop();
 }
 
 void LiveController::onWindowShown(bool shown) {
@@ -122,23 +107,40 @@ void LiveController::onSample(const LiveSample& s) {
   rxHistory_.append(rx_);
   txHistory_.removeFirst();
   txHistory_.append(tx_);
-  Q_EMIT changed();
+  notify();
 }
 
 QCoro::Task<> LiveController::refreshUsage() {
   QPointer<LiveController> self(this);
-  const DailyUsage today = co_await MeterChannel::today();
+  QCoro::Task<DailyUsage> reading = feed_->today();
+  const DailyUsage today = co_await reading;
   if (!self) co_return;
   today_ = today;
-  Q_EMIT changed();
+  notify();
 }
 
 QCoro::Task<> LiveController::askMobile() {
   QPointer<LiveController> self(this);
-  const bool mobile = co_await MeterChannel::hasMobileData();
-  if (!self || mobile == hasMobileData_) co_return;
+  QCoro::Task<bool> asking = feed_->hasMobileData();
+  const bool mobile = co_await asking;
+  if (!self) co_return;
   hasMobileData_ = mobile;
-  Q_EMIT changed();
+  notify();
+}
+
+void LiveController::notify() {
+  Announced now{rx_, tx_, peakRx_, peakTx_, sessionBytes_, rxHistory_, txHistory_, today_, net_, hotspot_, hasMobileData_, showMobile()};
+  Announced& was = announced_;
+  const bool sample = now.rx != was.rx || now.tx != was.tx || now.peakRx != was.peakRx || now.peakTx != was.peakTx ||
+                      now.sessionBytes != was.sessionBytes || now.rxHistory != was.rxHistory ||
+                      now.txHistory != was.txHistory;
+  const bool usage = now.today != was.today;
+  const bool network = now.net != was.net || now.hotspot != was.hotspot || now.hasMobileData != was.hasMobileData ||
+                       now.showMobile != was.showMobile;
+  announced_ = std::move(now);
+  if (sample) Q_EMIT sampleChanged();
+  if (usage) Q_EMIT usageChanged();
+  if (network) Q_EMIT networkChanged();
 }
 
 }  // namespace vlm::app

@@ -7,40 +7,45 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <chrono>
+#include <memory>
 
 #include <qcoro/qcorotask.h>
 
 #include "desktop/meter_channel.h"
+#include "features/live/live_feed.h"
 
 namespace vlm::app {
 
-class DesktopMeter;
-
 class LiveController : public QObject {
   Q_OBJECT
-  Q_PROPERTY(double rx READ rx NOTIFY changed)
-  Q_PROPERTY(double tx READ tx NOTIFY changed)
-  Q_PROPERTY(QString net READ net NOTIFY changed)
-  Q_PROPERTY(bool hotspot READ hotspot NOTIFY changed)
-  Q_PROPERTY(QList<double> rxHistory READ rxHistory NOTIFY changed)
-  Q_PROPERTY(QList<double> txHistory READ txHistory NOTIFY changed)
-  Q_PROPERTY(double peakRx READ peakRx NOTIFY changed)
-  Q_PROPERTY(double peakTx READ peakTx NOTIFY changed)
-  Q_PROPERTY(double sessionBytes READ sessionBytes NOTIFY changed)
-  Q_PROPERTY(vlm::app::DailyUsage today READ today NOTIFY changed)
-  Q_PROPERTY(bool hasMobileData READ hasMobileData NOTIFY changed)
-  Q_PROPERTY(bool showMobile READ showMobile NOTIFY changed)
+  // Three notify signals, one per kind of news, so that a binding wakes only for its own
+  // data: a sample (once a second), today's usage (every few seconds) and the link.
+  Q_PROPERTY(double rx READ rx NOTIFY sampleChanged)
+  Q_PROPERTY(double tx READ tx NOTIFY sampleChanged)
+  Q_PROPERTY(QList<double> rxHistory READ rxHistory NOTIFY sampleChanged)
+  Q_PROPERTY(QList<double> txHistory READ txHistory NOTIFY sampleChanged)
+  Q_PROPERTY(double peakRx READ peakRx NOTIFY sampleChanged)
+  Q_PROPERTY(double peakTx READ peakTx NOTIFY sampleChanged)
+  Q_PROPERTY(double sessionBytes READ sessionBytes NOTIFY sampleChanged)
+  Q_PROPERTY(vlm::app::DailyUsage today READ today NOTIFY usageChanged)
+  Q_PROPERTY(QString net READ net NOTIFY networkChanged)
+  Q_PROPERTY(bool hotspot READ hotspot NOTIFY networkChanged)
+  Q_PROPERTY(bool hasMobileData READ hasMobileData NOTIFY networkChanged)
+  // Also follows today's usage: one mobile byte today shows the mobile tile.
+  Q_PROPERTY(bool showMobile READ showMobile NOTIFY networkChanged)
   // The meter's tray icon is on screen (the live page's meter card says when it is not).
   Q_PROPERTY(bool trayShown READ trayShown NOTIFY trayShownChanged)
 
  public:
   static constexpr int kHistory = 30;
 
-  explicit LiveController(QObject* parent = nullptr);
-  // `refreshEvery`: how often today's usage is re-read while listening (5 s in the app).
-  LiveController(std::chrono::milliseconds refreshEvery, QObject* parent = nullptr);
+  // How often the app re-reads today's usage while listening.
+  static constexpr std::chrono::seconds kRefreshEvery{5};
+
+  // Takes the feed and the refresh clock (neither null; both owned from here on). Listening
+  // starts at once.
+  LiveController(std::unique_ptr<LiveFeed> feed, std::unique_ptr<RefreshClock> clock, QObject* parent = nullptr);
   ~LiveController() override;
 
   double rx() const { return rx_; }
@@ -56,7 +61,8 @@ class LiveController : public QObject {
   bool hasMobileData() const { return hasMobileData_; }
   bool showMobile() const { return hasMobileData_ || today_.mobileRx + today_.mobileTx >= 1; }
   bool listening() const { return bool(subscription_); }
-  bool trayShown() const { return MeterChannel::trayShown(); }
+  bool refreshing() const { return clock_->running(); }
+  bool trayShown() const { return feed_->trayShown(); }
 
   // Re-reads today's usage and notifies. A meter error is not caught here.
   QCoro::Task<> refreshUsage();
@@ -74,7 +80,9 @@ class LiveController : public QObject {
   void onAppStateChanged(Qt::ApplicationState state);
 
  Q_SIGNALS:
-  void changed();
+  void sampleChanged();
+  void usageChanged();
+  void networkChanged();
   void trayShownChanged();
   void pageRefreshFinished();
 
@@ -84,6 +92,16 @@ class LiveController : public QObject {
   void onSample(const LiveSample& sample);
   void onWindowShown(bool shown);
   QCoro::Task<> askMobile();
+  // Emits the signal of each group whose values differ from what was last announced.
+  void notify();
+
+  struct Announced {
+    double rx = 0, tx = 0, peakRx = 0, peakTx = 0, sessionBytes = 0;
+    QList<double> rxHistory, txHistory;
+    DailyUsage today;
+    QString net;
+    bool hotspot = false, hasMobileData = false, showMobile = false;
+  };
 
   double rx_ = 0, tx_ = 0;
   QString net_ = QStringLiteral("other");
@@ -94,13 +112,13 @@ class LiveController : public QObject {
   DailyUsage today_;
   bool hasMobileData_ = false;
   bool windowShown_ = true;
-  QPointer<DesktopMeter> meter_;
+  Announced announced_;
+  std::unique_ptr<LiveFeed> feed_;
+  std::unique_ptr<RefreshClock> clock_;
   QMetaObject::Connection subscription_;
   QMetaObject::Connection windowWatch_;
   QMetaObject::Connection lifecycleWatch_;
   QMetaObject::Connection trayWatch_;
-  QTimer* refresh_ = nullptr;
-  std::chrono::milliseconds refreshEvery_;
   bool disposed_ = false;
 };
 

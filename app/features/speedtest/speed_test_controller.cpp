@@ -20,7 +20,9 @@ SpeedTestController::SpeedTestController(HistoryController* history, NetworkKind
     : QObject(parent),
       history_(history),
       networkKind_(std::move(networkKind)),
-      engineOptions_(std::move(engineOptions)) {
+      engineOptions_(std::move(engineOptions)),
+      now_([] { return QDateTime::currentDateTime(); }) {
+  announced_ = announced();
   if (!networkKind_) networkKind_ = [] { return MeterChannel::networkType(); };
   engineFactory_ = [this](std::chrono::milliseconds duration) {
     return SpeedTestEngine::create(duration, engineOptions_);
@@ -92,7 +94,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
   cancelRequested_ = false;  // a cancel belongs to the start it interrupted
 
   starting_ = true;
-  emit changed();
+  notify();
   QString kind;
   try {
     QCoro::Task<QString> asking = networkKind_();
@@ -101,7 +103,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
     if (guard) {
       starting_ = false;
       cancelRequested_ = false;
-      emit changed();
+      notify();
     }
     throw;
   }
@@ -110,13 +112,13 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
   network_ = kind.isEmpty() ? QStringLiteral("other") : kind;
   if (cancelRequested_) {
     cancelRequested_ = false;
-    emit changed();
+    notify();
     co_return;
   }
   if (network_ == QLatin1String("none")) {
     phase_ = TestPhase::Failed;
     error_ = kOfflineMessage;
-    emit changed();
+    notify();
     co_return;
   }
 
@@ -127,7 +129,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
 
   try {
     phase_ = TestPhase::Latency;
-    emit changed();
+    notify();
     // Callbacks and tasks are named before they are awaited: g++ 12 mishandles temporaries
     // inside a co_await expression.
     SpeedTestEngine::LatencyProgress onSample = [this, stale, engine](double fraction, double sample) {
@@ -135,7 +137,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
       progress_ = fraction;
       ping_ = sample;
       serverColo_ = engine->colo();
-      emit changed();
+      notify();
     };
     QCoro::Task<LatencyResult> latencyTask = engine->measureLatency(std::move(onSample));
     const LatencyResult latency = co_await latencyTask;
@@ -147,7 +149,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
     jitter_ = latency.jitter;
     phase_ = TestPhase::Download;
     progress_ = 0;
-    emit changed();
+    notify();
     smoothed_.reset();
 
     SpeedTestEngine::TransferProgress onDownTick = [this, stale](double mbps, double fraction) {
@@ -155,7 +157,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
       current_ = smooth(mbps);
       progress_ = fraction;
       downSamples_.append(current_);
-      emit changed();
+      notify();
     };
     QCoro::Task<double> downTask = engine->measureDownload(std::move(onDownTick));
     const double down = co_await downTask;
@@ -168,7 +170,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
     smoothed_.reset();
     current_ = 0;
     progress_ = 0;
-    emit changed();
+    notify();
 
     SpeedTestEngine::TransferProgress onUpTick = [this, stale](double mbps, double fraction) {
       if (stale()) return;
@@ -178,7 +180,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
         current_ = smooth(mbps);
         upSamples_.append(current_);
       }
-      emit changed();
+      notify();
     };
     QCoro::Task<double> upTask = engine->measureUpload(std::move(onUpTick));
     const double up = co_await upTask;
@@ -194,7 +196,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
                                   engine->colo().value_or(QStringLiteral("null"))));
     serverColo_ = engine->colo();
 
-    SpeedTestResult result(QDateTime::currentDateTime(), down, up, *ping_, jitter_.value_or(0), network_,
+    SpeedTestResult result(now_(), down, up, *ping_, jitter_.value_or(0), network_,
                            engine->city() ? engine->city() : engine->colo(), engine->ip(), engine->bytesUsed());
     QCoro::Task<SpeedTestResult> saving = history_->add(result);
     SpeedTestResult stored = co_await saving;
@@ -208,7 +210,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
       co_return;
     }
     phase_ = TestPhase::Done;
-    emit changed();
+    notify();
   } catch (...) {
     const auto error = std::current_exception();
     if (stale()) {
@@ -219,9 +221,28 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
     current_ = 0;
     error_ = messageFor(error);
     AppLog::instance().e(QStringLiteral("Speed test failed"), errorText(error));
-    emit changed();
+    notify();
   }
   endRun(engine);
+}
+
+SpeedTestController::Announced SpeedTestController::announced() const {
+  return {phase_, busy(), network_, error_, current_, progress_, overall(), downSamples_, upSamples_,
+          ping_, jitter_, download_, upload_, serverColo_, lastResult_};
+}
+
+void SpeedTestController::notify() {
+  Announced now = announced();
+  const Announced& was = announced_;
+  const bool phase = now.phase != was.phase || now.busy != was.busy || now.network != was.network || now.error != was.error;
+  const bool progress = now.current != was.current || now.progress != was.progress || now.overall != was.overall ||
+                        now.downSamples != was.downSamples || now.upSamples != was.upSamples;
+  const bool results = now.ping != was.ping || now.jitter != was.jitter || now.download != was.download ||
+                       now.upload != was.upload || now.serverColo != was.serverColo || now.lastResult != was.lastResult;
+  announced_ = std::move(now);
+  if (phase) Q_EMIT phaseChanged();
+  if (progress) Q_EMIT progressChanged();
+  if (results) Q_EMIT resultsChanged();
 }
 
 void SpeedTestController::endRun(const std::shared_ptr<SpeedTestEngine>& engine) {
@@ -237,7 +258,7 @@ void SpeedTestController::cancel() {
   }
   phase_ = TestPhase::Idle;
   current_ = 0;
-  emit changed();
+  notify();
 }
 
 void SpeedTestController::dispose() {

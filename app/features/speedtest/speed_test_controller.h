@@ -21,21 +21,24 @@ namespace vlm::app {
 
 class SpeedTestController : public QObject {
   Q_OBJECT
-  Q_PROPERTY(vlm::app::speedtest::TestPhase phase READ phase NOTIFY changed)
-  Q_PROPERTY(bool busy READ busy NOTIFY changed)
-  Q_PROPERTY(double current READ current NOTIFY changed)
-  Q_PROPERTY(double progress READ progress NOTIFY changed)
-  Q_PROPERTY(double overall READ overall NOTIFY changed)
-  Q_PROPERTY(QVariant ping READ pingValue NOTIFY changed)
-  Q_PROPERTY(QVariant jitter READ jitterValue NOTIFY changed)
-  Q_PROPERTY(QVariant download READ downloadValue NOTIFY changed)
-  Q_PROPERTY(QVariant upload READ uploadValue NOTIFY changed)
-  Q_PROPERTY(QList<double> downSamples READ downSamples NOTIFY changed)
-  Q_PROPERTY(QList<double> upSamples READ upSamples NOTIFY changed)
-  Q_PROPERTY(QString network READ network NOTIFY changed)
-  Q_PROPERTY(QVariant serverColo READ serverColoValue NOTIFY changed)
-  Q_PROPERTY(QVariant error READ errorValue NOTIFY changed)
-  Q_PROPERTY(QVariant lastResult READ lastResultValue NOTIFY changed)
+  // Three notify signals, one per kind of news, so that a binding wakes only for its own
+  // data: where the run is, the live figures of the phase running, and the measured results.
+  Q_PROPERTY(vlm::app::speedtest::TestPhase phase READ phase NOTIFY phaseChanged)
+  Q_PROPERTY(bool busy READ busy NOTIFY phaseChanged)
+  Q_PROPERTY(QString network READ network NOTIFY phaseChanged)
+  Q_PROPERTY(QVariant error READ errorValue NOTIFY phaseChanged)
+  Q_PROPERTY(double current READ current NOTIFY progressChanged)
+  Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+  // Also follows the phase.
+  Q_PROPERTY(double overall READ overall NOTIFY progressChanged)
+  Q_PROPERTY(QList<double> downSamples READ downSamples NOTIFY progressChanged)
+  Q_PROPERTY(QList<double> upSamples READ upSamples NOTIFY progressChanged)
+  Q_PROPERTY(QVariant ping READ pingValue NOTIFY resultsChanged)
+  Q_PROPERTY(QVariant jitter READ jitterValue NOTIFY resultsChanged)
+  Q_PROPERTY(QVariant download READ downloadValue NOTIFY resultsChanged)
+  Q_PROPERTY(QVariant upload READ uploadValue NOTIFY resultsChanged)
+  Q_PROPERTY(QVariant serverColo READ serverColoValue NOTIFY resultsChanged)
+  Q_PROPERTY(QVariant lastResult READ lastResultValue NOTIFY resultsChanged)
 
  public:
   // The network kind word of the meter ("wifi", "ethernet", "mobile", "vpn", "other", "none").
@@ -49,6 +52,8 @@ class SpeedTestController : public QObject {
   // `networkKind` defaults to the meter's answer; `engineOptions` to the public service.
   SpeedTestController(HistoryController* history, NetworkKindQuery networkKind = {},
                       SpeedTestEngineOptions engineOptions = {}, QObject* parent = nullptr);
+  // The wall clock that dates a saved result (default: the system's).
+  void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
   // Tests may make the engines themselves (for lengths below a second).
   void setEngineFactory(EngineFactory factory) { engineFactory_ = std::move(factory); }
   // The same lookup a run makes, for the page's mobile-data question before it starts one.
@@ -80,11 +85,15 @@ class SpeedTestController : public QObject {
   // The message the page shows for a failure of a run.
   static QString messageFor(std::exception_ptr error);
 
- signals:
-  void changed();
+ Q_SIGNALS:
+  void phaseChanged();
+  void progressChanged();
+  void resultsChanged();
 
  private:
   void reset();
+  // Emits the signal of each group whose values differ from what was last announced.
+  void notify();
   double smooth(double x);
   void endRun(const std::shared_ptr<SpeedTestEngine>& engine);
   static QVariant opt(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
@@ -117,6 +126,21 @@ class SpeedTestController : public QObject {
   std::optional<double> smoothed_;
   bool starting_ = false;
   bool cancelRequested_ = false;
+  std::function<QDateTime()> now_;
+
+  struct Announced {
+    TestPhase phase = TestPhase::Idle;
+    bool busy = false;
+    QString network;
+    std::optional<QString> error;
+    double current = 0, progress = 0, overall = 0;
+    QList<double> downSamples, upSamples;
+    std::optional<double> ping, jitter, download, upload;
+    std::optional<QString> serverColo;
+    std::optional<SpeedTestResult> lastResult;
+  };
+  Announced announced() const;
+  Announced announced_;
 };
 
 }  // namespace vlm::app

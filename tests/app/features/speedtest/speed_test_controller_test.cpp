@@ -20,6 +20,14 @@ using vlm::test::spinUntil;
 
 namespace {
 
+// Calls `f` on every piece of news from the controller (any of its notify signals).
+template <class F>
+void onAnyChange(vlm::app::SpeedTestController* c, F f) {
+  QObject::connect(c, &vlm::app::SpeedTestController::phaseChanged, f);
+  QObject::connect(c, &vlm::app::SpeedTestController::progressChanged, f);
+  QObject::connect(c, &vlm::app::SpeedTestController::resultsChanged, f);
+}
+
 SpeedTestController::NetworkKindQuery answer(QString kind) {
   return [kind]() -> QCoro::Task<QString> { co_return kind; };
 }
@@ -70,6 +78,36 @@ class ControllerTest : public ::testing::Test {
 
 }  // namespace
 
+TEST_F(ControllerTest, EachSignalFiresOnlyForItsOwnNewsAndTheResultIsDatedByTheClock) {
+  VLM_REQUIRE_SPEEDTEST_SERVER(server);
+  auto c = make(server, {}, 1500ms);
+  const QDateTime at(QDate(2026, 3, 7), QTime(9, 30, 0));
+  c->setClock([at] { return at; });
+  std::vector<TestPhase> phaseNews;
+  int progressNews = 0;
+  int resultNews = 0;
+  int resultNewsWhileTransferring = 0;
+  QObject::connect(c.get(), &SpeedTestController::phaseChanged, [&] { phaseNews.push_back(c->phase()); });
+  QObject::connect(c.get(), &SpeedTestController::progressChanged, [&] { ++progressNews; });
+  QObject::connect(c.get(), &SpeedTestController::resultsChanged, [&] {
+    ++resultNews;
+    // A transfer tick moves the live figures only; results change where a phase ends (the
+    // next one then starts at no progress).
+    const bool transferring = c->phase() == TestPhase::Download || c->phase() == TestPhase::Upload;
+    if (transferring && c->progress() > 0) ++resultNewsWhileTransferring;
+  });
+  run(c->start(2));
+  ASSERT_EQ(c->phase(), TestPhase::Done) << c->error().value_or(QString()).toStdString();
+  // The lookup (busy), then one per phase.
+  EXPECT_EQ(phaseNews, (std::vector<TestPhase>{TestPhase::Idle, TestPhase::Latency, TestPhase::Download,
+                                                TestPhase::Upload, TestPhase::Done}));
+  EXPECT_GT(progressNews, int(phaseNews.size())) << "every transfer tick";
+  EXPECT_GT(resultNews, 0);
+  EXPECT_EQ(resultNewsWhileTransferring, 0);
+  ASSERT_TRUE(c->lastResult());
+  EXPECT_EQ(c->lastResult()->at(), at);
+}
+
 TEST_F(ControllerTest, AFullRunMeasuresSavesAndListsNewestFirst) {
   VLM_REQUIRE_SPEEDTEST_SERVER(server);
   auto c = make(server);
@@ -77,7 +115,7 @@ TEST_F(ControllerTest, AFullRunMeasuresSavesAndListsNewestFirst) {
   std::vector<double> overall;
   int earlyUploadTicks = 0;
   int laterUploadTicks = 0;
-  QObject::connect(c.get(), &SpeedTestController::changed, [&] {
+  onAnyChange(c.get(), [&] {
     if (phases.empty() || phases.back() != c->phase()) phases.push_back(c->phase());
     overall.push_back(c->overall());
     if (c->phase() == TestPhase::Upload && c->progress() > 0) {
@@ -238,7 +276,7 @@ TEST_F(ControllerTest, CancelInEachPhaseGoesIdleAndIgnoresWhatArrivesLater) {
     EXPECT_EQ(c->current(), 0);
     EXPECT_FALSE(c->busy());
     int changes = 0;
-    QObject::connect(c.get(), &SpeedTestController::changed, [&] { ++changes; });
+    onAnyChange(c.get(), [&] { ++changes; });
     run(std::move(task), 10s);
     EXPECT_EQ(changes, 0);  // a stale run changes nothing the page shows
     EXPECT_EQ(c->phase(), TestPhase::Idle);

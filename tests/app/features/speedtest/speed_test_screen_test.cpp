@@ -16,6 +16,14 @@ using vlm::testing::spinUntil;
 
 namespace {
 
+// Calls `f` on every piece of news from the controller (any of its notify signals).
+template <class F>
+void onAnyChange(vlm::app::SpeedTestController* c, F f) {
+  QObject::connect(c, &vlm::app::SpeedTestController::phaseChanged, f);
+  QObject::connect(c, &vlm::app::SpeedTestController::progressChanged, f);
+  QObject::connect(c, &vlm::app::SpeedTestController::resultsChanged, f);
+}
+
 QString speedValue(double mbps) { return formatTestSpeed(TestUnit::Mbps, mbps).value; }
 
 class SpeedTestScreenTest : public ::testing::Test {
@@ -83,7 +91,7 @@ TEST_F(SpeedTestScreenTest, AWholeRunAdvancesThroughItsPhasesAndEndsWithItsResul
   bool chartShown = false;
   double lastOverall = 0;
   bool overallRose = false;
-  QObject::connect(controller.get(), &SpeedTestController::changed, [&] {
+  onAnyChange(controller.get(), [&] {
     const int p = int(controller->phase());
     if (p == int(TestPhase::Idle)) return;  // the network lookup notifies before the first phase
     if (phases.empty() || phases.back() != p) phases.push_back(p);
