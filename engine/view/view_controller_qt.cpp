@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -66,9 +67,18 @@ class QtViewController final : public ViewController {
     window_->setMinimumSize(QSize(options_.minWidth, options_.minHeight));
     window_->setColor(Qt::black);
     window_->installEventFilter(&filter_);
-    QObject::connect(window_, &QWindow::visibleChanged, [](bool visible) {
+    QObject::connect(window_, &QWindow::visibleChanged, [this](bool visible) {
+      visible_ = visible;
       trace(visible ? "window shown" : "window hidden");
     });
+    // "first frame" below is when the app's start-up may go on; this one is what a user sees:
+    // the first frame with the root in it swapped to a shown window. Emitted on the render
+    // thread, so it only reads flags.
+    if (traceOn()) {
+      QObject::connect(window_, &QQuickWindow::frameSwapped, window_, [this] {
+        if (rootReady_ && visible_ && !onScreenTraced_.exchange(true)) trace("first frame on screen");
+      }, Qt::DirectConnection);
+    }
 
     const QString path = QDir(QString::fromStdString(options_.dataDirectory)).filePath(kAppLibraryName);
     library_.setFileName(path);
@@ -131,12 +141,13 @@ class QtViewController final : public ViewController {
       auto conn = std::make_shared<QMetaObject::Connection>();
       *conn = QObject::connect(window_, &QQuickWindow::frameSwapped, window_, [this, conn] {
         QObject::disconnect(*conn);
-        firstFrameDrawn();
+        firstFrameDrawn("first frame (drawn)");
       }, Qt::QueuedConnection);
       window_->update();
     } else {
-      // Nothing is presented while hidden: the root being in place is the first frame.
-      QMetaObject::invokeMethod(window_, [this] { firstFrameDrawn(); }, Qt::QueuedConnection);
+      // Nothing is presented while hidden: the root being in place stands for the first frame.
+      QMetaObject::invokeMethod(window_, [this] { firstFrameDrawn("first frame (window hidden, root in place)"); },
+                                Qt::QueuedConnection);
     }
   }
   void runAppAfterFirstFrame(std::function<void()> callback) { addFrameCallback(std::move(callback)); }
@@ -186,10 +197,10 @@ class QtViewController final : public ViewController {
     frameCallbacks_.push_back(std::move(callback));
   }
 
-  void firstFrameDrawn() {
+  void firstFrameDrawn(const char* what) {
     if (firstFrameDone_) return;
     firstFrameDone_ = true;
-    trace("first frame");
+    trace(what);
     auto callbacks = std::move(frameCallbacks_);
     for (auto& cb : callbacks) cb();
     scheduleScreenshot();
@@ -216,7 +227,9 @@ class QtViewController final : public ViewController {
   CloseFilter filter_;
   QPointer<QQuickWindow> window_;
   QLibrary library_;
-  bool rootReady_ = false;
+  std::atomic<bool> rootReady_ = false;
+  std::atomic<bool> visible_ = false;
+  std::atomic<bool> onScreenTraced_ = false;
   bool firstFrameDone_ = false;
   bool exitPending_ = false;
   bool closeApproved_ = false;
