@@ -63,8 +63,9 @@ double medianMicros(F&& f, int runs) {
   return t[t.size() / 2];
 }
 
-// CPU share of one core while `type` is shown and the meter ticks once a second.
-double pageCpu(const char* type, int seconds) {
+// CPU share of one core while `type` is shown and the meter ticks once a second with
+// `bytesPerSecond` of download (0: a quiet link, nothing on the page moves).
+double pageCpu(const char* type, int seconds, int64_t bytesPerSecond) {
   vlm::testing::MeterPageRig rig;
   rig.open(type);
   FrameScheduler::setWindow(&rig.window);
@@ -73,7 +74,7 @@ double pageCpu(const char* type, int seconds) {
   QTimer tick;
   tick.setInterval(1000);
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    rx += 3'000'000 + (rx % 7) * 100'000;
+    if (bytesPerSecond > 0) rx += bytesPerSecond + (rx % 7) * 100'000;
     rig.meter.host.setInterfaces({{1, 6, rx, rx / 8}});
     rig.meter.advance(1.0);
     vlm::app::runDetached(rig.meter.meter->tick());
@@ -120,10 +121,11 @@ int main(int argc, char** argv) {
   std::printf("%-46s %12s\n", "goal for the year view", "< 1000 us");
 
   const int seconds = 10;
-  const double placeholder = pageCpu("PagePlaceholder", seconds);
-  const double live = pageCpu("LiveScreen", seconds);
-  std::printf("\n%-46s %12s %12s\n", "", "live page", "placeholder");
-  std::printf("%-46s %12.2f %12.2f\n", "CPU % of one core, one sample a second", live, placeholder);
-  std::printf("%-46s %12.2f %12s\n", "difference (goal: within 3 points)", live - placeholder, "");
+  const double placeholder = pageCpu("PagePlaceholder", seconds, 0);
+  const double quiet = pageCpu("LiveScreen", seconds, 0);
+  const double busy = pageCpu("LiveScreen", seconds, 3'000'000);
+  std::printf("\n%-46s %12s %12s %12s\n", "", "live, quiet", "live, 3 MB/s", "placeholder");
+  std::printf("%-46s %12.2f %12.2f %12.2f\n", "CPU % of one core, one sample a second", quiet, busy, placeholder);
+  std::printf("%-46s %12.2f %12.2f\n", "difference (goal: within 3 points)", quiet - placeholder, busy - placeholder);
   return 0;
 }

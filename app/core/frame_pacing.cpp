@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -15,42 +16,70 @@ class QtPacingBackend final : public PacingBackend {
   QtPacingBackend() {
     clock_.start();
     gate_.setSingleShot(true);
-    QObject::connect(&gate_, &QTimer::timeout, [] { FramePacing::releaseGate(); });
-    fallbackFrame_.setSingleShot(true);
-    fallbackFrame_.setInterval(16);
-    QObject::connect(&fallbackFrame_, &QTimer::timeout, [this] { FrameScheduler::handleFrame(nowMs()); });
+    gate_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&gate_, &QTimer::timeout, [this] {
+      FramePacing::releaseGate();
+      // The released tickers tick now, together; whatever they change asks for one frame.
+      runFrame();
+    });
+    frame_.setSingleShot(true);
+    frame_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&frame_, &QTimer::timeout, [this] { runFrame(); });
   }
 
   void setWindow(QQuickWindow* window) {
     QObject::disconnect(frameConn_);
     window_ = window;
+    waitingForWindow_ = false;
     if (window) {
-      // Tick callbacks run once per drawn frame, after the window's animations advanced and
-      // before the scene is synchronised, so what they change is drawn in the same frame.
       frameConn_ = QObject::connect(window, &QQuickWindow::afterAnimating, window, [this] {
-        if (FrameScheduler::hasPending()) FrameScheduler::handleFrame(nowMs());
+        if (!waitingForWindow_) return;
+        waitingForWindow_ = false;
+        runFrame();
       }, Qt::DirectConnection);
     }
   }
 
+  // Ticks run on a timer, not inside the window's frames: the window then draws only when a
+  // tick changed something on screen. Asking the window for a frame per tick would redraw
+  // the whole scene (on a software GL, most of a core) even when a roll or a slide changes
+  // no pixel, and a tick run inside a frame makes its changes ask for a second frame.
   void requestFrame() override {
-    if (window_) {
-      // A hidden window draws nothing, so its tickers simply wait for it to be shown.
-      window_->update();
-    } else if (!fallbackFrame_.isActive()) {
-      fallbackFrame_.start();
-    }
+    if (waitForWindow()) return;
+    if (!frame_.isActive()) frame_.start(frameInterval());
   }
   qint64 nowMs() const override { return clock_.elapsed(); }
   void startGate(int ms) override { gate_.start(ms); }
   void cancelGate() override { gate_.stop(); }
 
  private:
+  // A hidden window draws nothing, so its tickers simply wait for it to be shown.
+  bool waitForWindow() {
+    if (!window_ || window_->isExposed()) return false;
+    waitingForWindow_ = true;
+    window_->update();
+    return true;
+  }
+
+  void runFrame() {
+    frame_.stop();
+    if (!FrameScheduler::hasPending() || waitForWindow()) return;
+    FrameScheduler::handleFrame(nowMs());
+  }
+
+  // One display refresh: what an ordinary ticker gets between two ticks.
+  int frameInterval() const {
+    const QScreen* screen = window_ ? window_->screen() : nullptr;
+    const double hz = screen ? screen->refreshRate() : 60.0;
+    return hz > 0 ? std::clamp(static_cast<int>(1000.0 / hz), 4, 33) : 16;
+  }
+
   QElapsedTimer clock_;
   QTimer gate_;
-  QTimer fallbackFrame_;
+  QTimer frame_;
   QPointer<QQuickWindow> window_;
   QMetaObject::Connection frameConn_;
+  bool waitingForWindow_ = false;
 };
 
 QtPacingBackend& qtBackend() {
@@ -414,6 +443,14 @@ void PacedAnimation::repeat() {
 }
 
 void PacedAnimation::stop() { ticker_->stop(); }
+
+void PacedAnimation::finish() {
+  repeating_ = false;
+  ticker_->stop();
+  if (value_ == 1.0) return;
+  value_ = 1.0;
+  emit valueChanged();
+}
 
 void PacedAnimation::onTick(qint64 elapsedMs) {
   const double d = std::max(1, durationMs_);

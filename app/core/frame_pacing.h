@@ -24,8 +24,10 @@ namespace vlm::app {
 class FrameTicker;
 class PacedTicker;
 
-// Where frames, time and the gate timer come from. The default backend uses the app's
-// window (or a 16 ms timer when there is none) and a QTimer; tests install a manual one.
+// Where frames, time and the gate timer come from. The default backend ticks on a timer of
+// one display refresh (the window draws only what the ticks changed; while the app's window
+// is hidden, ticks wait for its next frame) and runs a gate's tickers as soon as it opens;
+// tests install a manual one.
 class PacingBackend {
  public:
   virtual ~PacingBackend() = default;
@@ -247,6 +249,8 @@ class PacedAnimation : public QObject {
   // Repeats 0..1 until stopped.
   void repeat();
   void stop();
+  // Jumps to the end (1) at once, without frames.
+  void finish();
   bool isAnimating() const { return ticker_->isActive(); }
   FrameTicker* ticker() { return ticker_.get(); }
 

@@ -22,6 +22,23 @@ Item {
     implicitWidth: body.childrenRect.width + leftPadding + rightPadding
     implicitHeight: body.childrenRect.height + topPadding + bottomPadding
 
+    // Whether content with these bounds (in the padded body's coordinates) shows outside the
+    // rounded outline: some corner of it lies in a corner square, beyond the arc.
+    function reachesCorners(r) {
+        if (r.width <= 0 || r.height <= 0) return false
+        const x0 = leftPadding + r.x, y0 = topPadding + r.y
+        const x1 = x0 + r.width, y1 = y0 + r.height
+        const w = card.width, h = card.height, R = radius
+        function outside(x, y, cx, cy) {
+            const dx = x - cx, dy = y - cy
+            return dx * dx + dy * dy > R * R
+        }
+        return (x0 < R && y0 < R && outside(x0, y0, R, R))
+            || (x1 > w - R && y0 < R && outside(x1, y0, w - R, R))
+            || (x0 < R && y1 > h - R && outside(x0, y1, R, h - R))
+            || (x1 > w - R && y1 > h - R && outside(x1, y1, w - R, h - R))
+    }
+
     readonly property bool shadowed: card.gradient !== null || !Theme.dark
 
     DropShadow {
@@ -35,6 +52,8 @@ Item {
         color: card.gradient ? Theme.alpha(Theme.accent, 0.32)
                              : Qt.rgba(0, 0, 0, 0.05)
         transparentBorder: true
+        // The blur is drawn once into a texture, not again in every frame the page animates.
+        cached: true
     }
 
     Rectangle {
@@ -58,15 +77,18 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 120 } }
     }
 
-    // The content is clipped to the rounded outline: a child that reaches the edge (a chart,
-    // a full-bleed picture) must not show in the corners. The software renderer has no
-    // shader effects; it clips to the box.
+    // The content is clipped to the rounded outline: a child that reaches into a corner (a
+    // chart, a full-bleed picture) must not show there. Only then does the card draw its
+    // content through a masked layer: a layer is drawn again, one frame late, whenever
+    // anything inside it changes, so a card whose content keeps clear of the corners clips
+    // to its box instead. The software renderer has no shader effects; it clips to the box.
     Item {
         id: clipper
         objectName: "glass-clip"
         anchors.fill: parent
         clip: !roundClip
         readonly property bool roundClip: card.radius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
+                                          && card.reachesCorners(body.childrenRect)
         layer.enabled: roundClip
         layer.effect: OpacityMask { maskSource: outline }
 

@@ -87,6 +87,24 @@ std::optional<SeriesPaths> seriesPaths(const std::vector<double>& values, double
   return out;
 }
 
+std::optional<std::vector<int>> flatLevels(const std::vector<std::vector<double>>& series, double h, double m,
+                                           double dpr) {
+  std::vector<int> levels;
+  for (const auto& s : series) {
+    if (s.size() < 2) {
+      levels.push_back(-1);
+      continue;
+    }
+    // x does not matter for the heights; 1 keeps the point helper's arithmetic.
+    const auto pts = seriesPoints(s, 1, h, m, false);
+    const auto [lo, hi] = std::minmax_element(pts.begin(), pts.end(),
+                                              [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+    if ((hi->y() - lo->y()) * dpr >= 1.0) return std::nullopt;
+    levels.push_back(static_cast<int>(std::lround(lo->y() * dpr * 4)));  // quarter device pixels
+  }
+  return levels;
+}
+
 std::optional<RasterPlan> rasterPlan(const std::vector<std::vector<double>>& series, double width, double height,
                                      double dpr) {
   const int n = series.empty() ? 0 : static_cast<int>(series.front().size());
@@ -132,6 +150,7 @@ void AreaChart::setSeries(const QVariantList& series) {
 }
 
 void AreaChart::setColors(const QVariantList& colors) {
+  forgetShownLevels();
   colorsVar_ = colors;
   colors_.clear();
   for (const QVariant& c : colors) colors_.push_back(c.value<QColor>());
@@ -141,6 +160,7 @@ void AreaChart::setColors(const QVariantList& colors) {
 
 void AreaChart::setScrolling(bool on) {
   if (on == scrolling_) return;
+  forgetShownLevels();
   scrolling_ = on;
   emit scrollingChanged();
   rebuilt();
@@ -148,6 +168,7 @@ void AreaChart::setScrolling(bool on) {
 
 void AreaChart::setMinMax(double v) {
   if (v == minMax_) return;
+  forgetShownLevels();
   minMax_ = v;
   emit minMaxChanged();
   rebuilt();
@@ -189,14 +210,30 @@ double AreaChart::shownTop() const { return start_ + (target_ - start_) * easeOu
 void AreaChart::rebuilt() {
   ++generation_;  // a new painter: the raster image is rendered anew once
   if (!complete_) return;
+  const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
   if (!started_) {
     started_ = true;
     start_ = target_ = chart::computeMax(series_, minMax_);
+    if (scrolling_) shownLevels_ = chart::flatLevels(series_, height(), target_, dpr);
     update();
     return;
   }
   start_ = shownTop();
   target_ = chart::computeMax(series_, minMax_);
+  // A flat picture under a resting scale slides without changing a pixel (quiet traffic all
+  // the time): it is drawn once, at rest, and not at all when it is the picture on screen.
+  if (scrolling_ && start_ == target_) {
+    if (auto levels = chart::flatLevels(series_, height(), target_, dpr)) {
+      const bool same = shownLevels_ && *shownLevels_ == *levels && !slide_.isAnimating();
+      shownLevels_ = std::move(levels);
+      if (!same) {
+        slide_.finish();
+        update();
+      }
+      return;
+    }
+  }
+  shownLevels_.reset();
   slide_.forward();
   update();
 }
@@ -216,6 +253,7 @@ void AreaChart::itemChange(ItemChange change, const ItemChangeData& data) {
 
 void AreaChart::geometryChange(const QRectF& g, const QRectF& old) {
   QQuickPaintedItem::geometryChange(g, old);
+  if (g.size() != old.size()) forgetShownLevels();
   update();
 }
 
@@ -399,9 +437,12 @@ void SpeedRingPainter::paint(QPainter* painter) {
 
 Orbit::Orbit(QQuickItem* parent) : QQuickPaintedItem(parent), anim_(2600, false), follower_(this, anim_.ticker()) {
   setAntialiasing(true);
+  // The comet is painted once, head at the top, and turned about the centre on each frame:
+  // the scene graph turns the finished picture instead of painting it anew 60 times a second.
+  setTransformOrigin(QQuickItem::Center);
   connect(&anim_, &PacedAnimation::valueChanged, this, [this] {
     emit tChanged();
-    update();
+    setRotation(anim_.value() * 360);
   });
 }
 
@@ -430,7 +471,7 @@ void Orbit::paint(QPainter* painter) {
   p.setRenderHint(QPainter::Antialiasing);
   const QPointF c(width() / 2, height() / 2);
   const double a = 0.045 * S, R = S / 2 - a;
-  const double headDeg = anim_.value() * 360;
+  const double headDeg = 0;  // the item's rotation carries it round
   const double lengthDeg = 5.0 * 180.0 / 11.0;  // 5π/11 rad
   // Counter-clockwise from the head runs back along the tail.
   QConicalGradient shade(c, 90 - headDeg);

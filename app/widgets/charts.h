@@ -45,6 +45,12 @@ struct RasterPlan {
 std::optional<RasterPlan> rasterPlan(const std::vector<std::vector<double>>& series, double width, double height,
                                      double dpr);
 constexpr int kMaxRasterSide = 8192;
+// Where each series lies, in device pixels from the top, when every series is flat: all its
+// points within one device pixel of each other in a box of height h at scale top m (a
+// series of fewer than 2 values, which draws nothing, counts as flat at -1). nullopt when
+// any series has a visible slope. A flat picture looks the same at every step of a slide.
+std::optional<std::vector<int>> flatLevels(const std::vector<std::vector<double>>& series, double h, double m,
+                                           double dpr);
 
 }  // namespace chart
 
@@ -106,6 +112,8 @@ class AreaChart : public QQuickPaintedItem {
 
  private:
   void rebuilt();
+  // Settings other than the data changed: the picture on screen is no longer known.
+  void forgetShownLevels() { shownLevels_.reset(); }
   void exposeLabel();
   QColor colorFor(size_t i) const;
   void paintSeries(QPainter& p, double top, double shift, double w, double h);
@@ -126,6 +134,8 @@ class AreaChart : public QQuickPaintedItem {
   double target_ = 0;
   PacedAnimation slide_;
   ScopeFollower follower_;
+  // The flat levels on screen while the picture rests flat (see chart::flatLevels).
+  std::optional<std::vector<int>> shownLevels_;
   // Path cache for one update, size and scale top.
   std::vector<std::optional<chart::SeriesPaths>> paths_;
   QSizeF pathsSize_;

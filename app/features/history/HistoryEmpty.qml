@@ -14,7 +14,8 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: 112
             height: 112
-            Breathing { id: pulse }
+            // The circle's edge moves 10 % of its radius.
+            Breathing { id: pulse; travel: motion.width / 2 * 0.1 }
             Rectangle {
                 anchors.fill: parent
                 radius: width / 2

@@ -25,7 +25,8 @@ PressTarget {
         id: motion
         width: 170
         height: 170
-        Breathing { id: breath; objectName: "go-breath" }
+        // The glow's outer edge moves farthest: 2.5 % of (radius + glow).
+        Breathing { id: breath; objectName: "go-breath"; travel: (go.implicitWidth / 2 + 18) * 0.025 }
         Item {
             id: face
             anchors.fill: parent

@@ -12,7 +12,20 @@ double breathPosition(double t) {
 
 Breathing::Breathing(QQuickItem* parent)
     : QQuickItem(parent), anim_(2 * kHalfPeriodMs), follower_(this, anim_.ticker()) {
-  connect(&anim_, &PacedAnimation::valueChanged, this, &Breathing::valueChanged);
+  connect(&anim_, &PacedAnimation::valueChanged, this, &Breathing::onTick);
+}
+
+void Breathing::setTravel(double px) {
+  if (px == travel_) return;
+  travel_ = px;
+  emit travelChanged();
+}
+
+void Breathing::onTick() {
+  const double v = breathPosition(anim_.value());
+  if (v == shown_ || (travel_ > 0 && std::abs(v - shown_) * travel_ < kStepPx)) return;
+  shown_ = v;
+  emit valueChanged();
 }
 
 void Breathing::componentComplete() {

@@ -17,22 +17,33 @@ class Breathing : public QQuickItem {
   QML_ELEMENT
   Q_PROPERTY(double value READ value NOTIFY valueChanged)
   Q_PROPERTY(bool running READ running NOTIFY valueChanged)
+  // How far, in pixels, the farthest edge of what breathes moves over the whole 0..1 swing.
+  // The value is then published only in steps of a quarter pixel: a slow swing of a few
+  // pixels needs a few frames a second, not one per paced tick. 0 publishes every tick.
+  Q_PROPERTY(double travel READ travel WRITE setTravel NOTIFY travelChanged)
  public:
   static constexpr int kHalfPeriodMs = 1800;
+  static constexpr double kStepPx = 0.25;
   explicit Breathing(QQuickItem* parent = nullptr);
-  double value() const { return breathPosition(anim_.value()); }
+  double value() const { return shown_; }
+  double travel() const { return travel_; }
+  void setTravel(double px);
   bool running() const { return anim_.isAnimating(); }
 
  signals:
   void valueChanged();
+  void travelChanged();
 
  protected:
   void componentComplete() override;
   void itemChange(ItemChange change, const ItemChangeData& data) override;
 
  private:
+  void onTick();
   PacedAnimation anim_;
   ScopeFollower follower_;
+  double travel_ = 0;
+  double shown_ = 0;
 };
 
 }  // namespace vlm::app

@@ -61,4 +61,43 @@ TEST(GlassCardClipTest, AChildThatFillsTheCardIsCutToTheRoundedCorners) {
   }
 }
 
+TEST(GlassCardClipTest, OnlyContentThatReachesACornerIsDrawnThroughTheMaskLayer) {
+  // The layer is drawn again, one frame late, whenever anything inside changes: a card whose
+  // content keeps clear of the rounded corners (the usual padded card with a live chart)
+  // clips to its box instead.
+  vlm::app::loadBundledFonts();
+  QQmlEngine engine;
+  engine.addImportPath("qrc:/qt/qml");
+  struct Case {
+    const char* name;
+    const char* content;
+    bool layered;
+  } cases[] = {
+      {"padded content", "padding: 16; Rectangle { width: 208; height: 128 }", false},
+      {"no padding, filling the card", "padding: 0; Rectangle { width: 240; height: 160 }", true},
+      {"padded, but reaching into a corner", "padding: 16; Rectangle { x: -14; y: -14; width: 40; height: 40 }", true},
+      {"no padding, clear of the arcs", "padding: 0; Rectangle { x: 8; y: 8; width: 224; height: 144 }", false},
+      {"nothing inside", "padding: 0", false},
+  };
+  for (const auto& c : cases) {
+    const QByteArray scene = QByteArray("import QtQuick\nimport Velmora\nGlassCard { width: 240; height: 160; radius: 24; ") +
+                             c.content + " }";
+    QQuickWindow window;
+    window.resize(300, 200);
+    QQmlComponent component(&engine);
+    component.setData(scene, QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* card = qobject_cast<QQuickItem*>(root.get());
+    card->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* clip = card->findChild<QQuickItem*>("glass-clip");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->property("roundClip").toBool(), c.layered) << c.name;
+    EXPECT_EQ(clip->clip(), !c.layered) << c.name;
+    card->setParentItem(nullptr);
+  }
+}
+
 }  // namespace

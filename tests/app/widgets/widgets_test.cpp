@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QQmlParserStatus>
 #include <cmath>
 
 #include "widgets/app_icon.h"
@@ -232,6 +233,73 @@ TEST(AreaChartPaintTest, NewDataUnderAnUnchangedScaleTopIsDrawn) {
     EXPECT_GT(qRed(after.pixel(x, y)), 150) << "the new line is drawn at its height";
     EXPECT_LT(qAlpha(after.pixel(x, int(H) - 3)), 120) << "the old line at the baseline is gone";
   }
+}
+
+TEST(AreaChartFlatTest, FlatMeansWithinOneDevicePixel) {
+  // Box 120 high at top 1000: one value unit is 116 / 1000 of a pixel.
+  const double H = 120, M = 1000;
+  struct Case {
+    const char* name;
+    std::vector<std::vector<double>> series;
+    double dpr;
+    bool flat;
+  } cases[] = {
+      {"all zero", {{0, 0, 0, 0}, {0, 0, 0, 0}}, 1, true},
+      {"0.93 px apart", {{0, 8, 0, 8}}, 1, true},
+      {"1.04 px apart", {{0, 9, 0, 9}}, 1, false},
+      {"0.93 px is 1.86 device px at 2x", {{0, 8, 0, 8}}, 2, false},
+      {"one sloped series of two", {{5, 5, 5}, {0, 100, 0}}, 1, false},
+      {"too short to draw counts as flat", {{0, 100, 0}, {500}}, 1, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(chart::flatLevels(c.series, H, M, c.dpr).has_value(), c.flat) << c.name;
+  const auto levels = chart::flatLevels({{0, 0, 0}, {1000, 1000, 1000}, {}}, H, M, 1);
+  ASSERT_TRUE(levels);
+  EXPECT_EQ(*levels, (std::vector<int>{4 * 118, 4 * 2, -1})) << "baseline, top line, nothing";
+}
+
+class CrankedFrames : public PacingBackend {
+ public:
+  void requestFrame() override {}
+  qint64 nowMs() const override { return 0; }
+  void startGate(int) override {}
+  void cancelGate() override {}
+};
+
+TEST(AreaChartFlatTest, AFlatPictureDoesNotSlide) {
+  // Quiet traffic: every sample near zero. The slide would move nothing on screen, so the
+  // chart rests (no frames); a sample with a visible slope slides again, and a flat one
+  // arriving mid-slide ends it at once.
+  CrankedFrames frames;
+  FrameScheduler::setBackend(&frames);
+  FramePacing::setEnabledOverride(0);
+  {
+    AreaChart chart;
+    chart.setSize(QSizeF(280, 130));
+    chart.setScrolling(true);
+    chart.setMinMax(51200);
+    chart.setColors({QColor(Qt::red), QColor(Qt::blue)});
+    auto series = [](double last) {
+      QVariantList s;
+      for (int i = 0; i < 29; ++i) s << 0.0;
+      s << last;
+      return QVariant(s);
+    };
+    chart.setSeries({series(0), series(0)});
+    static_cast<QQmlParserStatus&>(chart).componentComplete();
+    chart.setSeries({series(100), series(0)});  // 0.25 px: flat
+    EXPECT_FALSE(chart.slideAnimation().isAnimating());
+    EXPECT_EQ(chart.slide(), 1.0);
+    chart.setSeries({series(20000), series(0)});  // a visible bump: slides
+    EXPECT_TRUE(chart.slideAnimation().isAnimating());
+    FrameScheduler::handleFrame(1000);
+    FrameScheduler::handleFrame(1300);
+    EXPECT_NEAR(chart.slide(), 0.3, 1e-9);
+    chart.setSeries({series(0), series(0)});
+    EXPECT_FALSE(chart.slideAnimation().isAnimating()) << "flat again: the slide ends at once";
+    EXPECT_EQ(chart.slide(), 1.0);
+  }
+  FramePacing::setEnabledOverride(-1);
+  FrameScheduler::setBackend(nullptr);
 }
 
 TEST(SpeedRingTest, LitTicksFollowTheGauge) {

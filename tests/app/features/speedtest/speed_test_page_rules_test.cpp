@@ -2,6 +2,9 @@
 // recent-results ping, the breathing curve; and the history rows' remembered one-line test.
 #include <gtest/gtest.h>
 
+#include <QQmlParserStatus>
+#include <algorithm>
+
 #include "features/history/history_page.h"
 #include "features/speedtest/breathing.h"
 #include "features/speedtest/speed_test_page.h"
@@ -77,6 +80,45 @@ TEST(SpeedTestPageRules, BreathingGoesOutAndBackEasingAtBothEnds) {
   // Slow at the turns, fast in the middle.
   EXPECT_LT(breathPosition(0.05), 0.05);
   EXPECT_GT(breathPosition(0.3) - breathPosition(0.2), 0.2);
+}
+
+class CrankedFrames : public PacingBackend {
+ public:
+  void requestFrame() override {}
+  qint64 nowMs() const override { return 0; }
+  void startGate(int) override {}
+  void cancelGate() override {}
+};
+
+TEST(SpeedTestPageRules, BreathingPublishesQuarterPixelStepsOfItsTravel) {
+  // One whole breath ticked every 10 ms: a swing of a few pixels needs a few dozen changes,
+  // not one per tick; without a travel every tick is published.
+  CrankedFrames frames;
+  FrameScheduler::setBackend(&frames);
+  FramePacing::setEnabledOverride(0);
+  struct Case {
+    double travel;
+    int atLeast, atMost;
+  } cases[] = {{2.6, 15, int(2 * 2.6 / Breathing::kStepPx) + 2}, {0, 300, 361}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.travel);
+    Breathing breath;
+    breath.setTravel(c.travel);
+    int changes = 0;
+    double highest = 0;
+    QObject::connect(&breath, &Breathing::valueChanged, [&] {
+      ++changes;
+      highest = std::max(highest, breath.value());
+    });
+    static_cast<QQmlParserStatus&>(breath).componentComplete();
+    for (qint64 t = 0; t <= 2 * Breathing::kHalfPeriodMs; t += 10) FrameScheduler::handleFrame(1000 + t);
+    EXPECT_GE(changes, c.atLeast);
+    EXPECT_LE(changes, c.atMost);
+    EXPECT_GT(highest * std::max(c.travel, 1.0), std::max(c.travel, 1.0) - Breathing::kStepPx) << "reaches the top";
+    if (c.travel > 0) EXPECT_LT(breath.value() * c.travel, Breathing::kStepPx) << "and comes back to rest";
+  }
+  FramePacing::setEnabledOverride(-1);
+  FrameScheduler::setBackend(nullptr);
 }
 
 TEST(HistoryTileRule, OneLineAtNormalTextAndAnAnswerRememberedForEveryRow) {
