@@ -249,7 +249,7 @@ TEST(AreaChartFlatTest, FlatMeansWithinOneDevicePixel) {
       {"1.04 px apart", {{0, 9, 0, 9}}, 1, false},
       {"0.93 px is 1.86 device px at 2x", {{0, 8, 0, 8}}, 2, false},
       {"one sloped series of two", {{5, 5, 5}, {0, 100, 0}}, 1, false},
-      {"too short to draw counts as flat", {{0, 100, 0}, {500}}, 1, true},
+      {"too short to draw counts as flat", {{0, 0, 0}, {500}}, 1, true},
   };
   for (const auto& c : cases) EXPECT_EQ(chart::flatLevels(c.series, H, M, c.dpr).has_value(), c.flat) << c.name;
   const auto levels = chart::flatLevels({{0, 0, 0}, {1000, 1000, 1000}, {}}, H, M, 1);
