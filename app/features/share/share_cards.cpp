@@ -53,9 +53,9 @@ QFont styled(QFont f, int weight = -1, double px = -1) {
 // The text styles the cards use; each style's size and spacing come from the app's theme.
 const AppTheme& styles() { return AppTheme::instance(); }
 
-// Figures use the family of the app's big numbers.
+// Figures use the family of the app's big numbers, in its copy with even digit widths.
 QFont numberFont(double px, int weight = 800) {
-  QFont f(QStringLiteral("Manrope"));
+  QFont f(AppTheme::kTabularBodyFamily);
   f.setPixelSize(int(std::lround(px)));
   f.setWeight(QFont::Weight(weight));
   return f;

@@ -192,6 +192,20 @@ TEST_F(ShareCardsTest, ResultCardSaysTheResult) {
   EXPECT_EQ(textOf(zero, "result-card-download"), "0.00 Mbps");
 }
 
+TEST_F(ShareCardsTest, ResultCardFiguresHaveEvenDigitWidths) {
+  // Narrow and wide digits take the same room, so two results line up on the card.
+  const auto ones = ResultCard(fixtureResult(11.11), TestUnit::Mbps, true).texts();
+  const auto eights = ResultCard(fixtureResult(88.88), TestUnit::Mbps, true).texts();
+  ASSERT_EQ(textOf(ones, "result-card-download"), "11.1 Mbps");
+  ASSERT_EQ(textOf(eights, "result-card-download"), "88.9 Mbps");
+  const auto width = [](const QList<CardText>& texts) {
+    for (const CardText& t : texts)
+      if (t.key == QLatin1String("result-card-download")) return t.rect.width();
+    return -1.0;
+  };
+  EXPECT_NEAR(width(ones), width(eights), 0.01);
+}
+
 TEST_F(ShareCardsTest, ResultCardPartsStayInsideTheContentBox) {
   // A huge figure shrinks instead of running off the card.
   const auto texts = ResultCard(fixtureResult(98765.4), TestUnit::Mbps, true).texts();
