@@ -1,19 +1,20 @@
-// The meter's object, its start-up, the one-second tick, the meter switch, the taskbar facts,
-// saving and the exit request.
+// The meter itself: its start-up, the one-second tick, the meter switch, the taskbar facts,
+// saving and the exit request. The tray, the meter API and the host calls live in its parts
+// (TrayRenderer, MeterApi, HostCaller).
 #include "desktop/desktop_meter.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 
 #include <cmath>
 #include <exception>
 
 #include "core/app_log.h"
-#include "core/byte_count.h"
 #include "core/detached.h"
 #include "core/format.h"
 #include "core/data_dir.h"
-#include "desktop/host_call.h"
+#include "core/preferences_store.h"
 #include "desktop/meter_images.h"
 #include "desktop/tick_math.h"
 
@@ -68,9 +69,19 @@ DesktopMeter::DesktopMeter(BinaryMessenger& messenger, std::unique_ptr<DesktopUs
     : DesktopMeter(messenger, std::move(store), Options()) {}
 
 DesktopMeter::DesktopMeter(BinaryMessenger& messenger, std::unique_ptr<DesktopUsageStore> store, Options options)
-    : store_(std::move(store)), options_(std::move(options)) {
-  channel_ = std::make_unique<MethodChannel>(messenger, "vlm/desktop");
-  readCounters_ = options_.readCounters ? options_.readCounters : [this] { return readWindows(); };
+    : store_(std::move(store)),
+      options_(std::move(options)),
+      host_(messenger, [this] { return nowLocal(); }),
+      tray_(s_, host_, [this] { return store_->day(todayKey()); }),
+      api_(s_, host_, *store_, tray_, options_.shareDir,
+           MeterApi::Hooks{.applyEnabled = [this] { return applyEnabled(); },
+                           .applyTaskbar = [this] { return applyTaskbar(); },
+                           .readTaskbar = [this] { return readTaskbar(); },
+                           .flush = [this] { return flush(); },
+                           .todayKey = [this] { return todayKey(); },
+                           .setWindowShown = [this](bool v) { setWindowShown(v); },
+                           .setTaskbarShown = [this](bool v) { setTaskbarShown(v); }}) {
+  readCounters_ = options_.readCounters ? options_.readCounters : [this] { return host_.readInterfaces(); };
   generation_ = ++gGeneration;
   gInstance = this;
   timer_.setInterval(options_.tickInterval);
@@ -79,8 +90,6 @@ DesktopMeter::DesktopMeter(BinaryMessenger& messenger, std::unique_ptr<DesktopUs
 
 DesktopMeter::~DesktopMeter() {
   timer_.stop();
-  alive_.reset();
-  channel_->setMethodCallHandler({});
   if (gInstance == this) gInstance = nullptr;
 }
 
@@ -105,36 +114,6 @@ QDateTime DesktopMeter::nowLocal() const {
 
 QString DesktopMeter::todayKey() const { return dayKey(nowLocal()); }
 
-void DesktopMeter::addLog(const QString& text) { log_.add(text, nowLocal()); }
-
-QCoro::Task<EncodableValue> DesktopMeter::hostCall(const char* method) {
-  static const EncodableValue kNone;
-  co_return co_await hostCall(method, kNone);
-}
-
-QCoro::Task<EncodableValue> DesktopMeter::hostCall(const char* method, const EncodableValue& arguments) {
-  InvokeAwaiter call{*channel_, method, arguments, alive_};
-  MethodResponse r = co_await call;
-  co_return hostResult(method, std::move(r), [this](const std::string& line) { addLog(QString::fromStdString(line)); });
-}
-
-QCoro::Task<EncodableValue> DesktopMeter::hostCallOrThrow(const char* method, const EncodableValue& arguments) {
-  InvokeAwaiter call{*channel_, method, arguments, alive_};
-  MethodResponse r = co_await call;
-  if (r.kind == MethodResponse::Kind::Error)
-    throw std::runtime_error(r.error.message ? *r.error.message : r.error.code);
-  co_return r.kind == MethodResponse::Kind::Success ? std::move(r.result) : EncodableValue();
-}
-
-QCoro::Task<NetSnapshot> DesktopMeter::readWindows() {
-  // Not through hostCall: every failure, a host error included, goes to the tick.
-  InvokeAwaiter call{*channel_, "getInterfaces", {}, alive_};
-  MethodResponse r = co_await call;
-  if (r.kind == MethodResponse::Kind::Error)
-    throw std::runtime_error(r.error.message ? *r.error.message : r.error.code);
-  co_return snapshotFromReply(r.kind == MethodResponse::Kind::Success ? r.result : EncodableValue());
-}
-
 void DesktopMeter::setWindowShown(bool v) {
   if (s_.windowShown == v) return;
   s_.windowShown = v;
@@ -153,15 +132,8 @@ void DesktopMeter::setTrayShown(bool v) {
   Q_EMIT trayShownChanged(v);
 }
 
-void DesktopMeter::dropAllCaches() {
-  s_.lastTaskbarKey.reset();
-  s_.lastMenu.reset();
-  s_.lastTrayText.reset();
-  s_.lastTrayIconKey.reset();
-}
-
 QCoro::Task<> DesktopMeter::start() {
-  channel_->setMethodCallHandler([this](const MethodCall& call, MethodResult result) {
+  host_.setCallHandler([this](const MethodCall& call, MethodResult result) {
     if (call.method == "aboutToQuit") {
       // The host ends the process once it has the answer: answer only when usage is on disk.
       auto pending = std::make_shared<MethodResult>(std::move(result));
@@ -169,7 +141,7 @@ QCoro::Task<> DesktopMeter::start() {
       return;
     }
     result.success();  // the host does not wait for the others
-    runDetached(onHostCall(call));
+    runDetached(api_.onHostCall(call));
   });
   // The host's wait for that answer is bounded: when it ends the loop first, save here.
   connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { flushBlocking(); });
@@ -177,28 +149,28 @@ QCoro::Task<> DesktopMeter::start() {
     options_.installExitHook([this](std::function<void(bool)> decide) { runDetached(answerExit(std::move(decide))); });
   }
 
-  const EncodableValue tray = co_await hostCall("trayAvailable");
+  const EncodableValue tray = co_await host_.call("trayAvailable");
   setTrayShown(tray.is<bool>() ? *tray.get<bool>() : true);
-  if (!s_.trayShown) addLog(QStringLiteral("No tray on this desktop: closing the window quits"));
+  if (!s_.trayShown) host_.addLog(QStringLiteral("No tray on this desktop: closing the window quits"));
 
-  const EncodableValue iconSize = co_await hostCall("trayIconSize");
+  const EncodableValue iconSize = co_await host_.call("trayIconSize");
   if (auto n = iconSize.asInteger(); n && *n >= 1) s_.trayIconSize = int(*n);
 
-  const EncodableValue light = co_await hostCall("isLightTaskbar");
+  const EncodableValue light = co_await host_.call("isLightTaskbar");
   s_.lightTaskbar = light.is<bool>() && *light.get<bool>();
 
   co_await readTaskbar();
 
-  const EncodableValue shown = co_await hostCall("windowShown");
+  const EncodableValue shown = co_await host_.call("windowShown");
   setWindowShown(shown.is<bool>() ? *shown.get<bool>() : true);
 
-  s_.loginEnabled = co_await launchAtLogin();
+  s_.loginEnabled = co_await api_.launchAtLogin();
 
   if (!options_.elapsedMicros) clock_.start();
   co_await prime();
   co_await applyEnabled();
   if (options_.tickTimer) timer_.start();
-  addLog(QStringLiteral("Meter started (tray %1)").arg(s_.enabled ? QStringLiteral("on") : QStringLiteral("off")));
+  host_.addLog(QStringLiteral("Meter started (tray %1)").arg(s_.enabled ? QStringLiteral("on") : QStringLiteral("off")));
 }
 
 QCoro::Task<> DesktopMeter::prime() {
@@ -208,7 +180,7 @@ QCoro::Task<> DesktopMeter::prime() {
     for (const IfCounters& c : snap.counters) s_.prev.insert(c.luid, c);
     s_.net = snap.net;
   } catch (...) {
-    addLog(QStringLiteral("Counter read failed: ") + errorText(std::current_exception()));
+    host_.addLog(QStringLiteral("Counter read failed: ") + errorText(std::current_exception()));
   }
   s_.lastMicros = nowMicros();
 }
@@ -227,7 +199,7 @@ QCoro::Task<> DesktopMeter::tick() {
   }
   if (failure) {
     // prev, net, rates and lastMicros stay: the next good reading books the whole gap.
-    if (s_.ticks % 60 == 0) addLog(QStringLiteral("Counter read failed: ") + errorText(failure));
+    if (s_.ticks % 60 == 0) host_.addLog(QStringLiteral("Counter read failed: ") + errorText(failure));
     ++s_.ticks;
     co_return;
   }
@@ -251,7 +223,7 @@ QCoro::Task<> DesktopMeter::tick() {
   const LiveSample sample{s_.down, s_.up, s_.net, false};
   QMetaObject::invokeMethod(this, [this, sample] { Q_EMIT liveSample(sample); }, Qt::QueuedConnection);
 
-  if (s_.enabled) co_await updateTray();
+  if (s_.enabled) co_await tray_.updateTray();
   ++s_.ticks;
   const bool menu = s_.ticks % 10 == 0 && s_.enabled;
   if (s_.ticks % 30 == 0) {
@@ -259,7 +231,7 @@ QCoro::Task<> DesktopMeter::tick() {
     busy.release();
     co_await flush();
   }
-  if (menu) co_await updateMenu();
+  if (menu) co_await tray_.updateMenu();
 }
 
 QCoro::Task<> DesktopMeter::flush() {
@@ -271,7 +243,7 @@ QCoro::Task<> DesktopMeter::flush() {
   }
   if (failure) {
     const QString line = QStringLiteral("Saving usage failed: ") + errorText(failure);
-    addLog(line);
+    host_.addLog(line);
     // The meter's own log is memory only; a bug report needs the failure in the app log,
     // once per streak (a full disk fails every 30 s).
     if (!saveFailing_) AppLog::instance().w(line);
@@ -288,7 +260,7 @@ void DesktopMeter::flushBlocking() {
   try {
     store_->saveBlocking();
   } catch (const std::exception& e) {
-    addLog(QStringLiteral("Saving usage failed: ") + QString::fromUtf8(e.what()));
+    host_.addLog(QStringLiteral("Saving usage failed: ") + QString::fromUtf8(e.what()));
   }
 }
 
@@ -296,21 +268,21 @@ QCoro::Task<> DesktopMeter::applyEnabled() {
   // (Maps are built in their own statements: g++ 12 cannot keep an initializer list alive
   // across a co_await in the same expression.)
   const EncodableValue closeArgs = EncodableMap{{"enabled", s_.enabled}};
-  co_await hostCall("setCloseToTray", closeArgs);
+  co_await host_.call("setCloseToTray", closeArgs);
   const EncodableValue trayArgs = EncodableMap{{"visible", s_.enabled}};
-  co_await hostCall("setTray", trayArgs);
-  dropAllCaches();
+  co_await host_.call("setTray", trayArgs);
+  s_.dropAllCaches();
   co_await applyTaskbar();
   if (s_.enabled) {
-    co_await updateTray();
-    co_await updateMenu();
+    co_await tray_.updateTray();
+    co_await tray_.updateMenu();
   }
 }
 
 QCoro::Task<> DesktopMeter::applyTaskbar() {
   const bool want = s_.enabled && s_.taskbarMeter && s_.taskbarSupported;
   const EncodableValue args = EncodableMap{{"visible", want}};
-  co_await hostCall("setTaskbarMeter", args);
+  co_await host_.call("setTaskbarMeter", args);
   s_.lastTaskbarKey.reset();
   if (!want && s_.taskbarShown) {
     setTaskbarShown(false);
@@ -320,7 +292,7 @@ QCoro::Task<> DesktopMeter::applyTaskbar() {
 }
 
 QCoro::Task<> DesktopMeter::readTaskbar() {
-  const EncodableValue info = co_await hostCall("taskbarInfo");
+  const EncodableValue info = co_await host_.call("taskbarInfo");
   if (!info.is<EncodableMap>()) co_return;
   const EncodableValue* supported = findKey(info, "supported");
   s_.taskbarSupported = supported && supported->is<bool>() && *supported->get<bool>();
@@ -341,7 +313,7 @@ QCoro::Task<> DesktopMeter::readTaskbar() {
   if (!s_.appIcon || scale != s_.taskbarScale) {
     const int px = roundHalfAway(20 * scale);
     const EncodableValue args = EncodableMap{{"size", int32_t(px)}};
-    const EncodableValue reply = co_await hostCall("appIcon", args);
+    const EncodableValue reply = co_await host_.call("appIcon", args);
     QByteArray bytes;
     const ByteList* raw = reply.get<ByteList>();
     if (raw) bytes = QByteArray(reinterpret_cast<const char*>(raw->data()), qsizetype(raw->size()));
@@ -354,7 +326,7 @@ QCoro::Task<> DesktopMeter::readTaskbar() {
 
 QCoro::Task<bool> DesktopMeter::exitRequested() {
   if (s_.enabled && trayAvailable() && !s_.quitting) {
-    co_await hostCall("hideWindow");
+    co_await host_.call("hideWindow");
     co_return false;
   }
   co_await flush();
@@ -366,10 +338,53 @@ QCoro::Task<> DesktopMeter::answerExit(std::function<void(bool)> decide) {
   if (decide) decide(exit);
 }
 
-bool DesktopMeter::hasMobileInterface() const {
-  for (const IfCounters& c : s_.prev)
-    if (c.kind == LinkKind::mobile) return true;
-  return false;
+// The parts' operations, for the meter's callers.
+
+QCoro::Task<EncodableValue> DesktopMeter::handle(const std::string& method, const EncodableValue& arguments) {
+  return api_.handle(method, arguments);
+}
+
+QCoro::Task<EncodableValue> DesktopMeter::handle(const std::string& method) {
+  static const EncodableValue kNone;
+  return api_.handle(method, kNone);
+}
+
+QCoro::Task<> DesktopMeter::quit(const QString& reason) { return api_.quit(reason); }
+
+QCoro::Task<> DesktopMeter::quit() { return api_.quit(); }
+
+QCoro::Task<bool> DesktopMeter::launchAtLogin() { return api_.launchAtLogin(); }
+QCoro::Task<bool> DesktopMeter::setLaunchAtLogin(bool enabled) { return api_.setLaunchAtLogin(enabled); }
+QString DesktopMeter::trayText() const { return tray_.trayText(); }
+EncodableList DesktopMeter::menuItems() const { return tray_.menuItems(); }
+bool DesktopMeter::hasMobileInterface() const { return s_.hasMobileInterface(); }
+
+QCoro::Task<> DesktopMeter::init(PreferencesStore& preferences, AppContext& context) {
+  if (instance()) co_return;
+  // Test seams for the whole program: a faster tick (so the periodic save comes sooner) and
+  // a usage write held on its pool thread (a slow disk), to stop the program mid-save.
+  DesktopUsageStore::Writer writer;
+  if (const int holdMs = qEnvironmentVariableIntValue("VELMORA_TEST_USAGE_WRITE_DELAY_MS"); holdMs > 0) {
+    writer = [holdMs](const QString& path, const QByteArray& bytes) {
+      if (QThread::currentThread() != QCoreApplication::instance()->thread()) QThread::msleep(holdMs);
+      saveFileAtomically(path, bytes);
+    };
+  }
+  auto store = std::make_unique<DesktopUsageStore>(QDir(desktopDataDir()).filePath(QStringLiteral("usage.json")), writer);
+  if (!store->loadProblem().isEmpty()) AppLog::instance().w(store->loadProblem());
+  Options options;
+  if (const int tickMs = qEnvironmentVariableIntValue("VELMORA_TEST_TICK_MS"); tickMs > 0)
+    options.tickInterval = std::chrono::milliseconds(tickMs);
+  options.installExitHook = [&context](AppContext::ExitRequestHandler handler) {
+    context.setExitRequestHandler(std::move(handler));
+  };
+  auto* meter = new DesktopMeter(context.messenger(), std::move(store), std::move(options));
+  meter->applyConfig(configFrom(preferences.getBool(QStringLiteral("meterEnabled")),
+                                preferences.getBool(QStringLiteral("meterBits")),
+                                preferences.getInt(QStringLiteral("iconMode")),
+                                preferences.getBool(QStringLiteral("taskbarMeter")),
+                                preferences.getInt(QStringLiteral("seed"))));
+  co_await meter->start();
 }
 
 }  // namespace vlm::app

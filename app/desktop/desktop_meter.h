@@ -3,8 +3,11 @@
 // ("vlm/desktop" "getInterfaces"), turns the counters into byte deltas and live rates, books
 // them to today's usage (mobile, and every other link), publishes one LiveSample, and, while
 // the meter is switched on, keeps the tray text, tray icon, taskbar meter and tray menu up to
-// date through the host. It also answers the meter API (handle), the host's calls into the
-// app, and the app's exit request.
+// date through the host. It also answers the app's exit request.
+//
+// The meter owns its parts and their one MeterState: HostCaller (the channel to the host and
+// the meter's log), TrayRenderer (tray, taskbar meter and menu) and MeterApi (the meter API,
+// the host's calls into the app, launch at login and quitting).
 //
 // Everything runs on the UI thread's event loop. Interleaving happens only where a step
 // awaits (a host reply, a save): a tick that fires while the previous one is still awaiting
@@ -16,8 +19,6 @@
 // directly on their own messenger with a scripted host and drive tick() themselves.
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QHash>
-#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -31,19 +32,19 @@
 #include <qcoro/qcorotask.h>
 
 #include "channel/method_channel.h"
+#include "desktop/host_caller.h"
+#include "desktop/meter_api.h"
 #include "desktop/meter_channel.h"
 #include "desktop/meter_log.h"
+#include "desktop/meter_state.h"
 #include "desktop/net_snapshot.h"
+#include "desktop/tray_renderer.h"
 #include "desktop/usage_store.h"
 #include "view/app_context.h"
 
 namespace vlm::app {
 
 class PreferencesStore;
-
-// A text made safe as a Windows file name: reserved characters and control characters become
-// "-", trailing dots and blanks go, white space is trimmed, and nothing left gives "Velmora".
-QString safeFileName(const QString& name);
 
 class DesktopMeter : public QObject {
   Q_OBJECT
@@ -85,36 +86,7 @@ class DesktopMeter : public QObject {
                            std::optional<int64_t> seed);
 
   // Everything the meter keeps, readable for the pages' observables and for tests.
-  struct State {
-    bool enabled = true;
-    bool unitBits = false;
-    QString iconMode = QStringLiteral("total");
-    bool taskbarMeter = true;
-    QRgb accent = 0xFFFF6D00;
-    bool taskbarSupported = false;
-    bool taskbarShown = false;
-    bool windowShown = true;
-    bool trayShown = true;
-    double down = 0;
-    double up = 0;
-    QString net = QStringLiteral("other");
-    bool busy = false;
-    QHash<QString, IfCounters> prev;
-    int64_t lastMicros = 0;
-    int64_t ticks = 0;
-    bool lightTaskbar = false;
-    int trayIconSize = 16;
-    int taskbarHeight = 48;
-    double taskbarScale = 1.0;
-    std::optional<QImage> appIcon;
-    bool loginEnabled = false;
-    bool quitting = false;
-    std::optional<QString> lastTrayText, lastTrayIconKey, lastTaskbarKey;
-    std::optional<EncodableList> lastMenu;
-    bool trayRendering = false;
-    bool taskbarRendering = false;
-    bool trayShowsAppIcon = false;
-  };
+  using State = MeterState;
 
   DesktopMeter(BinaryMessenger& messenger, std::unique_ptr<DesktopUsageStore> store);
   DesktopMeter(BinaryMessenger& messenger, std::unique_ptr<DesktopUsageStore> store, Options options);
@@ -159,7 +131,7 @@ class DesktopMeter : public QObject {
   bool hasMobileInterface() const;
 
   const State& state() const { return s_; }
-  const MeterLog& nativeLog() const { return log_; }
+  const MeterLog& nativeLog() const { return host_.log(); }
   DesktopUsageStore& store() { return *store_; }
   bool windowShown() const { return s_.windowShown; }
   bool taskbarShown() const { return s_.taskbarShown; }
@@ -174,47 +146,33 @@ class DesktopMeter : public QObject {
   void trayShownChanged(bool shown);
 
  private:
-  // Coroutines here take references or plain values only, and callers pass named objects:
-  // g++ 12 destroys a class-type argument of a coroutine called inside co_await twice.
-  QCoro::Task<EncodableValue> hostCall(const char* method);
-  QCoro::Task<EncodableValue> hostCall(const char* method, const EncodableValue& arguments);
-  // As hostCall, but a host error throws instead of being logged, so the caller can retry.
-  QCoro::Task<EncodableValue> hostCallOrThrow(const char* method, const EncodableValue& arguments);
-  void addLog(const QString& text);
-  QCoro::Task<NetSnapshot> readWindows();
+  // Coroutines here take references or plain values only (see HostCaller).
   QCoro::Task<> prime();
   QCoro::Task<> applyEnabled();
   QCoro::Task<> applyTaskbar();
   QCoro::Task<> readTaskbar();
-  QCoro::Task<> updateTray();
-  QCoro::Task<> updateTaskbar();
-  QCoro::Task<> updateMenu();
-  QCoro::Task<> onHostCall(MethodCall call);
   QCoro::Task<> answerAboutToQuit(std::shared_ptr<MethodResult> pending);
   QCoro::Task<> answerExit(std::function<void(bool)> decide);
-  QCoro::Task<QString> shareFile(const ByteList& png, const QString& name);
-  QCoro::Task<EncodableValue> setConfig(const EncodableValue& args);
-  QCoro::Task<EncodableValue> deviceInfo();
-  EncodableValue saveImageFile(const QString& path, const ByteList& png);
 
   void setWindowShown(bool v);
   void setTaskbarShown(bool v);
   void setTrayShown(bool v);
-  void dropAllCaches();
   int64_t nowMicros() const;
   QDateTime nowLocal() const;
   QString todayKey() const;
 
   State s_;
-  MeterLog log_;
   std::unique_ptr<DesktopUsageStore> store_;
   bool saveFailing_ = false;  // the last save of usage failed (one app-log line per streak)
   Options options_;
+  // Declared in the order they depend on each other: the renderer and the API use the host
+  // caller, the API the renderer.
+  HostCaller host_;
+  TrayRenderer tray_;
+  MeterApi api_;
   ReadCounters readCounters_;
-  std::unique_ptr<MethodChannel> channel_;
   QElapsedTimer clock_;
   QTimer timer_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   uint64_t generation_ = 0;
 };
 

@@ -1,16 +1,11 @@
-// The meter API that MeterChannel forwards to, the host's calls into the app, launch at
-// login, quitting, and writing shared and saved images.
+#include "desktop/meter_api.h"
+
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <stdexcept>
 
 #include "build_config.h"
-#include "desktop/desktop_meter.h"
-#include "desktop/private_folder.h"
+#include "desktop/meter_files.h"
 
 namespace vlm::app {
 
@@ -44,64 +39,6 @@ const ByteList& bytesArg(const EncodableValue& args, const char* key) {
 
 bool boolOr(const EncodableValue& v, bool fallback) { return v.is<bool>() ? *v.get<bool>() : fallback; }
 
-void writeWhole(const QString& path, const ByteList& bytes) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw std::runtime_error(QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()).toStdString());
-  const auto n = f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-  if (n != qint64(bytes.size()) || !f.flush()) {
-    const QString why = f.errorString();
-    f.close();
-    throw std::runtime_error(QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), why).toStdString());
-  }
-}
-
-QString defaultShareDir() {
-#ifdef _WIN32
-  // The temp folder lies in the user's own profile there.
-  const QString base = QDir::tempPath();
-#else
-  // The temp folder is shared by every user: a folder there could be anyone's, or a link.
-  QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (base.isEmpty()) base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-#endif
-  return base + QStringLiteral("/Velmora/share");
-}
-
-[[noreturn]] void notPrivate(const QString& folder) {
-  throw std::runtime_error(
-      QStringLiteral("%1 is not a private folder of this user").arg(QDir::toNativeSeparators(folder)).toStdString());
-}
-
-// Makes `folder` and its parent folders of their own (".../Velmora/share") exist as folders
-// that only this user can enter; refuses links and anything else already at those paths.
-void openPrivateFolder(const QString& folder) {
-  const QString parent = QFileInfo(folder).absolutePath();
-  const QString grandParent = QFileInfo(parent).absolutePath();
-  if (!QDir().mkpath(grandParent))
-    throw std::runtime_error(QStringLiteral("Could not create %1").arg(QDir::toNativeSeparators(grandParent)).toStdString());
-  for (const QString& dir : {parent, folder}) {
-    const std::string path = dir.toUtf8().toStdString();
-    FolderState state = privateFolderState(path);
-    if (state == FolderState::Missing && !createPrivateFolder(path)) state = privateFolderState(path);
-    else if (state == FolderState::Missing) state = FolderState::Private;
-    if (state != FolderState::Private) notPrivate(dir);
-  }
-}
-
-// Deletes what `folder` holds. A link is removed itself, never followed.
-void clearFolder(const QString& folder) {
-  const QDir dir(folder);
-  for (const QFileInfo& e : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-    if (e.isSymLink() || e.isJunction() || !e.isDir()) {
-      QFile::remove(e.absoluteFilePath());
-    } else {
-      clearFolder(e.absoluteFilePath());
-      dir.rmdir(e.fileName());
-    }
-  }
-}
-
 QString osText() {
 #ifdef _WIN32
   return QStringLiteral("Windows %1 (build %2)").arg(QSysInfo::productVersion(), QSysInfo::kernelVersion());
@@ -113,45 +50,34 @@ QString osText() {
 
 }  // namespace
 
-QString safeFileName(const QString& name) {
-  QString out;
-  out.reserve(name.size());
-  for (QChar c : name) {
-    const char16_t u = c.unicode();
-    const bool bad = u < 0x20 || u == u'<' || u == u'>' || u == u':' || u == u'"' || u == u'/' || u == u'\\' ||
-                     u == u'|' || u == u'?' || u == u'*';
-    out += bad ? QChar(u'-') : c;
-  }
-  qsizetype end = out.size();
-  while (end > 0 && (out[end - 1] == u'.' || out[end - 1] == u' ')) --end;
-  out.truncate(end);
-  out = out.trimmed();
-  return out.isEmpty() ? QStringLiteral("Velmora") : out;
+MeterApi::MeterApi(MeterState& state, HostCaller& host, DesktopUsageStore& store, TrayRenderer& tray, QString shareDir,
+                   Hooks hooks)
+    : s_(state), host_(host), store_(store), tray_(tray), shareDir_(std::move(shareDir)), hooks_(std::move(hooks)) {}
+
+QCoro::Task<> MeterApi::run(const Step& step) {
+  if (step) co_await step();
 }
 
-QCoro::Task<EncodableValue> DesktopMeter::handle(const std::string& method) {
-  static const EncodableValue kNone;
-  co_return co_await handle(method, kNone);
-}
+QString MeterApi::todayKey() const { return hooks_.todayKey ? hooks_.todayKey() : QString(); }
 
-QCoro::Task<EncodableValue> DesktopMeter::handle(const std::string& method, const EncodableValue& arguments) {
+QCoro::Task<EncodableValue> MeterApi::handle(const std::string& method, const EncodableValue& arguments) {
   const EncodableValue args = argsMap(arguments);
   if (method == "startMeter" || method == "stopMeter") {
     s_.enabled = method == "startMeter";
-    co_await applyEnabled();
+    co_await run(hooks_.applyEnabled);
     co_return true;
   }
   if (method == "setConfig") co_return co_await setConfig(args);
-  if (method == "getToday") co_return DesktopUsageStore::toMap(store_->day(todayKey()));
+  if (method == "getToday") co_return DesktopUsageStore::toMap(store_.day(todayKey()));
   if (method == "getUsage") {
     EncodableList list;
-    for (const DailyUsage& d : store_->range(textArg(args, "from"), textArg(args, "to")))
+    for (const DailyUsage& d : store_.range(textArg(args, "from"), textArg(args, "to")))
       list.push_back(DesktopUsageStore::toMap(d));
     co_return list;
   }
   if (method == "clearUsage") {
-    store_->clear();
-    co_await flush();
+    store_.clear();
+    co_await run(hooks_.flush);
     s_.lastMenu.reset();
     co_return true;
   }
@@ -161,13 +87,13 @@ QCoro::Task<EncodableValue> DesktopMeter::handle(const std::string& method, cons
     co_return co_await setLaunchAtLogin(on && on->is<bool>() && *on->get<bool>());
   }
   if (method == "getDeviceInfo") co_return co_await deviceInfo();
-  if (method == "getNativeLogs") co_return log_.joined().toStdString();
+  if (method == "getNativeLogs") co_return host_.log().joined().toStdString();
   if (method == "getNetworkType") co_return s_.net.toStdString();
-  if (method == "hasMobileData") co_return hasMobileInterface();
+  if (method == "hasMobileData") co_return s_.hasMobileInterface();
   if (method == "shareText") {
     const EncodableValue pass =
         EncodableMap{{"text", textArg(args, "text").toStdString()}, {"title", textArg(args, "title").toStdString()}};
-    const EncodableValue r = co_await hostCall("shareText", pass);
+    const EncodableValue r = co_await host_.call("shareText", pass);
     co_return boolOr(r, false);
   }
   if (method == "shareImage") {
@@ -177,7 +103,7 @@ QCoro::Task<EncodableValue> DesktopMeter::handle(const std::string& method, cons
     const EncodableValue pass = EncodableMap{{"path", path.toStdString()},
                                              {"text", textArg(args, "text").toStdString()},
                                              {"title", textArg(args, "title").toStdString()}};
-    const EncodableValue r = co_await hostCall("shareImage", pass);
+    const EncodableValue r = co_await host_.call("shareImage", pass);
     co_return boolOr(r, false);
   }
   if (method == "copyImage") {
@@ -187,7 +113,7 @@ QCoro::Task<EncodableValue> DesktopMeter::handle(const std::string& method, cons
       pass[EncodableValue(key)] = v ? *v : EncodableValue();
     }
     const EncodableValue passValue = std::move(pass);
-    const EncodableValue r = co_await hostCall("copyImage", passValue);
+    const EncodableValue r = co_await host_.call("copyImage", passValue);
     co_return boolOr(r, false);
   }
   if (method == "saveImage") {
@@ -196,7 +122,7 @@ QCoro::Task<EncodableValue> DesktopMeter::handle(const std::string& method, cons
     const ByteList& png = bytesArg(args, "png");
     const QString suggested = safeFileName(QString::fromStdString(*nameValue->get<std::string>())) + QStringLiteral(".png");
     const EncodableValue pass = EncodableMap{{"name", suggested.toStdString()}};
-    const EncodableValue picked = co_await hostCall("pickSavePath", pass);
+    const EncodableValue picked = co_await host_.call("pickSavePath", pass);
     const auto* chosen = picked.get<std::string>();
     if (!chosen || chosen->empty()) co_return EncodableValue();
     QString path = QString::fromStdString(*chosen);
@@ -208,7 +134,7 @@ QCoro::Task<EncodableValue> DesktopMeter::handle(const std::string& method, cons
   co_return EncodableValue();
 }
 
-QCoro::Task<EncodableValue> DesktopMeter::setConfig(const EncodableValue& args) {
+QCoro::Task<EncodableValue> MeterApi::setConfig(const EncodableValue& args) {
   if (const EncodableValue* v = findKey(args, "unitBits"); v && v->is<bool>()) s_.unitBits = *v->get<bool>();
   if (const EncodableValue* v = findKey(args, "iconMode"); v && v->is<std::string>())
     s_.iconMode = QString::fromStdString(*v->get<std::string>());
@@ -217,16 +143,16 @@ QCoro::Task<EncodableValue> DesktopMeter::setConfig(const EncodableValue& args) 
   }
   if (const EncodableValue* v = findKey(args, "taskbarMeter"); v && v->is<bool>() && *v->get<bool>() != s_.taskbarMeter) {
     s_.taskbarMeter = *v->get<bool>();
-    co_await applyTaskbar();
+    co_await run(hooks_.applyTaskbar);
   }
   s_.lastTaskbarKey.reset();
   s_.lastTrayText.reset();
   s_.lastTrayIconKey.reset();
-  if (s_.enabled) co_await updateTray();
+  if (s_.enabled) co_await tray_.updateTray();
   co_return true;
 }
 
-QCoro::Task<EncodableValue> DesktopMeter::deviceInfo() {
+QCoro::Task<EncodableValue> MeterApi::deviceInfo() {
   EncodableMap info;
   info["desktop"] = osText().toStdString();
   info["appVersion"] = std::string(build::kVersion);
@@ -242,78 +168,78 @@ QCoro::Task<EncodableValue> DesktopMeter::deviceInfo() {
   co_return info;
 }
 
-QCoro::Task<bool> DesktopMeter::launchAtLogin() {
-  const EncodableValue v = co_await hostCall("getLaunchAtLogin");
+QCoro::Task<bool> MeterApi::launchAtLogin() {
+  const EncodableValue v = co_await host_.call("getLaunchAtLogin");
   co_return boolOr(v, false);
 }
 
-QCoro::Task<bool> DesktopMeter::setLaunchAtLogin(bool enabled) {
+QCoro::Task<bool> MeterApi::setLaunchAtLogin(bool enabled) {
   QString failure;
   try {
     const EncodableValue args = EncodableMap{{"enabled", enabled}};
-    co_await hostCall("setLaunchAtLogin", args);
+    co_await host_.call("setLaunchAtLogin", args);
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   }
   if (!failure.isNull())
-    addLog(QStringLiteral("Start at login %1 failed: %2").arg(enabled ? QStringLiteral("on") : QStringLiteral("off"), failure));
+    host_.addLog(QStringLiteral("Start at login %1 failed: %2").arg(enabled ? QStringLiteral("on") : QStringLiteral("off"), failure));
   s_.loginEnabled = co_await launchAtLogin();
   s_.lastMenu.reset();
-  if (s_.enabled) co_await updateMenu();
+  if (s_.enabled) co_await tray_.updateMenu();
   co_return s_.loginEnabled;
 }
 
-QCoro::Task<> DesktopMeter::quit() {
+QCoro::Task<> MeterApi::quit() {
   static const QString kReason = QStringLiteral("Quit from tray");
   co_await quit(kReason);
 }
 
-QCoro::Task<> DesktopMeter::quit(const QString& reason) {
-  addLog(reason);
+QCoro::Task<> MeterApi::quit(const QString& reason) {
+  host_.addLog(reason);
   s_.quitting = true;
-  co_await flush();
-  co_await hostCall("quit");
+  co_await run(hooks_.flush);
+  co_await host_.call("quit");
 }
 
-QCoro::Task<> DesktopMeter::onHostCall(MethodCall call) {
+QCoro::Task<> MeterApi::onHostCall(MethodCall call) {
   const EncodableValue args = argsMap(call.arguments);
   const std::string& m = call.method;
   if (m == "menu") {
     const EncodableValue* id = findKey(args, "id");
     const std::string which = id && id->is<std::string>() ? *id->get<std::string>() : std::string();
-    if (which == "open") co_await hostCall("showWindow");
+    if (which == "open") co_await host_.call("showWindow");
     else if (which == "login") co_await setLaunchAtLogin(!s_.loginEnabled);
     else if (which == "quit") co_await quit();
   } else if (m == "themeChanged") {
-    const EncodableValue light = co_await hostCall("isLightTaskbar");
+    const EncodableValue light = co_await host_.call("isLightTaskbar");
     if (light.is<bool>()) s_.lightTaskbar = *light.get<bool>();
-    const EncodableValue size = co_await hostCall("trayIconSize");
+    const EncodableValue size = co_await host_.call("trayIconSize");
     if (auto n = size.asInteger(); n && *n >= 1) s_.trayIconSize = int(*n);
-    co_await readTaskbar();
+    co_await run(hooks_.readTaskbar);
     s_.lastTaskbarKey.reset();
     s_.lastTrayIconKey.reset();
-    if (s_.enabled) co_await updateTray();
+    if (s_.enabled) co_await tray_.updateTray();
   } else if (m == "taskbarChanged") {
-    co_await readTaskbar();
-    if (s_.enabled) co_await updateTray();
+    co_await run(hooks_.readTaskbar);
+    if (s_.enabled) co_await tray_.updateTray();
   } else if (m == "taskbarShownChanged") {
     const EncodableValue* v = findKey(args, "shown");
     const bool shown = v && v->is<bool>() && *v->get<bool>();
     if (shown != s_.taskbarShown)
-      addLog(shown ? QStringLiteral("Speed shown on the taskbar")
-                   : QStringLiteral("Speed not on the taskbar: shown in the tray icon"));
-    setTaskbarShown(shown && s_.enabled && s_.taskbarMeter && s_.taskbarSupported);
+      host_.addLog(shown ? QStringLiteral("Speed shown on the taskbar")
+                         : QStringLiteral("Speed not on the taskbar: shown in the tray icon"));
+    if (hooks_.setTaskbarShown) hooks_.setTaskbarShown(shown && s_.enabled && s_.taskbarMeter && s_.taskbarSupported);
     s_.lastTrayIconKey.reset();
     s_.trayShowsAppIcon = false;
-    if (s_.enabled) co_await updateTray();
+    if (s_.enabled) co_await tray_.updateTray();
   } else if (m == "windowShownChanged") {
     const EncodableValue* v = findKey(args, "shown");
-    setWindowShown(v && v->is<bool>() ? *v->get<bool>() : true);
+    if (hooks_.setWindowShown) hooks_.setWindowShown(v && v->is<bool>() ? *v->get<bool>() : true);
   }
 }
 
-QCoro::Task<QString> DesktopMeter::shareFile(const ByteList& png, const QString& name) {
-  const QString folder = options_.shareDir.isEmpty() ? defaultShareDir() : options_.shareDir;
+QCoro::Task<QString> MeterApi::shareFile(const ByteList& png, const QString& name) {
+  const QString folder = shareDir_.isEmpty() ? defaultShareDir() : shareDir_;
   openPrivateFolder(folder);
   // Only the last shared image stays; an entry that cannot be removed is left behind.
   clearFolder(folder);

@@ -9,6 +9,7 @@
 
 #include "desktop/meter_channel.h"
 #include "desktop/desktop_meter.h"
+#include "desktop/meter_files.h"
 #include "meter_rig.h"
 
 using namespace vlm;

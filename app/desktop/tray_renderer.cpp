@@ -1,9 +1,10 @@
-// What the meter shows through the host while it is switched on: the tray text and tooltip,
-// the tray icon, the taskbar meter frame and the tray menu. Each is sent only when it changed.
-#include <exception>
+#include "desktop/tray_renderer.h"
 
+#include <exception>
+#include <stdexcept>
+
+#include "core/byte_count.h"
 #include "core/format.h"
-#include "desktop/desktop_meter.h"
 #include "desktop/meter_images.h"
 
 namespace vlm::app {
@@ -32,7 +33,10 @@ QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("f
 
 }  // namespace
 
-QString DesktopMeter::trayText() const {
+TrayRenderer::TrayRenderer(MeterState& state, HostCaller& host, std::function<DailyUsage()> today)
+    : s_(state), host_(host), today_(std::move(today)) {}
+
+QString TrayRenderer::trayText() const {
   const QString down = kDown + formatLiveSpeed(s_.unitBits, s_.down).text();
   const QString up = kUp + formatLiveSpeed(s_.unitBits, s_.up).text();
   if (s_.iconMode == QLatin1String("download")) return down;
@@ -40,7 +44,7 @@ QString DesktopMeter::trayText() const {
   return down + QStringLiteral("  ") + up;
 }
 
-QCoro::Task<> DesktopMeter::updateTray() {
+QCoro::Task<> TrayRenderer::updateTray() {
   const QString label = trayText();
   if (label != s_.lastTrayText) {
     s_.lastTrayText = label;
@@ -50,7 +54,7 @@ QCoro::Task<> DesktopMeter::updateTray() {
     const QString guide = total ? QStringLiteral("\u2193 999 MB/s  \u2191 999 MB/s") : QStringLiteral("\u2193 999 MB/s");
     const EncodableValue args =
         EncodableMap{{"tooltip", tooltip.toStdString()}, {"label", label.toStdString()}, {"guide", guide.toStdString()}};
-    co_await hostCall("setTrayText", args);
+    co_await host_.call("setTrayText", args);
   }
 
   if (s_.enabled && s_.taskbarMeter && s_.taskbarSupported) co_await updateTaskbar();
@@ -59,7 +63,7 @@ QCoro::Task<> DesktopMeter::updateTray() {
     if (!s_.trayShowsAppIcon) {
       s_.trayShowsAppIcon = true;
       s_.lastTrayIconKey.reset();
-      co_await hostCall("setTrayAppIcon");
+      co_await host_.call("setTrayAppIcon");
     }
     co_return;
   }
@@ -80,16 +84,16 @@ QCoro::Task<> DesktopMeter::updateTray() {
     if (rgba.isEmpty()) throw std::runtime_error("empty tray icon");
     const EncodableValue args = EncodableMap{{"size", int32_t(s_.trayIconSize)}, {"rgba", toByteList(rgba)}};
     // A host error keeps the old key, so the next tick sends the icon again.
-    co_await hostCallOrThrow("setTrayIcon", args);
+    co_await host_.callOrThrow("setTrayIcon", args);
     s_.lastTrayIconKey = key;
   } catch (...) {
     failure = std::current_exception();
   }
   s_.trayRendering = false;
-  if (failure) addLog(QStringLiteral("Tray icon failed: ") + errorText(failure));
+  if (failure) host_.addLog(QStringLiteral("Tray icon failed: ") + errorText(failure));
 }
 
-QCoro::Task<> DesktopMeter::updateTaskbar() {
+QCoro::Task<> TrayRenderer::updateTaskbar() {
   const QString downText = formatLiveSpeed(s_.unitBits, s_.down).text();
   const QString upText = formatLiveSpeed(s_.unitBits, s_.up).text();
   const QString key = downText + QLatin1Char('|') + upText + QLatin1Char('|') + boolText(s_.lightTaskbar) +
@@ -106,17 +110,17 @@ QCoro::Task<> DesktopMeter::updateTaskbar() {
                            s_.unitBits ? QStringLiteral("999 Mbps") : QStringLiteral("999 MB/s"));
     const EncodableValue args = EncodableMap{
         {"width", int32_t(frame.width)}, {"height", int32_t(frame.height)}, {"rgba", toByteList(frame.rgba)}};
-    co_await hostCallOrThrow("setTaskbarFrame", args);
+    co_await host_.callOrThrow("setTaskbarFrame", args);
     s_.lastTaskbarKey = key;
   } catch (...) {
     failure = std::current_exception();
   }
   s_.taskbarRendering = false;
-  if (failure) addLog(QStringLiteral("Taskbar meter failed: ") + errorText(failure));
+  if (failure) host_.addLog(QStringLiteral("Taskbar meter failed: ") + errorText(failure));
 }
 
-EncodableList DesktopMeter::menuItems() const {
-  const DailyUsage today = store_->day(todayKey());
+EncodableList TrayRenderer::menuItems() const {
+  const DailyUsage today = today_ ? today_() : DailyUsage();
   // Built key by key: brace-initialised maps of variants trip a false uninitialised warning.
   auto item = [](const char* id, const QString& label) {
     EncodableMap m;
@@ -140,7 +144,7 @@ EncodableList DesktopMeter::menuItems() const {
                                    QStringLiteral("   \u2193 ") + formatBytes(double(today.wifiRx)) +
                                    QStringLiteral("  \u2191 ") + formatBytes(double(today.wifiTx))));
   const int64_t mobile = addBytes(today.mobileRx, today.mobileTx);
-  if (mobile > 0 || hasMobileInterface())
+  if (mobile > 0 || s_.hasMobileInterface())
     items.push_back(info("mobile", QStringLiteral("Mobile: ") + formatBytes(double(mobile))));
   items.push_back(separator());
   items.push_back(EncodableValue(item("open", QStringLiteral("Open Velmora"))));
@@ -152,12 +156,12 @@ EncodableList DesktopMeter::menuItems() const {
   return items;
 }
 
-QCoro::Task<> DesktopMeter::updateMenu() {
+QCoro::Task<> TrayRenderer::updateMenu() {
   EncodableList items = menuItems();
   if (s_.lastMenu && *s_.lastMenu == items) co_return;
   s_.lastMenu = items;
   const EncodableValue args = EncodableMap{{"items", std::move(items)}};
-  co_await hostCall("setTrayMenu", args);
+  co_await host_.call("setTrayMenu", args);
 }
 
 }  // namespace vlm::app
