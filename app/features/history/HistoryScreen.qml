@@ -180,9 +180,19 @@ Item {
                     currentIndex: -1
                     highlightFollowsCurrentItem: false
                     ScrollBar.vertical: ScrollBar {}
+                    // The header grows after the list is made (its figures and fonts arrive
+                    // later), and a list keeps its first row in place when that happens, which
+                    // would leave the averages scrolled partly out at the top. Until the user
+                    // scrolls, the list stays at its beginning.
+                    property bool pinnedToTop: true
+                    onMovementEnded: pinnedToTop = atYBeginning
+                    function keepTop() { if (pinnedToTop) positionViewAtBeginning() }
                     header: Item {
+                        objectName: "history-list-header"
                         width: list.width
                         height: averages.implicitHeight + 14
+                        // Later: not while the list is still making its header and rows.
+                        onHeightChanged: Qt.callLater(list.keepTop)
                         HistoryAverages {
                             id: averages
                             width: parent.width

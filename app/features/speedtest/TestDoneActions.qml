@@ -15,11 +15,20 @@ Item {
     transform: Translate { y: (1 - actions.t) * 0.15 * actions.height }
     NumberAnimation on t { from: 0; to: 1; duration: 350; easing.type: Easing.OutCubic }
 
-    Flow {
+    // Side by side and centred when both fit the width, otherwise one above the other, each
+    // centred. (A Flow as wide as its two buttons wraps the second one whenever the widths
+    // round differently from the sum.)
+    readonly property real spacing: 10
+    readonly property real rowWidth: againButton.implicitWidth
+        + (shareButton.visible ? shareButton.implicitWidth + spacing : 0)
+    readonly property bool sideBySide: rowWidth <= width
+    Grid {
         id: flow
-        spacing: 10
-        // Centred: the Flow is as wide as its content when that fits.
-        width: Math.min(parent.width, againButton.implicitWidth + (shareButton.visible ? shareButton.implicitWidth + 10 : 0))
+        objectName: "done-actions"
+        columns: actions.sideBySide && shareButton.visible ? 2 : 1
+        columnSpacing: actions.spacing
+        rowSpacing: actions.spacing
+        horizontalItemAlignment: Grid.AlignHCenter
         anchors.horizontalCenter: parent.horizontalCenter
         ResultButton {
             id: againButton

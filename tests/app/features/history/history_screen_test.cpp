@@ -77,6 +77,20 @@ TEST_F(HistoryScreenTest, ThreePresentationsAtTheirBreakpoints) {
   }
 }
 
+TEST_F(HistoryScreenTest, TheAveragesStartInFullViewInTheListPresentations) {
+  // The averages card is the list's header; it grows after the list is made.
+  for (const int w : {420, 600, 1120}) {
+    rig = std::make_unique<vlm::testing::PageRig>(kThree);
+    rig->build("HistoryScreen", w, 760);
+    QTest::qWait(600);  // the header's entrance and late sizes
+    QQuickItem* list = rig->find("history-list");
+    QQuickItem* header = rig->find("history-list-header");
+    ASSERT_TRUE(list && header) << w;
+    EXPECT_TRUE(list->property("atYBeginning").toBool()) << w;
+    EXPECT_GE(header->mapToItem(list, QPointF(0, 0)).y(), -0.5) << w << ": the card's top is in view";
+  }
+}
+
 TEST_F(HistoryScreenTest, TheDetailsPaneShowsTheNewestUntilARowIsChosen) {
   rig = std::make_unique<vlm::testing::PageRig>(kThree);
   rig->build("HistoryScreen", 1120, 760);

@@ -1,0 +1,78 @@
+// The done actions after a test: "Test again" and "Share result" side by side and centred
+// when the width holds both, one above the other (each centred) when it does not, and
+// "Test again" alone and centred before a result is saved.
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <memory>
+
+#include "app.h"
+
+namespace {
+
+const char* kScene = R"(
+import QtQuick
+import Velmora
+Item {
+    property alias actions: actions
+    property bool saved: true
+    TestDoneActions {
+        id: actions
+        width: parent.width
+        test: QtObject { property var lastResult: saved ? ({ download: 100 }) : null }
+    }
+}
+)";
+
+TEST(DoneActionsTest, SideBySideWhenTheyFitStackedWhenNot) {
+  vlm::app::loadBundledFonts();
+  QQmlEngine engine;
+  engine.addImportPath("qrc:/qt/qml");
+  struct Case {
+    double width;
+    bool saved;
+    bool sideBySide;
+  } cases[] = {{800, true, true}, {420 - 40, true, true}, {180, true, false}, {800, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << (c.saved ? " with a result" : " without"));
+    QQuickWindow window;
+    window.resize(int(c.width), 300);
+    QQmlComponent component(&engine);
+    component.setData(kScene, QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* item = qobject_cast<QQuickItem*>(root.get());
+    item->setProperty("saved", c.saved);
+    item->setSize(QSizeF(c.width, 300));
+    item->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    auto* again = item->findChild<QQuickItem*>("ring-test-again");
+    auto* share = item->findChild<QQuickItem*>("ring-share");
+    ASSERT_TRUE(again && share);
+    ASSERT_GT(again->width(), 60) << "the button has its width";
+    EXPECT_EQ(share->isVisible(), c.saved);
+    auto left = [&](QQuickItem* b) { return b->mapToItem(item, QPointF(0, 0)).x(); };
+    auto top = [&](QQuickItem* b) { return b->mapToItem(item, QPointF(0, 0)).y(); };
+    if (!c.saved) {
+      EXPECT_NEAR(left(again) + again->width() / 2, c.width / 2, 1) << "alone, centred";
+    } else if (c.sideBySide) {
+      EXPECT_EQ(top(again), top(share)) << "one row";
+      EXPECT_NEAR(left(share) - (left(again) + again->width()), 10, 0.5) << "10 apart";
+      const double l = left(again), r = c.width - (left(share) + share->width());
+      EXPECT_NEAR(l, r, 1) << "centred";
+    } else {
+      EXPECT_GT(top(share), top(again) + again->height() - 1) << "share below";
+      EXPECT_NEAR(left(again) + again->width() / 2, c.width / 2, 1);
+      EXPECT_NEAR(left(share) + share->width() / 2, c.width / 2, 1);
+    }
+    item->setParentItem(nullptr);
+  }
+}
+
+}  // namespace
