@@ -17,6 +17,7 @@
 #include "core/preferences_store.h"
 #include "desktop/meter_images.h"
 #include "desktop/tick_math.h"
+#include "core/error_text.h"
 
 namespace vlm::app {
 
@@ -24,16 +25,6 @@ namespace {
 
 DesktopMeter* gInstance = nullptr;
 uint64_t gGeneration = 0;
-
-QString errorText(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return QString::fromUtf8(ex.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 // Clears a flag when the scope ends, also by an exception.
 struct FlagGuard {

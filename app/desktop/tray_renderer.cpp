@@ -6,6 +6,7 @@
 #include "core/byte_count.h"
 #include "core/format.h"
 #include "desktop/meter_images.h"
+#include "core/error_text.h"
 
 namespace vlm::app {
 
@@ -17,16 +18,6 @@ const QString kUp = QStringLiteral("\u2191 ");
 ByteList toByteList(const QByteArray& bytes) {
   return ByteList(reinterpret_cast<const uint8_t*>(bytes.constData()),
                   reinterpret_cast<const uint8_t*>(bytes.constData()) + bytes.size());
-}
-
-QString errorText(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& ex) {
-    return QString::fromUtf8(ex.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
 }
 
 QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }

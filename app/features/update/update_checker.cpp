@@ -13,6 +13,7 @@
 #include "core/detached.h"
 #include "core/http_client.h"
 #include "core/preferences_store.h"
+#include "core/error_text.h"
 
 namespace vlm::app {
 
@@ -50,16 +51,6 @@ class Latch {
   bool open_ = false;
   std::vector<std::coroutine_handle<>> waiters_;
 };
-
-QString errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 // Release pages open in the browser; any other scheme could start an arbitrary handler.
 std::optional<QString> browsablePage(const QString& url) {
