@@ -3,25 +3,13 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "core/background.h"
 #include <exception>
 #include <memory>
 
+#include "core/background.h"
+#include "core/error_text.h"
+
 namespace vlm::app {
-
-namespace {
-
-QString describe(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("Unknown error");
-  }
-}
-
-}  // namespace
 
 CoalescingWriter::CoalescingWriter(WriteFn write, QObject* parent) : QObject(parent), write_(std::move(write)) {}
 
@@ -64,7 +52,7 @@ void CoalescingWriter::flushBlocking() {
       write_(bytes);
       lastError_.clear();
     } catch (...) {
-      lastError_ = describe(std::current_exception());
+      lastError_ = errorText(std::current_exception());
     }
     done_ = submitted_;
   }
@@ -101,7 +89,7 @@ QCoro::Task<> CoalescingWriter::drain() {
     pending_.reset();
     co_await *completion;
     if (!self) co_return;
-    lastError_ = *state ? describe(*state) : QString();
+    lastError_ = *state ? errorText(*state) : QString();
     // flushBlocking may have written newer content meanwhile; never move done_ backwards.
     if (generation > done_) done_ = generation;
     wakeFlushWaiters();

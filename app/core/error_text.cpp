@@ -3,6 +3,7 @@
 namespace vlm::app {
 
 QString errorText(std::exception_ptr error) {
+  if (!error) return QStringLiteral("unknown error");
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
