@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMutex>
+#include <QQmlEngine>
 
 #include "core/detached.h"
 #include "core/format.h"
@@ -102,7 +103,7 @@ DevOverrides DevOverrides::fromEnvironment() {
 namespace seam {
 // SettingsController over the preferences store, sending its meter configuration through
 // the meter channel.
-QObject* makeSettingsController(PreferencesStore* store, QObject* parent) {
+SettingsController* makeSettingsController(PreferencesStore* store, QObject* parent) {
   if (!store) return nullptr;
   auto* settings = new SettingsController(*store, parent);
   settings->setMeterLink({[](const QVariantMap& c) -> QCoro::Task<> { co_await MeterChannel::setConfig(c); },
@@ -111,13 +112,12 @@ QObject* makeSettingsController(PreferencesStore* store, QObject* parent) {
   return settings;
 }
 // HistoryController over the history store; its first load starts at construction.
-QObject* makeHistoryController(std::shared_ptr<JsonHistoryStore> store, QObject* parent) {
+HistoryController* makeHistoryController(std::shared_ptr<JsonHistoryStore> store, QObject* parent) {
   if (!store) return nullptr;
   return new HistoryController(std::move(store), parent);
 }
 // SpeedTestController over the history controller.
-QObject* makeSpeedTestController(QObject* history, const DevOverrides& dev, QObject* parent) {
-  auto* h = qobject_cast<HistoryController*>(history);
+SpeedTestController* makeSpeedTestController(HistoryController* h, const DevOverrides& dev, QObject* parent) {
   if (!h) return nullptr;
   SpeedTestEngineOptions options;
   options.base = dev.speedTestBase;
@@ -125,19 +125,18 @@ QObject* makeSpeedTestController(QObject* history, const DevOverrides& dev, QObj
   return new SpeedTestController(h, {}, std::move(options), parent);
 }
 // LiveController.
-QObject* makeLiveController(QObject* parent) {
+LiveController* makeLiveController(QObject* parent) {
   return new LiveController(std::make_unique<MeterFeed>(), std::make_unique<TimerClock>(LiveController::kRefreshEvery), parent);
 }
 // UpdateChecker over the preferences store; its init is started and not awaited.
-QObject* makeUpdateChecker(PreferencesStore* store, QObject* parent) {
+UpdateChecker* makeUpdateChecker(PreferencesStore* store, QObject* parent) {
   if (!store) return nullptr;
   auto* checker = new UpdateChecker(*store, {}, parent);
   runDetached(checker->init());
   return checker;
 }
 // UpdateChecker.checkIfDue.
-QCoro::Task<> checkUpdateIfDue(QObject* updates) {
-  auto* checker = qobject_cast<UpdateChecker*>(updates);
+QCoro::Task<> checkUpdateIfDue(UpdateChecker* checker) {
   if (!checker) co_return;
   QCoro::Task<> due = checker->checkIfDueTask();
   co_await due;
@@ -150,6 +149,7 @@ VelmoraApp::VelmoraApp(PreferencesStore* preferences, std::shared_ptr<JsonHistor
     : QObject(parent), preferences_(preferences), historyStore_(std::move(history)), dev_(DevOverrides::fromEnvironment()) {}
 
 VelmoraApp::~VelmoraApp() {
+  if (givenParts_) return;
   // Disposed with the root, innermost first; the history controller is not the root's.
   delete updates_;
   delete live_;
@@ -157,25 +157,47 @@ VelmoraApp::~VelmoraApp() {
   delete settings_;
 }
 
+namespace {
+const char kAppProperty[] = "_velmoraApp";
+}
+
+void VelmoraApp::provide(QQmlEngine* engine, VelmoraApp* app) {
+  engine->setProperty(kAppProperty, QVariant::fromValue(static_cast<QObject*>(app)));
+}
+
+VelmoraApp* VelmoraApp::create(QQmlEngine* engine, QJSEngine*) {
+  auto* app = qobject_cast<VelmoraApp*>(engine->property(kAppProperty).value<QObject*>());
+  // The root belongs to whoever made it, never to the engine.
+  if (app) QJSEngine::setObjectOwnership(app, QJSEngine::CppOwnership);
+  return app;
+}
+
+void VelmoraApp::useParts(const Parts& parts) {
+  givenParts_ = true;
+  settings_ = parts.settings;
+  history_ = parts.history;
+  speedTest_ = parts.speedTest;
+  live_ = parts.live;
+  updates_ = parts.updates;
+}
+
 void VelmoraApp::note(const QString& name) {
   created_ << name;
   emit controllerCreated(name);
 }
 
-QObject* VelmoraApp::settings() {
-  if (!settings_) {
+SettingsController* VelmoraApp::settings() {
+  if (!settings_ && !givenParts_) {
     settings_ = seam::makeSettingsController(preferences_, nullptr);
     note(QStringLiteral("SettingsController"));
-    if (auto* s = qobject_cast<SettingsController*>(settings_)) {
-      connect(s, &SettingsController::changed, this, &VelmoraApp::applyTheme);
-    }
+    if (settings_) connect(settings_, &SettingsController::changed, this, &VelmoraApp::applyTheme);
   }
   return settings_;
 }
 
 void VelmoraApp::applyTheme() {
   auto& theme = AppTheme::instance();
-  auto* s = qobject_cast<SettingsController*>(settings_);
+  SettingsController* s = settings_;
   ThemeMode mode = s ? s->themeMode() : ThemeMode::System;
   if (dev_.theme == QLatin1String("light")) mode = ThemeMode::Light;
   if (dev_.theme == QLatin1String("dark")) mode = ThemeMode::Dark;
@@ -185,24 +207,24 @@ void VelmoraApp::applyTheme() {
   theme.setSeed(seed);
 }
 
-QObject* VelmoraApp::speedTest() {
-  if (!speedTest_) {
+SpeedTestController* VelmoraApp::speedTest() {
+  if (!speedTest_ && !givenParts_) {
     speedTest_ = seam::makeSpeedTestController(history_, dev_, nullptr);
     note(QStringLiteral("SpeedTestController"));
   }
   return speedTest_;
 }
 
-QObject* VelmoraApp::live() {
-  if (!live_) {
+LiveController* VelmoraApp::live() {
+  if (!live_ && !givenParts_) {
     live_ = seam::makeLiveController(nullptr);
     note(QStringLiteral("LiveController"));
   }
   return live_;
 }
 
-QObject* VelmoraApp::updates() {
-  if (!updates_) {
+UpdateChecker* VelmoraApp::updates() {
+  if (!updates_ && !givenParts_) {
     updates_ = seam::makeUpdateChecker(preferences_, nullptr);
     note(QStringLiteral("UpdateChecker"));
   }
@@ -246,7 +268,8 @@ QString VelmoraApp::networkLabel(const QString& kind) const { return vlm::app::n
 
 void VelmoraApp::openCompanyWebsite(QObject* context) {
   QPointer<QObject> alive(context);
-  const bool opened = QDesktopServices::openUrl(QUrl(QString::fromLatin1(kCompanyUrl)));
+  const QUrl site(QString::fromLatin1(kCompanyUrl));
+  const bool opened = openUrl_ ? openUrl_(site) : QDesktopServices::openUrl(site);
   auto* item = qobject_cast<QQuickItem*>(alive.data());
   if (!opened && item && item->window()) Toasts::instance().show(QStringLiteral("Couldn\u2019t open the browser"));
 }
@@ -259,15 +282,15 @@ QString VelmoraApp::shareText() const { return vlm::app::shareText(); }
 
 bool VelmoraApp::testBusy() const {
   if (!speedTest_) return false;
-  return speedTest_->property("busy").toBool();
+  return speedTest_->busy();
 }
 
 BootHooks VelmoraApp::bootHooks(QObject* shell) {
   QPointer<QObject> alive(shell);
   BootHooks h;
-  QPointer<SettingsController> settings = qobject_cast<SettingsController*>(this->settings());
-  QPointer<LiveController> live = qobject_cast<LiveController*>(this->live());
-  QPointer<QObject> updates = this->updates();
+  QPointer<SettingsController> settings = this->settings();
+  QPointer<LiveController> live = this->live();
+  QPointer<UpdateChecker> updates = this->updates();
   h.checkUpdateIfDue = [updates]() -> QCoro::Task<> { co_await seam::checkUpdateIfDue(updates); };
   h.syncNative = [settings]() -> QCoro::Task<> {
     if (settings) co_await settings->syncNative();

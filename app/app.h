@@ -11,6 +11,9 @@
 #include <QCoroTask>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+
+class QQmlEngine;
+class QJSEngine;
 #include <memory>
 
 #include "core/licence_registry.h"
@@ -19,6 +22,11 @@ namespace vlm::app {
 
 class PreferencesStore;
 class JsonHistoryStore;
+class SettingsController;
+class HistoryController;
+class SpeedTestController;
+class LiveController;
+class UpdateChecker;
 
 // The maker's web site.
 inline constexpr char kCompanyUrl[] = "https://corvane.com";
@@ -62,16 +70,25 @@ QCoro::Task<> ensureNotifications(const BootHooks& hooks, bool& busy);
 // configuration to the meter, then (meter on) start, onboarded, notification step, usage.
 QCoro::Task<> bootMeter(BootHooks hooks, std::shared_ptr<bool> busy);
 
+// QML reaches the root as the singleton "App" of module Velmora: the root provided for that
+// engine (provide) before the first component that uses it is made.
 class VelmoraApp : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(App)
+  QML_SINGLETON
+  Q_MOC_INCLUDE("core/settings_controller.h")
+  Q_MOC_INCLUDE("features/history/history_controller.h")
+  Q_MOC_INCLUDE("features/speedtest/speed_test_controller.h")
+  Q_MOC_INCLUDE("features/live/live_controller.h")
+  Q_MOC_INCLUDE("features/update/update_checker.h")
   Q_PROPERTY(QString title READ title CONSTANT)
   // Controllers: settings, speed test and updates are made at their first read; history is
   // made by createApp, live when the root is first built.
-  Q_PROPERTY(QObject* settings READ settings CONSTANT)
-  Q_PROPERTY(QObject* history READ history CONSTANT)
-  Q_PROPERTY(QObject* speedTest READ speedTest CONSTANT)
-  Q_PROPERTY(QObject* live READ live CONSTANT)
-  Q_PROPERTY(QObject* updates READ updates CONSTANT)
+  Q_PROPERTY(vlm::app::SettingsController* settings READ settings CONSTANT)
+  Q_PROPERTY(vlm::app::HistoryController* history READ history CONSTANT)
+  Q_PROPERTY(vlm::app::SpeedTestController* speedTest READ speedTest CONSTANT)
+  Q_PROPERTY(vlm::app::LiveController* live READ live CONSTANT)
+  Q_PROPERTY(vlm::app::UpdateChecker* updates READ updates CONSTANT)
   Q_PROPERTY(int initialPage READ initialPage CONSTANT)
   Q_PROPERTY(QString forcedTheme READ forcedTheme CONSTANT)
   Q_PROPERTY(bool windowShown READ windowShown NOTIFY windowShownChanged)
@@ -79,12 +96,29 @@ class VelmoraApp : public QObject {
   VelmoraApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history, QObject* parent = nullptr);
   ~VelmoraApp() override;
 
+  // The root QML sees as "App" in that engine; provide it before any component uses it.
+  static void provide(QQmlEngine* engine, VelmoraApp* app);
+  static VelmoraApp* create(QQmlEngine* engine, QJSEngine*);
+
+  // Controllers the caller keeps, instead of the ones the root would make (pages built on
+  // their own in tests). A null one stays null: pages show what they can without it.
+  struct Parts {
+    SettingsController* settings = nullptr;
+    HistoryController* history = nullptr;
+    SpeedTestController* speedTest = nullptr;
+    LiveController* live = nullptr;
+    UpdateChecker* updates = nullptr;
+  };
+  void useParts(const Parts& parts);
+  // How the maker's web site is opened (default: the desktop's browser).
+  void setUrlOpener(std::function<bool(const QUrl&)> open) { openUrl_ = std::move(open); }
+
   QString title() const { return QStringLiteral("Velmora"); }
-  QObject* settings();
-  QObject* history() const { return history_; }
-  QObject* speedTest();
-  QObject* live();
-  QObject* updates();
+  SettingsController* settings();
+  HistoryController* history() const { return history_; }
+  SpeedTestController* speedTest();
+  LiveController* live();
+  UpdateChecker* updates();
   int initialPage() const { return dev_.page >= 0 ? dev_.page : 0; }
   QString forcedTheme() const { return dev_.theme; }
   bool windowShown() const;
@@ -128,11 +162,13 @@ class VelmoraApp : public QObject {
   std::shared_ptr<bool> notificationBusy_ = std::make_shared<bool>(false);
   PreferencesStore* preferences_;
   std::shared_ptr<JsonHistoryStore> historyStore_;
-  QObject* settings_ = nullptr;
-  QObject* history_ = nullptr;
-  QObject* speedTest_ = nullptr;
-  QObject* live_ = nullptr;
-  QObject* updates_ = nullptr;
+  SettingsController* settings_ = nullptr;
+  HistoryController* history_ = nullptr;
+  SpeedTestController* speedTest_ = nullptr;
+  LiveController* live_ = nullptr;
+  UpdateChecker* updates_ = nullptr;
+  bool givenParts_ = false;  // useParts: the controllers are the caller's, none is made here
+  std::function<bool(const QUrl&)> openUrl_;
   QStringList created_;
   DevOverrides dev_;
 };

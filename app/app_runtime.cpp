@@ -118,7 +118,7 @@ bool AppRuntime::showRoot() {
   initUiBinding();
   app_ = createApp(preferences_.get(), history_);
   app_->prepareFirstFrame();
-  engine_->rootContext()->setContextProperty(QStringLiteral("App"), app_.get());
+  VelmoraApp::provide(engine_.get(), app_.get());
   QQmlComponent component(engine_.get());
   component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
   QObject* object = component.create();

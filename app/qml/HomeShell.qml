@@ -24,15 +24,15 @@ FocusScope {
     readonly property bool bottomBar: !wide && !rail
 
     // Watched values.
-    readonly property var testController: App.speedTest
+    readonly property SpeedTestController testController: App.speedTest
     readonly property bool testRunning: {
         const s = home.testController
         if (!s) return false
         const p = s.phase
         return p === 1 || p === 2 || p === 3
     }
-    readonly property var updateChecker: App.updates
-    readonly property bool updateAvailable: updateChecker ? !!updateChecker.updateAvailable : false
+    readonly property UpdateChecker updateChecker: App.updates
+    readonly property bool updateAvailable: updateChecker ? updateChecker.updateAvailable : false
 
     function badgeFor(index, selectedDrawsBadge) {
         if (index === 1) return testRunning && currentIndex !== 1

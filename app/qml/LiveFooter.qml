@@ -5,16 +5,16 @@ import Velmora
 Rectangle {
     id: footer
     objectName: "sidebar-live"
-    readonly property var live: App.live
-    readonly property var settings: App.settings
-    readonly property bool bits: settings ? !!settings.meterBits : false
-    readonly property string net: live && live.net !== undefined ? live.net : "none"
-    readonly property real rx: live && live.rx !== undefined ? live.rx : 0
-    readonly property real tx: live && live.tx !== undefined ? live.tx : 0
+    readonly property LiveController live: App.live
+    readonly property SettingsController settings: App.settings
+    readonly property bool bits: settings ? settings.meterBits : false
+    readonly property string net: live ? live.net : "none"
+    readonly property real rx: live ? live.rx : 0
+    readonly property real tx: live ? live.tx : 0
     readonly property real todayTotal: {
-        const t = live ? live.today : null
-        if (!t) return 0
-        return (t.wifiRx || 0) + (t.wifiTx || 0) + (t.mobileRx || 0) + (t.mobileTx || 0)
+        if (!live) return 0
+        const t = live.today
+        return t.wifiRx + t.wifiTx + t.mobileRx + t.mobileTx
     }
 
     implicitHeight: column.implicitHeight + 28

@@ -9,8 +9,8 @@ Item {
     id: page
     property string title: "History"
 
-    readonly property var history: App.history
-    readonly property var settings: App.settings
+    readonly property HistoryController history: App.history
+    readonly property SettingsController settings: App.settings
     readonly property int unit: settings ? settings.testUnit : 0
     readonly property var items: history ? history.items : []
     readonly property bool loaded: history ? history.loaded : false

@@ -3,6 +3,7 @@
 // of the history store. `items` is replaced, never changed in place.
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QVariantList>
 
 #include <QCoro/QCoroTask>
@@ -16,6 +17,8 @@ namespace vlm::app {
 
 class HistoryController : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("HistoryController is created by the app")
   Q_PROPERTY(QVariantList items READ itemValues NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(double avgDownload READ avgDownload NOTIFY changed)

@@ -10,8 +10,8 @@ Item {
     id: page
     property string title: "Live Meter"
 
-    readonly property var controller: App.live
-    readonly property var settings: App.settings
+    readonly property LiveController controller: App.live
+    readonly property SettingsController settings: App.settings
     readonly property bool bits: settings ? settings.meterBits : false
     readonly property bool meterOn: settings ? settings.meterEnabled : false
     readonly property bool trayShown: controller ? controller.trayShown : true

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <chrono>
 #include <memory>
@@ -19,6 +20,8 @@ namespace vlm::app {
 
 class LiveController : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("LiveController is created by the app")
   // Three notify signals, one per kind of news, so that a binding wakes only for its own
   // data: a sample (once a second), today's usage (every few seconds) and the link.
   Q_PROPERTY(double rx READ rx NOTIFY sampleChanged)

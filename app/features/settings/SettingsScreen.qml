@@ -10,7 +10,7 @@ Item {
     objectName: "settings-page"
     property string title: "Settings"
 
-    readonly property var settings: App.settings
+    readonly property SettingsController settings: App.settings
     readonly property real winW: Window.window ? Window.window.width : width
     readonly property real winH: Window.window ? Window.window.height : height
     readonly property var pad: LayoutRules.pagePadding(winW, winH)

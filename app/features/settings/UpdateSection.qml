@@ -7,7 +7,7 @@ import Velmora
 Column {
     id: section
     objectName: "update-section"
-    property var checker: App.updates
+    property UpdateChecker checker: App.updates
     spacing: 10
 
     UpdateSectionModel { id: model; checker: section.checker }

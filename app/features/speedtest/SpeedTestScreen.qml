@@ -9,10 +9,10 @@ Item {
     id: page
     property string title: "Speed Test"
 
-    readonly property var test: App.speedTest
-    readonly property var settings: App.settings
-    readonly property var live: App.live
-    readonly property var history: App.history
+    readonly property SpeedTestController test: App.speedTest
+    readonly property SettingsController settings: App.settings
+    readonly property LiveController live: App.live
+    readonly property HistoryController history: App.history
     readonly property int phase: test ? test.phase : 0
     readonly property int unit: settings ? settings.testUnit : 0
     // Set while start is deciding whether to run, so that a second start does not ask again.

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QVariant>
 
@@ -21,6 +22,8 @@ namespace vlm::app {
 
 class SpeedTestController : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("SpeedTestController is created by the app")
   // Three notify signals, one per kind of news, so that a binding wakes only for its own
   // data: where the run is, the live figures of the phase running, and the measured results.
   Q_PROPERTY(vlm::app::speedtest::TestPhase phase READ phase NOTIFY phaseChanged)

@@ -44,7 +44,7 @@ struct MeterPageRig {
     app = app::createApp(prefs.get(), nullptr);
     engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine->rootContext()->setContextProperty(QStringLiteral("App"), app.get());
+    app::VelmoraApp::provide(engine.get(), app.get());
     window.resize(1120, 760);
   }
   ~MeterPageRig() {

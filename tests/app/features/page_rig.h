@@ -1,13 +1,12 @@
 #pragma once
 // A page of the app built on its own, the way the shell builds it, over real controllers in a
-// private data folder: "App" is a property map holding the settings, history and speed test
-// controllers and a live stand-in whose network word the test sets.
+// private data folder: "App" is a root given the settings and history controllers, a live
+// controller on a hand-driven feed (on Wi-Fi), and the speed test controller a test sets.
 #include <gtest/gtest.h>
 
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -18,6 +17,8 @@
 #include "core/preferences_store.h"
 #include "core/settings_controller.h"
 #include "coro_test.h"
+#include "fake_live_feed.h"
+#include "features/live/live_controller.h"
 #include "data/json_history_store.h"
 #include "features/history/history_controller.h"
 #include "temp_data_dir.h"
@@ -38,13 +39,12 @@ class PageRig {
     history = std::make_unique<vlm::app::HistoryController>(run(vlm::app::JsonHistoryStore::open(
         data.file(QString::fromLatin1(vlm::app::JsonHistoryStore::kFileName)))));
     EXPECT_TRUE(spinUntil([&] { return history->loaded(); }));
-    live.insert(QStringLiteral("net"), QStringLiteral("wifi"));
-    app.insert(QStringLiteral("settings"), QVariant::fromValue<QObject*>(settings.get()));
-    app.insert(QStringLiteral("history"), QVariant::fromValue<QObject*>(history.get()));
-    app.insert(QStringLiteral("live"), QVariant::fromValue<QObject*>(&live));
-    app.insert(QStringLiteral("speedTest"), QVariant::fromValue<QObject*>(nullptr));
+    live = std::make_unique<vlm::app::LiveController>(std::unique_ptr<vlm::app::LiveFeed>(feed),
+                                                      std::make_unique<FakeRefreshClock>());
+    feed->send(0, 0, QStringLiteral("wifi"));
+    app.useParts({settings.get(), history.get(), nullptr, live.get(), nullptr});
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("App"), &app);
+    vlm::app::VelmoraApp::provide(&engine, &app);
   }
   ~PageRig() {
     // Items given a parent item only are not owned by it: delete them before the engine goes.
@@ -53,7 +53,10 @@ class PageRig {
     vlm::app::Toasts::instance().hide();
   }
 
-  void setSpeedTest(QObject* controller) { app.insert(QStringLiteral("speedTest"), QVariant::fromValue(controller)); }
+  // Before build().
+  void setSpeedTest(vlm::app::SpeedTestController* controller) {
+    app.useParts({settings.get(), history.get(), controller, live.get(), nullptr});
+  }
 
   // Builds the page file ("SpeedTestScreen") in a window of that size, with the shell's toast.
   void build(const char* file, int width, int height) {
@@ -145,8 +148,9 @@ class PageRig {
   std::unique_ptr<vlm::app::PreferencesStore> prefs;
   std::unique_ptr<vlm::app::SettingsController> settings;
   std::unique_ptr<vlm::app::HistoryController> history;
-  QQmlPropertyMap live;
-  QQmlPropertyMap app;
+  FakeLiveFeed* feed = new FakeLiveFeed;  // owned by the live controller
+  std::unique_ptr<vlm::app::LiveController> live;
+  vlm::app::VelmoraApp app{nullptr, nullptr};
   QQmlEngine engine;
   QQuickWindow window;
   QQuickItem* page = nullptr;

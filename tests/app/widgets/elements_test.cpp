@@ -29,13 +29,12 @@ class ElementsTest : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(loadBundledFonts()); }
   void SetUp() override {
     engine.addImportPath("qrc:/qt/qml");
-    // Records what the elements ask of the app.
-    QQmlComponent app(&engine);
-    app.setData("import QtQml\nQtObject { property int opened: 0\n"
-                "function openCompanyWebsite(context) { opened++ } }", QUrl());
-    probe.reset(app.create());
-    ASSERT_TRUE(probe) << app.errorString().toStdString();
-    engine.rootContext()->setContextProperty("App", probe.get());
+    // Records the web sites the elements ask the app to open.
+    app.setUrlOpener([this](const QUrl&) {
+      ++opened;
+      return true;
+    });
+    VelmoraApp::provide(&engine, &app);
   }
   QQuickItem* make(const char* qml) {
     QQmlComponent component(&engine);
@@ -48,8 +47,10 @@ class ElementsTest : public ::testing::Test {
   }
   QVariant attached(QObject* item, const char* name) { return QQmlProperty(item, name, qmlContext(item)).read(); }
 
+  // Outlives the engine that holds it as its singleton.
+  VelmoraApp app{nullptr, nullptr};
+  int opened = 0;
   QQmlEngine engine;
-  std::unique_ptr<QObject> probe;
   QQuickWindow window;
   std::unique_ptr<QObject> root;
 };
@@ -156,7 +157,7 @@ Column {
   ASSERT_TRUE(ring);
   EXPECT_TRUE(ring->isVisible()) << "keyboard focus shows the ring";
   for (Qt::Key k : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) QTest::keyClick(&window, k);
-  EXPECT_EQ(probe->property("opened").toInt(), 3);
+  EXPECT_EQ(opened, 3);
 }
 
 QStringList g_messages;

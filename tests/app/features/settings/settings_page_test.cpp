@@ -23,6 +23,7 @@
 #include "core/data_dir.h"
 #include "desktop/desktop_meter.h"
 #include "fake_host.h"
+#include "features/update/update_checker.h"
 #include "features/history/history_controller.h"
 #include "features/support/external_links.h"
 #include "../../core/shell_support.h"
