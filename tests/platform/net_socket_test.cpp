@@ -16,7 +16,9 @@ using Fd = SOCKET;
 static void closeFd(Fd s) { closesocket(s); }
 #else
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 using Fd = int;
@@ -159,6 +161,54 @@ TEST(NetSocket, AcknowledgedBytesFollowWhatThePeerTookOrAreUnknown) {
     EXPECT_GE(acked, static_cast<std::int64_t>(block.size()));
     EXPECT_LE(acked, static_cast<std::int64_t>(block.size()) + 1);
   }
+  closeFd(peer);
+  EXPECT_EQ(closeSocket(s), 0);
+}
+
+// A peer that reads nothing: the sender writes until the system takes no more. What it wrote
+// less the send buffer's bound is never more than what reached the peer, while what it wrote
+// is more (counting written bytes counts the buffer).
+TEST(NetSocket, TheSendBufferBoundLeavesOnlyWhatReachedThePeer) {
+  Listener l(8);
+  const NativeSocket s = openSocket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_NE(s, kBadSocket);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(l.port);
+  ASSERT_EQ(connect(static_cast<Fd>(s), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  Fd peer = accept(l.fd, nullptr, nullptr);
+#ifdef _WIN32
+  u_long nonBlocking = 1;
+  ioctlsocket(static_cast<Fd>(s), FIONBIO, &nonBlocking);
+#else
+  fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
+#endif
+  const std::vector<char> block(16 * 1024, 'x');
+  std::int64_t written = 0;
+  for (int idle = 0; idle < 5;) {
+    const int n = send(static_cast<Fd>(s), block.data(), static_cast<int>(block.size()), 0);
+    if (n > 0) {
+      written += n;
+      idle = 0;
+    } else {
+      ++idle;  // full: give the system a moment to move data on, then try again
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  }
+#ifdef _WIN32
+  u_long queued = 0;
+  ASSERT_EQ(ioctlsocket(peer, FIONREAD, &queued), 0);
+#else
+  int queued = 0;
+  ASSERT_EQ(ioctl(peer, FIONREAD, &queued), 0);
+#endif
+  const std::int64_t limit = sendBufferLimit(s);
+  ASSERT_GE(limit, 0);
+  std::printf("written %lld, at the peer %lld, send buffer bound %lld\n", static_cast<long long>(written),
+              static_cast<long long>(queued), static_cast<long long>(limit));
+  EXPECT_GT(written, static_cast<std::int64_t>(queued));
+  EXPECT_LE(written - limit, static_cast<std::int64_t>(queued));
   closeFd(peer);
   EXPECT_EQ(closeSocket(s), 0);
 }

@@ -45,4 +45,9 @@ int closeSocket(NativeSocket socket);
 // Bytes of this connection that the peer has acknowledged; -1 where the system cannot say.
 std::int64_t bytesAcknowledged(NativeSocket socket);
 
+// For systems that cannot say: at most how many of the bytes written to this connection the
+// system may still hold unacknowledged (its send buffer as sized now; on Windows the ideal send
+// backlog when that is larger). -1 when unknown.
+std::int64_t sendBufferLimit(NativeSocket socket);
+
 }  // namespace vlm::platform

@@ -98,5 +98,12 @@ std::int64_t bytesAcknowledged(NativeSocket socket) {
   return -1;
 }
 
+std::int64_t sendBufferLimit(NativeSocket socket) {
+  int size = 0;
+  socklen_t len = sizeof(size);
+  if (::getsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, &len) != 0 || size < 0) return -1;
+  return size;
+}
+
 }  // namespace vlm::platform
 #endif

@@ -26,6 +26,7 @@ struct TransferWorker::Stream {
   bool upload = false;
   qint64 size = 0;       // this stream's upload request size
   qint64 sent = 0;       // bytes of the running upload request handed to curl
+  curl_socket_t socket = CURL_SOCKET_BAD;  // its connection's, once made
   qint64 startedUs = 0;  // when the running request began
   int status = 0;
   bool headDone = false;
@@ -35,6 +36,11 @@ struct TransferWorker::Stream {
   HttpHeaders pending;
   QTimer retry;
   char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  static int onSocket(void* self, curl_socket_t fd, curlsocktype) {
+    static_cast<Stream*>(self)->socket = fd;
+    return CURL_SOCKOPT_OK;
+  }
 
   ~Stream() {
     if (easy) curl_easy_cleanup(easy);
@@ -65,10 +71,14 @@ struct TransferWorker::Phase {
 
   // Upload bytes count once the server has acknowledged them (from the TCP counters of the
   // phase's connections where the system offers them), so that filling buffers never shows
-  // as speed. Elsewhere: the bytes taken by the requests less what curl still holds.
+  // as speed. Elsewhere: the bytes taken by the requests less what curl still holds and less
+  // all that the connection's send buffer may hold (counting what only reached the buffer
+  // read a capped upload at 112 %). Never less than a figure already given: each is a lower
+  // bound of what the server has.
   QHash<curl_socket_t, bool> sockets;  // the phase's open connections
   qint64 closedAcked = 0;
   bool ackCounters = true;
+  qint64 lowerBound = 0;
 
   static qint64 ackedOn(curl_socket_t fd) { return platform::bytesAcknowledged(fd); }
 
@@ -83,15 +93,24 @@ struct TransferWorker::Phase {
       }
       if (ackCounters) return std::min(sum, bytes);
     }
-    qint64 queued = 0;
+    qint64 held = 0;
     for (const auto& s : streams) {
       if (!s->easy) continue;
-      curl_off_t sent = 0;
-      if (curl_easy_getinfo(s->easy, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK && s->sent > sent) {
-        queued += s->sent - static_cast<qint64>(sent);
+      curl_off_t written = 0;
+      if (curl_easy_getinfo(s->easy, CURLINFO_SIZE_UPLOAD_T, &written) != CURLE_OK) continue;
+      // In curl's hands: taken from us, not yet written to the connection.
+      if (s->sent > written) held += s->sent - static_cast<qint64>(written);
+      // Written by the running request and perhaps still in the send buffer (what earlier
+      // requests wrote was all received: their answers came).
+      qint64 buffered = s->accepted ? 0 : written;  // an answer came: the server read it all
+      if (buffered > 0 && s->socket != CURL_SOCKET_BAD) {
+        const qint64 limit = platform::sendBufferLimit(s->socket);
+        if (limit >= 0) buffered = std::min<qint64>(written, limit);
       }
+      held += buffered;
     }
-    return std::max<qint64>(0, bytes - queued);
+    lowerBound = std::max(lowerBound, bytes - held);
+    return lowerBound;
   }
 
   static curl_socket_t openSocket(void* clientp, curlsocktype, curl_sockaddr* address) {
@@ -102,6 +121,8 @@ struct TransferWorker::Phase {
   }
   static int closeSocket(void* clientp, curl_socket_t fd) {
     auto* p = static_cast<Phase*>(clientp);
+    for (const auto& s : p->streams)
+      if (s->socket == fd) s->socket = CURL_SOCKET_BAD;
     if (p->sockets.remove(fd)) {
       const qint64 a = ackedOn(fd);
       if (a >= 0) p->closedAcked += a;
@@ -161,6 +182,7 @@ void TransferWorker::onStart(TransferStart start) {
     auto phase = std::make_unique<Phase>();
     phase->generation = ++generations;
     phase->start = start;
+    phase->ackCounters = config_.tuning.ackCounters;
     QUrl url = start.base;
     QString path = url.path();
     while (path.endsWith(QLatin1Char('/'))) path.chop(1);
@@ -255,6 +277,8 @@ void TransferWorker::startRequest(Stream* s) {
     curl_easy_setopt(s->easy, CURLOPT_OPENSOCKETDATA, p);
     curl_easy_setopt(s->easy, CURLOPT_CLOSESOCKETFUNCTION, &Phase::closeSocket);
     curl_easy_setopt(s->easy, CURLOPT_CLOSESOCKETDATA, p);
+    curl_easy_setopt(s->easy, CURLOPT_SOCKOPTFUNCTION, &Stream::onSocket);
+    curl_easy_setopt(s->easy, CURLOPT_SOCKOPTDATA, s);
     curl_easy_setopt(s->easy, CURLOPT_HEADERFUNCTION, &TransferWorker::onHeader);
     curl_easy_setopt(s->easy, CURLOPT_HEADERDATA, s);
     curl_easy_setopt(s->easy, CURLOPT_WRITEFUNCTION, &TransferWorker::onBody);

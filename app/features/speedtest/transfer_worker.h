@@ -24,6 +24,8 @@ struct TransferTuning {
   qint64 maxUploadBytes = 64 * 1024 * 1024;
   qint64 fastRequestUs = 900'000;
   qint64 downloadBytes = 50'000'000;
+  // false: uploads are counted as on a system without acknowledged-byte counters (tests).
+  bool ackCounters = true;
 };
 
 struct TransferConfig {

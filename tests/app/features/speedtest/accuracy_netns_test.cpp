@@ -197,7 +197,9 @@ class NetnsRig {
     one(server, tunB, downMbit);
   }
 
-  QJsonObject runChild(const QString& mode, const QString& tmp) {
+  // `ackCounters` false: the child counts uploads as a system without acknowledged-byte
+  // counters does.
+  QJsonObject runChild(const QString& mode, const QString& tmp, bool ackCounters = true) {
     const QString out = tmp + QStringLiteral("/result-") + mode + QStringLiteral(".json");
     QFile::remove(out);
     QProcess child;
@@ -206,6 +208,7 @@ class NetnsRig {
     env.insert(QStringLiteral("VLM_ACCURACY_CA"), nginxDir + QStringLiteral("/ca.pem"));
     env.insert(QStringLiteral("VLM_ACCURACY_MODE"), mode);
     env.insert(QStringLiteral("VLM_ACCURACY_OUT"), out);
+    env.insert(QStringLiteral("VLM_ACCURACY_ACK_COUNTERS"), ackCounters ? QStringLiteral("1") : QStringLiteral("0"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), client,
@@ -248,6 +251,7 @@ TEST(AccuracyChild, Measure) {
   SpeedTestEngineOptions o;
   o.base = QUrl(qEnvironmentVariable("VLM_ACCURACY_BASE"));
   o.extraCaPem = caFile.readAll();
+  o.tuning.ackCounters = qEnvironmentVariable("VLM_ACCURACY_ACK_COUNTERS") != QLatin1String("0");
   // 1.5 s of warm-up left out, then 3.5 s measured per direction.
   auto engine = SpeedTestEngine::create(5s, o);
   QJsonObject out;
@@ -284,19 +288,33 @@ TEST(Accuracy, InjectedConditions) {
   }
 
   rig.line->setOneWay(0us);
-  for (int mbit : {100, 500}) {
-    SCOPED_TRACE(mbit);
-    rig.cap(mbit, mbit);
-    const QJsonObject r = rig.runChild(QStringLiteral("transfer"), tmp.path());
+  // Without acknowledged-byte counters the upload counts what was written less all that the
+  // send buffers may hold: never more than arrived, but over a short window at a low rate the
+  // buffers' varying slack moves the figure (84-103 % seen at 20 Mbit/s; 112-122 % when the
+  // buffers were counted).
+  struct Case {
+    int mbit;
+    bool ackCounters;
+    double upLow, upHigh;
+  };
+  for (const Case c : {Case{100, true, 0.90, 1.00}, Case{500, true, 0.90, 1.00}, Case{100, false, 0.90, 1.00},
+                       Case{20, false, 0.75, 1.05}}) {
+    SCOPED_TRACE(QStringLiteral("%1 Mbit/s, %2")
+                     .arg(c.mbit)
+                     .arg(c.ackCounters ? "acknowledged bytes" : "send buffer bound")
+                     .toStdString());
+    rig.cap(c.mbit, c.mbit);
+    const QJsonObject r = rig.runChild(QStringLiteral("transfer"), tmp.path(), c.ackCounters);
     ASSERT_TRUE(r.contains(QStringLiteral("down"))) << "the child measured nothing";
     const double down = r[QStringLiteral("down")].toDouble();
     const double up = r[QStringLiteral("up")].toDouble();
-    std::printf("cap %d Mbit/s: download %.2f Mbps (%.1f %%), upload %.2f Mbps (%.1f %%)\n", mbit, down,
-                100 * down / mbit, up, 100 * up / mbit);
-    EXPECT_GE(down, 0.90 * mbit);
-    EXPECT_LE(down, 1.00 * mbit);
-    EXPECT_GE(up, 0.90 * mbit);
-    EXPECT_LE(up, 1.00 * mbit);
+    std::printf("cap %d Mbit/s (%s): download %.2f Mbps (%.1f %%), upload %.2f Mbps (%.1f %%)\n", c.mbit,
+                c.ackCounters ? "acknowledged bytes" : "send buffer bound", down, 100 * down / c.mbit, up,
+                100 * up / c.mbit);
+    EXPECT_GE(down, 0.90 * c.mbit);
+    EXPECT_LE(down, 1.00 * c.mbit);
+    EXPECT_GE(up, c.upLow * c.mbit);
+    EXPECT_LE(up, c.upHigh * c.mbit);
   }
   rig.cap(0, 0);
 }
