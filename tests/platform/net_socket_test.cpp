@@ -204,11 +204,16 @@ TEST(NetSocket, TheSendBufferBoundLeavesOnlyWhatReachedThePeer) {
   ASSERT_EQ(ioctl(peer, FIONREAD, &queued), 0);
 #endif
   const std::int64_t limit = sendBufferLimit(s);
-  ASSERT_GE(limit, 0);
   std::printf("written %lld, at the peer %lld, send buffer bound %lld\n", static_cast<long long>(written),
               static_cast<long long>(queued), static_cast<long long>(limit));
   EXPECT_GT(written, static_cast<std::int64_t>(queued));
+#ifdef _WIN32
+  // Unknown here: the upload then counts only answered requests.
+  EXPECT_EQ(limit, -1);
+#else
+  ASSERT_GE(limit, 0);
   EXPECT_LE(written - limit, static_cast<std::int64_t>(queued));
+#endif
   closeFd(peer);
   EXPECT_EQ(closeSocket(s), 0);
 }

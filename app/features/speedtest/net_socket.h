@@ -46,8 +46,8 @@ int closeSocket(NativeSocket socket);
 std::int64_t bytesAcknowledged(NativeSocket socket);
 
 // For systems that cannot say: at most how many of the bytes written to this connection the
-// system may still hold unacknowledged (its send buffer as sized now; on Windows the ideal send
-// backlog when that is larger). -1 when unknown.
+// system may still hold unacknowledged (its send buffer as sized now). -1 when unknown
+// (Windows, which buffers beyond what it reports).
 std::int64_t sendBufferLimit(NativeSocket socket);
 
 }  // namespace vlm::platform

@@ -22,9 +22,6 @@ namespace vlm::platform {
 
 namespace {
 
-// The ideal send backlog query (Windows 7 on), by its documented code: the headers here lack it.
-constexpr DWORD kIdealSendBacklogQuery = _IOR('t', 123, ULONG);
-
 void startWinsock() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -137,20 +134,11 @@ std::int64_t bytesAcknowledged(NativeSocket socket) {
   return static_cast<std::int64_t>(info.BytesOut) - static_cast<std::int64_t>(info.BytesInFlight);
 }
 
-std::int64_t sendBufferLimit(NativeSocket socket) {
-  const auto s = static_cast<SOCKET>(socket);
-  int size = 0;
-  int len = sizeof(size);
-  if (getsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<char*>(&size), &len) != 0 || size < 0) return -1;
-  // With dynamic send buffering the system keeps up to its ideal send backlog queued, which
-  // may be more than SO_SNDBUF says.
-  ULONG backlog = 0;
-  DWORD returned = 0;
-  if (WSAIoctl(s, kIdealSendBacklogQuery, nullptr, 0, &backlog, sizeof(backlog), &returned, nullptr, nullptr) == 0 &&
-      returned == sizeof(backlog)) {
-    return std::max<std::int64_t>(size, backlog);
-  }
-  return size;
+std::int64_t sendBufferLimit(NativeSocket) {
+  // Unknown: with dynamic send buffering the system queues more than SO_SNDBUF says, and its
+  // ideal send backlog is no bound either (Wine answers a constant 64 KB over a 4 MB buffer).
+  // The upload then counts only requests the server has answered.
+  return -1;
 }
 
 }  // namespace vlm::platform
