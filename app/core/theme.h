@@ -118,6 +118,9 @@ class AppTheme : public QObject {
   Q_PROPERTY(bool appBarCenterTitle MEMBER kAppBarCenterTitle CONSTANT)
   Q_PROPERTY(bool toastFloating MEMBER kToastFloating CONSTANT)
   Q_PROPERTY(int animationMs MEMBER kAnimationMs CONSTANT)
+  Q_PROPERTY(int dialogTransitionMs MEMBER kDialogTransitionMs CONSTANT)
+  Q_PROPERTY(int pressResponseMs MEMBER kPressResponseMs CONSTANT)
+  Q_PROPERTY(int tooltipDelayMs MEMBER kTooltipDelayMs CONSTANT)
 
   Q_PROPERTY(QFont displayLarge READ displayLarge CONSTANT)
   Q_PROPERTY(QFont displayMedium READ displayMedium CONSTANT)
@@ -147,6 +150,12 @@ class AppTheme : public QObject {
   static constexpr int kNavBarHeight = 72, kNavLabelSize = 12, kNavSelectedWeight = 700, kNavUnselectedWeight = 500;
   static constexpr int kFilledButtonPaddingH = 24, kFilledButtonPaddingV = 16, kFilledButtonRadius = 16;
   static constexpr int kDialogRadius = 28, kSheetRadius = 28, kAnimationMs = 450;
+  // A dialog's opening and closing (dim, blur, scale), the same for every dialog.
+  static constexpr int kDialogTransitionMs = 280;
+  // What answers a press at once: a switch's thumb and colour, a chip's colour.
+  static constexpr int kPressResponseMs = 150;
+  // How long the pointer rests on a nav item before its tooltip shows.
+  static constexpr int kTooltipDelayMs = 600;
   static constexpr bool kSheetDragHandle = true, kAppBarCenterTitle = false, kToastFloating = true;
   static constexpr QRgb kDefaultSeed = 0xFFFF6D00u;
   inline static const QString kTabularBodyFamily = QStringLiteral("Manrope Tabular");

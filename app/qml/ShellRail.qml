@@ -55,7 +55,7 @@ Rectangle {
                 }
                 Accessible.name: modelData.title
                 ToolTip.visible: hovered
-                ToolTip.delay: 600
+                ToolTip.delay: Theme.tooltipDelayMs
                 ToolTip.text: modelData.title + "  Ctrl+" + (index + 1)
                 background: null
                 contentItem: Item {

@@ -32,7 +32,7 @@ ItemDelegate {
     readonly property color tone: selected ? Theme.accentText : Theme.onSurface
 
     ToolTip.visible: hovered && tooltip !== ""
-    ToolTip.delay: 600
+    ToolTip.delay: Theme.tooltipDelayMs
     ToolTip.text: tooltip
 
     background: Rectangle {

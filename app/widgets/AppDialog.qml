@@ -80,19 +80,19 @@ Popup {
     enter: Transition {
         ParallelAnimation {
             // t is the transition value itself: the blur and the dim follow it linearly.
-            NumberAnimation { property: "t"; from: 0; to: 1; duration: 280 }
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 280 }
+            NumberAnimation { property: "t"; from: 0; to: 1; duration: Theme.dialogTransitionMs }
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.dialogTransitionMs }
             // ease-out-back
-            NumberAnimation { property: "scale"; from: 0.9; to: 1; duration: 280
+            NumberAnimation { property: "scale"; from: 0.9; to: 1; duration: Theme.dialogTransitionMs
                               easing.type: Easing.BezierSpline; easing.bezierCurve: [0.175, 0.885, 0.32, 1.275, 1, 1] }
         }
     }
     exit: Transition {
         ParallelAnimation {
-            NumberAnimation { property: "t"; from: 1; to: 0; duration: 280 }
-            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 280 }
+            NumberAnimation { property: "t"; from: 1; to: 0; duration: Theme.dialogTransitionMs }
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.dialogTransitionMs }
             // ease-in
-            NumberAnimation { property: "scale"; from: 1; to: 0.9; duration: 280
+            NumberAnimation { property: "scale"; from: 1; to: 0.9; duration: Theme.dialogTransitionMs
                               easing.type: Easing.BezierSpline; easing.bezierCurve: [0.42, 0, 1, 1, 1, 1] }
         }
     }

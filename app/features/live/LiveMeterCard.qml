@@ -85,7 +85,7 @@ GlassCard {
                 color: toggle.checked ? Theme.switchTrackOn : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
                 border.width: toggle.checked ? 0 : 2
                 border.color: Theme.outline
-                Behavior on color { ColorAnimation { duration: 150 } }
+                Behavior on color { ColorAnimation { duration: Theme.pressResponseMs } }
                 Rectangle {
                     width: toggle.checked ? 24 : 16
                     height: width
@@ -93,7 +93,7 @@ GlassCard {
                     anchors.verticalCenter: parent.verticalCenter
                     x: toggle.checked ? parent.width - width - 4 : 8
                     color: toggle.checked ? Theme.switchThumbOn : Theme.outline
-                    Behavior on x { NumberAnimation { duration: 150 } }
+                    Behavior on x { NumberAnimation { duration: Theme.pressResponseMs } }
                 }
             }
         }

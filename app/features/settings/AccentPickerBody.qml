@@ -30,7 +30,7 @@ Column {
             height: 56
             radius: 16
             color: model.color
-            Behavior on color { ColorAnimation { duration: 150 } }
+            Behavior on color { ColorAnimation { duration: Theme.pressResponseMs } }
             Text {
                 objectName: "picker-hex"
                 anchors.fill: parent
@@ -52,7 +52,7 @@ Column {
             height: 56
             radius: 16
             color: model.buttonFill
-            Behavior on color { ColorAnimation { duration: 150 } }
+            Behavior on color { ColorAnimation { duration: Theme.pressResponseMs } }
             Text {
                 id: sampleText
                 anchors.centerIn: parent

@@ -34,7 +34,7 @@ SettingsRow {
             implicitHeight: 28
             radius: 14
             color: sw.checked ? Theme.switchTrackOn : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.16)
-            Behavior on color { ColorAnimation { duration: 150 } }
+            Behavior on color { ColorAnimation { duration: Theme.pressResponseMs } }
             Rectangle {
                 x: sw.checked ? parent.width - width - 3 : 3
                 anchors.verticalCenter: parent.verticalCenter
@@ -42,7 +42,7 @@ SettingsRow {
                 color: sw.checked ? Theme.switchThumbOn : (Theme.dark ? "#d8d4d2" : "white")
                 border.width: sw.checked ? 0 : 1
                 border.color: Qt.rgba(0, 0, 0, 0.12)
-                Behavior on x { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+                Behavior on x { NumberAnimation { duration: Theme.pressResponseMs; easing.type: Easing.OutCubic } }
             }
         }
         contentItem: null

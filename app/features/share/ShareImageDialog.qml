@@ -83,9 +83,9 @@ Popup {
 
     enter: Transition {
         ParallelAnimation {
-            NumberAnimation { property: "t"; from: 0; to: 1; duration: 280; easing.type: Easing.OutCubic }
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 280 }
-            NumberAnimation { property: "scale"; from: 0.9; to: 1; duration: 280; easing.type: Easing.OutBack }
+            NumberAnimation { property: "t"; from: 0; to: 1; duration: Theme.dialogTransitionMs; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.dialogTransitionMs }
+            NumberAnimation { property: "scale"; from: 0.9; to: 1; duration: Theme.dialogTransitionMs; easing.type: Easing.OutBack }
         }
     }
     exit: Transition {

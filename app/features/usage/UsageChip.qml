@@ -33,7 +33,7 @@ Item {
         color: chip.selected ? Qt.rgba(chip.tint.r, chip.tint.g, chip.tint.b, 0.18) : "transparent"
         border.width: chip.selected ? 0 : 1
         border.color: Theme.outlineVariant
-        Behavior on color { ColorAnimation { duration: 150 } }
+        Behavior on color { ColorAnimation { duration: Theme.pressResponseMs } }
     }
     Rectangle {
         anchors.fill: parent

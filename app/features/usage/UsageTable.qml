@@ -148,7 +148,7 @@ GlassCard {
                         anchors.verticalCenter: parent.verticalCenter
                         x: hide.checked ? parent.width - width - 4 : 8
                         color: hide.checked ? Theme.switchThumbOn : Theme.outline
-                        Behavior on x { NumberAnimation { duration: 150 } }
+                        Behavior on x { NumberAnimation { duration: Theme.pressResponseMs } }
                     }
                 }
             }
