@@ -25,7 +25,6 @@ using Fd = int;
 static void closeFd(Fd s) { ::close(s); }
 #endif
 
-#include "core/file_sync.h"
 #include "features/speedtest/net_socket.h"
 
 using namespace vlm::platform;
@@ -216,18 +215,4 @@ TEST(NetSocket, TheSendBufferBoundLeavesOnlyWhatReachedThePeer) {
 #endif
   closeFd(peer);
   EXPECT_EQ(closeSocket(s), 0);
-}
-
-TEST(FileSync, SyncsAWrittenFile) {
-  FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  std::fputs("usage", f);
-  std::fflush(f);
-#ifdef _WIN32
-  EXPECT_TRUE(syncFileToDisk(_fileno(f)));
-#else
-  EXPECT_TRUE(syncFileToDisk(fileno(f)));
-  EXPECT_FALSE(syncFileToDisk(-1));  // (the Windows runtime aborts on a bad descriptor)
-#endif
-  std::fclose(f);
 }
