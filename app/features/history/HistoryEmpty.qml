@@ -11,6 +11,8 @@ Item {
         spacing: 0
         AmbientMotion {
             id: motion
+            // Hidden behind a list of results, the pulse would still make the window draw.
+            active: empty.visible
             anchors.horizontalCenter: parent.horizontalCenter
             width: 112
             height: 112
