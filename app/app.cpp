@@ -183,7 +183,7 @@ void VelmoraApp::useParts(const Parts& parts) {
 
 void VelmoraApp::note(const QString& name) {
   created_ << name;
-  emit controllerCreated(name);
+  Q_EMIT controllerCreated(name);
 }
 
 SettingsController* VelmoraApp::settings() {

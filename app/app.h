@@ -150,7 +150,7 @@ class VelmoraApp : public QObject {
   // Starts a test from the shell (Ctrl+R) unless one is already running.
   Q_INVOKABLE bool testBusy() const;
 
- signals:
+ Q_SIGNALS:
   void windowShownChanged();
   void controllerCreated(const QString& name);
 

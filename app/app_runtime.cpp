@@ -148,7 +148,7 @@ bool AppRuntime::showRoot() {
     if (resumed && app && shell) app->ensureNotifications(shell);
   });
   context_->setRootReady();
-  emit rootShown();
+  Q_EMIT rootShown();
   return true;
 }
 

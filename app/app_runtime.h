@@ -76,7 +76,7 @@ class AppRuntime : public QObject {
   // Step 10: creates the root item from the QML module and hands it to the window.
   bool showRoot();
 
- signals:
+ Q_SIGNALS:
   void rootShown();
 
  private:

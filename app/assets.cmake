@@ -140,15 +140,9 @@ foreach(f IN LISTS _asset_files)
 endforeach()
 qt_add_resources(app velmora_assets PREFIX "/" BASE ${_stage} FILES ${_abs_assets})
 
-# --- Root QML besides Main.qml (the shell's own files) ---------------------------------------
-file(GLOB _root_qml CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.qml)
-list(REMOVE_ITEM _root_qml ${CMAKE_CURRENT_SOURCE_DIR}/qml/Main.qml)
-vlm_app_qml(${_root_qml})
+# --- QML singletons of the shell ------------------------------------------------------------
 foreach(_singleton AppDialogs)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/qml/${_singleton}.qml)
     set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/qml/${_singleton}.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
   endif()
 endforeach()
-
-# QML type registration includes each registered header by its bare name.
-target_include_directories(app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/widgets ${CMAKE_CURRENT_SOURCE_DIR}/core)

@@ -1,8 +1,8 @@
-# Registers every *_test.cpp below the calling folder as its own test binary linked with the
-# app library. A name ending in _xvfb_test runs under Xvfb (GL). Any *.cmake file in the
-# folder is included too, for tests that need more (servers, fixtures).
+# vlm_app_tests(prefix file ...): each listed *_test.cpp (relative to the calling folder) is a
+# test binary of its own linked with the app library. A name ending in _xvfb_test runs under
+# Xvfb (GL).
 function(vlm_app_tests prefix)
-  file(GLOB_RECURSE _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _tests)
   foreach(t IN LISTS _tests)
     get_filename_component(name ${t} NAME_WE)
     set(extra)

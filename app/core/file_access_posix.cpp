@@ -1,7 +1,7 @@
 // POSIX side of file_access.h.
 #ifndef _WIN32
 
-#include "file_access.h"
+#include "core/file_access.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // Windows side of file_access.h.
 #ifdef _WIN32
 
-#include "file_access.h"
+#include "core/file_access.h"
 
 #include <windows.h>
 

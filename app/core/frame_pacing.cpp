@@ -312,7 +312,7 @@ AnimationScope::AnimationScope(QQuickItem* parent) : QQuickItem(parent) {}
 void AnimationScope::setActive(bool active) {
   if (active == active_) return;
   active_ = active;
-  emit activeChanged();
+  Q_EMIT activeChanged();
   recompute();
 }
 
@@ -342,7 +342,7 @@ void AnimationScope::recompute() {
   const bool v = ownActive() && (!parentScope_ || parentScope_->tickersEnabled());
   if (v == tickersEnabled_) return;
   tickersEnabled_ = v;
-  emit tickersEnabledChanged();
+  Q_EMIT tickersEnabledChanged();
 }
 
 // ---- AppLifecycle / AmbientMotion --------------------------------------------------------
@@ -365,13 +365,13 @@ void AppLifecycle::report(Qt::ApplicationState state) {
   known_ = true;
   if (wasKnown && resumed == resumed_) return;
   resumed_ = resumed;
-  emit stateChanged(resumed);
+  Q_EMIT stateChanged(resumed);
 }
 
 void AppLifecycle::setReducedMotion(bool on) {
   if (on == reducedMotion_) return;
   reducedMotion_ = on;
-  emit reducedMotionChanged();
+  Q_EMIT reducedMotionChanged();
 }
 
 AmbientMotion::AmbientMotion(QQuickItem* parent) : AnimationScope(parent) {
@@ -380,7 +380,7 @@ AmbientMotion::AmbientMotion(QQuickItem* parent) : AnimationScope(parent) {
   connect(&life, &AppLifecycle::stateChanged, this, [this](bool resumed) {
     if (resumed == inFront_) return;
     inFront_ = resumed;
-    emit inFrontChanged();
+    Q_EMIT inFrontChanged();
     recompute();
   });
   connect(&life, &AppLifecycle::reducedMotionChanged, this, &AmbientMotion::recompute);
@@ -429,7 +429,7 @@ void PacedAnimation::forward() {
   repeating_ = false;
   ticker_->stop();
   value_ = 0;
-  emit valueChanged();
+  Q_EMIT valueChanged();
   ticker_->start();
 }
 
@@ -437,7 +437,7 @@ void PacedAnimation::repeat() {
   repeating_ = true;
   if (!ticker_->isActive()) {
     value_ = 0;
-    emit valueChanged();
+    Q_EMIT valueChanged();
     ticker_->start();
   }
 }
@@ -449,19 +449,19 @@ void PacedAnimation::finish() {
   ticker_->stop();
   if (value_ == 1.0) return;
   value_ = 1.0;
-  emit valueChanged();
+  Q_EMIT valueChanged();
 }
 
 void PacedAnimation::onTick(qint64 elapsedMs) {
   const double d = std::max(1, durationMs_);
   if (repeating_) {
     value_ = std::fmod(static_cast<double>(elapsedMs), d) / d;
-    emit valueChanged();
+    Q_EMIT valueChanged();
     return;
   }
   value_ = std::clamp(static_cast<double>(elapsedMs) / d, 0.0, 1.0);
   if (value_ >= 1.0) ticker_->stop();
-  emit valueChanged();
+  Q_EMIT valueChanged();
 }
 
 // ---- RollingValue -----------------------------------------------------------------------
@@ -480,11 +480,11 @@ void RollingValue::setValue(double value) {
     // The first value shows at once, without rolling.
     started_ = true;
     from_ = to_ = value;
-    if (changed) emit valueChanged();
-    emit shownChanged();
+    if (changed) Q_EMIT valueChanged();
+    Q_EMIT shownChanged();
     return;
   }
-  if (changed) emit valueChanged();
+  if (changed) Q_EMIT valueChanged();
   if (value == to_) return;  // same target: a roll under way goes on (NaN never matches)
   from_ = shown();
   to_ = value;
@@ -495,7 +495,7 @@ void RollingValue::setValue(double value) {
 void RollingValue::setDuration(int ms) {
   if (ms == duration_) return;
   duration_ = ms;
-  emit durationChanged();
+  Q_EMIT durationChanged();
 }
 
 void RollingValue::componentComplete() {

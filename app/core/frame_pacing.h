@@ -147,7 +147,7 @@ class AnimationScope : public QQuickItem {
   // The nearest scope at or above `item`'s parent chain, if any.
   static AnimationScope* nearest(const QQuickItem* item);
 
- signals:
+ Q_SIGNALS:
   void activeChanged();
   void tickersEnabledChanged();
 
@@ -177,7 +177,7 @@ class AppLifecycle : public QObject {
   bool reducedMotion() const { return reducedMotion_; }
   void setReducedMotion(bool on);
 
- signals:
+ Q_SIGNALS:
   void stateChanged(bool resumed);
   void reducedMotionChanged();
 
@@ -196,7 +196,7 @@ class AmbientMotion : public AnimationScope {
   explicit AmbientMotion(QQuickItem* parent = nullptr);
   bool inFront() const { return inFront_; }
 
- signals:
+ Q_SIGNALS:
   void inFrontChanged();
 
  protected:
@@ -254,7 +254,7 @@ class PacedAnimation : public QObject {
   bool isAnimating() const { return ticker_->isActive(); }
   FrameTicker* ticker() { return ticker_.get(); }
 
- signals:
+ Q_SIGNALS:
   void valueChanged();
 
  private:
@@ -282,7 +282,7 @@ class RollingValue : public QQuickItem {
   bool rolling() const { return anim_.isAnimating(); }
   PacedAnimation& animation() { return anim_; }
 
- signals:
+ Q_SIGNALS:
   void valueChanged();
   void durationChanged();
   void shownChanged();

@@ -35,7 +35,7 @@ AppIcon::AppIcon(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setAntialiasing(true);
   connect(&AppTheme::instance(), &AppTheme::changed, this, [this] {
     if (color_.isValid()) return;
-    emit colorChanged();
+    Q_EMIT colorChanged();
     update();
   });
 }
@@ -59,21 +59,21 @@ QByteArray AppIcon::svgFor(const QString& icon, const QColor& color, double stro
 void AppIcon::setIcon(const QString& icon) {
   if (icon == icon_) return;
   icon_ = icon;
-  emit iconChanged();
+  Q_EMIT iconChanged();
   update();
 }
 
 void AppIcon::setColor(const QColor& color) {
   if (color == color_) return;
   color_ = color;
-  emit colorChanged();
+  Q_EMIT colorChanged();
   update();
 }
 
 void AppIcon::setStrokeWidth(double w) {
   if (qFuzzyCompare(w, strokeWidth_)) return;
   strokeWidth_ = w;
-  emit strokeWidthChanged();
+  Q_EMIT strokeWidthChanged();
   update();
 }
 
@@ -81,7 +81,7 @@ void AppIcon::setSize(double size) {
   if (qFuzzyCompare(size, size_)) return;
   size_ = size;
   setImplicitSize(size, size);
-  emit sizeChanged();
+  Q_EMIT sizeChanged();
   update();
 }
 

@@ -34,7 +34,7 @@ class AppIcon : public QQuickPaintedItem {
   static QByteArray svgFor(const QString& icon, const QColor& color, double strokeWidth);
   static bool exists(const QString& icon);
 
- signals:
+ Q_SIGNALS:
   void iconChanged();
   void colorChanged();
   void strokeWidthChanged();

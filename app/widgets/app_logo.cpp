@@ -53,7 +53,7 @@ void AppLogo::setSize(double size) {
   if (qFuzzyCompare(size, size_)) return;
   size_ = size;
   setImplicitSize(size, size);
-  emit sizeChanged();
+  Q_EMIT sizeChanged();
   update();
 }
 

@@ -22,7 +22,7 @@ class AppLogo : public QQuickPaintedItem {
   // Paints the logo into a square of side `s` at the painter's origin.
   static void paintLogo(QPainter& p, double s, double devicePixelRatio);
 
- signals:
+ Q_SIGNALS:
   void sizeChanged();
 
  private:

@@ -130,7 +130,7 @@ AreaChart::AreaChart(QQuickItem* parent)
   setAntialiasing(true);
   setClip(true);
   connect(&slide_, &PacedAnimation::valueChanged, this, [this] {
-    emit slideChanged();
+    Q_EMIT slideChanged();
     update();
   });
 }
@@ -145,7 +145,7 @@ void AreaChart::setSeries(const QVariantList& series) {
     for (const QVariant& v : s.toList()) values.push_back(v.toDouble());
     series_.push_back(std::move(values));
   }
-  emit seriesChanged();
+  Q_EMIT seriesChanged();
   rebuilt();
 }
 
@@ -154,7 +154,7 @@ void AreaChart::setColors(const QVariantList& colors) {
   colorsVar_ = colors;
   colors_.clear();
   for (const QVariant& c : colors) colors_.push_back(c.value<QColor>());
-  emit colorsChanged();
+  Q_EMIT colorsChanged();
   rebuilt();
 }
 
@@ -162,7 +162,7 @@ void AreaChart::setScrolling(bool on) {
   if (on == scrolling_) return;
   forgetShownLevels();
   scrolling_ = on;
-  emit scrollingChanged();
+  Q_EMIT scrollingChanged();
   rebuilt();
 }
 
@@ -170,28 +170,28 @@ void AreaChart::setMinMax(double v) {
   if (v == minMax_) return;
   forgetShownLevels();
   minMax_ = v;
-  emit minMaxChanged();
+  Q_EMIT minMaxChanged();
   rebuilt();
 }
 
 void AreaChart::setGrid(bool on) {
   if (on == grid_) return;
   grid_ = on;
-  emit gridChanged();
+  Q_EMIT gridChanged();
   update();
 }
 
 void AreaChart::setTextColor(const QColor& c) {
   if (c == textColor_) return;
   textColor_ = c;
-  emit textColorChanged();
+  Q_EMIT textColorChanged();
   update();
 }
 
 void AreaChart::setSemanticLabel(const QString& label) {
   if (label == semanticLabel_) return;
   semanticLabel_ = label;
-  emit semanticLabelChanged();
+  Q_EMIT semanticLabelChanged();
   exposeLabel();
 }
 
@@ -348,31 +348,31 @@ SpeedRingPainter::SpeedRingPainter(QQuickItem* parent) : QQuickPaintedItem(paren
 void SpeedRingPainter::setProgress(double v) {
   if (v == progress_) return;
   progress_ = v;
-  emit changed();
+  Q_EMIT changed();
   update();
 }
 void SpeedRingPainter::setGauge(double v) {
   if (v == gauge_) return;
   gauge_ = v;
-  emit changed();
+  Q_EMIT changed();
   update();
 }
 void SpeedRingPainter::setFirstColor(const QColor& c) {
   if (c == first_) return;
   first_ = c;
-  emit changed();
+  Q_EMIT changed();
   update();
 }
 void SpeedRingPainter::setLastColor(const QColor& c) {
   if (c == last_) return;
   last_ = c;
-  emit changed();
+  Q_EMIT changed();
   update();
 }
 void SpeedRingPainter::setTextColor(const QColor& c) {
   if (c == text_) return;
   text_ = c;
-  emit changed();
+  Q_EMIT changed();
   update();
 }
 
@@ -441,7 +441,7 @@ Orbit::Orbit(QQuickItem* parent) : QQuickPaintedItem(parent), anim_(2600, false)
   // the scene graph turns the finished picture instead of painting it anew 60 times a second.
   setTransformOrigin(QQuickItem::Center);
   connect(&anim_, &PacedAnimation::valueChanged, this, [this] {
-    emit tChanged();
+    Q_EMIT tChanged();
     setRotation(anim_.value() * 360);
   });
 }
@@ -449,7 +449,7 @@ Orbit::Orbit(QQuickItem* parent) : QQuickPaintedItem(parent), anim_(2600, false)
 void Orbit::setColor(const QColor& c) {
   if (c == color_) return;
   color_ = c;
-  emit colorChanged();
+  Q_EMIT colorChanged();
   update();
 }
 

@@ -95,7 +95,7 @@ class AreaChart : public QQuickPaintedItem {
 
   void paint(QPainter* painter) override;
 
- signals:
+ Q_SIGNALS:
   void seriesChanged();
   void colorsChanged();
   void scrollingChanged();
@@ -176,7 +176,7 @@ class SpeedRingPainter : public QQuickPaintedItem {
   // How many ticks are lit for a gauge value.
   static int litTicks(double gauge);
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:
@@ -202,7 +202,7 @@ class Orbit : public QQuickPaintedItem {
   PacedAnimation& animation() { return anim_; }
   void paint(QPainter* painter) override;
 
- signals:
+ Q_SIGNALS:
   void colorChanged();
   void tChanged();
 

@@ -79,7 +79,7 @@ double TextFit::globalPlatformScale() { return gPlatformScale; }
 void TextFit::setGlobalPlatformScale(double s) {
   if (!(s > 0) || s == gPlatformScale) return;
   gPlatformScale = s;
-  emit TextScaleHub::instance().changed();
+  Q_EMIT TextScaleHub::instance().changed();
 }
 
 void TextFit::setPlatformScale(double s) { setGlobalPlatformScale(s); }

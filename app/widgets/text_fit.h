@@ -34,7 +34,7 @@ class TextScaleHub : public QObject {
   Q_OBJECT
  public:
   static TextScaleHub& instance();
- signals:
+ Q_SIGNALS:
   void changed();
 };
 
@@ -62,7 +62,7 @@ class TextFit : public QObject {
   // underline, family.
   Q_INVOKABLE QFont styled(const QFont& base, const QVariantMap& changes) const;
 
- signals:
+ Q_SIGNALS:
   void platformScaleChanged();
 };
 

@@ -28,13 +28,13 @@ void Toasts::show(const QString& text) {
   showing_ = true;
   ++serial_;
   timer_.start();
-  emit changed();
+  Q_EMIT changed();
 }
 
 int Toasts::showWithAction(const QString& text, const QString& action) {
   show(text);
   action_ = action;
-  emit changed();
+  Q_EMIT changed();
   return serial_;
 }
 
@@ -42,15 +42,15 @@ void Toasts::triggerAction() {
   if (!showing_ || action_.isEmpty()) return;
   const int serial = serial_;
   hide();
-  emit actionTriggered(serial);
+  Q_EMIT actionTriggered(serial);
 }
 
 void Toasts::hide() {
   timer_.stop();
   if (!showing_) return;
   showing_ = false;
-  emit changed();
-  emit hidden(text_);
+  Q_EMIT changed();
+  Q_EMIT hidden(text_);
 }
 
 }  // namespace vlm::app

@@ -37,7 +37,7 @@ class Toasts : public QObject {
   Q_INVOKABLE int showWithAction(const QString& text, const QString& action);
   Q_INVOKABLE void triggerAction();
 
- signals:
+ Q_SIGNALS:
   void changed();
   void hidden(const QString& text);
   void actionTriggered(int serial);

@@ -47,7 +47,7 @@ void ColorSchemeWatcher::apply(int scheme, bool announce) {
   if (scheme < 0) return;
   const bool wasLight = light();
   scheme_ = scheme;
-  if (announce || light() != wasLight) emit changed();
+  if (announce || light() != wasLight) Q_EMIT changed();
 }
 
 }  // namespace vlm::host

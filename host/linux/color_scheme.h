@@ -19,11 +19,11 @@ class ColorSchemeWatcher : public QObject {
   // The last value read, or -1 when none has been read.
   int scheme() const { return scheme_; }
 
- signals:
+ Q_SIGNALS:
   // The desktop reported its colour scheme again, or the first reading changed the answer.
   void changed();
 
- private slots:
+ private Q_SLOTS:
   void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
  private:

@@ -207,7 +207,7 @@ void SingleInstance::acceptPending() {
     // already: serve it at once, however many other clients are connected.
     switch (takeEarlyRequest(socket)) {
       case Early::Request:
-        emit activationRequested();
+        Q_EMIT activationRequested();
         [[fallthrough]];
       case Early::Other:
         socket->abort();
@@ -228,7 +228,7 @@ void SingleInstance::acceptPending() {
     connect(socket, &QLocalSocket::readyRead, this, [this, s] {
       if (!s) return;
       // One short request per connection; anything longer or different is dropped.
-      if (s->read(64).startsWith(kRequestWord)) emit activationRequested();
+      if (s->read(64).startsWith(kRequestWord)) Q_EMIT activationRequested();
       dropConnection(s);
     });
   }

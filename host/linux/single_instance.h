@@ -62,7 +62,7 @@ class SingleInstance : public QObject {
   const std::string& activationProblem() const { return activationProblem_; }
   int openConnections() const;
 
- signals:
+ Q_SIGNALS:
   void activationRequested();
 
  private:

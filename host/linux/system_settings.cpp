@@ -49,7 +49,7 @@ void SystemSettingsWatcher::follow(ViewController& view) {
 }
 
 void SystemSettingsWatcher::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-  if (apply(group, key, value.variant())) emit changed(settings_);
+  if (apply(group, key, value.variant())) Q_EMIT changed(settings_);
 }
 
 bool SystemSettingsWatcher::apply(const QString& group, const QString& key, const QVariant& raw) {

@@ -25,10 +25,10 @@ class SystemSettingsWatcher : public QObject {
   // Reads now, hands the settings to the view and keeps handing it every change.
   void follow(ViewController& view);
 
- signals:
+ Q_SIGNALS:
   void changed(const vlm::SystemSettings& settings);
 
- private slots:
+ private Q_SLOTS:
   void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
  private:

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Fails when a file under app/ includes a header from a folder to its right.
+"""Fails when a file under app/ includes a header from a folder to its right, or names an
+app header by its bare name instead of its path below app/ ("core/format.h").
 
 The app's folders depend one way: engine <- core <- widgets <- desktop <- data <- features
 <- the app root. A file may include from its own folder or any folder to its left. Quoted
-includes are resolved the way the build resolves them: a path relative to app/ (or to the
-engine's folders), else a bare name from one of app/'s header folders.
+includes name a path below app/ (or the engine's folders); a name relative to the file's
+own folder or a bare one is refused, since only the generated QML type registration
+searches the folders themselves.
 
 Usage: include_order_test.py SOURCE_ROOT          check the tree
        include_order_test.py --self-test          check the checker on a small fixture tree
@@ -45,18 +47,18 @@ def violations(root):
             text = fh.read()
         for inc in INCLUDE.findall(text):
             here = os.path.normpath(os.path.join(os.path.dirname(f), inc)).replace(os.sep, "/")
-            if os.path.isfile(os.path.join(app, here)) and not here.startswith(".."):
-                targets = [here]
-            elif os.path.isfile(os.path.join(app, inc)):
+            if os.path.isfile(os.path.join(app, inc)):
                 targets = [inc]
             elif os.path.isfile(os.path.join(engine, inc)):
                 continue  # the engine is left of everything
+            elif os.path.isfile(os.path.join(app, here)) and not here.startswith(".."):
+                found.append(f'app/{f}: includes "{inc}" relative to its folder; write "{here}"')
+                continue
             elif "/" not in inc and inc in by_name:
-                targets = by_name[inc]
+                found.append(f'app/{f}: includes "{inc}" by its bare name; write "{by_name[inc][0]}"')
+                continue
             else:
                 continue  # generated or outside the app (build_config.h, Qt, QCoro)
-            # A bare name that several folders hold resolves to whichever the search order
-            # finds first; any of them to the right is a fault waiting to happen.
             for t in targets:
                 if rank_of_app_path(t) > mine:
                     found.append(f'app/{f}: includes "{inc}" ({ORDER[rank_of_app_path(t)]}) '
@@ -70,14 +72,15 @@ def self_test():
         "app/core/b.h": "",
         "app/widgets/w.h": '#include "core/a.h"\n',
         "app/desktop/d.h": '#include "widgets/w.h"\n',
-        "app/features/live/p.cpp": '#include "p.h"\n#include "desktop/d.h"\n',
+        "app/features/live/p.cpp": '#include "features/live/p.h"\n#include "desktop/d.h"\n',
         "app/features/live/p.h": "",
         "app/app.cpp": '#include "features/live/p.h"\n',
         "engine/codec/x.h": "",
     }
     bad = [
         ("app/core/c.cpp", '#include "desktop/d.h"\n'),   # path form
-        ("app/core/c.cpp", '#include "w.h"\n'),           # bare name form
+        ("app/core/c.cpp", '#include "w.h"\n'),           # bare name, from the right
+        ("app/features/live/q.cpp", '#include "p.h"\n'), # bare name, same folder
         ("app/widgets/c.cpp", '  #  include "features/live/p.h"\n'),
     ]
     with tempfile.TemporaryDirectory() as tmp:
@@ -113,7 +116,8 @@ def main():
     for v in found:
         print(v)
     if found:
-        print("Includes must follow engine <- core <- widgets <- desktop <- data <- features <- root.")
+        print("Includes must follow engine <- core <- widgets <- desktop <- data <- features <- root,\n"
+              "each app header named by its path below app/.")
         return 1
     print("include order ok")
     return 0

@@ -1,4 +1,4 @@
-#include "credits.h"
+#include "features/credits/credits.h"
 
 #include <QCoroSignal>
 #include <QDate>

@@ -21,7 +21,7 @@ QCoro::Task<void> HistoryController::load() {
   if (!self) co_return;
   items_ = std::move(all);
   loaded_ = true;
-  emit changed();
+  Q_EMIT changed();
 }
 
 QCoro::Task<SpeedTestResult> HistoryController::add(SpeedTestResult result) {
@@ -35,7 +35,7 @@ QCoro::Task<SpeedTestResult> HistoryController::add(SpeedTestResult result) {
     next.append(stored);
     next.append(items_);
     items_ = std::move(next);
-    emit changed();
+    Q_EMIT changed();
   }
   co_return stored;
 }
@@ -48,7 +48,7 @@ QCoro::Task<void> HistoryController::remove(SpeedTestResult result) {
     if (r.id() != id) next.append(r);
   }
   items_ = std::move(next);
-  emit changed();
+  Q_EMIT changed();
   auto store = store_;
   QCoro::Task<void> removing = store->remove(id);
   co_await removing;
@@ -65,12 +65,12 @@ QCoro::Task<void> HistoryController::restore(SpeedTestResult result) {
   std::stable_sort(next.begin(), next.end(),
                    [](const SpeedTestResult& a, const SpeedTestResult& b) { return a.at() > b.at(); });
   items_ = std::move(next);
-  emit changed();
+  Q_EMIT changed();
 }
 
 QCoro::Task<void> HistoryController::clear() {
   items_ = {};
-  emit changed();
+  Q_EMIT changed();
   auto store = store_;
   QCoro::Task<void> clearing = store->clear();
   co_await clearing;

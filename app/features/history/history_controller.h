@@ -41,7 +41,7 @@ class HistoryController : public QObject {
   double avgUpload() const;
   double avgPing() const;
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

@@ -1,4 +1,4 @@
-#include "accent_picker.h"
+#include "features/settings/accent_picker.h"
 
 #include <QRegularExpression>
 #include <algorithm>

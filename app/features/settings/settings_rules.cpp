@@ -1,4 +1,4 @@
-#include "settings_rules.h"
+#include "features/settings/settings_rules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "settings_screen_state.h"
+#include "features/settings/settings_screen_state.h"
 
 #include <QCoroTimer>
 

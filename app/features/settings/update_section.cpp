@@ -1,4 +1,4 @@
-#include "update_section.h"
+#include "features/settings/update_section.h"
 
 #include <QMetaProperty>
 #include <cmath>

@@ -18,14 +18,14 @@ Breathing::Breathing(QQuickItem* parent)
 void Breathing::setTravel(double px) {
   if (px == travel_) return;
   travel_ = px;
-  emit travelChanged();
+  Q_EMIT travelChanged();
 }
 
 void Breathing::onTick() {
   const double v = breathPosition(anim_.value());
   if (v == shown_ || (travel_ > 0 && std::abs(v - shown_) * travel_ < kStepPx)) return;
   shown_ = v;
-  emit valueChanged();
+  Q_EMIT valueChanged();
 }
 
 void Breathing::componentComplete() {

@@ -30,7 +30,7 @@ class Breathing : public QQuickItem {
   void setTravel(double px);
   bool running() const { return anim_.isAnimating(); }
 
- signals:
+ Q_SIGNALS:
   void valueChanged();
   void travelChanged();
 

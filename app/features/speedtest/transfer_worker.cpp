@@ -155,15 +155,15 @@ void TransferWorker::report(const char* where) {
   try {
     throw;
   } catch (const std::exception& e) {
-    emit errorReport(QStringLiteral("%1: %2").arg(QString::fromLatin1(where), QString::fromUtf8(e.what())), QString());
+    Q_EMIT errorReport(QStringLiteral("%1: %2").arg(QString::fromLatin1(where), QString::fromUtf8(e.what())), QString());
   } catch (...) {
-    emit errorReport(QStringLiteral("%1: unknown error").arg(QString::fromLatin1(where)), QString());
+    Q_EMIT errorReport(QStringLiteral("%1: unknown error").arg(QString::fromLatin1(where)), QString());
   }
 }
 
 void TransferWorker::begin() {
   ++liveThreads_;
-  emit ready();
+  Q_EMIT ready();
 }
 
 qint64 TransferWorker::elapsedUs() const { return phase_ ? phase_->elapsedUs() : 0; }
@@ -173,7 +173,7 @@ bool TransferWorker::phaseOver() const { return !phase_ || phase_->over() || sto
 void TransferWorker::onStart(TransferStart start) {
   if (finished_) return;
   if (busy_) {
-    emit errorReport(QStringLiteral("A transfer phase was started while another one runs"), QString());
+    Q_EMIT errorReport(QStringLiteral("A transfer phase was started while another one runs"), QString());
     return;
   }
   busy_ = true;
@@ -205,7 +205,7 @@ void TransferWorker::onStart(TransferStart start) {
 
     p->tick.setTimerType(Qt::PreciseTimer);
     p->tick.setInterval(config_.tuning.tickMs);
-    connect(&p->tick, &QTimer::timeout, this, [this, p] { emit tick(TransferTick{p->elapsedUs(), p->movedBytes()}); });
+    connect(&p->tick, &QTimer::timeout, this, [this, p] { Q_EMIT tick(TransferTick{p->elapsedUs(), p->movedBytes()}); });
     p->tick.start();
 
     const quint64 gen = p->generation;
@@ -248,7 +248,7 @@ void TransferWorker::onStart(TransferStart start) {
     TransferTotals t;
     t.errors = 1;
     t.error = failure;
-    emit totals(t);
+    Q_EMIT totals(t);
     if (stopped_) finish();
   }
 }
@@ -323,7 +323,7 @@ size_t TransferWorker::onHeader(char* data, size_t size, size_t n, void* ptr) {
     const ServerInfo info = SpeedTestEngine::serverInfoFrom(s->pending);
     if (!w->lastInfo_ || *w->lastInfo_ != info) {
       w->lastInfo_ = info;
-      emit w->serverInfo(info);
+      Q_EMIT w->serverInfo(info);
     }
   }
   if (s->status == 200) {
@@ -424,7 +424,7 @@ void TransferWorker::endPhase() {
   p->client.reset();
   phase_.reset();
   busy_ = false;
-  emit totals(t);
+  Q_EMIT totals(t);
   if (stopped_) finish();
 }
 
@@ -440,7 +440,7 @@ void TransferWorker::onStop() {
 void TransferWorker::finish() {
   if (finished_) return;
   finished_ = true;
-  emit exited();
+  Q_EMIT exited();
   thread()->quit();
 }
 
@@ -518,7 +518,7 @@ QCoro::Task<TransferTotals> TransferHandle::run(TransferStart start, TickFn onTi
   Deferred<TransferTotals> phase;
   phase_ = phase;
   onTick_ = std::move(onTick);
-  emit startRequested(start);
+  Q_EMIT startRequested(start);
   co_return co_await phase;
 }
 
@@ -527,7 +527,7 @@ void TransferHandle::stop() {
   stopped_ = true;
   if (workerAlive_) {
     ++stopsSent_;
-    emit stopRequested();
+    Q_EMIT stopRequested();
   }
 }
 

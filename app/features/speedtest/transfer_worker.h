@@ -44,12 +44,12 @@ class TransferWorker : public QObject {
   // Worker threads alive in this process; lets tests check that none is left behind.
   static int liveThreads();
 
- public slots:
+ public Q_SLOTS:
   void begin();  // first call inside the thread: reports readiness
   void onStart(vlm::app::TransferStart start);
   void onStop();
 
- signals:
+ Q_SIGNALS:
   void ready();
   void tick(vlm::app::TransferTick tick);
   void serverInfo(vlm::app::ServerInfo info);
@@ -110,7 +110,7 @@ class TransferHandle : public QObject {
   // How many times a stop went out to the worker.
   int stopsSent() const { return stopsSent_; }
 
- signals:
+ Q_SIGNALS:
   void startRequested(vlm::app::TransferStart start);
   void stopRequested();
 

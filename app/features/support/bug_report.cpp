@@ -1,4 +1,4 @@
-#include "bug_report.h"
+#include "features/support/bug_report.h"
 
 #include <chrono>
 

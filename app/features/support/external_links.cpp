@@ -1,4 +1,4 @@
-#include "external_links.h"
+#include "features/support/external_links.h"
 
 #include <QDesktopServices>
 

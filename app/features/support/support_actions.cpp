@@ -1,4 +1,4 @@
-#include "support_actions.h"
+#include "features/support/support_actions.h"
 
 #include <QFontDatabase>
 #include <QTextBlockFormat>

@@ -8,9 +8,7 @@ set_tests_properties(speedtest_nginx_start PROPERTIES FIXTURES_SETUP speedtest_n
 add_test(NAME speedtest_nginx_stop COMMAND bash ${_st_nginx_script} stop ${_st_nginx_dir})
 set_tests_properties(speedtest_nginx_stop PROPERTIES FIXTURES_CLEANUP speedtest_nginx TIMEOUT 30)
 
-file(GLOB _st_nginx_tests CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/speedtest/*_test.cpp)
-foreach(t IN LISTS _st_nginx_tests)
+foreach(t IN LISTS _speedtest_tests)
   get_filename_component(name ${t} NAME_WE)
   if(TEST app_features_${name})
     set_tests_properties(app_features_${name} PROPERTIES

@@ -11,8 +11,7 @@ set_tests_properties(update_nginx_start PROPERTIES FIXTURES_SETUP update_nginx T
 add_test(NAME update_nginx_stop COMMAND bash ${_upd_nginx_script} stop ${_upd_nginx_dir})
 set_tests_properties(update_nginx_stop PROPERTIES FIXTURES_CLEANUP update_nginx TIMEOUT 30)
 
-file(GLOB _upd_nginx_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/update/*_test.cpp)
-foreach(t IN LISTS _upd_nginx_tests)
+foreach(t IN LISTS _update_tests)
   get_filename_component(name ${t} NAME_WE)
   if(TEST app_features_${name})
     set_tests_properties(app_features_${name} PROPERTIES

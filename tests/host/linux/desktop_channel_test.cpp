@@ -251,14 +251,14 @@ TEST_F(DesktopChannel, EmptyMenuOffersOnlyOpenWhichShowsTheWindow) {
 
 TEST_F(DesktopChannel, LeftClickOnTheTrayIconShowsTheWindow) {
   call("setTray");
-  emit desktop->trayIcon()->activated(QSystemTrayIcon::Context);
-  emit desktop->trayIcon()->activated(QSystemTrayIcon::MiddleClick);
+  Q_EMIT desktop->trayIcon()->activated(QSystemTrayIcon::Context);
+  Q_EMIT desktop->trayIcon()->activated(QSystemTrayIcon::MiddleClick);
   settle();
   EXPECT_FALSE(window()->isVisible());
-  emit desktop->trayIcon()->activated(QSystemTrayIcon::Trigger);
+  Q_EMIT desktop->trayIcon()->activated(QSystemTrayIcon::Trigger);
   EXPECT_TRUE(window()->isVisible());
   call("hideWindow");
-  emit desktop->trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+  Q_EMIT desktop->trayIcon()->activated(QSystemTrayIcon::DoubleClick);
   EXPECT_TRUE(window()->isVisible());
   settle();
   EXPECT_TRUE(take("menu").empty());
@@ -503,10 +503,10 @@ TEST_F(DesktopChannel, AboutToQuitWaitsForTheAppsAnswerOrTheTimeout) {
 TEST_F(DesktopChannel, DisplayChangesAskTheAppToRedrawItsThemedPictures) {
   QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
-  emit screen->logicalDotsPerInchChanged(144.0);
+  Q_EMIT screen->logicalDotsPerInchChanged(144.0);
   ASSERT_TRUE(spinUntil([&] { return take("themeChanged").size() == 1; }));
   EXPECT_TRUE(take("themeChanged")[0].arguments.isNull());
-  emit screen->geometryChanged(QRect(0, 0, 1024, 700));
+  Q_EMIT screen->geometryChanged(QRect(0, 0, 1024, 700));
   ASSERT_TRUE(spinUntil([&] { return take("themeChanged").size() == 2; }));
   // Nothing else sends it.
   call("setTray");

@@ -587,7 +587,7 @@ TEST(TransferHandleTest, StopTwiceSendsOneStopAndRunAfterStopYieldsEmptyTotals) 
 TEST(TransferHandleTest, RunAfterTheWorkerExitedFails) {
   auto handle = run(TransferHandle::spawn({}, TransferConfig{}));
   // The worker ends on its own when told to stop through the signal, without the handle's flag.
-  emit handle->stopRequested();
+  Q_EMIT handle->stopRequested();
   ASSERT_TRUE(spinUntil([&] { return !handle->workerAlive(); }, 5s));
   try {
     run(handle->run(TransferStart{}, {}));
