@@ -55,14 +55,17 @@ bool loadBundledFonts() {
   if (loaded >= 0) return loaded > 0;
   int ok = 0;
   for (const char* w : {"Regular", "Medium", "SemiBold", "Bold", "ExtraBold"}) {
-    ok += QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/manrope/Manrope-%1.ttf").arg(QLatin1String(w))) >= 0;
+    ok += QFontDatabase::addApplicationFont(
+              QStringLiteral(":/assets/fonts/manrope/Manrope-%1.ttf").arg(QLatin1String(w))) >= 0;
   }
   for (int w : {400, 500, 600, 700, 800}) {
-    ok += QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/outfit/outfit-latin-%1-normal.woff").arg(w)) >= 0;
+    ok += QFontDatabase::addApplicationFont(
+              QStringLiteral(":/assets/fonts/outfit/outfit-latin-%1-normal.woff").arg(w)) >= 0;
   }
   // Copies whose default digits are tabular (see assets.cmake).
   for (const char* w : {"Regular", "Medium", "SemiBold", "Bold", "ExtraBold"}) {
-    ok += QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/manrope/ManropeTabular-%1.ttf").arg(QLatin1String(w))) >= 0;
+    ok += QFontDatabase::addApplicationFont(
+              QStringLiteral(":/assets/fonts/manrope/ManropeTabular-%1.ttf").arg(QLatin1String(w))) >= 0;
   }
   for (int w : {400, 500, 600, 700, 800}) {
     ok += QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/outfit/OutfitTabular-%1.ttf").arg(w)) >= 0;
@@ -126,7 +129,8 @@ SpeedTestController* makeSpeedTestController(HistoryController* h, const DevOver
 }
 // LiveController.
 LiveController* makeLiveController(QObject* parent) {
-  return new LiveController(std::make_unique<MeterFeed>(), std::make_unique<TimerClock>(LiveController::kRefreshEvery), parent);
+  return new LiveController(std::make_unique<MeterFeed>(), std::make_unique<TimerClock>(LiveController::kRefreshEvery),
+                            parent);
 }
 // UpdateChecker over the preferences store; its init is started and not awaited.
 UpdateChecker* makeUpdateChecker(PreferencesStore* store, QObject* parent) {
@@ -146,7 +150,10 @@ QCoro::Task<> checkUpdateIfDue(UpdateChecker* checker) {
 // ---- VelmoraApp -------------------------------------------------------------------------
 
 VelmoraApp::VelmoraApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history, QObject* parent)
-    : QObject(parent), preferences_(preferences), historyStore_(std::move(history)), dev_(DevOverrides::fromEnvironment()) {}
+    : QObject(parent),
+      preferences_(preferences),
+      historyStore_(std::move(history)),
+      dev_(DevOverrides::fromEnvironment()) {}
 
 VelmoraApp::~VelmoraApp() {
   if (givenParts_) return;

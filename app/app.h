@@ -54,13 +54,13 @@ struct DevOverrides {
 // The pieces the shell's boot sequence and notification step call, as hooks so that the
 // sequence can be tested on its own.
 struct BootHooks {
-  std::function<QCoro::Task<>()> checkUpdateIfDue;   // UpdateChecker.checkIfDue
-  std::function<QCoro::Task<>()> syncNative;         // SettingsController.syncNative
-  std::function<bool()> meterEnabled;                // the "meterEnabled" preference
-  std::function<QCoro::Task<bool>()> startMeter;     // MeterChannel.start
-  std::function<QCoro::Task<>()> refreshUsage;       // LiveController.refreshUsage
-  std::function<void()> setOnboarded;                // SettingsController.setOnboarded
-  std::function<QCoro::Task<>()> notificationStep;   // the notification screen (none here)
+  std::function<QCoro::Task<>()> checkUpdateIfDue;  // UpdateChecker.checkIfDue
+  std::function<QCoro::Task<>()> syncNative;        // SettingsController.syncNative
+  std::function<bool()> meterEnabled;               // the "meterEnabled" preference
+  std::function<QCoro::Task<bool>()> startMeter;    // MeterChannel.start
+  std::function<QCoro::Task<>()> refreshUsage;      // LiveController.refreshUsage
+  std::function<void()> setOnboarded;               // SettingsController.setOnboarded
+  std::function<QCoro::Task<>()> notificationStep;  // the notification screen (none here)
   std::function<bool()> shellOnScreen;
 };
 

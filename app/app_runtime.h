@@ -24,16 +24,16 @@ class JsonHistoryStore;
 // The start-up steps, each completed before the next starts. Tests replace them to watch
 // the order; the runtime fills them with the real ones.
 struct StartupSteps {
-  std::function<void()> registerFontLicenses;              // 1
-  std::function<void()> initUiBinding;                     // 2
-  std::function<void()> requestEdgeToEdge;                 // 3 (reply not awaited)
-  std::function<QCoro::Task<>()> initLog;                  // 4 log init, hooks, first line
-  std::function<QCoro::Task<>()> checkPreferencesFile;     // 5
-  std::function<QCoro::Task<>()> loadPreferences;          // 6
-  std::function<QCoro::Task<>()> initCrashReporting;       // 7
-  std::function<QCoro::Task<>()> openHistory;              // 8
-  std::function<QCoro::Task<>()> initMeter;                // 9
-  std::function<void()> showRoot;                          // 10
+  std::function<void()> registerFontLicenses;           // 1
+  std::function<void()> initUiBinding;                  // 2
+  std::function<void()> requestEdgeToEdge;              // 3 (reply not awaited)
+  std::function<QCoro::Task<>()> initLog;               // 4 log init, hooks, first line
+  std::function<QCoro::Task<>()> checkPreferencesFile;  // 5
+  std::function<QCoro::Task<>()> loadPreferences;       // 6
+  std::function<QCoro::Task<>()> initCrashReporting;    // 7
+  std::function<QCoro::Task<>()> openHistory;           // 8
+  std::function<QCoro::Task<>()> initMeter;             // 9
+  std::function<void()> showRoot;                       // 10
 };
 
 // Hands the system's settings to the theme, the text scale and the app's motion rule.

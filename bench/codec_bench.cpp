@@ -8,9 +8,14 @@ using namespace vlm;
 static EncodableValue interfaceTable(int rows) {
   EncodableList list;
   for (int i = 0; i < rows; ++i)
-    list.push_back(EncodableMap{{"luid", int64_t{1} << 40 | i}, {"name", "Ethernet adapter"}, {"type", 6},
-                                {"hardware", true}, {"filter", false}, {"up", true},
-                                {"rx", int64_t{123456789012}}, {"tx", int64_t{98765432101}}});
+    list.push_back(EncodableMap{{"luid", int64_t{1} << 40 | i},
+                                {"name", "Ethernet adapter"},
+                                {"type", 6},
+                                {"hardware", true},
+                                {"filter", false},
+                                {"up", true},
+                                {"rx", int64_t{123456789012}},
+                                {"tx", int64_t{98765432101}}});
   return EncodableMap{{"rows", list}, {"best", int64_t{1} << 40}};
 }
 

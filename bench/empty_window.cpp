@@ -12,11 +12,14 @@ int main(int argc, char** argv) {
   window.setColor(Qt::black);
   // Printed on the render thread, as the program does, so both lines mean the same moment.
   std::atomic<bool> seen = false;
-  QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&seen] {
-    if (seen.exchange(true)) return;
-    std::fprintf(stderr, "engine: first frame on screen\n");
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-  }, Qt::DirectConnection);
+  QObject::connect(
+      &window, &QQuickWindow::frameSwapped, &window,
+      [&seen] {
+        if (seen.exchange(true)) return;
+        std::fprintf(stderr, "engine: first frame on screen\n");
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+      },
+      Qt::DirectConnection);
   window.show();
   return app.exec();
 }

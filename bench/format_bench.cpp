@@ -41,7 +41,8 @@ static void BM_QtFormattedDataSize(benchmark::State& state) {
   const QLocale locale(QLocale::English, QLocale::UnitedStates);
   size_t k = 0;
   for (auto _ : state)
-    benchmark::DoNotOptimize(locale.formattedDataSize(qint64(kValues[k++ % std::size(kValues)]), 2, QLocale::DataSizeTraditionalFormat));
+    benchmark::DoNotOptimize(
+        locale.formattedDataSize(qint64(kValues[k++ % std::size(kValues)]), 2, QLocale::DataSizeTraditionalFormat));
 }
 BENCHMARK(BM_QtFormattedDataSize);
 

@@ -99,7 +99,10 @@ int main(int argc, char** argv) {
   std::printf("interfaces: %zu, rounds: %d\n", table.rows.size(), rounds);
   const Stats ours = measure([] { return vlm::host::ReadInterfaceTable().rows.size(); }, rounds);
   const Stats reply = measure(
-      [] { return vlm::StandardMessageCodec::encode(vlm::host::InterfaceTableValue(vlm::host::ReadInterfaceTable())).size(); },
+      [] {
+        return vlm::StandardMessageCodec::encode(vlm::host::InterfaceTableValue(vlm::host::ReadInterfaceTable()))
+            .size();
+      },
       rounds);
   const Stats ifaddrs = measure(readGetifaddrs, rounds);
   const Stats proc = measure(readProcNetDev, rounds);

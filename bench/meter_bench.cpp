@@ -26,14 +26,20 @@ double median(std::vector<double> v) {
 EncodableValue table(int n, int64_t step) {
   EncodableList rows;
   for (int i = 0; i < n; ++i)
-    rows.push_back(EncodableMap{{"luid", int64_t(1000 + i)}, {"name", "if" + std::to_string(i)},
-                                {"type", int32_t(i % 4 == 0 ? 243 : 6)}, {"hardware", true}, {"filter", false},
-                                {"up", true}, {"rx", int64_t(step * (i + 1) * 1500)}, {"tx", int64_t(step * (i + 1) * 90)}});
+    rows.push_back(EncodableMap{{"luid", int64_t(1000 + i)},
+                                {"name", "if" + std::to_string(i)},
+                                {"type", int32_t(i % 4 == 0 ? 243 : 6)},
+                                {"hardware", true},
+                                {"filter", false},
+                                {"up", true},
+                                {"rx", int64_t(step * (i + 1) * 1500)},
+                                {"tx", int64_t(step * (i + 1) * 90)}});
   return EncodableMap{{"rows", rows}, {"best", int64_t(1000)}};
 }
 
 void report(const char* what, double value, const char* unit, double goal) {
-  std::printf("%-52s %10.2f %-3s   goal <= %6.0f %-3s  %s\n", what, value, unit, goal, unit, value <= goal ? "ok" : "OVER");
+  std::printf("%-52s %10.2f %-3s   goal <= %6.0f %-3s  %s\n", what, value, unit, goal, unit,
+              value <= goal ? "ok" : "OVER");
 }
 
 }  // namespace

@@ -156,11 +156,16 @@ int main(int argc, char** argv) {
   bool trace = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--settle" && i + 1 < argc) settle = std::atoi(argv[++i]);
-    else if (a == "--app" && i + 1 < argc) app = argv[++i];
-    else if (a == "--also" && i + 1 < argc) also = argv[++i];
-    else if (a == "--no-strace") trace = false;
-    else if (std::isdigit(static_cast<unsigned char>(a[0]))) seconds = std::max(1, std::atoi(a.c_str()));
+    if (a == "--settle" && i + 1 < argc)
+      settle = std::atoi(argv[++i]);
+    else if (a == "--app" && i + 1 < argc)
+      app = argv[++i];
+    else if (a == "--also" && i + 1 < argc)
+      also = argv[++i];
+    else if (a == "--no-strace")
+      trace = false;
+    else if (std::isdigit(static_cast<unsigned char>(a[0])))
+      seconds = std::max(1, std::atoi(a.c_str()));
     else {
       std::fprintf(stderr, "usage: %s [SECONDS] [--settle S] [--app PATH] [--also PATH] [--no-strace]\n", argv[0]);
       return 2;
@@ -212,7 +217,8 @@ int main(int argc, char** argv) {
     std::vector<pid_t> tracers;
     for (auto& s : subjects) {
       const std::string out = home + "/strace-" + std::to_string(s.pid);
-      tracers.push_back(spawn("/usr/bin/strace", {"-c", "-f", "-q", "-S", "calls", "-o", out, "-p", std::to_string(s.pid)}, {}));
+      tracers.push_back(
+          spawn("/usr/bin/strace", {"-c", "-f", "-q", "-S", "calls", "-o", out, "-p", std::to_string(s.pid)}, {}));
     }
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     for (pid_t t : tracers) {
@@ -240,10 +246,15 @@ int main(int argc, char** argv) {
   };
   row("CPU %", cpu, "%.4f");
   row("wakeups / s", wakeups, "%.2f");
-  if (trace) row("system calls / s", [](const Subject& s) { return s.traced.callsPerSecond; }, "%.2f");
-  row("RSS MB", [](const Subject& s) { return s.b.rssKb / 1024.0; }, "%.1f");
-  row("PSS MB", [](const Subject& s) { return s.b.pssKb / 1024.0; }, "%.1f");
-  row("threads", [](const Subject& s) { return s.b.threads; }, "%.0f");
+  if (trace)
+    row(
+        "system calls / s", [](const Subject& s) { return s.traced.callsPerSecond; }, "%.2f");
+  row(
+      "RSS MB", [](const Subject& s) { return s.b.rssKb / 1024.0; }, "%.1f");
+  row(
+      "PSS MB", [](const Subject& s) { return s.b.pssKb / 1024.0; }, "%.1f");
+  row(
+      "threads", [](const Subject& s) { return s.b.threads; }, "%.0f");
   if (trace) {
     for (const auto& s : subjects) {
       std::printf("%s, system calls / s:", s.label.c_str());

@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
   if (out >= 0 && out + 1 < args.size()) {
     const QDir dir(args[out + 1]);
     QDir().mkpath(dir.path());
-    const bool ok = result.render().save(dir.filePath("result-card.png")) &&
-                    usage.render().save(dir.filePath("usage-card.png"));
+    const bool ok =
+        result.render().save(dir.filePath("result-card.png")) && usage.render().save(dir.filePath("usage-card.png"));
     std::printf("%s\n%s\n", qPrintable(dir.filePath("result-card.png")), qPrintable(dir.filePath("usage-card.png")));
     return ok ? 0 : 1;
   }

@@ -67,9 +67,16 @@ Figures ours(const QUrl& base, const QByteArray& ca, bool upload, double seconds
 }
 
 Figures curlCli(const QUrl& base, const QString& caFile, bool upload, int transfers, const QString& payload) {
-  QStringList args{QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--http1.1"),
-                   QStringLiteral("--parallel"), QStringLiteral("--parallel-max"), QStringLiteral("6"),
-                   QStringLiteral("--cacert"), caFile, QStringLiteral("-H"), QStringLiteral("Expect:")};
+  QStringList args{QStringLiteral("--silent"),
+                   QStringLiteral("--show-error"),
+                   QStringLiteral("--http1.1"),
+                   QStringLiteral("--parallel"),
+                   QStringLiteral("--parallel-max"),
+                   QStringLiteral("6"),
+                   QStringLiteral("--cacert"),
+                   caFile,
+                   QStringLiteral("-H"),
+                   QStringLiteral("Expect:")};
   qint64 bytes = 0;
   for (int i = 0; i < transfers; ++i) {
     if (upload) {
@@ -82,8 +89,9 @@ Figures curlCli(const QUrl& base, const QString& caFile, bool upload, int transf
            << base.toString() + QStringLiteral("/__down?bytes=50000000");
       bytes += 50'000'000;
     }
-    if (i + 1 < transfers) args << QStringLiteral("--next") << QStringLiteral("--http1.1")
-                                << QStringLiteral("--cacert") << caFile << QStringLiteral("-H") << QStringLiteral("Expect:");
+    if (i + 1 < transfers)
+      args << QStringLiteral("--next") << QStringLiteral("--http1.1") << QStringLiteral("--cacert") << caFile
+           << QStringLiteral("-H") << QStringLiteral("Expect:");
   }
   const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
   QElapsedTimer clock;
@@ -144,7 +152,8 @@ int main(int argc, char** argv) {
     const char* d = upload ? "upload" : "download";
     std::printf("%-10s %-22s %10.2f %12.3f %8.2f\n", d, "transfer worker", a.gbits, a.cpuPerGB, a.gb);
     std::printf("%-10s %-22s %10.2f %12.3f %8.2f\n", d, "curl --parallel 6", b.gbits, b.cpuPerGB, b.gb);
-    std::printf("%-10s %-22s %9.1f%% %11.1f%%\n", d, "worker / curl", 100 * a.gbits / b.gbits, 100 * a.cpuPerGB / b.cpuPerGB);
+    std::printf("%-10s %-22s %9.1f%% %11.1f%%\n", d, "worker / curl", 100 * a.gbits / b.gbits,
+                100 * a.cpuPerGB / b.cpuPerGB);
   }
 
   if (qEnvironmentVariable("VLM_SPEEDTEST_NGINX").isEmpty()) {

@@ -42,8 +42,7 @@ double timeOneStart(const Subject& s) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(out[0]);
-    for (const char* sub : {"config", "data", "cache", "state", "runtime"})
-      ::mkdir((s.home + "/" + sub).c_str(), 0700);
+    for (const char* sub : {"config", "data", "cache", "state", "runtime"}) ::mkdir((s.home + "/" + sub).c_str(), 0700);
     ::setenv("XDG_CONFIG_HOME", (s.home + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (s.home + "/data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (s.home + "/cache").c_str(), 1);
@@ -82,7 +81,8 @@ double timeOneStart(const Subject& s) {
     ::waitpid(pid, &status, 0);
   }
   ::close(out[0]);
-  if (result < 0) std::fprintf(stderr, "%s: no first frame on screen; its output:\n%s\n", s.label.c_str(), seen.c_str());
+  if (result < 0)
+    std::fprintf(stderr, "%s: no first frame on screen; its output:\n%s\n", s.label.c_str(), seen.c_str());
   return result;
 }
 
@@ -106,9 +106,12 @@ int main(int argc, char** argv) {
   std::string app = besideMe(argv[0], "../bin/velmora");
   std::string also;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--app") && i + 1 < argc) app = argv[++i];
-    else if (!std::strcmp(argv[i], "--also") && i + 1 < argc) also = argv[++i];
-    else runs = std::max(1, std::atoi(argv[i]));
+    if (!std::strcmp(argv[i], "--app") && i + 1 < argc)
+      app = argv[++i];
+    else if (!std::strcmp(argv[i], "--also") && i + 1 < argc)
+      also = argv[++i];
+    else
+      runs = std::max(1, std::atoi(argv[i]));
   }
   if (!std::getenv("DISPLAY")) {
     std::fprintf(stderr, "needs a display: xvfb-run -a -s \"-screen 0 1280x1024x24\" %s\n", argv[0]);
@@ -118,8 +121,9 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(tmpl)) return 1;
   const std::string root = tmpl;
 
-  std::vector<Subject> subjects{{"velmora", app, root + "/app", {}},
-                                {"empty Qt Quick window", besideMe(argv[0], "bench_empty_window"), root + "/empty", {}}};
+  std::vector<Subject> subjects{
+      {"velmora", app, root + "/app", {}},
+      {"empty Qt Quick window", besideMe(argv[0], "bench_empty_window"), root + "/empty", {}}};
   if (!also.empty()) subjects.push_back({"velmora (--also)", also, root + "/also", {}});
   for (auto& s : subjects) {
     ::mkdir(s.home.c_str(), 0700);

@@ -39,7 +39,9 @@ struct Signer {
   unsigned char pk[crypto_sign_PUBLICKEYBYTES];
   unsigned char sk[crypto_sign_SECRETKEYBYTES];
   Signer() { crypto_sign_keypair(pk, sk); }
-  QString publicKey() const { return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(pk), sizeof pk).toBase64()); }
+  QString publicKey() const {
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(pk), sizeof pk).toBase64());
+  }
   QString sign(const QString& message) const {
     unsigned char sig[crypto_sign_BYTES];
     const QByteArray m = message.toUtf8();
@@ -96,8 +98,9 @@ double ours(const ReleaseInfo& release, const QString& updatesDir, const Downloa
 double curlThenSha(const QString& url, const QString& caFile, const QString& out) {
   QElapsedTimer clock;
   clock.start();
-  const int a = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--http1.1"),
-                                                           QStringLiteral("--cacert"), caFile, QStringLiteral("-o"), out, url});
+  const int a =
+      QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--http1.1"),
+                                                 QStringLiteral("--cacert"), caFile, QStringLiteral("-o"), out, url});
   QProcess sum;
   sum.start(QStringLiteral("sha256sum"), {out});
   sum.waitForFinished(-1);
@@ -159,7 +162,8 @@ int main(int argc, char** argv) {
   std::vector<double> a, b;
   for (int i = 0; i < rounds; ++i) {
     a.push_back(ours(large, updatesDir, options));
-    b.push_back(curlThenSha(large.package->url, dir + QStringLiteral("/ca.pem"), own.path() + QStringLiteral("/curl.out")));
+    b.push_back(
+        curlThenSha(large.package->url, dir + QStringLiteral("/ca.pem"), own.path() + QStringLiteral("/curl.out")));
   }
   const double rssLarge = peakRssMiB();
 

@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
   const double keyed = medianMicros([&] { sink = sink + bucketize(rows, year).front().wifiRx; }, 200);
   const double scan = medianMicros([&] { sink = sink + bucketizeByScan(rows, year).front().wifiRx; }, 200);
   const double weekKeyed = medianMicros([&] { sink = sink + bucketize(rows, week).front().wifiRx; }, 200);
-  const double avg = medianMicros([&] { sink = sink + qint64(averagePerBucket(bucketize({}, week), NetFilter::all)); }, 200);
+  const double avg =
+      medianMicros([&] { sink = sink + qint64(averagePerBucket(bucketize({}, week), NetFilter::all)); }, 200);
 
   std::printf("%-46s %12s %12s\n", "", "bucketize", "list scan");
   std::printf("%-46s %12.1f %12.1f\n", "year view, 10 years of rows (us, median)", keyed, scan);

@@ -20,7 +20,8 @@
 
 namespace vlm::app {
 
-const QString AppLog::kPreviousSessionMarker = QStringLiteral("\u2500\u2500\u2500 previous session ends \u2500\u2500\u2500");
+const QString AppLog::kPreviousSessionMarker =
+    QStringLiteral("\u2500\u2500\u2500 previous session ends \u2500\u2500\u2500");
 
 namespace {
 
@@ -62,7 +63,8 @@ void onLogThread(F fn) {
   if (QThread::currentThread() == log.thread()) {
     fn(log);
   } else {
-    QMetaObject::invokeMethod(&log, [fn] { fn(AppLog::instance()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &log, [fn] { fn(AppLog::instance()); }, Qt::QueuedConnection);
   }
 }
 
@@ -72,7 +74,8 @@ void messageHook(QtMsgType type, const QMessageLogContext& context, const QStrin
     if (type == QtDebugMsg || type == QtInfoMsg) {
       if (!message.isEmpty()) onLogThread([message](AppLog& log) { log.i(message); });
     } else {
-      const QString library = context.category && *context.category ? QString::fromUtf8(context.category) : QStringLiteral("default");
+      const QString library =
+          context.category && *context.category ? QString::fromUtf8(context.category) : QStringLiteral("default");
       const QString head = QLatin1String(AppLog::kToolkitTag) + QStringLiteral(" error (") + library + QLatin1Char(')');
       if (type == QtFatalMsg && QThread::currentThread() == AppLog::instance().thread()) {
         AppLog::instance().e(head, message, currentStack());
@@ -93,7 +96,8 @@ void messageHook(QtMsgType type, const QMessageLogContext& context, const QStrin
     std::exception_ptr error = std::current_exception();
     AppLog& log = AppLog::instance();
     if (QThread::currentThread() == log.thread()) {
-      log.e(QStringLiteral("Uncaught error"), error ? errorText(error) : QStringLiteral("terminate called"), currentStack());
+      log.e(QStringLiteral("Uncaught error"), error ? errorText(error) : QStringLiteral("terminate called"),
+            currentStack());
       log.flushBlocking();
     }
   }
@@ -167,8 +171,10 @@ QCoro::Task<PreviousRun> readPreviousRun(const QString& folder, const QString& p
       if (b.endsWith('\r')) b.chop(1);
       QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
       QString line = utf8.decode(b);
-      if (utf8.hasError()) ++r.skipped;
-      else lines.append(std::move(line));
+      if (utf8.hasError())
+        ++r.skipped;
+      else
+        lines.append(std::move(line));
     }
     if (lines.size() > AppLog::kKeptPreviousLines) lines = lines.mid(lines.size() - AppLog::kKeptPreviousLines);
     r.lines = std::move(lines);
@@ -196,8 +202,7 @@ QCoro::Task<> AppLog::init(QString folder) {
   openFile(path);
   if (!previous.setAside.isEmpty())
     w(QStringLiteral("Log file could not be read (%1): kept aside, new log started").arg(previous.setAside));
-  if (previous.skipped > 0)
-    w(QStringLiteral("Log file had %1 damaged line(s): skipped").arg(previous.skipped));
+  if (previous.skipped > 0) w(QStringLiteral("Log file had %1 damaged line(s): skipped").arg(previous.skipped));
 }
 
 void AppLog::openFile(const QString& path) {

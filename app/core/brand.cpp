@@ -21,9 +21,12 @@ struct Hsl {
     h.alpha = c.alpha() / 255.0;
     if (mx != 0 && delta != 0) {
       double hue;
-      if (mx == r) hue = 60.0 * std::fmod((g - b) / delta + 6.0, 6.0);
-      else if (mx == g) hue = 60.0 * ((b - r) / delta + 2.0);
-      else hue = 60.0 * ((r - g) / delta + 4.0);
+      if (mx == r)
+        hue = 60.0 * std::fmod((g - b) / delta + 6.0, 6.0);
+      else if (mx == g)
+        hue = 60.0 * ((b - r) / delta + 2.0);
+      else
+        hue = 60.0 * ((r - g) / delta + 4.0);
       h.hue = std::isnan(hue) ? 0.0 : hue;
     }
     h.lightness = (mx + mn) / 2.0;
@@ -37,12 +40,18 @@ struct Hsl {
     const double secondary = chroma * (1.0 - std::abs(std::fmod(hue / 60.0, 2.0) - 1.0));
     const double match = lightness - chroma / 2.0;
     double r = 0, g = 0, b = 0;
-    if (hue < 60) r = chroma, g = secondary;
-    else if (hue < 120) r = secondary, g = chroma;
-    else if (hue < 180) g = chroma, b = secondary;
-    else if (hue < 240) g = secondary, b = chroma;
-    else if (hue < 300) r = secondary, b = chroma;
-    else r = chroma, b = secondary;
+    if (hue < 60)
+      r = chroma, g = secondary;
+    else if (hue < 120)
+      r = secondary, g = chroma;
+    else if (hue < 180)
+      g = chroma, b = secondary;
+    else if (hue < 240)
+      g = secondary, b = chroma;
+    else if (hue < 300)
+      r = secondary, b = chroma;
+    else
+      r = chroma, b = secondary;
     auto ch = [](double v) { return std::clamp(int(std::lround(v * 255.0)), 0, 255); };
     return QColor(ch(r + match), ch(g + match), ch(b + match), ch(alpha));
   }
@@ -59,7 +68,6 @@ QColor opaque(const QColor& c) {
   o.setAlpha(255);
   return o;
 }
-
 
 // fg over bg, both in straight alpha.
 QColor alphaBlend(const QColor& fg, const QColor& bg) {
@@ -180,14 +188,26 @@ QLinearGradient Brand::bigFillGradient(const QRectF& rect) const {
 ThemeColors ThemeColors::lerp(const ThemeColors& o, double t) const {
   ThemeColors r;
   r.dark = t < 0.5 ? dark : o.dark;
-  QColor ThemeColors::*fields[] = {
-      &ThemeColors::primary,          &ThemeColors::onPrimary,           &ThemeColors::primaryContainer,
-      &ThemeColors::onPrimaryContainer, &ThemeColors::error,             &ThemeColors::onError,
-      &ThemeColors::surface,          &ThemeColors::surfaceContainerLowest, &ThemeColors::surfaceContainerLow,
-      &ThemeColors::surfaceContainer, &ThemeColors::surfaceContainerHigh, &ThemeColors::surfaceContainerHighest,
-      &ThemeColors::onSurface,        &ThemeColors::onSurfaceVariant,    &ThemeColors::outline,
-      &ThemeColors::outlineVariant,   &ThemeColors::inverseSurface,      &ThemeColors::inverseOnSurface,
-      &ThemeColors::pageSurface,      &ThemeColors::cardSurface};
+  QColor ThemeColors::*fields[] = {&ThemeColors::primary,
+                                   &ThemeColors::onPrimary,
+                                   &ThemeColors::primaryContainer,
+                                   &ThemeColors::onPrimaryContainer,
+                                   &ThemeColors::error,
+                                   &ThemeColors::onError,
+                                   &ThemeColors::surface,
+                                   &ThemeColors::surfaceContainerLowest,
+                                   &ThemeColors::surfaceContainerLow,
+                                   &ThemeColors::surfaceContainer,
+                                   &ThemeColors::surfaceContainerHigh,
+                                   &ThemeColors::surfaceContainerHighest,
+                                   &ThemeColors::onSurface,
+                                   &ThemeColors::onSurfaceVariant,
+                                   &ThemeColors::outline,
+                                   &ThemeColors::outlineVariant,
+                                   &ThemeColors::inverseSurface,
+                                   &ThemeColors::inverseOnSurface,
+                                   &ThemeColors::pageSurface,
+                                   &ThemeColors::cardSurface};
   for (auto f : fields) r.*f = lerpColor(this->*f, o.*f, t);
   r.brand = brand.lerp(o.brand, t);
   return r;

@@ -40,7 +40,8 @@ inline std::optional<int64_t> byteCountOf(const QJsonValue& v) {
   if (!v.isDouble()) return std::nullopt;
   // Whole numbers that fit 64 bits are kept exact; larger ones arrive as doubles.
   const QVariant var = v.toVariant();
-  if (var.typeId() == QMetaType::LongLong || var.typeId() == QMetaType::Int) return byteCountOf(int64_t(var.toLongLong()));
+  if (var.typeId() == QMetaType::LongLong || var.typeId() == QMetaType::Int)
+    return byteCountOf(int64_t(var.toLongLong()));
   return byteCountOf(v.toDouble());
 }
 

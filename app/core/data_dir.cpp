@@ -11,7 +11,8 @@ namespace vlm::app {
 
 QString windowsDataDir(const QString& appData, const QString& userProfile) {
   QString base = appData;
-  if (base.isEmpty()) base = (userProfile.isEmpty() ? QStringLiteral(".") : userProfile) + QStringLiteral("\\AppData\\Roaming");
+  if (base.isEmpty())
+    base = (userProfile.isEmpty() ? QStringLiteral(".") : userProfile) + QStringLiteral("\\AppData\\Roaming");
   if (base.endsWith(QLatin1Char('\\'))) base.chop(1);
   return base + QStringLiteral("\\Corvane\\Velmora");
 }

@@ -119,7 +119,8 @@ ReadResult readRegularFile(const std::filesystem::path& path, std::uint64_t maxB
     if (n == 0) break;
     used += static_cast<size_t>(n);
   }
-  if (used > maxBytes) return ReadResult{ReadStatus::TooLarge, {}, "larger than " + std::to_string(maxBytes >> 20) + " MB"};
+  if (used > maxBytes)
+    return ReadResult{ReadStatus::TooLarge, {}, "larger than " + std::to_string(maxBytes >> 20) + " MB"};
   r.bytes.resize(used);
   r.status = ReadStatus::Ok;
   return r;

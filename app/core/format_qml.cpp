@@ -17,7 +17,8 @@ QVariantMap FormatQml::formatLiveSpeed(bool bits, double bytesPerSecond) const {
 }
 
 QVariantMap FormatQml::formatTestSpeed(int unit, double megabitsPerSecond) const {
-  return parts(vlm::app::formatTestSpeed(unit == int(TestUnit::Mbs) ? TestUnit::Mbs : TestUnit::Mbps, megabitsPerSecond));
+  return parts(
+      vlm::app::formatTestSpeed(unit == int(TestUnit::Mbs) ? TestUnit::Mbs : TestUnit::Mbps, megabitsPerSecond));
 }
 
 QString FormatQml::formatMs(const QVariant& ms) const {

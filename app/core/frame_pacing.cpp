@@ -32,11 +32,14 @@ class QtPacingBackend final : public PacingBackend {
     window_ = window;
     waitingForWindow_ = false;
     if (window) {
-      frameConn_ = QObject::connect(window, &QQuickWindow::afterAnimating, window, [this] {
-        if (!waitingForWindow_) return;
-        waitingForWindow_ = false;
-        runFrame();
-      }, Qt::DirectConnection);
+      frameConn_ = QObject::connect(
+          window, &QQuickWindow::afterAnimating, window,
+          [this] {
+            if (!waitingForWindow_) return;
+            waitingForWindow_ = false;
+            runFrame();
+          },
+          Qt::DirectConnection);
     }
   }
 
@@ -128,8 +131,10 @@ double cubicBezierEase(double x1, double y1, double x2, double y2, double t) {
   double lo = 0, hi = 1, u = t;
   for (int i = 0; i < 40; ++i) {
     u = (lo + hi) / 2;
-    if (at(x1, x2, u) < t) lo = u;
-    else hi = u;
+    if (at(x1, x2, u) < t)
+      lo = u;
+    else
+      hi = u;
   }
   return at(y1, y2, (lo + hi) / 2);
 }
@@ -387,9 +392,7 @@ AmbientMotion::AmbientMotion(QQuickItem* parent) : AnimationScope(parent) {
   recompute();
 }
 
-bool AmbientMotion::ownActive() const {
-  return inFront_ && !AppLifecycle::instance().reducedMotion() && active();
-}
+bool AmbientMotion::ownActive() const { return inFront_ && !AppLifecycle::instance().reducedMotion() && active(); }
 
 // ---- ScopeFollower ----------------------------------------------------------------------
 
@@ -413,8 +416,7 @@ void ScopeFollower::apply() {
 
 // ---- PacedAnimation ---------------------------------------------------------------------
 
-PacedAnimation::PacedAnimation(int durationMs, bool paced, QObject* parent)
-    : QObject(parent), durationMs_(durationMs) {
+PacedAnimation::PacedAnimation(int durationMs, bool paced, QObject* parent) : QObject(parent), durationMs_(durationMs) {
   auto cb = [this](qint64 elapsed) { onTick(elapsed); };
   if (paced) {
     ticker_ = std::make_unique<PacedTicker>(cb);
@@ -466,8 +468,7 @@ void PacedAnimation::onTick(qint64 elapsedMs) {
 
 // ---- RollingValue -----------------------------------------------------------------------
 
-RollingValue::RollingValue(QQuickItem* parent)
-    : QQuickItem(parent), anim_(900, true), follower_(this, anim_.ticker()) {
+RollingValue::RollingValue(QQuickItem* parent) : QQuickItem(parent), anim_(900, true), follower_(this, anim_.ticker()) {
   connect(&anim_, &PacedAnimation::valueChanged, this, &RollingValue::shownChanged);
 }
 

@@ -12,12 +12,12 @@ using Mat3 = std::array<Vec3, 3>;
 
 constexpr double kPi = 3.14159265358979323846;
 
-constexpr Mat3 kSrgbToXyz{{{0.41233895, 0.35762064, 0.18051042},
-                           {0.2126, 0.7152, 0.0722},
-                           {0.01932141, 0.11916382, 0.95034478}}};
+constexpr Mat3 kSrgbToXyz{
+    {{0.41233895, 0.35762064, 0.18051042}, {0.2126, 0.7152, 0.0722}, {0.01932141, 0.11916382, 0.95034478}}};
 constexpr Vec3 kWhiteD65{95.047, 100.0, 108.883};
 // XYZ to the cone responses of CAM16.
-constexpr Mat3 kM16{{{0.401288, 0.650173, -0.051461}, {-0.250268, 1.204414, 0.045854}, {-0.002079, 0.048952, 0.953127}}};
+constexpr Mat3 kM16{
+    {{0.401288, 0.650173, -0.051461}, {-0.250268, 1.204414, 0.045854}, {-0.002079, 0.048952, 0.953127}}};
 constexpr Vec3 kYFromLinrgb{0.2126, 0.7152, 0.0722};
 
 Vec3 mul(const Vec3& v, const Mat3& m) {
@@ -348,7 +348,9 @@ double ratioOfYs(double y1, double y2) {
 bool prefersLightForeground(double tone) { return std::round(tone) < 60.0; }
 }  // namespace
 
-double ratioOfTones(double a, double b) { return ratioOfYs(yFromLstar(clampD(0, 100, a)), yFromLstar(clampD(0, 100, b))); }
+double ratioOfTones(double a, double b) {
+  return ratioOfYs(yFromLstar(clampD(0, 100, a)), yFromLstar(clampD(0, 100, b)));
+}
 
 double lighterTone(double tone, double ratio) {
   if (tone < 0 || tone > 100) return -1;

@@ -33,13 +33,20 @@ bool NetError::isNetworkKind() const {
 
 const char* NetError::kindName(Kind kind) {
   switch (kind) {
-    case Kind::Socket: return "SocketException";
-    case Kind::Tls: return "HandshakeException";
-    case Kind::Timeout: return "TimeoutException";
-    case Kind::Http: return "HttpException";
-    case Kind::State: return "StateError";
-    case Kind::Cancelled: return "Cancelled";
-    case Kind::Other: return "Error";
+    case Kind::Socket:
+      return "SocketException";
+    case Kind::Tls:
+      return "HandshakeException";
+    case Kind::Timeout:
+      return "TimeoutException";
+    case Kind::Http:
+      return "HttpException";
+    case Kind::State:
+      return "StateError";
+    case Kind::Cancelled:
+      return "Cancelled";
+    case Kind::Other:
+      return "Error";
   }
   return "Error";
 }
@@ -289,8 +296,8 @@ void HttpReply::start(HttpClient* client, HttpRequest request) {
     file_ = std::make_unique<QFile>(request_.saveTo);
     if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       ended_ = true;
-      error_ = std::make_exception_ptr(
-          NetError(NetError::Kind::Other, QStringLiteral("Cannot write %1: %2").arg(request_.saveTo, file_->errorString())));
+      error_ = std::make_exception_ptr(NetError(
+          NetError::Kind::Other, QStringLiteral("Cannot write %1: %2").arg(request_.saveTo, file_->errorString())));
       return;
     }
   }
@@ -416,8 +423,7 @@ void HttpReply::resumeIfPaused() {
   }
 }
 
-QCoro::Task<void> HttpReply::waitFor(std::function<bool()> ready, std::chrono::milliseconds limit,
-                                     const char* step) {
+QCoro::Task<void> HttpReply::waitFor(std::function<bool()> ready, std::chrono::milliseconds limit, const char* step) {
   auto self = shared_from_this();  // the reply outlives the wait
   auto timedOut = std::make_shared<bool>(false);
   const bool limited = limit.count() > 0;
@@ -431,8 +437,9 @@ QCoro::Task<void> HttpReply::waitFor(std::function<bool()> ready, std::chrono::m
     }
     if (*timedOut) {
       abort();
-      throw NetError(NetError::Kind::Timeout,
-                     QStringLiteral("%1 of %2 timed out after %3 ms").arg(QString::fromLatin1(step), url_.toString()).arg(limit.count()));
+      throw NetError(NetError::Kind::Timeout, QStringLiteral("%1 of %2 timed out after %3 ms")
+                                                  .arg(QString::fromLatin1(step), url_.toString())
+                                                  .arg(limit.count()));
     }
     Deferred<bool> d;
     wakeup_ = d;
@@ -489,8 +496,9 @@ QCoro::Task<void> HttpReply::drain(std::chrono::milliseconds limit, QByteArray* 
     }
     // The whole body had `limit`: name that, not the slice that was left of it.
     if (timedOut)
-      throw NetError(NetError::Kind::Timeout,
-                     QStringLiteral("Response body of %1 timed out after %2 ms").arg(url_.toString()).arg(limit.count()));
+      throw NetError(
+          NetError::Kind::Timeout,
+          QStringLiteral("Response body of %1 timed out after %2 ms").arg(url_.toString()).arg(limit.count()));
     if (!chunk) break;
     if (into) into->append(*chunk);
   }
@@ -518,11 +526,12 @@ HttpClient::HttpClient(HttpOptions options, QObject* parent) : QObject(parent), 
   resetMulti();
 }
 
-HttpClient::~HttpClient() { close(); driver_.reset(); }
-
-QByteArray HttpClient::defaultUserAgent() {
-  return QByteArray("Velmora/1.0 (Qt ") + qVersion() + ")";
+HttpClient::~HttpClient() {
+  close();
+  driver_.reset();
 }
+
+QByteArray HttpClient::defaultUserAgent() { return QByteArray("Velmora/1.0 (Qt ") + qVersion() + ")"; }
 
 QByteArray HttpClient::caBundleWith(const QByteArray& extraPem) {
   if (extraPem.trimmed().isEmpty()) return {};
@@ -541,7 +550,8 @@ void HttpClient::applyOptions(CURL* easy, const HttpOptions& o, const QByteArray
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
   curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, static_cast<long>(o.idleConnectionLife.count()));
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, o.userAgent.isEmpty() ? defaultUserAgent().constData() : o.userAgent.constData());
+  curl_easy_setopt(easy, CURLOPT_USERAGENT,
+                   o.userAgent.isEmpty() ? defaultUserAgent().constData() : o.userAgent.constData());
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, o.http1Only ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_2TLS);
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, o.receiveBuffer);
   curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);

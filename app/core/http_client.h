@@ -91,7 +91,9 @@ class Deferred {
     finish();
   }
   template <typename E>
-  void fail(E e) { fail(std::make_exception_ptr(std::move(e))); }
+  void fail(E e) {
+    fail(std::make_exception_ptr(std::move(e)));
+  }
 
   struct Awaiter {
     std::shared_ptr<State> s;
@@ -151,7 +153,7 @@ struct HttpOptions {
   std::chrono::milliseconds connectTimeout{8000};
   std::chrono::seconds idleConnectionLife{15};
   int maxConnectionsPerHost = 8;
-  QByteArray userAgent;  // empty: HttpClient::defaultUserAgent()
+  QByteArray userAgent;   // empty: HttpClient::defaultUserAgent()
   QByteArray extraCaPem;  // trusted on top of the system's store
   bool http1Only = true;
   // The library's receive buffer per transfer; large buffers cut the call count at high rates.
@@ -224,8 +226,7 @@ class HttpReply : public std::enable_shared_from_this<HttpReply> {
   void detach();
   void resumeIfPaused();
   bool redirecting() const;
-  QCoro::Task<void> waitFor(std::function<bool()> ready, std::chrono::milliseconds limit,
-                            const char* step);
+  QCoro::Task<void> waitFor(std::function<bool()> ready, std::chrono::milliseconds limit, const char* step);
   static size_t onHeader(char* data, size_t size, size_t n, void* self);
   static size_t onBody(char* data, size_t size, size_t n, void* self);
   static size_t onRead(char* data, size_t size, size_t n, void* self);

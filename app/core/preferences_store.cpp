@@ -18,7 +18,7 @@ namespace {
 
 struct FileRead {
   QJsonObject values;
-  QString problem;  // why the file's content was not used; empty when it was (or was missing)
+  QString problem;           // why the file's content was not used; empty when it was (or was missing)
   bool keptInPlace = false;  // a file that was not used is still at the path
 };
 
@@ -33,9 +33,12 @@ QCoro::Task<FileRead> readFile(const QString& path) {
     } else {
       QJsonParseError err{};
       const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &err);
-      if (err.error != QJsonParseError::NoError) r.problem = err.errorString();
-      else if (!doc.isObject()) r.problem = QStringLiteral("not a JSON object");
-      else r.values = doc.object();
+      if (err.error != QJsonParseError::NoError)
+        r.problem = err.errorString();
+      else if (!doc.isObject())
+        r.problem = QStringLiteral("not a JSON object");
+      else
+        r.values = doc.object();
     }
     // The start-up check sets such a file aside before the load; this catches one that
     // appeared since or that it could not move.
@@ -74,7 +77,8 @@ QCoro::Task<> PreferencesStore::load() {
         QStringLiteral("Settings file could not be read (%1) nor set aside: settings are not saved in this run")
             .arg(read.problem));
   } else if (!read.problem.isEmpty()) {
-    AppLog::instance().w(QStringLiteral("Settings file was damaged (%1): kept aside, settings reset").arg(read.problem));
+    AppLog::instance().w(
+        QStringLiteral("Settings file was damaged (%1): kept aside, settings reset").arg(read.problem));
   }
   for (auto it = read.values.begin(); it != read.values.end(); ++it)
     if (!touchedBeforeLoad_.contains(it.key())) values_.insert(it.key(), it.value());

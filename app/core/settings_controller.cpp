@@ -34,7 +34,8 @@ SettingsController::SettingsController(PreferencesStore& store, QObject* parent)
 void SettingsController::read() {
   themeMode_ = position<ThemeMode>(store_, "themeMode", 2).value_or(ThemeMode::System);
   store_.remove(QStringLiteral("amoled"));
-  if (const auto v = store_.getInt(QStringLiteral("seed"))) seed_ = static_cast<quint32>(static_cast<quint64>(*v) & 0xFFFFFFFFu);
+  if (const auto v = store_.getInt(QStringLiteral("seed")))
+    seed_ = static_cast<quint32>(static_cast<quint64>(*v) & 0xFFFFFFFFu);
   readBool(store_, "meterEnabled", meterEnabled_);
   readBool(store_, "meterBits", meterBits_);
   iconMode_ = position<IconMode>(store_, "iconMode", 2).value_or(IconMode::Total);
@@ -102,7 +103,8 @@ void SettingsController::setWarnOnMobile(bool on) {
 }
 
 QCoro::Task<> SettingsController::setMeterEnabled(bool on) {
-  AppLog::instance().i(QStringLiteral("Status bar meter ") + (on ? QStringLiteral("enabled") : QStringLiteral("disabled")));
+  AppLog::instance().i(QStringLiteral("Status bar meter ") +
+                       (on ? QStringLiteral("enabled") : QStringLiteral("disabled")));
   meterEnabled_ = on;
   store_.setBool(QStringLiteral("meterEnabled"), on);
   Q_EMIT changed();

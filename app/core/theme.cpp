@@ -89,10 +89,9 @@ QFont AppTheme::tabular(const QFont& style) const {
 
 int AppTheme::lineHeight(const QString& style) const {
   static const QHash<QString, int> heights = {
-      {"displayLarge", 64}, {"displayMedium", 52}, {"displaySmall", 44}, {"headlineLarge", 40},
-      {"headlineMedium", 36}, {"headlineSmall", 32}, {"titleLarge", 28}, {"titleMedium", 24},
-      {"titleSmall", 20}, {"bodyLarge", 24}, {"bodyMedium", 20}, {"bodySmall", 16},
-      {"labelLarge", 20}, {"labelMedium", 16}, {"labelSmall", 16}};
+      {"displayLarge", 64},  {"displayMedium", 52}, {"displaySmall", 44}, {"headlineLarge", 40}, {"headlineMedium", 36},
+      {"headlineSmall", 32}, {"titleLarge", 28},    {"titleMedium", 24},  {"titleSmall", 20},    {"bodyLarge", 24},
+      {"bodyMedium", 20},    {"bodySmall", 16},     {"labelLarge", 20},   {"labelMedium", 16},   {"labelSmall", 16}};
   return heights.value(style, 0);
 }
 
@@ -103,6 +102,5 @@ QFont AppTheme::style(const char* family, int px, int weight, double letterSpaci
   if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
   return f;
 }
-
 
 }  // namespace vlm::app

@@ -33,9 +33,9 @@ class QJSEngine;
 
 namespace vlm::app {
 
-#define VLM_THEME_COLOR(name) \
+#define VLM_THEME_COLOR(name)                      \
   Q_PROPERTY(QColor name READ name NOTIFY changed) \
- public: \
+ public:                                           \
   QColor name() const
 
 class AppTheme : public QObject {

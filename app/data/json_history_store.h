@@ -45,7 +45,7 @@ class JsonHistoryStore : public std::enable_shared_from_this<JsonHistoryStore> {
 
   QString file_;
   std::vector<json::Object> rows_;
-  Deferred<bool> saving_;  // the tail of the chain of writes
+  Deferred<bool> saving_;    // the tail of the chain of writes
   bool keptUnread_ = false;  // a damaged file could not be set aside: writes must not replace it
 };
 

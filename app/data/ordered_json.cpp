@@ -152,16 +152,35 @@ class Parser {
       if (i_ >= n_) fail("unterminated escape");
       const char e = s_[i_++];
       switch (e) {
-        case '"': out += QLatin1Char('"'); break;
-        case '\\': out += QLatin1Char('\\'); break;
-        case '/': out += QLatin1Char('/'); break;
-        case 'b': out += QChar(0x08); break;
-        case 'f': out += QChar(0x0C); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'u': out += QChar(unit()); break;
-        default: fail("bad escape");
+        case '"':
+          out += QLatin1Char('"');
+          break;
+        case '\\':
+          out += QLatin1Char('\\');
+          break;
+        case '/':
+          out += QLatin1Char('/');
+          break;
+        case 'b':
+          out += QChar(0x08);
+          break;
+        case 'f':
+          out += QChar(0x0C);
+          break;
+        case 'n':
+          out += QLatin1Char('\n');
+          break;
+        case 'r':
+          out += QLatin1Char('\r');
+          break;
+        case 't':
+          out += QLatin1Char('\t');
+          break;
+        case 'u':
+          out += QChar(unit());
+          break;
+        default:
+          fail("bad escape");
       }
     }
   }
@@ -216,13 +235,27 @@ void writeString(QByteArray& out, const QString& s) {
   for (char c : utf8) {
     const auto u = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\b':
+        out.append("\\b");
+        break;
+      case '\f':
+        out.append("\\f");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
       default:
         if (u < 0x20) {
           static const char digits[] = "0123456789abcdef";

@@ -37,9 +37,8 @@ std::optional<QString> optionalText(const json::Object& row, const char* key) {
 }
 }  // namespace
 
-SpeedTestResult::SpeedTestResult(QDateTime at, double download, double upload, double ping, double jitter,
-                                 QString net, std::optional<QString> server, std::optional<QString> ip,
-                                 qint64 dataUsed)
+SpeedTestResult::SpeedTestResult(QDateTime at, double download, double upload, double ping, double jitter, QString net,
+                                 std::optional<QString> server, std::optional<QString> ip, qint64 dataUsed)
     : at_(std::move(at)),
       download_(finite(download)),
       upload_(finite(upload)),

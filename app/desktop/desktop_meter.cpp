@@ -99,9 +99,7 @@ int64_t DesktopMeter::nowMicros() const {
   return clock_.isValid() ? clock_.nsecsElapsed() / 1000 : 0;
 }
 
-QDateTime DesktopMeter::nowLocal() const {
-  return options_.now ? options_.now() : QDateTime::currentDateTime();
-}
+QDateTime DesktopMeter::nowLocal() const { return options_.now ? options_.now() : QDateTime::currentDateTime(); }
 
 QString DesktopMeter::todayKey() const { return dayKey(nowLocal()); }
 
@@ -161,7 +159,8 @@ QCoro::Task<> DesktopMeter::start() {
   co_await prime();
   co_await applyEnabled();
   if (options_.tickTimer) timer_.start();
-  host_.addLog(QStringLiteral("Meter started (tray %1)").arg(s_.enabled ? QStringLiteral("on") : QStringLiteral("off")));
+  host_.addLog(
+      QStringLiteral("Meter started (tray %1)").arg(s_.enabled ? QStringLiteral("on") : QStringLiteral("off")));
 }
 
 QCoro::Task<> DesktopMeter::prime() {
@@ -212,7 +211,8 @@ QCoro::Task<> DesktopMeter::tick() {
   store_->add(todayKey(), bytes.wifiRx, bytes.wifiTx, bytes.mobileRx, bytes.mobileTx);
 
   const LiveSample sample{s_.down, s_.up, s_.net, false};
-  QMetaObject::invokeMethod(this, [this, sample] { Q_EMIT liveSample(sample); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, sample] { Q_EMIT liveSample(sample); }, Qt::QueuedConnection);
 
   if (s_.enabled) co_await tray_.updateTray();
   ++s_.ticks;
@@ -290,13 +290,17 @@ QCoro::Task<> DesktopMeter::readTaskbar() {
 
   int height = s_.taskbarHeight;
   if (const EncodableValue* h = argOf(info, "height")) {
-    if (auto n = h->asInteger()) height = int(*n);
-    else if (auto d = h->get<double>(); d && std::isfinite(*d)) height = int(*d);
+    if (auto n = h->asInteger())
+      height = int(*n);
+    else if (auto d = h->get<double>(); d && std::isfinite(*d))
+      height = int(*d);
   }
   double scale = s_.taskbarScale;
   if (const EncodableValue* sc = argOf(info, "scale")) {
-    if (auto d = sc->get<double>()) scale = *d;
-    else if (auto n = sc->asInteger()) scale = double(*n);
+    if (auto d = sc->get<double>())
+      scale = *d;
+    else if (auto n = sc->asInteger())
+      scale = double(*n);
   }
   // A scale that is not usable keeps the current one, also for the app icon's size.
   if (!(std::isfinite(scale) && scale > 0)) scale = s_.taskbarScale;
@@ -361,7 +365,8 @@ QCoro::Task<> DesktopMeter::init(PreferencesStore& preferences, AppContext& cont
       saveFileAtomically(path, bytes);
     };
   }
-  auto store = std::make_unique<DesktopUsageStore>(QDir(desktopDataDir()).filePath(QStringLiteral("usage.json")), writer);
+  auto store =
+      std::make_unique<DesktopUsageStore>(QDir(desktopDataDir()).filePath(QStringLiteral("usage.json")), writer);
   if (!store->loadProblem().isEmpty()) AppLog::instance().w(store->loadProblem());
   Options options;
   if (const int tickMs = qEnvironmentVariableIntValue("VELMORA_TEST_TICK_MS"); tickMs > 0)
@@ -370,11 +375,10 @@ QCoro::Task<> DesktopMeter::init(PreferencesStore& preferences, AppContext& cont
     context.setExitRequestHandler(std::move(handler));
   };
   auto* meter = new DesktopMeter(context.messenger(), std::move(store), std::move(options));
-  meter->applyConfig(configFrom(preferences.getBool(QStringLiteral("meterEnabled")),
-                                preferences.getBool(QStringLiteral("meterBits")),
-                                preferences.getInt(QStringLiteral("iconMode")),
-                                preferences.getBool(QStringLiteral("taskbarMeter")),
-                                preferences.getInt(QStringLiteral("seed"))));
+  meter->applyConfig(
+      configFrom(preferences.getBool(QStringLiteral("meterEnabled")), preferences.getBool(QStringLiteral("meterBits")),
+                 preferences.getInt(QStringLiteral("iconMode")), preferences.getBool(QStringLiteral("taskbarMeter")),
+                 preferences.getInt(QStringLiteral("seed"))));
   co_await meter->start();
 }
 

@@ -49,12 +49,14 @@ struct InvokeAwaiter {
 inline EncodableValue hostResult(const std::string& method, MethodResponse r,
                                  const std::function<void(const std::string&)>& onError) {
   switch (r.kind) {
-    case MethodResponse::Kind::Success: return std::move(r.result);
+    case MethodResponse::Kind::Success:
+      return std::move(r.result);
     case MethodResponse::Kind::Error:
       if (onError) onError(method + " failed: " + (r.error.message ? *r.error.message : std::string("null")));
       return {};
     case MethodResponse::Kind::NotImplemented:
-    case MethodResponse::Kind::NoAnswer: break;
+    case MethodResponse::Kind::NoAnswer:
+      break;
   }
   return {};
 }

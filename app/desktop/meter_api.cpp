@@ -120,7 +120,8 @@ QCoro::Task<EncodableValue> MeterApi::handle(const std::string& method, const En
     const EncodableValue* nameValue = present(args, "name");
     if (!nameValue || !nameValue->is<std::string>()) throw std::invalid_argument("\"name\" is not a text");
     const ByteList& png = bytesArg(args, "png");
-    const QString suggested = safeFileName(QString::fromStdString(*nameValue->get<std::string>())) + QStringLiteral(".png");
+    const QString suggested =
+        safeFileName(QString::fromStdString(*nameValue->get<std::string>())) + QStringLiteral(".png");
     const EncodableValue pass = EncodableMap{{"name", suggested.toStdString()}};
     const EncodableValue picked = co_await host_.call("pickSavePath", pass);
     const auto* chosen = picked.get<std::string>();
@@ -141,7 +142,8 @@ QCoro::Task<EncodableValue> MeterApi::setConfig(const EncodableValue& args) {
   if (const EncodableValue* v = findKey(args, "accent")) {
     if (auto n = v->asInteger()) s_.accent = static_cast<QRgb>(static_cast<uint64_t>(*n) & 0xFFFFFFFFu);
   }
-  if (const EncodableValue* v = findKey(args, "taskbarMeter"); v && v->is<bool>() && *v->get<bool>() != s_.taskbarMeter) {
+  if (const EncodableValue* v = findKey(args, "taskbarMeter");
+      v && v->is<bool>() && *v->get<bool>() != s_.taskbarMeter) {
     s_.taskbarMeter = *v->get<bool>();
     co_await run(hooks_.applyTaskbar);
   }
@@ -182,7 +184,8 @@ QCoro::Task<bool> MeterApi::setLaunchAtLogin(bool enabled) {
     failure = QString::fromUtf8(e.what());
   }
   if (!failure.isNull())
-    host_.addLog(QStringLiteral("Start at login %1 failed: %2").arg(enabled ? QStringLiteral("on") : QStringLiteral("off"), failure));
+    host_.addLog(QStringLiteral("Start at login %1 failed: %2")
+                     .arg(enabled ? QStringLiteral("on") : QStringLiteral("off"), failure));
   s_.loginEnabled = co_await launchAtLogin();
   s_.lastMenu.reset();
   if (s_.enabled) co_await tray_.updateMenu();
@@ -207,9 +210,12 @@ QCoro::Task<> MeterApi::onHostCall(MethodCall call) {
   if (m == "menu") {
     const EncodableValue* id = findKey(args, "id");
     const std::string which = id && id->is<std::string>() ? *id->get<std::string>() : std::string();
-    if (which == "open") co_await host_.call("showWindow");
-    else if (which == "login") co_await setLaunchAtLogin(!s_.loginEnabled);
-    else if (which == "quit") co_await quit();
+    if (which == "open")
+      co_await host_.call("showWindow");
+    else if (which == "login")
+      co_await setLaunchAtLogin(!s_.loginEnabled);
+    else if (which == "quit")
+      co_await quit();
   } else if (m == "themeChanged") {
     const EncodableValue light = co_await host_.call("isLightTaskbar");
     if (light.is<bool>()) s_.lightTaskbar = *light.get<bool>();

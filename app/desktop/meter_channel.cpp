@@ -15,7 +15,8 @@ namespace vlm::app {
 namespace {
 
 ByteList toBytes(const QByteArray& b) {
-  return ByteList(reinterpret_cast<const uint8_t*>(b.constData()), reinterpret_cast<const uint8_t*>(b.constData()) + b.size());
+  return ByteList(reinterpret_cast<const uint8_t*>(b.constData()),
+                  reinterpret_cast<const uint8_t*>(b.constData()) + b.size());
 }
 
 [[noreturn]] void wrongType(const char* method, const char* expected) {
@@ -44,11 +45,16 @@ QVariant toVariant(const EncodableValue& v) {
   return std::visit(
       [](const auto& x) -> QVariant {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return {};
-        else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, double>) return x;
-        else if constexpr (std::is_same_v<T, int32_t>) return int(x);
-        else if constexpr (std::is_same_v<T, int64_t>) return qint64(x);
-        else if constexpr (std::is_same_v<T, std::string>) return QString::fromStdString(x);
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return {};
+        else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, double>)
+          return x;
+        else if constexpr (std::is_same_v<T, int32_t>)
+          return int(x);
+        else if constexpr (std::is_same_v<T, int64_t>)
+          return qint64(x);
+        else if constexpr (std::is_same_v<T, std::string>)
+          return QString::fromStdString(x);
         else if constexpr (std::is_same_v<T, ByteList>)
           return QByteArray(reinterpret_cast<const char*>(x.data()), qsizetype(x.size()));
         else if constexpr (std::is_same_v<T, EncodableList>) {
@@ -99,14 +105,17 @@ QCoro::Task<> askMobile(uint64_t generation) {
 EncodableValue toEncodable(const QVariant& value) {
   switch (value.typeId()) {
     case QMetaType::UnknownType:
-    case QMetaType::Nullptr: return {};
-    case QMetaType::Bool: return value.toBool();
+    case QMetaType::Nullptr:
+      return {};
+    case QMetaType::Bool:
+      return value.toBool();
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar: return int32_t(value.toInt());
+    case QMetaType::UChar:
+      return int32_t(value.toInt());
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::LongLong:
@@ -117,9 +126,12 @@ EncodableValue toEncodable(const QVariant& value) {
       return int64_t(n);
     }
     case QMetaType::Float:
-    case QMetaType::Double: return value.toDouble();
-    case QMetaType::QString: return value.toString().toStdString();
-    case QMetaType::QByteArray: return toBytes(value.toByteArray());
+    case QMetaType::Double:
+      return value.toDouble();
+    case QMetaType::QString:
+      return value.toString().toStdString();
+    case QMetaType::QByteArray:
+      return toBytes(value.toByteArray());
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
       EncodableList l;
@@ -129,10 +141,12 @@ EncodableValue toEncodable(const QVariant& value) {
     case QMetaType::QVariantMap: {
       EncodableMap m;
       const QVariantMap vm = value.toMap();
-      for (auto it = vm.begin(); it != vm.end(); ++it) m[EncodableValue(it.key().toStdString())] = toEncodable(it.value());
+      for (auto it = vm.begin(); it != vm.end(); ++it)
+        m[EncodableValue(it.key().toStdString())] = toEncodable(it.value());
       return m;
     }
-    default: break;
+    default:
+      break;
   }
   if (value.canConvert<QString>()) return value.toString().toStdString();
   return {};
@@ -162,9 +176,7 @@ QCoro::Task<EncodableValue> MeterChannel::call(const char* method, const Encodab
   co_return co_await meter->handle(name, arguments);
 }
 
-QCoro::Task<bool> MeterChannel::start() {
-  co_return boolAnswer(co_await call("startMeter"), "startMeter", false);
-}
+QCoro::Task<bool> MeterChannel::start() { co_return boolAnswer(co_await call("startMeter"), "startMeter", false); }
 
 QCoro::Task<> MeterChannel::stop() { co_await call("stopMeter"); }
 
@@ -275,7 +287,10 @@ QCoro::Task<bool> MeterChannel::shareText(const QString& text, std::optional<QRe
 
 QCoro::Task<bool> MeterChannel::shareImage(const QByteArray& png, const QString& name, const QString& text,
                                            const QString& title, std::optional<QRectF> anchor) {
-  EncodableMap argMap{{"png", toBytes(png)}, {"text", text.toStdString()}, {"title", title.toStdString()}, {"name", name.toStdString()}};
+  EncodableMap argMap{{"png", toBytes(png)},
+                      {"text", text.toStdString()},
+                      {"title", title.toStdString()},
+                      {"name", name.toStdString()}};
   if (anchor) argMap[EncodableValue("anchor")] = anchorValue(anchor);
   const EncodableValue args = std::move(argMap);
   co_return boolAnswer(co_await call("shareImage", args), "shareImage", false);
@@ -291,7 +306,8 @@ QCoro::Task<std::optional<QString>> MeterChannel::saveImage(const QByteArray& pn
 }
 
 QCoro::Task<bool> MeterChannel::copyImage(const QByteArray& png, const QByteArray& rgba, int width, int height) {
-  EncodableMap argMap{{"png", toBytes(png)}, {"rgba", toBytes(rgba)}, {"width", int32_t(width)}, {"height", int32_t(height)}};
+  EncodableMap argMap{
+      {"png", toBytes(png)}, {"rgba", toBytes(rgba)}, {"width", int32_t(width)}, {"height", int32_t(height)}};
   const EncodableValue args = std::move(argMap);
   co_return boolAnswer(co_await call("copyImage", args), "copyImage", false);
 }

@@ -38,12 +38,14 @@ QString safeFileName(const QString& name) {
 void writeWhole(const QString& path, const ByteList& bytes) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw std::runtime_error(QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()).toStdString());
+    throw std::runtime_error(
+        QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()).toStdString());
   const auto n = f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
   if (n != qint64(bytes.size()) || !f.flush()) {
     const QString why = f.errorString();
     f.close();
-    throw std::runtime_error(QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), why).toStdString());
+    throw std::runtime_error(
+        QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), why).toStdString());
   }
 }
 
@@ -63,12 +65,15 @@ void openPrivateFolder(const QString& folder) {
   const QString parent = QFileInfo(folder).absolutePath();
   const QString grandParent = QFileInfo(parent).absolutePath();
   if (!QDir().mkpath(grandParent))
-    throw std::runtime_error(QStringLiteral("Could not create %1").arg(QDir::toNativeSeparators(grandParent)).toStdString());
+    throw std::runtime_error(
+        QStringLiteral("Could not create %1").arg(QDir::toNativeSeparators(grandParent)).toStdString());
   for (const QString& dir : {parent, folder}) {
     const std::string path = dir.toUtf8().toStdString();
     FolderState state = privateFolderState(path);
-    if (state == FolderState::Missing && !createPrivateFolder(path)) state = privateFolderState(path);
-    else if (state == FolderState::Missing) state = FolderState::Private;
+    if (state == FolderState::Missing && !createPrivateFolder(path))
+      state = privateFolderState(path);
+    else if (state == FolderState::Missing)
+      state = FolderState::Private;
     if (state != FolderState::Private) notPrivate(dir);
   }
 }

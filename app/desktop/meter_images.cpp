@@ -80,9 +80,11 @@ QByteArray renderTrayIcon(bool light, int size, const QString& unit, const QStri
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::white);  // coverage only; the colour goes in below
     p.setFont(v.font);
-    p.drawText(QPointF((s - v.width) / 2, baselineIn(QFontMetricsF(v.font, &img), 0.6 * s - v.height, v.height)), value);
+    p.drawText(QPointF((s - v.width) / 2, baselineIn(QFontMetricsF(v.font, &img), 0.6 * s - v.height, v.height)),
+               value);
     p.setFont(u.font);
-    p.drawText(QPointF((s - u.width) / 2, baselineIn(QFontMetricsF(u.font, &img), s - u.height + 0.02 * s, u.height)), unit);
+    p.drawText(QPointF((s - u.width) / 2, baselineIn(QFontMetricsF(u.font, &img), s - u.height + 0.02 * s, u.height)),
+               unit);
   }
   // One ink colour: each pixel is that colour at the text's coverage, so faint edge pixels
   // keep the exact colour instead of what premultiplied rounding would leave of it.
@@ -126,8 +128,7 @@ std::pair<QColor, QColor> taskbarArrowColors(QRgb accent, bool light) {
 }
 
 TaskbarFrame renderTaskbarMeter(QRgb accent, const QString& downText, const QString& upText, int height,
-                                const std::optional<QImage>& appIcon, bool light, double scale,
-                                const QString& sample) {
+                                const std::optional<QImage>& appIcon, bool light, double scale, const QString& sample) {
   if (!(scale > 0)) scale = 1;
   const int h = std::max(1, height);
   const QColor textColour = light ? QColor::fromRgba(0xFF1A1A1A) : QColor(Qt::white);

@@ -42,8 +42,7 @@ QByteArray renderTrayIcon(bool light, int size, const QString& unit, const QStri
 // The taskbar meter: `height` pixels high and as wide as the widest of the download line,
 // the upload line and the never-drawn sample line ("↓ " + sample).
 TaskbarFrame renderTaskbarMeter(QRgb accent, const QString& downText, const QString& upText, int height,
-                                const std::optional<QImage>& appIcon, bool light, double scale,
-                                const QString& sample);
+                                const std::optional<QImage>& appIcon, bool light, double scale, const QString& sample);
 
 // (download arrow colour, upload arrow colour) for the accent colour.
 std::pair<QColor, QColor> taskbarArrowColors(QRgb accent, bool light);

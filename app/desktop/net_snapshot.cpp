@@ -50,22 +50,35 @@ bool isTrue(const EncodableValue& row, const char* key) {
 
 QString netName(LinkKind kind) {
   switch (kind) {
-    case LinkKind::wifi: return QStringLiteral("wifi");
-    case LinkKind::ethernet: return QStringLiteral("ethernet");
-    case LinkKind::mobile: return QStringLiteral("mobile");
-    case LinkKind::vpn: return QStringLiteral("vpn");
-    case LinkKind::other: break;
+    case LinkKind::wifi:
+      return QStringLiteral("wifi");
+    case LinkKind::ethernet:
+      return QStringLiteral("ethernet");
+    case LinkKind::mobile:
+      return QStringLiteral("mobile");
+    case LinkKind::vpn:
+      return QStringLiteral("vpn");
+    case LinkKind::other:
+      break;
   }
   return QStringLiteral("other");
 }
 
 LinkKind linkKindOfType(int64_t type) {
   switch (type) {
-    case 71: return LinkKind::wifi;              // IEEE 802.11
-    case 6: return LinkKind::ethernet;
-    case 243: case 244: return LinkKind::mobile;  // mobile broadband (WWAN)
-    case 23: case 53: case 131: return LinkKind::vpn;  // PPP, proprietary virtual, tunnel
-    default: return LinkKind::other;
+    case 71:
+      return LinkKind::wifi;  // IEEE 802.11
+    case 6:
+      return LinkKind::ethernet;
+    case 243:
+    case 244:
+      return LinkKind::mobile;  // mobile broadband (WWAN)
+    case 23:
+    case 53:
+    case 131:
+      return LinkKind::vpn;  // PPP, proprietary virtual, tunnel
+    default:
+      return LinkKind::other;
   }
 }
 

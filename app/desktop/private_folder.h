@@ -8,9 +8,9 @@
 namespace vlm::app {
 
 enum class FolderState {
-  Missing,   // nothing at that path
-  Private,   // a real folder of the current user that nobody else can enter
-  Foreign,   // a link, a file, another user's folder, or one that others can write to
+  Missing,  // nothing at that path
+  Private,  // a real folder of the current user that nobody else can enter
+  Foreign,  // a link, a file, another user's folder, or one that others can write to
 };
 
 // Looks at `path` itself (a link is not followed). A folder of the current user whose mode lets

@@ -29,7 +29,9 @@ FolderState privateFolderState(const std::string& utf8Path) {
   return FolderState::Private;
 }
 
-bool createPrivateFolder(const std::string& utf8Path) { return ::CreateDirectoryW(wide(utf8Path).c_str(), nullptr) != 0; }
+bool createPrivateFolder(const std::string& utf8Path) {
+  return ::CreateDirectoryW(wide(utf8Path).c_str(), nullptr) != 0;
+}
 
 }  // namespace vlm::app
 #endif

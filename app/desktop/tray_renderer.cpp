@@ -42,9 +42,10 @@ QCoro::Task<> TrayRenderer::updateTray() {
     const QString tooltip = QStringLiteral("Velmora\n") + kDown + formatLiveSpeed(s_.unitBits, s_.down).text() +
                             QStringLiteral("   ") + kUp + formatLiveSpeed(s_.unitBits, s_.up).text();
     const bool total = s_.iconMode != QLatin1String("download") && s_.iconMode != QLatin1String("upload");
-    const QString guide = total ? QStringLiteral("\u2193 999 MB/s  \u2191 999 MB/s") : QStringLiteral("\u2193 999 MB/s");
-    const EncodableValue args =
-        EncodableMap{{"tooltip", tooltip.toStdString()}, {"label", label.toStdString()}, {"guide", guide.toStdString()}};
+    const QString guide =
+        total ? QStringLiteral("\u2193 999 MB/s  \u2191 999 MB/s") : QStringLiteral("\u2193 999 MB/s");
+    const EncodableValue args = EncodableMap{
+        {"tooltip", tooltip.toStdString()}, {"label", label.toStdString()}, {"guide", guide.toStdString()}};
     co_await host_.call("setTrayText", args);
   }
 
@@ -61,8 +62,10 @@ QCoro::Task<> TrayRenderer::updateTray() {
 
   s_.trayShowsAppIcon = false;
   double speed = s_.down + s_.up;
-  if (s_.iconMode == QLatin1String("download")) speed = s_.down;
-  else if (s_.iconMode == QLatin1String("upload")) speed = s_.up;
+  if (s_.iconMode == QLatin1String("download"))
+    speed = s_.down;
+  else if (s_.iconMode == QLatin1String("upload"))
+    speed = s_.up;
   const SpeedParts parts = formatLiveSpeed(s_.unitBits, speed);
   const QString key = parts.value + QLatin1Char('|') + parts.unit + QLatin1Char('|') + boolText(s_.lightTaskbar) +
                       QLatin1Char('|') + QString::number(s_.trayIconSize);
@@ -131,7 +134,8 @@ EncodableList TrayRenderer::menuItems() const {
   };
   EncodableList items;
   items.push_back(info("today", QStringLiteral("Today: ") + formatBytes(double(today.total()))));
-  items.push_back(info("wifi", QStringLiteral("Wi\u2011Fi & Ethernet: ") + formatBytes(double(addBytes(today.wifiRx, today.wifiTx))) +
+  items.push_back(info("wifi", QStringLiteral("Wi\u2011Fi & Ethernet: ") +
+                                   formatBytes(double(addBytes(today.wifiRx, today.wifiTx))) +
                                    QStringLiteral("   \u2193 ") + formatBytes(double(today.wifiRx)) +
                                    QStringLiteral("  \u2191 ") + formatBytes(double(today.wifiTx))));
   const int64_t mobile = addBytes(today.mobileRx, today.mobileTx);

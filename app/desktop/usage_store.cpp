@@ -60,9 +60,9 @@ void DesktopUsageStore::load() {
     // of the user's counts.
     keptUnread_ = !moveAsideDamaged(file_);
     const QString why = read.state == DataFileRead::State::Damaged ? read.problem : QStringLiteral("not usage data");
-    loadProblem_ = keptUnread_ ? QStringLiteral("Usage file could not be read (%1) nor set aside: usage is not saved")
-                                     .arg(why)
-                               : QStringLiteral("Usage file set aside: %1").arg(why);
+    loadProblem_ = keptUnread_
+                       ? QStringLiteral("Usage file could not be read (%1) nor set aside: usage is not saved").arg(why)
+                       : QStringLiteral("Usage file set aside: %1").arg(why);
   }
 }
 
@@ -104,7 +104,9 @@ void DesktopUsageStore::wakeWaiters() {
   auto waiters = std::move(waiters_);
   waiters_.clear();
   // Resumed from the loop, not from inside this save's own frame.
-  for (auto h : waiters) QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+  for (auto h : waiters)
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> DesktopUsageStore::save() {

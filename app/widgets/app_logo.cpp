@@ -110,8 +110,8 @@ void AppLogo::paintLogo(QPainter& p, double s, double dpr) {
   arrowPath(up, QPointF(c.x() + off, c.y()), len, wing, false);
   QColor shadow = QColor::fromRgba(0xFF7A1800);
   shadow.setAlphaF(0.32);
-  for (const auto& [path, colour] : {std::pair{down, QColor(Qt::white)},
-                                     std::pair{up, QColor(255, 255, 255, qRound(0.72 * 255))}}) {
+  for (const auto& [path, colour] :
+       {std::pair{down, QColor(Qt::white)}, std::pair{up, QColor(255, 255, 255, qRound(0.72 * 255))}}) {
     blurredLayer(p, s, dpr, 0.022 * s, [&](QPainter& lp) {
       lp.setPen(QPen(shadow, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       lp.setBrush(Qt::NoBrush);

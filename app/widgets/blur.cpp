@@ -38,7 +38,7 @@ void boxLine(const uint32_t* src, int srcStride, uint32_t* dst, int dstStride, i
   for (int i = -r; i <= r; ++i) add(px(i), 1);
   for (int i = 0; i < count; ++i) {
     dst[i * dstStride] = uint32_t(acc[0] / w) | (uint32_t(acc[1] / w) << 8) | (uint32_t(acc[2] / w) << 16) |
-                      (uint32_t(acc[3] / w) << 24);
+                         (uint32_t(acc[3] / w) << 24);
     add(px(i + r + 1), 1);
     add(px(i - r), -1);
   }

@@ -37,9 +37,7 @@ double computeMax(const std::vector<std::vector<double>>& series, double minMax)
   return m * 1.15;
 }
 
-double stepFor(double width, int n, bool scrolling) {
-  return scrolling ? width / (n - 2) : width / (n - 1);
-}
+double stepFor(double width, int n, bool scrolling) { return scrolling ? width / (n - 2) : width / (n - 1); }
 
 std::vector<QPointF> seriesPoints(const std::vector<double>& values, double w, double h, double m, bool scrolling) {
   std::vector<QPointF> pts;
@@ -75,7 +73,8 @@ QPainterPath smooth(const std::vector<QPointF>& p) {
   return path;
 }
 
-std::optional<SeriesPaths> seriesPaths(const std::vector<double>& values, double w, double h, double m, bool scrolling) {
+std::optional<SeriesPaths> seriesPaths(const std::vector<double>& values, double w, double h, double m,
+                                       bool scrolling) {
   if (values.size() < 2) return std::nullopt;
   const auto pts = seriesPoints(values, w, h, m, scrolling);
   SeriesPaths out;
@@ -97,8 +96,8 @@ std::optional<std::vector<int>> flatLevels(const std::vector<std::vector<double>
     }
     // x does not matter for the heights; 1 keeps the point helper's arithmetic.
     const auto pts = seriesPoints(s, 1, h, m, false);
-    const auto [lo, hi] = std::minmax_element(pts.begin(), pts.end(),
-                                              [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+    const auto [lo, hi] =
+        std::minmax_element(pts.begin(), pts.end(), [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
     if ((hi->y() - lo->y()) * dpr >= 1.0) return std::nullopt;
     levels.push_back(static_cast<int>(std::lround(lo->y() * dpr * 4)));  // quarter device pixels
   }
@@ -471,7 +470,7 @@ void Orbit::paint(QPainter* painter) {
   p.setRenderHint(QPainter::Antialiasing);
   const QPointF c(width() / 2, height() / 2);
   const double a = 0.045 * S, R = S / 2 - a;
-  const double headDeg = 0;  // the item's rotation carries it round
+  const double headDeg = 0;                     // the item's rotation carries it round
   const double lengthDeg = 5.0 * 180.0 / 11.0;  // 5π/11 rad
   // Counter-clockwise from the head runs back along the tail.
   QConicalGradient shade(c, 90 - headDeg);

@@ -101,11 +101,16 @@ double TextFit::wordScale(const QString& text, const QFont& font, double maxWidt
 QFont TextFit::styled(const QFont& base, const QVariantMap& changes) const {
   QFont f = base;
   for (auto it = changes.begin(); it != changes.end(); ++it) {
-    if (it.key() == QLatin1String("weight")) f.setWeight(QFont::Weight(it.value().toInt()));
-    else if (it.key() == QLatin1String("pixelSize")) f.setPixelSize(it.value().toInt());
-    else if (it.key() == QLatin1String("letterSpacing")) f.setLetterSpacing(QFont::AbsoluteSpacing, it.value().toDouble());
-    else if (it.key() == QLatin1String("underline")) f.setUnderline(it.value().toBool());
-    else if (it.key() == QLatin1String("family")) f.setFamilies({it.value().toString()});
+    if (it.key() == QLatin1String("weight"))
+      f.setWeight(QFont::Weight(it.value().toInt()));
+    else if (it.key() == QLatin1String("pixelSize"))
+      f.setPixelSize(it.value().toInt());
+    else if (it.key() == QLatin1String("letterSpacing"))
+      f.setLetterSpacing(QFont::AbsoluteSpacing, it.value().toDouble());
+    else if (it.key() == QLatin1String("underline"))
+      f.setUnderline(it.value().toBool());
+    else if (it.key() == QLatin1String("family"))
+      f.setFamilies({it.value().toString()});
   }
   return f;
 }

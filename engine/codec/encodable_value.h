@@ -16,8 +16,8 @@ using EncodableList = std::vector<EncodableValue>;
 using EncodableMap = std::map<EncodableValue, EncodableValue>;
 using ByteList = std::vector<uint8_t>;
 
-using EncodableVariant = std::variant<std::monostate, bool, int32_t, int64_t, double, std::string,
-                                      ByteList, EncodableList, EncodableMap>;
+using EncodableVariant =
+    std::variant<std::monostate, bool, int32_t, int64_t, double, std::string, ByteList, EncodableList, EncodableMap>;
 
 // Holds the variant rather than deriving from it: a recursive variant's own comparison
 // operators cannot be checked by a C++20 compiler.
@@ -27,16 +27,23 @@ class EncodableValue {
   // Without this a string literal would pick the bool alternative.
   EncodableValue(const char* text) : v_(std::string(text)) {}
   template <typename T>
-    requires(!std::is_same_v<std::decay_t<T>, EncodableValue> && std::is_constructible_v<EncodableVariant, T>)
-  EncodableValue(T&& value) : v_(std::forward<T>(value)) {}
+  requires(!std::is_same_v<std::decay_t<T>, EncodableValue> && std::is_constructible_v<EncodableVariant, T>)
+      EncodableValue(T&& value)
+      : v_(std::forward<T>(value)) {}
 
   bool isNull() const { return std::holds_alternative<std::monostate>(v_); }
   template <typename T>
-  bool is() const { return std::holds_alternative<T>(v_); }
+  bool is() const {
+    return std::holds_alternative<T>(v_);
+  }
   template <typename T>
-  const T* get() const { return std::get_if<T>(&v_); }
+  const T* get() const {
+    return std::get_if<T>(&v_);
+  }
   template <typename T>
-  T* get() { return std::get_if<T>(&v_); }
+  T* get() {
+    return std::get_if<T>(&v_);
+  }
   size_t index() const { return v_.index(); }
 
   // Either integer width, as a peer may send a small 64-bit value as int32.

@@ -100,9 +100,15 @@ class Reader {
     uint8_t tag;
     if (!byte(tag)) return false;
     switch (tag) {
-      case kNull: out = EncodableValue(); return true;
-      case kTrue: out = EncodableValue(true); return true;
-      case kFalse: out = EncodableValue(false); return true;
+      case kNull:
+        out = EncodableValue();
+        return true;
+      case kTrue:
+        out = EncodableValue(true);
+        return true;
+      case kFalse:
+        out = EncodableValue(false);
+        return true;
       case kInt32: {
         int32_t v;
         if (!raw(v)) return false;

@@ -12,12 +12,12 @@
 namespace vlm {
 
 struct ViewOptions {
-  int width = 1120;   // logical pixels
+  int width = 1120;  // logical pixels
   int height = 760;
   int minWidth = 400;
   int minHeight = 640;
   std::string title = "Velmora";
-  std::string dataDirectory;               // holds the app library
+  std::string dataDirectory;                // holds the app library
   std::vector<std::string> entryArguments;  // passed on to the app
 };
 

@@ -75,9 +75,12 @@ class QtViewController final : public ViewController {
     // the first frame with the root in it swapped to a shown window. Emitted on the render
     // thread, so it only reads flags.
     if (traceOn()) {
-      QObject::connect(window_, &QQuickWindow::frameSwapped, window_, [this] {
-        if (rootReady_ && visible_ && !onScreenTraced_.exchange(true)) trace("first frame on screen");
-      }, Qt::DirectConnection);
+      QObject::connect(
+          window_, &QQuickWindow::frameSwapped, window_,
+          [this] {
+            if (rootReady_ && visible_ && !onScreenTraced_.exchange(true)) trace("first frame on screen");
+          },
+          Qt::DirectConnection);
     }
 
     const QString path = QDir(QString::fromStdString(options_.dataDirectory)).filePath(kAppLibraryName);
@@ -139,15 +142,18 @@ class QtViewController final : public ViewController {
     trace("root ready");
     if (window_ && window_->isVisible()) {
       auto conn = std::make_shared<QMetaObject::Connection>();
-      *conn = QObject::connect(window_, &QQuickWindow::frameSwapped, window_, [this, conn] {
-        QObject::disconnect(*conn);
-        firstFrameDrawn("first frame (drawn)");
-      }, Qt::QueuedConnection);
+      *conn = QObject::connect(
+          window_, &QQuickWindow::frameSwapped, window_,
+          [this, conn] {
+            QObject::disconnect(*conn);
+            firstFrameDrawn("first frame (drawn)");
+          },
+          Qt::QueuedConnection);
       window_->update();
     } else {
       // Nothing is presented while hidden: the root being in place stands for the first frame.
-      QMetaObject::invokeMethod(window_, [this] { firstFrameDrawn("first frame (window hidden, root in place)"); },
-                                Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          window_, [this] { firstFrameDrawn("first frame (window hidden, root in place)"); }, Qt::QueuedConnection);
     }
   }
   void runAppAfterFirstFrame(std::function<void()> callback) { addFrameCallback(std::move(callback)); }
@@ -216,8 +222,8 @@ class QtViewController final : public ViewController {
     QTimer::singleShot(delay, window_, [this, out] {
       QImage image = window_->grabWindow();
       bool ok = !image.isNull() && image.save(out, "PNG");
-      std::fprintf(stderr, "engine: screenshot %s %dx%d %s\n", ok ? "saved" : "FAILED", image.width(),
-                   image.height(), qPrintable(out));
+      std::fprintf(stderr, "engine: screenshot %s %dx%d %s\n", ok ? "saved" : "FAILED", image.width(), image.height(),
+                   qPrintable(out));
       QCoreApplication::exit(ok ? 0 : 3);
     });
   }
@@ -250,9 +256,15 @@ class QtViewController final : public ViewController {
     const std::vector<std::string>& arguments() const override { return owner_->options().entryArguments; }
     const std::string& dataDirectory() const override { return owner_->options().dataDirectory; }
     void setRootReady() override { owner_->setRootReady(); }
-    void runAfterFirstFrame(std::function<void()> callback) override { owner_->runAppAfterFirstFrame(std::move(callback)); }
-    void setExitRequestHandler(ExitRequestHandler handler) override { owner_->setExitRequestHandler(std::move(handler)); }
-    void setFontsChangedHandler(std::function<void()> handler) override { owner_->setFontsChangedHandler(std::move(handler)); }
+    void runAfterFirstFrame(std::function<void()> callback) override {
+      owner_->runAppAfterFirstFrame(std::move(callback));
+    }
+    void setExitRequestHandler(ExitRequestHandler handler) override {
+      owner_->setExitRequestHandler(std::move(handler));
+    }
+    void setFontsChangedHandler(std::function<void()> handler) override {
+      owner_->setFontsChangedHandler(std::move(handler));
+    }
     void setShutdownHandler(std::function<void()> handler) override { owner_->setShutdownHandler(std::move(handler)); }
     SystemSettings systemSettings() const override { return owner_->systemSettings(); }
     void setSystemSettingsHandler(std::function<void(const SystemSettings&)> handler) override {
@@ -272,7 +284,8 @@ bool CloseFilter::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     // Let the window close, then tell the host once the event has been handled.
-    QMetaObject::invokeMethod(watched, [this] { owner_->onClosed(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        watched, [this] { owner_->onClosed(); }, Qt::QueuedConnection);
   }
   return QObject::eventFilter(watched, event);
 }

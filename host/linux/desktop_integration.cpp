@@ -99,7 +99,8 @@ DesktopIntegration::DesktopIntegration(BinaryMessenger& messenger, QWindow* wind
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     connect(app, &QGuiApplication::commitDataRequest, this, [this] { notifyAboutToQuit(); });
 
-  channel_.setMethodCallHandler([this](const MethodCall& call, MethodResult result) { handle(call, std::move(result)); });
+  channel_.setMethodCallHandler(
+      [this](const MethodCall& call, MethodResult result) { handle(call, std::move(result)); });
 }
 
 DesktopIntegration::~DesktopIntegration() {
@@ -205,7 +206,8 @@ void DesktopIntegration::rebuildMenu() {
     }
     const int command = kTrayMenuFirstCommand + static_cast<int>(i);
     // Queued: the menu closes before the choice is carried out, as after a popup returns.
-    connect(action, &QAction::triggered, this, [this, command] { onMenuCommand(command); }, Qt::QueuedConnection);
+    connect(
+        action, &QAction::triggered, this, [this, command] { onMenuCommand(command); }, Qt::QueuedConnection);
   }
 }
 
@@ -221,9 +223,7 @@ void DesktopIntegration::onMenuCommand(int command) {
 
 QString DesktopIntegration::trayToolTip() const { return tray_->toolTip(); }
 
-int DesktopIntegration::trayIconSize() const {
-  return std::max(1, qRound(16 * systemScale(screenOf(window_))));
-}
+int DesktopIntegration::trayIconSize() const { return std::max(1, qRound(16 * systemScale(screenOf(window_)))); }
 
 EncodableValue DesktopIntegration::taskbarInfo() const {
   QScreen* screen = screenOf(window_);
@@ -343,8 +343,10 @@ void DesktopIntegration::handle(const MethodCall& call, MethodResult result) {
     case DesktopMethod::AppIcon: {
       const auto size = GetInt32Argument(args, kKeySize);
       ByteList pixels = size ? AppIconRgba(*size) : ByteList{};
-      if (pixels.empty()) result.success();
-      else result.success(EncodableValue(std::move(pixels)));
+      if (pixels.empty())
+        result.success();
+      else
+        result.success(EncodableValue(std::move(pixels)));
       return;
     }
     case DesktopMethod::SetTrayText:
@@ -377,11 +379,14 @@ void DesktopIntegration::handle(const MethodCall& call, MethodResult result) {
       result.success();
       // After the reply: the close goes through the engine, which may let the app confirm.
       QPointer<QWindow> window = window_;
-      QMetaObject::invokeMethod(this, [window] {
-        if (!window) return;
-        window->create();  // a window never shown has no platform window to close yet
-        window->close();
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [window] {
+            if (!window) return;
+            window->create();  // a window never shown has no platform window to close yet
+            window->close();
+          },
+          Qt::QueuedConnection);
       return;
     }
     case DesktopMethod::ShareText:

@@ -34,9 +34,9 @@ struct InterfaceTable {
 
 // What the kernel says about a link, as far as its IANA type depends on it.
 struct LinkFacts {
-  uint16_t arphrd = 0;   // ifinfomsg.ifi_type
-  std::string kind;      // IFLA_INFO_KIND ("veth", "wireguard", "wwan", ...), may be empty
-  std::string devType;   // DEVTYPE of the backing device ("wlan", "wwan", ...), may be empty
+  uint16_t arphrd = 0;  // ifinfomsg.ifi_type
+  std::string kind;     // IFLA_INFO_KIND ("veth", "wireguard", "wwan", ...), may be empty
+  std::string devType;  // DEVTYPE of the backing device ("wlan", "wwan", ...), may be empty
 };
 
 // IANA ifType for a Linux link: 6 Ethernet, 71 IEEE 802.11, 24 software loopback, 243 mobile
@@ -48,7 +48,8 @@ int32_t IanaInterfaceType(const LinkFacts& link);
 // between 16 bits drawn from its name and hardware address. An interface that takes over a
 // freed index (moved in from another namespace, re-created) thus gets a new id, and the
 // meter primes its counters instead of booking them as traffic.
-uint64_t InterfaceLuid(int32_t ianaType, int ifindex, std::string_view name = {}, std::string_view hardwareAddress = {});
+uint64_t InterfaceLuid(int32_t ianaType, int ifindex, std::string_view name = {},
+                       std::string_view hardwareAddress = {});
 
 // Reads the table once a second for as long as the program runs: one netlink socket, opened
 // on the first read in the reading thread's network namespace and kept, and what sysfs says

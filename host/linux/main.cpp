@@ -44,8 +44,10 @@ void watchTerminationSignals(QObject* parent, std::function<void()> onFirst) {
   QObject::connect(notifier, &QSocketNotifier::activated, parent, [received, onFirst] {
     char c;
     [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
-    if ((*received)++ == 0 && onFirst) onFirst();
-    else QCoreApplication::quit();
+    if ((*received)++ == 0 && onFirst)
+      onFirst();
+    else
+      QCoreApplication::quit();
   });
   struct sigaction sa {};
   sa.sa_handler = onTerminate;
@@ -60,8 +62,8 @@ void placeWindow(QQuickWindow* window) {
   QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
-  const auto r = vlm::host::centreInWorkArea({area.x(), area.y(), area.width(), area.height()},
-                                             window->width(), window->height());
+  const auto r =
+      vlm::host::centreInWorkArea({area.x(), area.y(), area.width(), area.height()}, window->width(), window->height());
   window->setGeometry(r.left, r.top, r.width, r.height);
 }
 
@@ -85,7 +87,8 @@ int main(int argc, char** argv) {
     if (!startHidden) {
       const bool delivered = instance.requestActivation();
       trace(delivered ? "activation sent" : "activation not delivered");
-      if (!delivered) std::fprintf(stderr, "velmora: already running, but it did not answer the request to show its window\n");
+      if (!delivered)
+        std::fprintf(stderr, "velmora: already running, but it did not answer the request to show its window\n");
     } else {
       trace("already running");
     }
@@ -119,9 +122,8 @@ int main(int argc, char** argv) {
   systemSettings->follow(*view);
 
   auto desktop = std::make_unique<vlm::host::DesktopIntegration>(view->messenger(), window);
-  watchTerminationSignals(&app, [&desktop] {
-    desktop->notifyAboutToQuitThen([] { QCoreApplication::quit(); }, kAboutToQuitWaitMs);
-  });
+  watchTerminationSignals(
+      &app, [&desktop] { desktop->notifyAboutToQuitThen([] { QCoreApplication::quit(); }, kAboutToQuitWaitMs); });
   QObject::connect(&instance, &vlm::host::SingleInstance::activationRequested, &app, [&desktop] {
     trace("activation received");
     desktop->showMainWindow();

@@ -123,8 +123,10 @@ SingleInstance::SingleInstance(std::string dir) : dir_(dir.empty() ? SingleInsta
   // crashed copy never blocks the next one.
   while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) role_ = Role::Secondary;
-    else problem_ = "cannot lock " + lockPath + ": " + std::strerror(errno);
+    if (errno == EWOULDBLOCK)
+      role_ = Role::Secondary;
+    else
+      problem_ = "cannot lock " + lockPath + ": " + std::strerror(errno);
     ::close(lockFd_);
     lockFd_ = -1;
     return;

@@ -45,7 +45,8 @@ void SystemSettingsWatcher::readNow(int timeoutMs) {
 void SystemSettingsWatcher::follow(ViewController& view) {
   readNow();
   view.updateSystemSettings(settings_);
-  connect(this, &SystemSettingsWatcher::changed, this, [&view](const SystemSettings& s) { view.updateSystemSettings(s); });
+  connect(this, &SystemSettingsWatcher::changed, this,
+          [&view](const SystemSettings& s) { view.updateSystemSettings(s); });
 }
 
 void SystemSettingsWatcher::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {

@@ -34,8 +34,8 @@ TrayMenuTracker& MenuTracker() {
 int SmallIconWidth() { return SystemMetricForDpi(SM_CXSMICON, SystemDpi()); }
 
 HICON LoadAppIcon(int size) {
-  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAppIconResource), IMAGE_ICON,
-                                       size, size, LR_DEFAULTCOLOR));
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAppIconResource), IMAGE_ICON, size,
+                                       size, LR_DEFAULTCOLOR));
 }
 
 }  // namespace
@@ -90,9 +90,7 @@ void DesktopIntegration::NotifyWindowShown(bool shown) {
   if (shown_.Notify(shown)) InvokeWithMap(kCallWindowShownChanged, ShownArgument(shown));
 }
 
-bool DesktopIntegration::IsMainWindowShown() const {
-  return IsWindowVisible(mainWindow_) && !IsIconic(mainWindow_);
-}
+bool DesktopIntegration::IsMainWindowShown() const { return IsWindowVisible(mainWindow_) && !IsIconic(mainWindow_); }
 
 // ---------------------------------------------------------------------------------------
 // Window messages
@@ -266,9 +264,8 @@ void DesktopIntegration::ShowTrayMenu() {
     if (MenuTracker())
       command = MenuTracker()(menu, mainWindow_, cursor);
     else
-      command = static_cast<int>(TrackPopupMenu(
-          menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, mainWindow_,
-          nullptr));
+      command = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON,
+                                                cursor.x, cursor.y, 0, mainWindow_, nullptr));
     PostMessageW(mainWindow_, WM_NULL, 0, 0);
     DestroyMenu(menu);
   }
@@ -369,9 +366,8 @@ void DesktopIntegration::HandleMethodCall(const MethodCall& call, MethodResult r
       return;
     case DesktopMethod::IsLightTaskbar: {
       DWORD light = 0;
-      const bool read =
-          ReadUserDword(L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", L"SystemUsesLightTheme",
-                        &light);
+      const bool read = ReadUserDword(L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                                      L"SystemUsesLightTheme", &light);
       result.success(EncodableValue(read && light != 0));
       return;
     }

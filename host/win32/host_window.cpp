@@ -73,8 +73,7 @@ LRESULT HostWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     if (std::optional<LRESULT> result = OfferMessageToView(*view_, window, message, wParam, lParam)) return *result;
   }
   if (desktop_) {
-    if (std::optional<LRESULT> result = desktop_->HandleWindowMessage(window, message, wParam, lParam))
-      return *result;
+    if (std::optional<LRESULT> result = desktop_->HandleWindowMessage(window, message, wParam, lParam)) return *result;
   }
   switch (message) {
     case WM_FONTCHANGE:

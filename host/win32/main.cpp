@@ -38,8 +38,7 @@ void CentreOnWorkArea(HWND window) {
   if (!monitor || !GetMonitorInfoW(monitor, &info)) return;
   const vlm::host::Rect work{info.rcWork.left, info.rcWork.top, info.rcWork.right - info.rcWork.left,
                              info.rcWork.bottom - info.rcWork.top};
-  const vlm::host::Rect placed =
-      vlm::host::centreInWorkArea(work, frame.right - frame.left, frame.bottom - frame.top);
+  const vlm::host::Rect placed = vlm::host::centreInWorkArea(work, frame.right - frame.left, frame.bottom - frame.top);
   SetWindowPos(window, nullptr, placed.left, placed.top, placed.width, placed.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

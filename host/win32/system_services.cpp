@@ -112,9 +112,7 @@ std::wstring PickSavePath(HWND owner, const std::wstring& fileName) {
   return result;
 }
 
-std::wstring LaunchAtLoginCommand(const std::wstring& programPath) {
-  return L"\"" + programPath + L"\" --hidden";
-}
+std::wstring LaunchAtLoginCommand(const std::wstring& programPath) { return L"\"" + programPath + L"\" --hidden"; }
 
 bool IsLaunchAtLoginEnabled() {
   HKEY key = nullptr;

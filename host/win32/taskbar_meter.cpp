@@ -61,8 +61,7 @@ bool IsWindows11OrLater() {
   static const DWORD build = [] {
     using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    auto fn = ntdll ? reinterpret_cast<RtlGetVersionFn>(
-                          reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+    auto fn = ntdll ? reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
                     : nullptr;
     if (!fn) return DWORD{0};
     OSVERSIONINFOW version{};
@@ -327,10 +326,9 @@ void TaskbarMeter::State::Draw() {
   Bytes frame = pixels;
   if (hover) {
     DWORD light = 0;
-    const bool isLight =
-        ReadUserDword(L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", L"SystemUsesLightTheme",
-                      &light) &&
-        light != 0;
+    const bool isLight = ReadUserDword(L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                                       L"SystemUsesLightTheme", &light) &&
+                         light != 0;
     const int c = isLight ? 0 : 31;
     const int f = isLight ? 20 : 31;
     const int inset = MulDiv(4, Dpi(), 96);

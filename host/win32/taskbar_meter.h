@@ -41,7 +41,7 @@ struct WidgetsProbe {
   std::atomic<int> widgetsLeft{-1};
   std::atomic<bool> stop{false};
   std::atomic<int> rounds{0};  // searches finished, for diagnostics and tests
-  HANDLE wake = nullptr;  // auto-reset
+  HANDLE wake = nullptr;       // auto-reset
   WidgetsProbe();
   ~WidgetsProbe();
   static void ProbeThreadMain(std::shared_ptr<WidgetsProbe> probe);

@@ -50,7 +50,8 @@ int MonitorDpi(POINT at) {
 
 void ApplyWindowTheme(HWND window) {
   DWORD light = 0;
-  if (!ReadUserDword(L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", L"AppsUseLightTheme", &light))
+  if (!ReadUserDword(L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", L"AppsUseLightTheme",
+                     &light))
     return;
   const BOOL dark = light == 0 ? TRUE : FALSE;
   DwmSetWindowAttribute(window, kDwmImmersiveDarkMode, &dark, sizeof(dark));
@@ -114,8 +115,8 @@ LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM 
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     if (HMODULE user32 = LoadLibraryW(L"User32.dll")) {
       using EnableFn = BOOL(WINAPI*)(HWND);
-      if (auto fn = reinterpret_cast<EnableFn>(
-              reinterpret_cast<void*>(GetProcAddress(user32, "EnableNonClientDpiScaling"))))
+      if (auto fn =
+              reinterpret_cast<EnableFn>(reinterpret_cast<void*>(GetProcAddress(user32, "EnableNonClientDpiScaling"))))
         fn(window);
       FreeLibrary(user32);
     }

@@ -46,10 +46,14 @@ TEST_F(ChannelFixture, CallReachesHandlerAndReplyArrivesOnALaterTurn) {
 TEST_F(ChannelFixture, RepliesOfEveryKind) {
   MethodChannel host(pair.host(), "vlm/desktop");
   host.setMethodCallHandler([](const MethodCall& call, MethodResult result) {
-    if (call.method == "ok") result.success();
-    else if (call.method == "fail") result.error("E", "broken");
-    else if (call.method == "drop") return;  // dropped without an answer
-    else result.notImplemented();
+    if (call.method == "ok")
+      result.success();
+    else if (call.method == "fail")
+      result.error("E", "broken");
+    else if (call.method == "drop")
+      return;  // dropped without an answer
+    else
+      result.notImplemented();
   });
   MethodChannel app(pair.app(), "vlm/desktop");
   std::map<std::string, MethodResponse> got;

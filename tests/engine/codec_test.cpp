@@ -33,8 +33,8 @@ TEST(StandardMessageCodec, RoundTripsEveryType) {
       EncodableValue("Wi\u2011Fi \u2500\u2500 caf\u00e9"),
       EncodableValue(std::string()),
       EncodableValue(ByteList{0, 1, 2, 255}),
-      EncodableValue(ByteList(70000, 0xab)),            // 4-byte size form
-      EncodableValue(std::string(300, 'x')),            // 2-byte size form
+      EncodableValue(ByteList(70000, 0xab)),  // 4-byte size form
+      EncodableValue(std::string(300, 'x')),  // 2-byte size form
       EncodableValue(EncodableList{1, "two", 3.0, EncodableValue()}),
       EncodableValue(nested),
   };
@@ -166,11 +166,11 @@ TEST(StandardMethodCodec, RejectsMalformedCallsAndEnvelopes) {
   EXPECT_FALSE(StandardMethodCodec::decodeMethodCall(ByteList{7, 3, 'a', 'b'}));
   EXPECT_FALSE(StandardMethodCodec::decodeMethodCall(ByteList{7, 1, 'a', 0, 0}));  // trailing
 
-  EXPECT_FALSE(StandardMethodCodec::decodeEnvelope(ByteList{2, 0}));      // unknown kind
-  EXPECT_FALSE(StandardMethodCodec::decodeEnvelope(ByteList{0}));         // success without value
+  EXPECT_FALSE(StandardMethodCodec::decodeEnvelope(ByteList{2, 0}));                    // unknown kind
+  EXPECT_FALSE(StandardMethodCodec::decodeEnvelope(ByteList{0}));                       // success without value
   EXPECT_FALSE(StandardMethodCodec::decodeEnvelope(ByteList{1, 3, 1, 0, 0, 0, 0, 0}));  // code not text
   EXPECT_FALSE(StandardMethodCodec::decodeEnvelope(ByteList{1, 7, 1, 'c', 1, 0}));      // message is bool
-  EXPECT_FALSE(StandardMethodCodec::decodeEnvelope(ByteList{0, 0, 0}));   // trailing
+  EXPECT_FALSE(StandardMethodCodec::decodeEnvelope(ByteList{0, 0, 0}));                 // trailing
 }
 
 TEST(EncodableValue, StringLiteralIsTextNotBoolAndFindKeyChecksTypes) {

@@ -34,8 +34,10 @@ struct ViewFixture : ::testing::Test {
     channel = std::make_unique<MethodChannel>(view->messenger(), "test");
     channel->setMethodCallHandler([this](const MethodCall& call, MethodResult result) {
       events.push_back(call.method);
-      if (call.method == "exitRequested") result.success(exitAnswer);
-      else result.success();
+      if (call.method == "exitRequested")
+        result.success(exitAnswer);
+      else
+        result.success();
     });
   }
   // The app's entry point runs on the turn after the controller is made.

@@ -99,7 +99,9 @@ TEST(NetSocket, AConnectThatNeverCompletesEndsAtItsLimitOrOnCancel) {
     ioctlsocket(f, FIONBIO, &nb);
 #else
     // A send time-out, so that a dropped handshake holds the test only briefly.
-    struct timeval tv{0, 200000};
+    struct timeval tv {
+      0, 200000
+    };
     setsockopt(f, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 #endif
     connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);

@@ -30,8 +30,10 @@ QList<LibraryRecord> parseLibraryRecords(const QByteArray& json) {
   const QJsonArray texts = doc.value(QLatin1String("texts")).toArray();
   for (const QJsonValue& v : doc.value(QLatin1String("records")).toArray()) {
     const QJsonObject o = v.toObject();
-    LibraryRecord r{o.value(QLatin1String("name")).toString(), o.value(QLatin1String("library")).toString(),
-                    o.value(QLatin1String("source")).toString(), {}};
+    LibraryRecord r{o.value(QLatin1String("name")).toString(),
+                    o.value(QLatin1String("library")).toString(),
+                    o.value(QLatin1String("source")).toString(),
+                    {}};
     for (const QJsonValue& l : o.value(QLatin1String("licences")).toArray()) {
       const QJsonObject lo = l.toObject();
       // Each text is stored once and named by its place in "texts".

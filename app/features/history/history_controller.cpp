@@ -84,9 +84,15 @@ double HistoryController::avg(F field) const {
   return sum / static_cast<double>(items_.size());
 }
 
-double HistoryController::avgDownload() const { return avg([](const SpeedTestResult& r) { return r.download(); }); }
-double HistoryController::avgUpload() const { return avg([](const SpeedTestResult& r) { return r.upload(); }); }
-double HistoryController::avgPing() const { return avg([](const SpeedTestResult& r) { return r.ping(); }); }
+double HistoryController::avgDownload() const {
+  return avg([](const SpeedTestResult& r) { return r.download(); });
+}
+double HistoryController::avgUpload() const {
+  return avg([](const SpeedTestResult& r) { return r.upload(); });
+}
+double HistoryController::avgPing() const {
+  return avg([](const SpeedTestResult& r) { return r.ping(); });
+}
 
 QVariantList HistoryController::itemValues() const {
   QVariantList out;

@@ -7,8 +7,8 @@
 
 namespace vlm::app {
 
-bool TileLineRule::fitsOneLine(double width, double textScale, int unit, const QFont& speedFont,
-                               const QFont& pingFont, const Fit& fit) {
+bool TileLineRule::fitsOneLine(double width, double textScale, int unit, const QFont& speedFont, const QFont& pingFont,
+                               const Fit& fit) {
   if (textScale <= 1) return true;
   const Key key{width, textScale, unit};
   if (last_ && *last_ == key) return answer_;
@@ -41,10 +41,9 @@ void HistoryPage::clear(QObject* history) {
 
 bool HistoryPage::tileFitsOneLine(double width, int unit, const QFont& speedFont, const QFont& pingFont) {
   TextFit fit;
-  return rule_.fitsOneLine(width, TextFit::globalPlatformScale(), unit, speedFont, pingFont,
-                           [&fit](const QString& text, const QFont& font, double room) {
-                             return fit.fit({text}, font, room);
-                           });
+  return rule_.fitsOneLine(
+      width, TextFit::globalPlatformScale(), unit, speedFont, pingFont,
+      [&fit](const QString& text, const QFont& font, double room) { return fit.fit({text}, font, room); });
 }
 
 }  // namespace vlm::app

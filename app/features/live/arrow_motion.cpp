@@ -14,9 +14,12 @@ ArrowMotion::ArrowMotion(QQuickItem* parent)
 
 double ArrowMotion::value() const {
   switch (mode_) {
-    case Mode::cycling: return cycle_.value();
-    case Mode::settling: return from_ * (1.0 - settle_.value());
-    case Mode::rest: break;
+    case Mode::cycling:
+      return cycle_.value();
+    case Mode::settling:
+      return from_ * (1.0 - settle_.value());
+    case Mode::rest:
+      break;
   }
   return 0;
 }

@@ -9,8 +9,13 @@
 namespace vlm::app {
 
 LiveController::LiveController(std::unique_ptr<LiveFeed> feed, std::unique_ptr<RefreshClock> clock, QObject* parent)
-    : QObject(parent), rxHistory_(kHistory, 0.0), txHistory_(kHistory, 0.0), feed_(std::move(feed)), clock_(std::move(clock)) {
-  announced_ = {rx_, tx_, peakRx_, peakTx_, sessionBytes_, rxHistory_, txHistory_, today_, net_, hotspot_, hasMobileData_, showMobile()};
+    : QObject(parent),
+      rxHistory_(kHistory, 0.0),
+      txHistory_(kHistory, 0.0),
+      feed_(std::move(feed)),
+      clock_(std::move(clock)) {
+  announced_ = {rx_,        tx_,    peakRx_, peakTx_,  sessionBytes_,  rxHistory_,
+                txHistory_, today_, net_,    hotspot_, hasMobileData_, showMobile()};
   windowShown_ = feed_->windowShown();
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     lifecycleWatch_ = connect(app, &QGuiApplication::applicationStateChanged, this, &LiveController::onAppStateChanged);
@@ -90,8 +95,11 @@ void LiveController::onAppStateChanged(Qt::ApplicationState state) {
       runDetached(refreshUsage());
       break;
     case Qt::ApplicationSuspended:
-    case Qt::ApplicationHidden: unsubscribe(); break;
-    case Qt::ApplicationInactive: break;
+    case Qt::ApplicationHidden:
+      unsubscribe();
+      break;
+    case Qt::ApplicationInactive:
+      break;
   }
 }
 
@@ -129,7 +137,8 @@ QCoro::Task<> LiveController::askMobile() {
 }
 
 void LiveController::notify() {
-  Announced now{rx_, tx_, peakRx_, peakTx_, sessionBytes_, rxHistory_, txHistory_, today_, net_, hotspot_, hasMobileData_, showMobile()};
+  Announced now{rx_,        tx_,    peakRx_, peakTx_,  sessionBytes_,  rxHistory_,
+                txHistory_, today_, net_,    hotspot_, hasMobileData_, showMobile()};
   Announced& was = announced_;
   const bool sample = now.rx != was.rx || now.tx != was.tx || now.peakRx != was.peakRx || now.peakTx != was.peakTx ||
                       now.sessionBytes != was.sessionBytes || now.rxHistory != was.rxHistory ||

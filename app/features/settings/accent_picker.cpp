@@ -88,9 +88,12 @@ QVariantList AccentPickerModel::brightnessTrack() const {
 
 double AccentPickerModel::sliderT(int slider) const {
   switch (slider) {
-    case Hue: return hueT();
-    case Saturation: return saturationT();
-    default: return brightnessT();
+    case Hue:
+      return hueT();
+    case Saturation:
+      return saturationT();
+    default:
+      return brightnessT();
   }
 }
 
@@ -98,10 +101,17 @@ void AccentPickerModel::setSlider(int slider, double t) {
   t = std::clamp(t, 0.0, 1.0);
   Hsv next = hsv_;
   switch (slider) {
-    case Hue: next.hue = std::clamp(t * 360.0, 0.0, kMaxHue); break;
-    case Saturation: next.saturation = std::clamp(t, kMinSaturation, 1.0); break;
-    case Brightness: next.value = std::clamp(t, kMinBrightness, 1.0); break;
-    default: return;
+    case Hue:
+      next.hue = std::clamp(t * 360.0, 0.0, kMaxHue);
+      break;
+    case Saturation:
+      next.saturation = std::clamp(t, kMinSaturation, 1.0);
+      break;
+    case Brightness:
+      next.value = std::clamp(t, kMinBrightness, 1.0);
+      break;
+    default:
+      return;
   }
   set(next);
 }

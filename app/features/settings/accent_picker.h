@@ -24,7 +24,7 @@ struct Hsv {
 inline constexpr double kMaxHue = 359.9;
 inline constexpr double kMinSaturation = 0.15;
 inline constexpr double kMinBrightness = 0.35;
-inline constexpr double kThumb = 26;        // thumb diameter, also the slider's height
+inline constexpr double kThumb = 26;         // thumb diameter, also the slider's height
 inline constexpr double kSliderStep = 0.05;  // one screen-reader step
 
 // "#RRGGBB", upper case, opacity left out.

@@ -29,8 +29,8 @@ inline constexpr std::array<AccentPreset, 9> kAccentPresets{{
 }};
 
 inline constexpr double kSwatchSize = 48;
-inline constexpr double kSwatchGap = 12;     // the gap when there is room, and between rows
-inline constexpr double kSwatchMinGap = 6;   // the narrowest gap before a row wraps
+inline constexpr double kSwatchGap = 12;    // the gap when there is room, and between rows
+inline constexpr double kSwatchMinGap = 6;  // the narrowest gap before a row wraps
 
 // The preset with exactly this ARGB value, or -1 (a custom accent).
 int presetIndexOf(QRgb argb);

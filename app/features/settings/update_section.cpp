@@ -52,8 +52,8 @@ UpdateCard updateCard(const UpdateFacts& f, const QDateTime& now) {
       c = {QStringLiteral("You’re up to date"), QStringLiteral("Checked ") + ago, UpdateCard::Control::CheckNow, false};
       break;
     case UpdateState::Error:
-      c = {QStringLiteral("Update check unavailable"),
-           QStringLiteral("Will retry automatically · last checked ") + ago, UpdateCard::Control::CheckNow, false};
+      c = {QStringLiteral("Update check unavailable"), QStringLiteral("Will retry automatically · last checked ") + ago,
+           UpdateCard::Control::CheckNow, false};
       break;
     case UpdateState::Idle:
       c = {QStringLiteral("Check for updates"), QStringLiteral("Checked automatically once a week · last ") + ago,
@@ -121,10 +121,14 @@ QString UpdateSectionModel::versionText() const {
 
 QString UpdateSectionModel::control() const {
   switch (card().control) {
-    case UpdateCard::Control::Spinner: return QStringLiteral("spinner");
-    case UpdateCard::Control::Update: return QStringLiteral("update");
-    case UpdateCard::Control::Progress: return QStringLiteral("progress");
-    case UpdateCard::Control::CheckNow: break;
+    case UpdateCard::Control::Spinner:
+      return QStringLiteral("spinner");
+    case UpdateCard::Control::Update:
+      return QStringLiteral("update");
+    case UpdateCard::Control::Progress:
+      return QStringLiteral("progress");
+    case UpdateCard::Control::CheckNow:
+      break;
   }
   return QStringLiteral("check");
 }

@@ -261,8 +261,8 @@ class ShareCard::Canvas {
     icon(iconName, QRectF(box.left(), box.center().y() - 8, 16, 16), color);
     QFont f = styled(styles().labelMedium(), 800);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
-    line(QStringLiteral("label"), text.toUpper(), QRectF(box.left() + 22, box.top(), box.width() - 22, box.height()),
-         f, color);
+    line(QStringLiteral("label"), text.toUpper(), QRectF(box.left() + 22, box.top(), box.width() - 22, box.height()), f,
+         color);
   }
 
   void bigValue(const QString& key, const SpeedParts& parts, double size, const QRectF& box) const {
@@ -429,8 +429,9 @@ void ResultCard::paintContent(Canvas& c) const {
   Column col;
   col.add(Canvas::headerHeight(2), [&](const QRectF& r) { c.header(headerTexts, r); });
   col.flex(3);
-  col.add(Canvas::labelHeight(),
-          [&](const QRectF& r) { c.label(QStringLiteral("arrow-down"), QStringLiteral("Download"), b.downloadText, r); });
+  col.add(Canvas::labelHeight(), [&](const QRectF& r) {
+    c.label(QStringLiteral("arrow-down"), QStringLiteral("Download"), b.downloadText, r);
+  });
   col.gap(6);
   col.add(96, [&](const QRectF& r) {
     c.bigValue(QStringLiteral("result-card-download"), formatTestSpeed(unit_, result_.download()), 96, r);
@@ -446,7 +447,9 @@ void ResultCard::paintContent(Canvas& c) const {
   const QList<Canvas::Stat> stats{
       {QStringLiteral("arrow-up"), QStringLiteral("Upload"), formatTestSpeed(unit_, result_.upload()), b.uploadText},
       {QStringLiteral("timer"), QStringLiteral("Ping"), SpeedParts(formatMs(result_.ping()), QStringLiteral("ms")), {}},
-      {QStringLiteral("activity"), QStringLiteral("Jitter"), SpeedParts(formatMs(result_.jitter()), QStringLiteral("ms")),
+      {QStringLiteral("activity"),
+       QStringLiteral("Jitter"),
+       SpeedParts(formatMs(result_.jitter()), QStringLiteral("ms")),
        {}}};
   col.add(Canvas::statHeight(), [&](const QRectF& r) { c.stats(stats, r); });
   col.gap(14);
@@ -462,9 +465,12 @@ UsageCard::UsageCard(QString title, UsageBuckets buckets, NetFilter filter, bool
 QString UsageCard::networkLabel(NetFilter filter, bool split) {
   if (!split) return QStringLiteral("All networks");
   switch (filter) {
-    case NetFilter::mobile: return QStringLiteral("Mobile");
-    case NetFilter::wifi: return QStringLiteral("Wi\u2011Fi & Ethernet");
-    case NetFilter::all: break;
+    case NetFilter::mobile:
+      return QStringLiteral("Mobile");
+    case NetFilter::wifi:
+      return QStringLiteral("Wi\u2011Fi & Ethernet");
+    case NetFilter::all:
+      break;
   }
   return QStringLiteral("All networks");
 }
@@ -500,8 +506,9 @@ void UsageCard::paintContent(Canvas& c) const {
   Column col;
   col.add(Canvas::headerHeight(2), [&](const QRectF& r) { c.header(headerTexts, r); });
   col.flex(2);
-  col.add(Canvas::labelHeight(),
-          [&](const QRectF& r) { c.label(QStringLiteral("database"), QStringLiteral("Data used"), b.downloadText, r); });
+  col.add(Canvas::labelHeight(), [&](const QRectF& r) {
+    c.label(QStringLiteral("database"), QStringLiteral("Data used"), b.downloadText, r);
+  });
   col.gap(6);
   col.add(72, [&](const QRectF& r) { c.bigValue(QStringLiteral("usage-card-total"), bytesParts(total), 72, r); });
   col.gap(6);

@@ -55,7 +55,7 @@ struct UsagePair {
   bool operator==(const UsagePair&) const = default;
 };
 struct UsageBarShape {
-  QRectF rect;          // the whole bar (the 4-high stub when empty)
+  QRectF rect;  // the whole bar (the 4-high stub when empty)
   double radius = 0;
   double lowerHeight = 0;  // the part from the bottom in the lower colour
   bool empty = false;      // no traffic: drawn in the empty colour

@@ -35,8 +35,7 @@ struct ConnectOutcome {
 
 // Connects without blocking and waits in short slices, so that `cancelled` is seen within
 // about 50 ms; the socket is closed again at once.
-ConnectOutcome timedConnect(const IpEndpoint& to, std::chrono::milliseconds limit,
-                            const std::atomic<bool>* cancelled);
+ConnectOutcome timedConnect(const IpEndpoint& to, std::chrono::milliseconds limit, const std::atomic<bool>* cancelled);
 
 // A stream socket for curl's open-socket hook, not inherited by started programs.
 NativeSocket openSocket(int family, int type, int protocol);

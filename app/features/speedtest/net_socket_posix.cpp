@@ -28,8 +28,7 @@ ConnectOutcome failed(int err) { return {ConnectOutcome::Kind::Failed, 0, std::s
 
 }  // namespace
 
-ConnectOutcome timedConnect(const IpEndpoint& to, std::chrono::milliseconds limit,
-                            const std::atomic<bool>* cancelled) {
+ConnectOutcome timedConnect(const IpEndpoint& to, std::chrono::milliseconds limit, const std::atomic<bool>* cancelled) {
   sockaddr_storage ss{};
   socklen_t len = 0;
   if (to.v6) {
@@ -53,7 +52,8 @@ ConnectOutcome timedConnect(const IpEndpoint& to, std::chrono::milliseconds limi
   const auto deadline = t0 + limit;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&ss), len) == 0) {
     return {ConnectOutcome::Kind::Connected,
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count(), {}};
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count(),
+            {}};
   }
   if (errno != EINPROGRESS) return failed(errno);
   for (;;) {
@@ -75,8 +75,8 @@ ConnectOutcome timedConnect(const IpEndpoint& to, std::chrono::milliseconds limi
     socklen_t errLen = sizeof(err);
     ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &errLen);
     if (err != 0) return failed(err);
-    return {ConnectOutcome::Kind::Connected, std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count(),
-            {}};
+    return {
+        ConnectOutcome::Kind::Connected, std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count(), {}};
   }
 }
 

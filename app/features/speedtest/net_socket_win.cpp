@@ -32,9 +32,9 @@ void startWinsock() {
 
 std::string systemText(int err) {
   wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, static_cast<DWORD>(err), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, static_cast<DWORD>(err), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string out;
   if (n && text) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
@@ -55,8 +55,7 @@ ConnectOutcome failed(int err) { return {ConnectOutcome::Kind::Failed, 0, system
 
 }  // namespace
 
-ConnectOutcome timedConnect(const IpEndpoint& to, std::chrono::milliseconds limit,
-                            const std::atomic<bool>* cancelled) {
+ConnectOutcome timedConnect(const IpEndpoint& to, std::chrono::milliseconds limit, const std::atomic<bool>* cancelled) {
   startWinsock();
   sockaddr_storage ss{};
   int len = 0;
@@ -83,7 +82,8 @@ ConnectOutcome timedConnect(const IpEndpoint& to, std::chrono::milliseconds limi
   const auto deadline = t0 + limit;
   if (connect(s, reinterpret_cast<sockaddr*>(&ss), len) == 0) {
     return {ConnectOutcome::Kind::Connected,
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count(), {}};
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count(),
+            {}};
   }
   const int started = WSAGetLastError();
   if (started != WSAEWOULDBLOCK && started != WSAEINPROGRESS) return failed(started);
@@ -108,8 +108,8 @@ ConnectOutcome timedConnect(const IpEndpoint& to, std::chrono::milliseconds limi
     int errLen = sizeof(err);
     getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &errLen);
     if (err != 0 || FD_ISSET(s, &failedSet)) return failed(err != 0 ? err : WSAECONNREFUSED);
-    return {ConnectOutcome::Kind::Connected, std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count(),
-            {}};
+    return {
+        ConnectOutcome::Kind::Connected, std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count(), {}};
   }
 }
 

@@ -31,12 +31,17 @@ SpeedTestController::SpeedTestController(HistoryController* history, NetworkKind
 
 double SpeedTestController::overall() const {
   switch (phase_) {
-    case TestPhase::Latency: return 0.1 * progress_;
-    case TestPhase::Download: return 0.1 + 0.45 * progress_;
-    case TestPhase::Upload: return 0.55 + 0.45 * progress_;
-    case TestPhase::Done: return 1;
+    case TestPhase::Latency:
+      return 0.1 * progress_;
+    case TestPhase::Download:
+      return 0.1 + 0.45 * progress_;
+    case TestPhase::Upload:
+      return 0.55 + 0.45 * progress_;
+    case TestPhase::Done:
+      return 1;
     case TestPhase::Idle:
-    case TestPhase::Failed: return 0;
+    case TestPhase::Failed:
+      return 0;
   }
   return 0;
 }
@@ -142,7 +147,10 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
     QCoro::Task<LatencyResult> latencyTask = engine->measureLatency(std::move(onSample));
     const LatencyResult latency = co_await latencyTask;
     if (stale()) {
-      if (guard) endRun(engine); else engine->cancel();
+      if (guard)
+        endRun(engine);
+      else
+        engine->cancel();
       co_return;
     }
     ping_ = latency.ping;
@@ -162,7 +170,10 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
     QCoro::Task<double> downTask = engine->measureDownload(std::move(onDownTick));
     const double down = co_await downTask;
     if (stale()) {
-      if (guard) endRun(engine); else engine->cancel();
+      if (guard)
+        endRun(engine);
+      else
+        engine->cancel();
       co_return;
     }
     download_ = down;
@@ -185,15 +196,19 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
     QCoro::Task<double> upTask = engine->measureUpload(std::move(onUpTick));
     const double up = co_await upTask;
     if (stale()) {
-      if (guard) endRun(engine); else engine->cancel();
+      if (guard)
+        endRun(engine);
+      else
+        engine->cancel();
       co_return;
     }
     upload_ = up;
     current_ = 0;
-    AppLog::instance().i(QStringLiteral("Speed test done: ping %1 ms, jitter %2 ms, down %3 Mbps, up %4 Mbps, server %5")
-                             .arg(QString::number(*ping_, 'f', 1), QString::number(jitter_.value_or(0), 'f', 1),
-                                  QString::number(down, 'f', 2), QString::number(up, 'f', 2),
-                                  engine->colo().value_or(QStringLiteral("null"))));
+    AppLog::instance().i(
+        QStringLiteral("Speed test done: ping %1 ms, jitter %2 ms, down %3 Mbps, up %4 Mbps, server %5")
+            .arg(QString::number(*ping_, 'f', 1), QString::number(jitter_.value_or(0), 'f', 1),
+                 QString::number(down, 'f', 2), QString::number(up, 'f', 2),
+                 engine->colo().value_or(QStringLiteral("null"))));
     serverColo_ = engine->colo();
 
     SpeedTestResult result(now_(), down, up, *ping_, jitter_.value_or(0), network_,
@@ -214,7 +229,10 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
   } catch (...) {
     const auto error = std::current_exception();
     if (stale()) {
-      if (guard) endRun(engine); else engine->cancel();
+      if (guard)
+        endRun(engine);
+      else
+        engine->cancel();
       co_return;
     }
     phase_ = TestPhase::Failed;
@@ -227,14 +245,15 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
 }
 
 SpeedTestController::Announced SpeedTestController::announced() const {
-  return {phase_, busy(), network_, error_, current_, progress_, overall(), downSamples_, upSamples_,
-          ping_, jitter_, download_, upload_, serverColo_, lastResult_};
+  return {phase_,     busy(), network_, error_,    current_, progress_,   overall(),  downSamples_,
+          upSamples_, ping_,  jitter_,  download_, upload_,  serverColo_, lastResult_};
 }
 
 void SpeedTestController::notify() {
   Announced now = announced();
   const Announced& was = announced_;
-  const bool phase = now.phase != was.phase || now.busy != was.busy || now.network != was.network || now.error != was.error;
+  const bool phase =
+      now.phase != was.phase || now.busy != was.busy || now.network != was.network || now.error != was.error;
   const bool progress = now.current != was.current || now.progress != was.progress || now.overall != was.overall ||
                         now.downSamples != was.downSamples || now.upSamples != was.upSamples;
   const bool results = now.ping != was.ping || now.jitter != was.jitter || now.download != was.download ||

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 
-
 #include "build_config.h"
 #include "features/speedtest/net_socket.h"
 
@@ -44,14 +43,17 @@ QCoro::Task<T> offThread(std::function<T()> fn, std::chrono::milliseconds limit,
     } catch (...) {
       error = std::current_exception();
     }
-    QMetaObject::invokeMethod(receiver, [done, value, error, receiver]() mutable {
-      if (error) {
-        done.fail(error);
-      } else {
-        done.resolve(std::move(*value));
-      }
-      receiver->deleteLater();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver,
+        [done, value, error, receiver]() mutable {
+          if (error) {
+            done.fail(error);
+          } else {
+            done.resolve(std::move(*value));
+          }
+          receiver->deleteLater();
+        },
+        Qt::QueuedConnection);
   });
   if (limit.count() > 0) {
     QTimer::singleShot(limit, receiver, [done, timeoutMessage]() mutable {
@@ -68,7 +70,8 @@ QCoro::Task<QList<QHostAddress>> lookupHost(QString host, std::chrono::milliseco
     // Blocking on purpose: this runs on a pool thread, and a stalled resolver only holds that.
     const QHostInfo info = QHostInfo::fromName(host);
     if (info.error() != QHostInfo::NoError) {
-      throw NetError(NetError::Kind::Socket, QStringLiteral("Failed host lookup: '%1' (%2)").arg(host, info.errorString()));
+      throw NetError(NetError::Kind::Socket,
+                     QStringLiteral("Failed host lookup: '%1' (%2)").arg(host, info.errorString()));
     }
     QList<QHostAddress> out;
     for (const QHostAddress& addr : info.addresses()) {
@@ -107,8 +110,9 @@ QCoro::Task<qint64> timeTcpConnect(QHostAddress address, quint16 port, std::chro
       case platform::ConnectOutcome::Kind::Failed:
         break;
     }
-    throw NetError(NetError::Kind::Socket, QStringLiteral("Connection to %1 failed: %2")
-                                               .arg(address.toString(), QString::fromStdString(outcome.error)));
+    throw NetError(
+        NetError::Kind::Socket,
+        QStringLiteral("Connection to %1 failed: %2").arg(address.toString(), QString::fromStdString(outcome.error)));
   };
   QCoro::Task<qint64> task = offThread<qint64>(std::move(fn), {}, QString());
   co_return co_await task;

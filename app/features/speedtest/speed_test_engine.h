@@ -29,8 +29,8 @@ struct LatencyResult {
 // Where the test goes and how long its waits may take. The defaults are the product's; tests
 // point `base` at a local server and may shorten the limits.
 struct SpeedTestEngineOptions {
-  QUrl base;               // empty: "https://" + the build's speed-test host
-  QByteArray extraCaPem;   // trusted on top of the system's certificates
+  QUrl base;              // empty: "https://" + the build's speed-test host
+  QByteArray extraCaPem;  // trusted on top of the system's certificates
   std::chrono::milliseconds warmupStepLimit{10000};
   std::chrono::milliseconds dnsLimit{10000};
   std::chrono::milliseconds connectLimit{3000};

@@ -34,11 +34,13 @@ double speedRingSize(bool twoColumns, double innerWidth, double availableHeight)
 
 QList<QualityRating> qualityRatings(double download, double upload, double ping, double jitter) {
   QList<QualityRating> out;
-  const QString streaming = download >= 25 ? QStringLiteral("4K") : download >= 5 ? QStringLiteral("HD") : QStringLiteral("SD");
+  const QString streaming = download >= 25  ? QStringLiteral("4K")
+                            : download >= 5 ? QStringLiteral("HD")
+                                            : QStringLiteral("SD");
   out.push_back({QStringLiteral("Streaming"), streaming, streaming == QLatin1String("SD")});
   const QString gaming = (ping < 30 && jitter < 10) ? QStringLiteral("Great")
-                         : ping < 70               ? QStringLiteral("Good")
-                                                   : QStringLiteral("Laggy");
+                         : ping < 70                ? QStringLiteral("Good")
+                                                    : QStringLiteral("Laggy");
   out.push_back({QStringLiteral("Gaming"), gaming, gaming == QLatin1String("Laggy")});
   const QString calls = (upload >= 3 && ping < 100) ? QStringLiteral("Great")
                         : upload >= 1               ? QStringLiteral("OK")
@@ -55,9 +57,8 @@ QString recentPingText(double ms) {
 QVariantList SpeedTestPage::ratings(double download, double upload, double ping, double jitter) const {
   QVariantList out;
   for (const auto& q : qualityRatings(download, upload, ping, jitter)) {
-    out.push_back(QVariantMap{{QStringLiteral("label"), q.label},
-                              {QStringLiteral("rating"), q.rating},
-                              {QStringLiteral("worst"), q.worst}});
+    out.push_back(QVariantMap{
+        {QStringLiteral("label"), q.label}, {QStringLiteral("rating"), q.rating}, {QStringLiteral("worst"), q.worst}});
   }
   return out;
 }

@@ -24,10 +24,10 @@ struct TransferWorker::Stream {
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
   bool upload = false;
-  qint64 size = 0;       // this stream's upload request size
-  qint64 sent = 0;       // bytes of the running upload request handed to curl
+  qint64 size = 0;                         // this stream's upload request size
+  qint64 sent = 0;                         // bytes of the running upload request handed to curl
   curl_socket_t socket = CURL_SOCKET_BAD;  // its connection's, once made
-  qint64 startedUs = 0;  // when the running request began
+  qint64 startedUs = 0;                    // when the running request began
   int status = 0;
   bool headDone = false;
   bool accepted = false;
@@ -155,7 +155,8 @@ void TransferWorker::report(const char* where) {
   try {
     throw;
   } catch (const std::exception& e) {
-    Q_EMIT errorReport(QStringLiteral("%1: %2").arg(QString::fromLatin1(where), QString::fromUtf8(e.what())), QString());
+    Q_EMIT errorReport(QStringLiteral("%1: %2").arg(QString::fromLatin1(where), QString::fromUtf8(e.what())),
+                       QString());
   } catch (...) {
     Q_EMIT errorReport(QStringLiteral("%1: unknown error").arg(QString::fromLatin1(where)), QString());
   }
@@ -205,7 +206,9 @@ void TransferWorker::onStart(TransferStart start) {
 
     p->tick.setTimerType(Qt::PreciseTimer);
     p->tick.setInterval(config_.tuning.tickMs);
-    connect(&p->tick, &QTimer::timeout, this, [this, p] { Q_EMIT tick(TransferTick{p->elapsedUs(), p->movedBytes()}); });
+    connect(&p->tick, &QTimer::timeout, this, [this, p] {
+      Q_EMIT tick(TransferTick{p->elapsedUs(), p->movedBytes()});
+    });
     p->tick.start();
 
     const quint64 gen = p->generation;
@@ -213,9 +216,12 @@ void TransferWorker::onStart(TransferStart start) {
     p->end.setTimerType(Qt::PreciseTimer);
     connect(&p->end, &QTimer::timeout, this, [this, p, gen] {
       p->freeze();
-      QMetaObject::invokeMethod(this, [this, gen] {
-        if (phase_ && phase_->generation == gen) endPhase();
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this, gen] {
+            if (phase_ && phase_->generation == gen) endPhase();
+          },
+          Qt::QueuedConnection);
     });
     p->end.start(static_cast<int>(std::max<qint64>(0, start.durationUs / 1000)));
 
@@ -340,7 +346,7 @@ size_t TransferWorker::onHeader(char* data, size_t size, size_t n, void* ptr) {
 size_t TransferWorker::onBody(char*, size_t size, size_t n, void* ptr) {
   auto* s = static_cast<Stream*>(ptr);
   const size_t len = size * n;
-  if (!s->accepted) return len;  // a refused response is read to its end, not counted
+  if (!s->accepted) return len;                              // a refused response is read to its end, not counted
   if (s->phase->overNow() || s->worker->stopped_) return 0;  // cancels the rest of the body
   if (!s->upload) s->phase->bytes += static_cast<qint64>(len);
   return len;
@@ -401,9 +407,12 @@ void TransferWorker::endStream(Stream* s) {
   if (--p->live == 0 && !p->stopped) {
     // Not from inside curl's callbacks: the phase's client is torn down there.
     const quint64 gen = p->generation;
-    QMetaObject::invokeMethod(this, [this, gen] {
-      if (phase_ && phase_->generation == gen) endPhase();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, gen] {
+          if (phase_ && phase_->generation == gen) endPhase();
+        },
+        Qt::QueuedConnection);
   }
 }
 
@@ -470,17 +479,24 @@ QCoro::Task<std::unique_ptr<TransferHandle>> TransferHandle::spawn(std::function
   h->worker_->moveToThread(h->thread_);
   TransferHandle* self = h.get();
   connect(h->thread_, &QThread::started, h->worker_, &TransferWorker::begin);
-  connect(h->thread_, &QThread::finished, h->thread_, [] { --TransferWorker::liveThreads_; }, Qt::DirectConnection);
+  connect(
+      h->thread_, &QThread::finished, h->thread_, [] { --TransferWorker::liveThreads_; }, Qt::DirectConnection);
   connect(self, &TransferHandle::startRequested, h->worker_, &TransferWorker::onStart, Qt::QueuedConnection);
   connect(self, &TransferHandle::stopRequested, h->worker_, &TransferWorker::onStop, Qt::QueuedConnection);
-  connect(h->worker_, &TransferWorker::ready, self, [self] {
-    self->workerAlive_ = true;
-    self->ready_.resolve(true);
-  }, Qt::QueuedConnection);
+  connect(
+      h->worker_, &TransferWorker::ready, self,
+      [self] {
+        self->workerAlive_ = true;
+        self->ready_.resolve(true);
+      },
+      Qt::QueuedConnection);
   connect(h->worker_, &TransferWorker::tick, self, &TransferHandle::onTick, Qt::QueuedConnection);
-  connect(h->worker_, &TransferWorker::serverInfo, self, [self](const ServerInfo& info) {
-    if (self->onServerInfo_) self->onServerInfo_(info);
-  }, Qt::QueuedConnection);
+  connect(
+      h->worker_, &TransferWorker::serverInfo, self,
+      [self](const ServerInfo& info) {
+        if (self->onServerInfo_) self->onServerInfo_(info);
+      },
+      Qt::QueuedConnection);
   connect(h->worker_, &TransferWorker::totals, self, &TransferHandle::onTotals, Qt::QueuedConnection);
   connect(h->worker_, &TransferWorker::errorReport, self, &TransferHandle::onErrorReport, Qt::QueuedConnection);
   connect(h->worker_, &TransferWorker::exited, self, &TransferHandle::onExited, Qt::QueuedConnection);

@@ -68,7 +68,9 @@ void LogViewerModel::setPage(QQuickItem* page) {
   Q_EMIT pageChanged();
 }
 
-void LogViewerModel::load(QObject* settings, QObject* updates) { runDetached(load(ReportContext::of(settings, updates))); }
+void LogViewerModel::load(QObject* settings, QObject* updates) {
+  runDetached(load(ReportContext::of(settings, updates)));
+}
 
 QCoro::Task<> LogViewerModel::load(ReportContext context) {
   if (started_) co_return;

@@ -105,7 +105,8 @@ QCoro::Task<std::optional<ReleaseInfo>> fetchFromWebsite(QString arch, ReleaseFe
     const QString text = utf8.decode(body);
     if (utf8.hasError()) throw std::runtime_error("The manifest is not UTF-8");
     if (reply->status() != 200) {
-      throw NetError(NetError::Kind::Http, QStringLiteral("Website responded %1").arg(reply->status()), reply->status());
+      throw NetError(NetError::Kind::Http, QStringLiteral("Website responded %1").arg(reply->status()),
+                     reply->status());
     }
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
@@ -204,7 +205,9 @@ QCoro::Task<> UpdateChecker::lookUpRunningVersion() {
 
 bool UpdateChecker::isDue() const { return vlm::app::isDue(lastChecked_, lastFailed_, now()); }
 
-bool UpdateChecker::updateAvailable() const { return vlm::app::updateAvailable(latest_, currentVersion_, currentBuild_); }
+bool UpdateChecker::updateAvailable() const {
+  return vlm::app::updateAvailable(latest_, currentVersion_, currentBuild_);
+}
 
 QCoro::Task<> UpdateChecker::checkIfDueTask() {
   if (!isDue()) co_return;
@@ -354,12 +357,18 @@ QCoro::QmlTask UpdateChecker::startUpdate() {
 
 QString UpdateChecker::statusText(UpdateStatus status) {
   switch (status) {
-    case UpdateStatus::Idle: return QStringLiteral("UpdateStatus.idle");
-    case UpdateStatus::Checking: return QStringLiteral("UpdateStatus.checking");
-    case UpdateStatus::UpToDate: return QStringLiteral("UpdateStatus.upToDate");
-    case UpdateStatus::Available: return QStringLiteral("UpdateStatus.available");
-    case UpdateStatus::Installing: return QStringLiteral("UpdateStatus.installing");
-    case UpdateStatus::Error: return QStringLiteral("UpdateStatus.error");
+    case UpdateStatus::Idle:
+      return QStringLiteral("UpdateStatus.idle");
+    case UpdateStatus::Checking:
+      return QStringLiteral("UpdateStatus.checking");
+    case UpdateStatus::UpToDate:
+      return QStringLiteral("UpdateStatus.upToDate");
+    case UpdateStatus::Available:
+      return QStringLiteral("UpdateStatus.available");
+    case UpdateStatus::Installing:
+      return QStringLiteral("UpdateStatus.installing");
+    case UpdateStatus::Error:
+      return QStringLiteral("UpdateStatus.error");
   }
   return {};
 }
@@ -367,7 +376,8 @@ QString UpdateChecker::statusText(UpdateStatus status) {
 QString UpdateChecker::statusText() const { return statusText(status_); }
 
 namespace {
-bool sameNames(const std::optional<ReleaseInfo>& latest, const QString& currentVersion, std::optional<qint64> currentBuild) {
+bool sameNames(const std::optional<ReleaseInfo>& latest, const QString& currentVersion,
+               std::optional<qint64> currentBuild) {
   return latest && latest->build && currentBuild && latest->version == currentVersion;
 }
 }  // namespace

@@ -27,8 +27,8 @@ class PreferencesStore;
 
 // Where the manifest comes from and how long each step may take.
 struct ReleaseFetchOptions {
-  QString siteUrl;         // empty: the site of the build
-  QByteArray extraCaPem;   // trusted on top of the system's store (tests)
+  QString siteUrl;        // empty: the site of the build
+  QByteArray extraCaPem;  // trusted on top of the system's store (tests)
   std::chrono::milliseconds connectTimeout{10000};
   std::chrono::milliseconds responseTimeout{15000};
 };

@@ -28,7 +28,8 @@ constexpr long kMaxRedirects = 5;
 QString nativeDir(const QString& path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
 
 std::optional<QByteArray> fromBase64(const QString& text) {
-  const auto decoded = QByteArray::fromBase64Encoding(text.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  const auto decoded =
+      QByteArray::fromBase64Encoding(text.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) return std::nullopt;
   return *decoded;
 }
@@ -118,11 +119,13 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
   const UpdatePackage package = *release.package;
   const QUrl url(package.url, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
-  const bool secure = scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
+  const bool secure =
+      scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
   if (!url.isValid() || url.host().isEmpty() || !secure) {
     throw UpdateFailure(QStringLiteral("The download address isn\u2019t secure"));
   }
-  if (package.size < 1 || package.size > kMaxInstallerSize) throw UpdateFailure(QStringLiteral("The download size is wrong"));
+  if (package.size < 1 || package.size > kMaxInstallerSize)
+    throw UpdateFailure(QStringLiteral("The download size is wrong"));
 
   if (sodium_init() < 0) throw UpdateFailure(QStringLiteral("Couldn\u2019t install it (libsodium could not start)"));
   HttpOptions http;
@@ -295,11 +298,11 @@ QCoro::Task<> installRelease(std::shared_ptr<WindowsUpdater> updater, std::funct
 }  // namespace
 
 std::optional<SelfInstaller> windowsInstaller(WindowsInstallerOptions options) {
-  const QString programDir =
-      options.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.programDir;
+  const QString programDir = options.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.programDir;
   if (!Distribution::windowsInstalled(programDir)) return std::nullopt;
   if (!canWriteTo(programDir)) {
-    AppLog::instance().i(QStringLiteral("Update: %1 is read-only, Update opens the download page").arg(nativeDir(programDir)));
+    AppLog::instance().i(
+        QStringLiteral("Update: %1 is read-only, Update opens the download page").arg(nativeDir(programDir)));
     return std::nullopt;
   }
   const QString dataDir = options.dataDir.isEmpty() ? desktopDataDir() : options.dataDir;

@@ -20,17 +20,23 @@ struct UsageBucket {
 
   qint64 received(NetFilter f) const {
     switch (f) {
-      case NetFilter::mobile: return mobileRx;
-      case NetFilter::wifi: return wifiRx;
-      case NetFilter::all: break;
+      case NetFilter::mobile:
+        return mobileRx;
+      case NetFilter::wifi:
+        return wifiRx;
+      case NetFilter::all:
+        break;
     }
     return mobileRx + wifiRx;
   }
   qint64 sent(NetFilter f) const {
     switch (f) {
-      case NetFilter::mobile: return mobileTx;
-      case NetFilter::wifi: return wifiTx;
-      case NetFilter::all: break;
+      case NetFilter::mobile:
+        return mobileTx;
+      case NetFilter::wifi:
+        return wifiTx;
+      case NetFilter::all:
+        break;
     }
     return mobileTx + wifiTx;
   }

@@ -14,9 +14,7 @@ int monthIndex(QDate d) { return d.year() * 12 + d.month() - 1; }
 
 }  // namespace
 
-QString englishDate(QDate date, const QString& format) {
-  return english().toString(date, format);
-}
+QString englishDate(QDate date, const QString& format) { return english().toString(date, format); }
 
 UsageQuery::UsageQuery(QDate anchor, UsagePeriod period, std::optional<QDate> today, std::optional<DateRange> custom)
     : anchor_(anchor), period_(period), today_(today ? *today : QDate::currentDate()), custom_(std::move(custom)) {}
@@ -28,10 +26,14 @@ UsageQuery UsageQuery::initial() {
 
 DateRange UsageQuery::range() const {
   switch (period_) {
-    case UsagePeriod::week: return {anchor_.addDays(-6), anchor_};
-    case UsagePeriod::month: return {firstOfMonth(anchor_), std::min(lastOfMonth(anchor_), today_)};
-    case UsagePeriod::year: return {QDate(anchor_.year(), 1, 1), std::min(QDate(anchor_.year(), 12, 31), today_)};
-    case UsagePeriod::custom: break;
+    case UsagePeriod::week:
+      return {anchor_.addDays(-6), anchor_};
+    case UsagePeriod::month:
+      return {firstOfMonth(anchor_), std::min(lastOfMonth(anchor_), today_)};
+    case UsagePeriod::year:
+      return {QDate(anchor_.year(), 1, 1), std::min(QDate(anchor_.year(), 12, 31), today_)};
+    case UsagePeriod::custom:
+      break;
   }
   if (custom_) return *custom_;
   return {today_.addDays(-6), today_};
@@ -46,10 +48,13 @@ bool UsageQuery::groupByMonth() const {
 
 QString UsageQuery::title() const {
   switch (period_) {
-    case UsagePeriod::month: return englishDate(anchor_, QStringLiteral("MMMM yyyy"));
-    case UsagePeriod::year: return QString::number(anchor_.year());
+    case UsagePeriod::month:
+      return englishDate(anchor_, QStringLiteral("MMMM yyyy"));
+    case UsagePeriod::year:
+      return QString::number(anchor_.year());
     case UsagePeriod::week:
-    case UsagePeriod::custom: break;
+    case UsagePeriod::custom:
+      break;
   }
   const DateRange r = range();
   const QString f = r.first.year() == r.last.year() ? QStringLiteral("d MMM") : QStringLiteral("d MMM yyyy");
@@ -58,10 +63,14 @@ QString UsageQuery::title() const {
 
 bool UsageQuery::canGoNext() const {
   switch (period_) {
-    case UsagePeriod::week: return anchor_ < today_;
-    case UsagePeriod::month: return firstOfMonth(anchor_) < firstOfMonth(today_);
-    case UsagePeriod::year: return anchor_.year() < today_.year();
-    case UsagePeriod::custom: break;
+    case UsagePeriod::week:
+      return anchor_ < today_;
+    case UsagePeriod::month:
+      return firstOfMonth(anchor_) < firstOfMonth(today_);
+    case UsagePeriod::year:
+      return anchor_.year() < today_.year();
+    case UsagePeriod::custom:
+      break;
   }
   return false;
 }
@@ -69,17 +78,26 @@ bool UsageQuery::canGoNext() const {
 UsageQuery UsageQuery::step(int direction) const {
   QDate candidate = anchor_;
   switch (period_) {
-    case UsagePeriod::week: candidate = anchor_.addDays(7 * direction); break;
-    case UsagePeriod::month: candidate = firstOfMonth(anchor_).addMonths(direction); break;
-    case UsagePeriod::year: candidate = QDate(anchor_.year() + direction, 1, 1); break;
-    case UsagePeriod::custom: break;
+    case UsagePeriod::week:
+      candidate = anchor_.addDays(7 * direction);
+      break;
+    case UsagePeriod::month:
+      candidate = firstOfMonth(anchor_).addMonths(direction);
+      break;
+    case UsagePeriod::year:
+      candidate = QDate(anchor_.year() + direction, 1, 1);
+      break;
+    case UsagePeriod::custom:
+      break;
   }
   return UsageQuery(candidate > today_ ? today_ : candidate, period_, today_, custom_);
 }
 
 UsageQuery UsageQuery::withPeriod(UsagePeriod period) const { return UsageQuery(today_, period, today_, custom_); }
 
-UsageQuery UsageQuery::withCustom(DateRange range) const { return UsageQuery(today_, UsagePeriod::custom, today_, range); }
+UsageQuery UsageQuery::withCustom(DateRange range) const {
+  return UsageQuery(today_, UsagePeriod::custom, today_, range);
+}
 
 UsageQuery UsageQuery::rolledTo(const QDateTime& now) const {
   const QDate day = now.date();

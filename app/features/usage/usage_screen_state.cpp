@@ -253,14 +253,18 @@ QVariantList UsageScreenState::bars() const {
     }
     QString axis;
     if (i % labelStep == 0 || i == n - 1) {
-      if (week) axis = englishDate(b.start, QStringLiteral("ddd")).left(2);
-      else if (b.monthly) axis = englishDate(b.start, QStringLiteral("MMMM")).left(1);
-      else axis = QString::number(b.start.day());
+      if (week)
+        axis = englishDate(b.start, QStringLiteral("ddd")).left(2);
+      else if (b.monthly)
+        axis = englishDate(b.start, QStringLiteral("MMMM")).left(1);
+      else
+        axis = QString::number(b.start.day());
     }
-    out.push_back(QVariantMap{{QStringLiteral("first"), first},
-                              {QStringLiteral("second"), second},
-                              {QStringLiteral("axis"), axis},
-                              {QStringLiteral("tip"), b.label() + QStringLiteral(": ") + formatBytes(double(b.total(f)))}});
+    out.push_back(
+        QVariantMap{{QStringLiteral("first"), first},
+                    {QStringLiteral("second"), second},
+                    {QStringLiteral("axis"), axis},
+                    {QStringLiteral("tip"), b.label() + QStringLiteral(": ") + formatBytes(double(b.total(f)))}});
   }
   return out;
 }

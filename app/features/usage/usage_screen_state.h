@@ -61,8 +61,8 @@ class UsageScreenState : public QObject, public QQmlParserStatus {
   using Loader = std::function<QCoro::Task<QList<DailyUsage>>(QDate first, QDate last)>;
   using MobileAsk = std::function<QCoro::Task<bool>()>;
   struct Options {
-    Loader loader;           // default: MeterChannel::usage
-    MobileAsk hasMobile;     // default: MeterChannel::hasMobileData
+    Loader loader;                   // default: MeterChannel::usage
+    MobileAsk hasMobile;             // default: MeterChannel::hasMobileData
     std::function<QDateTime()> now;  // default: the local clock
     std::chrono::milliseconds refreshEvery{60'000};
   };

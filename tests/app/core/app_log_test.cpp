@@ -127,7 +127,8 @@ TEST_F(AppLogTest, AnUnusableLogFileIsSetAsideAndANewOneStarted) {
   run(log->init(folder()));
   ASSERT_EQ(log->filePath(), dir.file(AppLog::kFileName));
   ASSERT_FALSE(log->lines().isEmpty());
-  EXPECT_TRUE(log->lines().first().contains("Log file could not be read (a link): kept aside")) << log->lines().first().toStdString();
+  EXPECT_TRUE(log->lines().first().contains("Log file could not be read (a link): kept aside"))
+      << log->lines().first().toStdString();
   log->i("next");
   run(log->flush());
   EXPECT_FALSE(QFileInfo(dir.file(AppLog::kFileName)).isSymLink());
@@ -249,7 +250,8 @@ TEST_F(AppLogTest, FileIsRewrittenWholeAsUtf8) {
   run(log->init(folder()));
   log->i(QString::fromUtf8("Zürich – ok"));
   run(log->flush());
-  const QStringList expected = {"old line 1", "old line 2", AppLog::kPreviousSessionMarker, kStamp + QString::fromUtf8(" I Zürich – ok")};
+  const QStringList expected = {"old line 1", "old line 2", AppLog::kPreviousSessionMarker,
+                                kStamp + QString::fromUtf8(" I Zürich – ok")};
   EXPECT_EQ(fileLines(), expected);
   for (int k = 0; k < 700; ++k) log->i(QString::number(k));
   run(log->flush());

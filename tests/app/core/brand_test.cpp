@@ -66,7 +66,8 @@ TEST(Brand, FillForDarkColourDarkensInStepsForWhiteText) {
       EXPECT_NEAR(steps, std::round(steps), 0.3) << "darkened by whole steps of 0.014";
       // One step less would not have been enough.
       if (std::round(steps) >= 1) {
-        QColor lighter = QColor::fromHslF(fill.toHsl().hslHueF(), fill.toHsl().hslSaturationF(), lightness(fill) + 0.014);
+        QColor lighter =
+            QColor::fromHslF(fill.toHsl().hslHueF(), fill.toHsl().hslSaturationF(), lightness(fill) + 0.014);
         EXPECT_LT(contrastRatio(lighter, Qt::white), ratio + 0.05);
       }
     }
@@ -79,11 +80,12 @@ TEST(Brand, AccentLightnessClamp) {
     bool dark;
     QColor accent;
   } cases[] = {
-      {kOrange, true, QColor(0xFF, 0x6D, 0x00)},  {kOrange, false, QColor(0xFF, 0x6D, 0x00)},
-      {0xFFFFFFFF, true, QColor(158, 158, 158)},  {0xFFFFFFFF, false, QColor(133, 133, 133)},
-      {0xFF000000, true, QColor(115, 115, 115)},  {0xFF000000, false, QColor(115, 115, 115)},
+      {kOrange, true, QColor(0xFF, 0x6D, 0x00)}, {kOrange, false, QColor(0xFF, 0x6D, 0x00)},
+      {0xFFFFFFFF, true, QColor(158, 158, 158)}, {0xFFFFFFFF, false, QColor(133, 133, 133)},
+      {0xFF000000, true, QColor(115, 115, 115)}, {0xFF000000, false, QColor(115, 115, 115)},
   };
-  for (const auto& c : cases) EXPECT_EQ(buildTheme(c.seed, c.dark).brand.accent, c.accent) << std::hex << c.seed << c.dark;
+  for (const auto& c : cases)
+    EXPECT_EQ(buildTheme(c.seed, c.dark).brand.accent, c.accent) << std::hex << c.seed << c.dark;
 }
 
 TEST(Brand, BuildThemeRules) {

@@ -14,7 +14,9 @@ TEST(ErrorText, NamesStandardFailuresByTheirWordsAndAnythingElseAsUnknown) {
   };
   const Case cases[] = {
       {std::make_exception_ptr(std::runtime_error("disk full")), QStringLiteral("disk full")},
-      {std::make_exception_ptr(std::runtime_error("Datei \xc3\xbc" "berf\xc3\xbcllt")), QString::fromUtf8("Datei überfüllt")},
+      {std::make_exception_ptr(std::runtime_error("Datei \xc3\xbc"
+                                                  "berf\xc3\xbcllt")),
+       QString::fromUtf8("Datei überfüllt")},
       {std::make_exception_ptr(std::bad_alloc()), QStringLiteral("std::bad_alloc")},
       {std::make_exception_ptr(42), QStringLiteral("unknown error")},
       {std::exception_ptr(), QStringLiteral("unknown error")},

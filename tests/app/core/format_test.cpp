@@ -56,10 +56,19 @@ TEST(Format, LiveSpeedBytes) {
     const char* value;
     const char* unit;
   } cases[] = {
-      {0, "0", "KB/s"},       {-10, "0", "KB/s"},      {kNaN, "0", "KB/s"},       {51, "0", "KB/s"},
-      {52, "0.1", "KB/s"},    {10188, "9.9", "KB/s"},  {10189, "10", "KB/s"},     {10752, "11", "KB/s"},
-      {1023487, "999", "KB/s"}, {1023488, "1.0", "MB/s"}, {1048576 * 12.5, "13", "MB/s"},
-      {1048051711, "999", "MB/s"}, {1048051712, "1.0", "GB/s"},
+      {0, "0", "KB/s"},
+      {-10, "0", "KB/s"},
+      {kNaN, "0", "KB/s"},
+      {51, "0", "KB/s"},
+      {52, "0.1", "KB/s"},
+      {10188, "9.9", "KB/s"},
+      {10189, "10", "KB/s"},
+      {10752, "11", "KB/s"},
+      {1023487, "999", "KB/s"},
+      {1023488, "1.0", "MB/s"},
+      {1048576 * 12.5, "13", "MB/s"},
+      {1048051711, "999", "MB/s"},
+      {1048051712, "1.0", "GB/s"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatLiveSpeed(false, c.in), SpeedParts(c.value, c.unit)) << c.in;
 }
@@ -70,10 +79,9 @@ TEST(Format, LiveSpeedBits) {
     const char* value;
     const char* unit;
   } cases[] = {
-      {0, "0", "Kbps"},           {kInf, "0", "Kbps"},         {6, "0", "Kbps"},
-      {7, "0.1", "Kbps"},         {124937, "999", "Kbps"},     {124938, "1.0", "Mbps"},
-      {125000, "1.0", "Mbps"},    {12500000, "100", "Mbps"},   {124937500, "1.0", "Gbps"},
-      {1250000000, "10", "Gbps"},
+      {0, "0", "Kbps"},           {kInf, "0", "Kbps"},        {6, "0", "Kbps"},        {7, "0.1", "Kbps"},
+      {124937, "999", "Kbps"},    {124938, "1.0", "Mbps"},    {125000, "1.0", "Mbps"}, {12500000, "100", "Mbps"},
+      {124937500, "1.0", "Gbps"}, {1250000000, "10", "Gbps"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatLiveSpeed(true, c.in), SpeedParts(c.value, c.unit)) << c.in;
   EXPECT_EQ(formatLiveSpeed(true, 12500000).text(), "100 Mbps");
@@ -95,12 +103,12 @@ TEST(Format, TestSpeed) {
     const char* value;
     const char* unit_text;
   } cases[] = {
-      {TestUnit::Mbps, 0, "0.00", "Mbps"},        {TestUnit::Mbps, -3, "0.00", "Mbps"},
-      {TestUnit::Mbps, kNaN, "0.00", "Mbps"},     {TestUnit::Mbps, 9.994, "9.99", "Mbps"},
-      {TestUnit::Mbps, 9.995, "10.0", "Mbps"},    {TestUnit::Mbps, 94.27, "94.3", "Mbps"},
-      {TestUnit::Mbps, 999.94, "999.9", "Mbps"},  {TestUnit::Mbps, 999.95, "1000", "Mbps"},
-      {TestUnit::Mbps, 2345.6, "2346", "Mbps"},   {TestUnit::Mbs, 8.388608, "1.00", "MB/s"},
-      {TestUnit::Mbs, 94.27, "11.2", "MB/s"},     {TestUnit::Mbs, 0, "0.00", "MB/s"},
+      {TestUnit::Mbps, 0, "0.00", "Mbps"},       {TestUnit::Mbps, -3, "0.00", "Mbps"},
+      {TestUnit::Mbps, kNaN, "0.00", "Mbps"},    {TestUnit::Mbps, 9.994, "9.99", "Mbps"},
+      {TestUnit::Mbps, 9.995, "10.0", "Mbps"},   {TestUnit::Mbps, 94.27, "94.3", "Mbps"},
+      {TestUnit::Mbps, 999.94, "999.9", "Mbps"}, {TestUnit::Mbps, 999.95, "1000", "Mbps"},
+      {TestUnit::Mbps, 2345.6, "2346", "Mbps"},  {TestUnit::Mbs, 8.388608, "1.00", "MB/s"},
+      {TestUnit::Mbs, 94.27, "11.2", "MB/s"},    {TestUnit::Mbs, 0, "0.00", "MB/s"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(formatTestSpeed(c.unit, c.in), SpeedParts(c.value, c.unit_text)) << c.in << " " << int(c.unit);
@@ -110,7 +118,7 @@ TEST(Format, Ms) {
   struct Case {
     std::optional<double> in;
     const char* out;
-  } cases[] = {{std::nullopt, "--"}, {0, "0.0"}, {4.6, "4.6"}, {4.64, "4.6"}, {9.96, "10.0"},
+  } cases[] = {{std::nullopt, "--"}, {0, "0.0"},   {4.6, "4.6"},  {4.64, "4.6"}, {9.96, "10.0"},
                {10, "10"},           {10.5, "11"}, {10.49, "10"}, {123.5, "124"}};
   for (const auto& c : cases) EXPECT_EQ(formatMs(c.in), QString(c.out)) << (c.in ? *c.in : -1);
 }
@@ -121,7 +129,7 @@ TEST(Format, Clock) {
     bool h24;
     const char* out;
   } cases[] = {
-      {QTime(0, 5), true, "00:05"},   {QTime(0, 5), false, "12:05 AM"}, {QTime(9, 7), false, "9:07 AM"},
+      {QTime(0, 5), true, "00:05"},   {QTime(0, 5), false, "12:05 AM"},  {QTime(9, 7), false, "9:07 AM"},
       {QTime(9, 7), true, "09:07"},   {QTime(12, 0), false, "12:00 PM"}, {QTime(23, 59), false, "11:59 PM"},
       {QTime(23, 59), true, "23:59"},
   };
@@ -142,9 +150,9 @@ TEST(Format, NetworkLabel) {
   struct Case {
     const char* kind;
     const char* out;
-  } cases[] = {{"wifi", "Wi\u2011Fi"},   {"mobile", "Mobile data"}, {"ethernet", "Ethernet"}, {"vpn", "VPN"},
-               {"none", "Offline"},      {"other", "Connected"},    {"", "Connected"},        {"WIFI", "Connected"},
-               {"bluetooth", "Connected"}};
+  } cases[] = {{"wifi", "Wi\u2011Fi"}, {"mobile", "Mobile data"}, {"ethernet", "Ethernet"},
+               {"vpn", "VPN"},         {"none", "Offline"},       {"other", "Connected"},
+               {"", "Connected"},      {"WIFI", "Connected"},     {"bluetooth", "Connected"}};
   for (const auto& c : cases) EXPECT_EQ(networkLabel(c.kind), QString::fromUtf8(c.out)) << c.kind;
 }
 
@@ -152,9 +160,10 @@ TEST(Format, ServerLabel) {
   struct Case {
     const char* code;
     const char* out;
-  } cases[] = {{"lhr", "London"},   {"LHR", "London"},       {"Lhr", "London"},           {"BOM", "Mumbai"},
-               {"LIM", "Lima"},     {"YUL", "Montréal"},     {"gru", "São Paulo"},        {"BOG", "Bogotá"},
-               {"SGN", "Ho Chi Minh City"}, {"xyz", "xyz"},  {"", ""},                    {"LHR ", "LHR "}};
+  } cases[] = {{"lhr", "London"},    {"LHR", "London"}, {"Lhr", "London"},
+               {"BOM", "Mumbai"},    {"LIM", "Lima"},   {"YUL", "Montréal"},
+               {"gru", "São Paulo"}, {"BOG", "Bogotá"}, {"SGN", "Ho Chi Minh City"},
+               {"xyz", "xyz"},       {"", ""},          {"LHR ", "LHR "}};
   for (const auto& c : cases) EXPECT_EQ(serverLabel(QString::fromUtf8(c.code)), QString::fromUtf8(c.out)) << c.code;
 }
 

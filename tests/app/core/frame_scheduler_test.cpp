@@ -74,13 +74,11 @@ TEST_P(FrameSchedulerTest, ALaterTickerChangedByAnEarlierCallbackFollowsTheChang
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, FrameSchedulerTest,
-    ::testing::Values(
-        Case{"Muted", [](auto& v) { v->setMuted(true); }, 0, 0},
-        Case{"MutedAndUnmuted", [](auto& v) { v->setMuted(true), v->setMuted(false); }, 0, 1},
-        Case{"Stopped", [](auto& v) { v->stop(); }, 0, 0},
-        Case{"StoppedAndRestarted", [](auto& v) { v->stop(), v->start(); }, 0, 1},
-        Case{"Destroyed", [](auto& v) { v.reset(); }, 0, 0},
-        Case{"LeftAlone", [](auto&) {}, 1, 1}),
+    ::testing::Values(Case{"Muted", [](auto& v) { v->setMuted(true); }, 0, 0},
+                      Case{"MutedAndUnmuted", [](auto& v) { v->setMuted(true), v->setMuted(false); }, 0, 1},
+                      Case{"Stopped", [](auto& v) { v->stop(); }, 0, 0},
+                      Case{"StoppedAndRestarted", [](auto& v) { v->stop(), v->start(); }, 0, 1},
+                      Case{"Destroyed", [](auto& v) { v.reset(); }, 0, 0}, Case{"LeftAlone", [](auto&) {}, 1, 1}),
     [](const auto& info) { return info.param.name; });
 
 TEST(FrameSchedulerNesting, AFrameHandledInsideACallbackLeavesTheOuterFrameWhole) {

@@ -122,7 +122,8 @@ TEST(Hct, FidelitySchemeMatchesReferenceForEverySeedAndRole) {
       const QJsonObject theirs = bySeed[dark ? "dark" : "light"].toObject();
       for (const Role& r : kRoles) {
         const Argb expected = Argb(theirs[r.name].toInteger());
-        EXPECT_EQ(hex(ours.*r.field), hex(expected)) << "seed " << hex(seed).toStdString() << (dark ? " dark " : " light ") << r.name;
+        EXPECT_EQ(hex(ours.*r.field), hex(expected))
+            << "seed " << hex(seed).toStdString() << (dark ? " dark " : " light ") << r.name;
         ++compared;
       }
     }

@@ -40,8 +40,10 @@ TEST(LayoutRules, TwoColumns) {
     double width, scale;
     bool fits;
   } cases[] = {
-      {560, 1.0, true},   {559.9, 1.0, false}, {839, 1.5, false}, {840, 1.5, true},
-      {1679, 4.0, false}, {1680, 4.0, true},   {560, 0.5, true},  {559, 0.8, false},
+      {560, 1.0, true},   {559.9, 1.0, false},
+      {839, 1.5, false},  {840, 1.5, true},
+      {1679, 4.0, false}, {1680, 4.0, true},
+      {560, 0.5, true},   {559, 0.8, false},
       {1680, 3.0, true},  {560, std::numeric_limits<double>::quiet_NaN(), true},
   };
   for (const auto& c : cases) EXPECT_EQ(fitsTwoColumns(c.width, c.scale), c.fits) << c.width << " @ " << c.scale;

@@ -72,8 +72,9 @@ TEST_F(SettingsTest, DefaultsWithoutFile) {
   EXPECT_EQ(s.testSeconds(), 10);
   EXPECT_EQ(s.testUnit(), TestUnit::Mbps);
   EXPECT_TRUE(s.warnOnMobile());
-  const QVariantMap expected{{"unitBits", false},  {"iconMode", "total"},     {"lockScreen", true},
-                             {"accent", qint64(4294929664LL)}, {"notifStyle", "classic"}, {"taskbarMeter", true}};
+  const QVariantMap expected{{"unitBits", false},       {"iconMode", "total"},
+                             {"lockScreen", true},      {"accent", qint64(4294929664LL)},
+                             {"notifStyle", "classic"}, {"taskbarMeter", true}};
   EXPECT_EQ(s.nativeConfig(), expected);
   EXPECT_EQ(s.nativeConfig().value("accent").typeId(), QMetaType::LongLong);
 }

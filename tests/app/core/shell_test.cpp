@@ -65,8 +65,8 @@ TEST_F(ShellTest, LayoutFollowsTheWindowSizeAndKeepsTheSelectedPage) {
   struct Case {
     int w, h;
     const char* shown;
-  } cases[] = {{1120, 760, "sidebar"}, {900, 540, "sidebar"}, {900, 539, "nav-rail"}, {1200, 500, "nav-rail"},
-               {899, 800, "nav-rail"},  {600, 800, "nav-rail"}, {599, 800, "bottom-nav"}, {420, 760, "bottom-nav"}};
+  } cases[] = {{1120, 760, "sidebar"}, {900, 540, "sidebar"},  {900, 539, "nav-rail"},   {1200, 500, "nav-rail"},
+               {899, 800, "nav-rail"}, {600, 800, "nav-rail"}, {599, 800, "bottom-nav"}, {420, 760, "bottom-nav"}};
   shell->setProperty("currentIndex", 3);
   for (const auto& c : cases) {
     resize(c.w, c.h);
@@ -79,8 +79,8 @@ TEST_F(ShellTest, LayoutFollowsTheWindowSizeAndKeepsTheSelectedPage) {
 
 TEST_F(ShellTest, SidebarAndRailCarryTheirKeys) {
   resize(1120, 760);
-  for (const char* k : {"nav-Live", "nav-Test", "nav-Usage", "nav-History", "nav-Settings", "sidebar-live",
-                        "sidebar-network"}) {
+  for (const char* k :
+       {"nav-Live", "nav-Test", "nav-Usage", "nav-History", "nav-Settings", "sidebar-live", "sidebar-network"}) {
     EXPECT_NE(find(k), nullptr) << k;
   }
   resize(800, 760);

@@ -41,8 +41,8 @@ TEST(StartupTest, StepsRunInOrderEachFinishedBeforeTheNext) {
   s.showRoot = sync("root");
   vlm::testing::run(runStartup(s));
   EXPECT_EQ(log, (QStringList{"licences", "ui", "edge", "log:begin", "log:end", "check:begin", "check:end",
-                              "prefs:begin", "prefs:end", "crash:begin", "crash:end", "history:begin",
-                              "history:end", "meter:begin", "meter:end", "root"}));
+                              "prefs:begin", "prefs:end", "crash:begin", "crash:end", "history:begin", "history:end",
+                              "meter:begin", "meter:end", "root"}));
 }
 
 TEST(StartupTest, FontLicencesListManropeThenOutfitWithTheirTexts) {

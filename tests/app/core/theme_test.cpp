@@ -11,17 +11,17 @@ using namespace vlm::app;
 
 namespace {
 
-const char* const kBrandFields[] = {"accent", "accent2", "download", "upload", "ping", "glass", "hairline", "fill",
-                                    "fillEnd", "onFill", "bigFill", "bigFillEnd", "onBigFill", "accentText",
-                                    "downloadText", "uploadText"};
+const char* const kBrandFields[] = {"accent",    "accent2",    "download",     "upload",    "ping",    "glass",
+                                    "hairline",  "fill",       "fillEnd",      "onFill",    "bigFill", "bigFillEnd",
+                                    "onBigFill", "accentText", "downloadText", "uploadText"};
 
 QColor prop(const QObject& o, const char* name) { return o.property(name).value<QColor>(); }
 
 TEST(Theme, ExposesEveryBrandFieldUnderItsName) {
   AppTheme theme(nullptr);
   const Brand& b = theme.brand();
-  const QColor expected[] = {b.accent, b.accent2,  b.download,   b.upload,  b.ping,       b.glass,
-                             b.hairline, b.fill,   b.fillEnd,    b.onFill,  b.bigFill,    b.bigFillEnd,
+  const QColor expected[] = {b.accent,    b.accent2,    b.download,     b.upload,    b.ping,    b.glass,
+                             b.hairline,  b.fill,       b.fillEnd,      b.onFill,    b.bigFill, b.bigFillEnd,
                              b.onBigFill, b.accentText, b.downloadText, b.uploadText};
   for (size_t k = 0; k < std::size(kBrandFields); ++k) {
     const int index = theme.metaObject()->indexOfProperty(kBrandFields[k]);
@@ -65,8 +65,8 @@ TEST(Theme, ChangeAnimatesOver450MsWithEaseOutCubic) {
   EXPECT_EQ(theme.brand().onFill, from.brand.onFill) << "before the midpoint";
 
   theme.setAnimationTime(225);
-  EXPECT_EQ(theme.colors().pageSurface, lerpColor(from.pageSurface, to.pageSurface,
-                                                  QEasingCurve(QEasingCurve::OutCubic).valueForProgress(0.5)));
+  EXPECT_EQ(theme.colors().pageSurface,
+            lerpColor(from.pageSurface, to.pageSurface, QEasingCurve(QEasingCurve::OutCubic).valueForProgress(0.5)));
   theme.setAnimationTime(450);
   EXPECT_FALSE(theme.animating());
   EXPECT_EQ(theme.colors(), to);
@@ -101,10 +101,10 @@ TEST(Theme, TextStylesAndComponentSettings) {
     const char* family;
     int px;
     int weight;
-  } cases[] = {{"displayLarge", "Outfit", 57, 400},   {"displaySmall", "Outfit", 36, 400},
-               {"headlineLarge", "Outfit", 32, 700},  {"headlineSmall", "Outfit", 24, 700},
-               {"titleLarge", "Outfit", 22, 600},     {"titleMedium", "Manrope", 16, 500},
-               {"bodyMedium", "Manrope", 14, 400},    {"labelMedium", "Manrope", 12, 500},
+  } cases[] = {{"displayLarge", "Outfit", 57, 400},      {"displaySmall", "Outfit", 36, 400},
+               {"headlineLarge", "Outfit", 32, 700},     {"headlineSmall", "Outfit", 24, 700},
+               {"titleLarge", "Outfit", 22, 600},        {"titleMedium", "Manrope", 16, 500},
+               {"bodyMedium", "Manrope", 14, 400},       {"labelMedium", "Manrope", 12, 500},
                {"navLabelSelected", "Manrope", 12, 700}, {"filledButtonFont", "Manrope", 14, 700}};
   for (const auto& c : cases) {
     const QFont f = theme.property(c.name).value<QFont>();

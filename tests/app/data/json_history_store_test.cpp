@@ -95,8 +95,9 @@ TEST_F(HistoryStoreTest, DoublesUseTheShortestFormThatReadsBack) {
     double value;
     const char* text;
   };
-  const Case cases[] = {{0.0, "0.0"}, {100.0, "100.0"}, {0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"},
-                        {123456.789, "123456.789"}, {-2.5, "-2.5"}, {1e21, "1e+21"}, {1e-7, "1e-7"}};
+  const Case cases[] = {
+      {0.0, "0.0"},   {100.0, "100.0"}, {0.1, "0.1"},  {1.0 / 3, "0.3333333333333333"}, {123456.789, "123456.789"},
+      {-2.5, "-2.5"}, {1e21, "1e+21"},  {1e-7, "1e-7"}};
   for (const Case& c : cases) {
     EXPECT_EQ(json::writeDouble(c.value), QByteArray(c.text)) << c.text;
     EXPECT_EQ(json::parse(json::writeDouble(c.value)).number(), c.value) << c.text;
@@ -104,9 +105,10 @@ TEST_F(HistoryStoreTest, DoublesUseTheShortestFormThatReadsBack) {
 }
 
 TEST_F(HistoryStoreTest, ReadingRulesAcceptOptionalFieldsAndKeepUnknownKeys) {
-  writeFile(path(),
-            R"([{"ts":1000,"download":5,"upload":6,"ping":7,"jitter":8,"net":"mobile","data_used":9,"extra":{"a":[1,2.0]}},)"
-            R"({"id":null,"ts":2000,"download":1.5,"upload":1,"ping":1,"jitter":1,"net":"wifi","server":"LHR","ip":null,"data_used":1}])");
+  writeFile(
+      path(),
+      R"([{"ts":1000,"download":5,"upload":6,"ping":7,"jitter":8,"net":"mobile","data_used":9,"extra":{"a":[1,2.0]}},)"
+      R"({"id":null,"ts":2000,"download":1.5,"upload":1,"ping":1,"jitter":1,"net":"wifi","server":"LHR","ip":null,"data_used":1}])");
   auto store = run(JsonHistoryStore::open(path()));
   const QList<SpeedTestResult> all = run(store->all());
   ASSERT_EQ(all.size(), 2);
@@ -144,7 +146,8 @@ TEST_F(HistoryStoreTest, ADamagedFileIsSetAsideAndTheHistoryStartsEmpty) {
       {"server of the wrong type", QByteArray(row).replace("\"server\":null", "\"server\":1")},
       {"not JSON", "[{"},
       {"trailing garbage", "[]x"},
-      {"not UTF-8", "[{\"ts\":1,\"download\":1,\"upload\":1,\"ping\":1,\"jitter\":1,\"net\":\"\xff\",\"data_used\":1}]"},
+      {"not UTF-8",
+       "[{\"ts\":1,\"download\":1,\"upload\":1,\"ping\":1,\"jitter\":1,\"net\":\"\xff\",\"data_used\":1}]"},
       {"empty file", ""},
   };
   for (const Case& c : cases) {

@@ -70,8 +70,8 @@ TEST(MeterApi, TheMeterSwitchSetsTheFlagThenAsksTheOwner) {
 
 TEST(MeterApi, SetConfigTakesWellTypedKeysAndRedrawsTheTray) {
   ApiRig rig;
-  EncodableValue cfg = EncodableMap{{"unitBits", true}, {"iconMode", "upload"}, {"accent", int64_t(0x1FF00FF00)},
-                                    {"taskbarMeter", "yes"}};
+  EncodableValue cfg = EncodableMap{
+      {"unitBits", true}, {"iconMode", "upload"}, {"accent", int64_t(0x1FF00FF00)}, {"taskbarMeter", "yes"}};
   EXPECT_EQ(rig.handle("setConfig", cfg), EncodableValue(true));
   EXPECT_TRUE(rig.state.unitBits);
   EXPECT_EQ(rig.state.iconMode, "upload");
@@ -173,7 +173,8 @@ TEST(MeterApi, ASharedImageIsTheOnlyFileInItsFolder) {
   rig.handle("shareImage", second);
   const QDir share(rig.dir.filePath(QStringLiteral("share")));
   EXPECT_EQ(share.entryList(QDir::Files), QStringList{"Week.png"});
-  EXPECT_EQ(*findKey(rig.host.last("shareImage")->args, "path"), EncodableValue(share.filePath("Week.png").toStdString()));
+  EXPECT_EQ(*findKey(rig.host.last("shareImage")->args, "path"),
+            EncodableValue(share.filePath("Week.png").toStdString()));
   EncodableValue noBytes = EncodableMap{{"png", "text"}};
   EXPECT_THROW(rig.handle("shareImage", noBytes), std::invalid_argument);
 }

@@ -70,8 +70,11 @@ TEST(MeterChannelTest, TodayAndUsageRanges) {
 // The meter's usage maps follow the same count rule as the usage file and the host.
 TEST(MeterChannelTest, UsageMapsWithCountsOutOfRangeAreRefused) {
   auto map = [](EncodableValue wifiRx) {
-    return EncodableValue(EncodableMap{{"day", "2026-01-01"}, {"wifiRx", wifiRx}, {"wifiTx", int32_t(0)},
-                                       {"mobileRx", int32_t(0)}, {"mobileTx", int32_t(0)}});
+    return EncodableValue(EncodableMap{{"day", "2026-01-01"},
+                                       {"wifiRx", wifiRx},
+                                       {"wifiTx", int32_t(0)},
+                                       {"mobileRx", int32_t(0)},
+                                       {"mobileTx", int32_t(0)}});
   };
   for (const EncodableValue& bad : {EncodableValue(1e30), EncodableValue(-1e30), EncodableValue(1.8446744073709552e19),
                                     EncodableValue(int64_t(-5)), EncodableValue(std::nan(""))})
@@ -87,8 +90,8 @@ TEST(MeterChannelTest, SetConfigTakesOnlyWellTypedKeys) {
   const DesktopMeter::State& s = rig.meter->state();
   const auto textsBefore = rig.host.count("setTrayText");
   const auto taskbarBefore = rig.host.count("setTaskbarMeter");
-  QVariantMap bad{{"unitBits", "yes"}, {"iconMode", 2}, {"accent", "orange"}, {"taskbarMeter", 1}, {"lockScreen", true},
-                  {"notifStyle", "graph"}};
+  QVariantMap bad{{"unitBits", "yes"}, {"iconMode", 2},      {"accent", "orange"},
+                  {"taskbarMeter", 1}, {"lockScreen", true}, {"notifStyle", "graph"}};
   await(MeterChannel::setConfig(bad));
   EXPECT_FALSE(s.unitBits);
   EXPECT_EQ(s.iconMode, "total");
@@ -101,8 +104,8 @@ TEST(MeterChannelTest, SetConfigTakesOnlyWellTypedKeys) {
   await(MeterChannel::setConfig(same));
   EXPECT_EQ(rig.host.count("setTaskbarMeter"), taskbarBefore) << "an unchanged taskbarMeter is not resent";
 
-  QVariantMap good{{"unitBits", true}, {"iconMode", "sideways"}, {"accent", qint64(0x1'12345678)},
-                   {"taskbarMeter", false}};
+  QVariantMap good{
+      {"unitBits", true}, {"iconMode", "sideways"}, {"accent", qint64(0x1'12345678)}, {"taskbarMeter", false}};
   await(MeterChannel::setConfig(good));
   EXPECT_TRUE(s.unitBits);
   EXPECT_EQ(s.iconMode, "sideways");
@@ -221,7 +224,8 @@ TEST(MeterChannelTest, TheShareFolderNeverFollowsALink) {
   ASSERT_TRUE(QFile::link(victim + "/inner", rig.shareDir() + "/dirlink"));
   ASSERT_TRUE(QFile::link(victim + "/inner/keep.txt", rig.shareDir() + "/filelink"));
   EXPECT_TRUE(await(MeterChannel::shareImage("second", "Run", "", "")));
-  EXPECT_EQ(QDir(rig.shareDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList{"Run.png"});
+  EXPECT_EQ(QDir(rig.shareDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+            QStringList{"Run.png"});
   EXPECT_TRUE(victimIntact());
 }
 
@@ -230,8 +234,8 @@ TEST(MeterChannelTest, TheShareFolderIsPrivateToTheUser) {
   rig.host.answer("shareImage", true);
   rig.make();
   EXPECT_TRUE(await(MeterChannel::shareImage("first", "Run", "", "")));
-  const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                    QFile::WriteOther | QFile::ExeOther;
+  const QFile::Permissions others =
+      QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
   const QString parent = QFileInfo(rig.shareDir()).absolutePath();
   for (const QString& dir : {parent, rig.shareDir()})
     EXPECT_EQ(QFile::permissions(dir) & others, QFile::Permissions()) << dir.toStdString();
@@ -250,7 +254,8 @@ TEST(MeterChannelTest, TheShareFolderIsPrivateToTheUser) {
 TEST(MeterChannelTest, TextCopyLoginDeviceInfoAndLogs) {
   MeterRig rig;
   rig.host.answer("shareText", true);
-  rig.host.answerWith("copyImage", [](const MethodCall& c) { return EncodableValue(findKey(c.arguments, "width") != nullptr); });
+  rig.host.answerWith("copyImage",
+                      [](const MethodCall& c) { return EncodableValue(findKey(c.arguments, "width") != nullptr); });
   rig.host.answer("getLaunchAtLogin", true);
   rig.host.fail("setLaunchAtLogin", "registry locked");
   rig.make();

@@ -75,8 +75,8 @@ TEST(MeterExit, SigtermDuringAHeldSaveKeepsTheBytesCountedSinceItBegan) {
   QProcess program;
   auto env = QProcessEnvironment::systemEnvironment();
   env.insert("VELMORA_TRACE", "1");
-  env.insert("VELMORA_TEST_TICK_MS", "100");                  // the periodic save after 3 s
-  env.insert("VELMORA_TEST_USAGE_WRITE_DELAY_MS", "4000");    // ... which then writes for 4 s
+  env.insert("VELMORA_TEST_TICK_MS", "100");                // the periodic save after 3 s
+  env.insert("VELMORA_TEST_USAGE_WRITE_DELAY_MS", "4000");  // ... which then writes for 4 s
   program.setProcessEnvironment(env);
   program.setProcessChannelMode(QProcess::MergedChannels);
   program.start(VELMORA_PROGRAM, {});

@@ -44,9 +44,9 @@ TEST(MeterStart, AsksTheHostInOrderAndFallsBackToDefaults) {
   rig.host.silence("taskbarInfo");
   rig.host.silence("windowShown");
   DesktopMeter& m = rig.make();
-  const std::vector<std::string> want = {"trayAvailable", "trayIconSize", "isLightTaskbar", "taskbarInfo",
-                                         "windowShown", "getLaunchAtLogin", "getInterfaces", "setCloseToTray",
-                                         "setTray", "setTaskbarMeter"};
+  const std::vector<std::string> want = {"trayAvailable", "trayIconSize",     "isLightTaskbar", "taskbarInfo",
+                                         "windowShown",   "getLaunchAtLogin", "getInterfaces",  "setCloseToTray",
+                                         "setTray",       "setTaskbarMeter"};
   auto got = rig.host.methods();
   ASSERT_GE(got.size(), want.size());
   EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + long(want.size())), want);

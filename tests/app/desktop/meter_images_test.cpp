@@ -108,9 +108,11 @@ TEST(TaskbarMeter, FrameSizeBytesAndPixels) {
 
   const QImage img = fromRgba(withIcon.rgba, withIcon.width, 60);
   maybeSave(img, "taskbar-dark-150");
-  maybeSave(fromRgba(renderTaskbarMeter(0xFF1E88E5, "42 Mbps", "7.3 Mbps", 48, std::nullopt, true, 1.0, "999 Mbps").rgba,
-                     renderTaskbarMeter(0xFF1E88E5, "42 Mbps", "7.3 Mbps", 48, std::nullopt, true, 1.0, "999 Mbps").width, 48),
-            "taskbar-light-100");
+  maybeSave(
+      fromRgba(renderTaskbarMeter(0xFF1E88E5, "42 Mbps", "7.3 Mbps", 48, std::nullopt, true, 1.0, "999 Mbps").rgba,
+               renderTaskbarMeter(0xFF1E88E5, "42 Mbps", "7.3 Mbps", 48, std::nullopt, true, 1.0, "999 Mbps").width,
+               48),
+      "taskbar-light-100");
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < withIcon.width; ++x) ASSERT_GE(qAlpha(img.pixel(x, y)), 1) << "no fully transparent pixel";
   EXPECT_EQ(img.pixel(0, 0), qRgba(0, 0, 0, 1));

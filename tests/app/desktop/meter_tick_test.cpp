@@ -57,10 +57,7 @@ const std::vector<Replay> kReplays = {
      {300, 0, 110, 220}},
     {"three failed readings then a good one book the whole gap over the whole gap",
      {{1, kEth, 1000, 0}},
-     {{1.0, {}, true},
-      {1.0, {}, true},
-      {1.0, {}, true},
-      {1.0, {{1, kEth, 9000, 2000}}, false, 2000, 500}},
+     {{1.0, {}, true}, {1.0, {}, true}, {1.0, {}, true}, {1.0, {{1, kEth, 9000, 2000}}, false, 2000, 500}},
      {8000, 2000, 0, 0}},
     {"ticks closer than 0.05 s divide by one second",
      {{1, kEth, 0, 0}},
@@ -68,17 +65,28 @@ const std::vector<Replay> kReplays = {
      {350, 40, 0, 0}},
     {"64-bit counters above 2^32 stay byte-exact",
      {{1, kEth, k4G - 10, 3 * k4G}, {2, kMobile, 7 * k4G, 0}},
-     {{1.0, {{1, kEth, k4G + 5'000'000'000, 3 * k4G + 1}, {2, kMobile, 8 * k4G + 3, 1}}, false,
-       double(5'000'000'010 + k4G + 3), 2},
-      {2.0, {{1, kEth, 2 * k4G + 5'000'000'000, 3 * k4G + 1}, {2, kMobile, 8 * k4G + 3, 1}}, false,
-       double(k4G) / 2, 0}},
+     {{1.0,
+       {{1, kEth, k4G + 5'000'000'000, 3 * k4G + 1}, {2, kMobile, 8 * k4G + 3, 1}},
+       false,
+       double(5'000'000'010 + k4G + 3),
+       2},
+      {2.0,
+       {{1, kEth, 2 * k4G + 5'000'000'000, 3 * k4G + 1}, {2, kMobile, 8 * k4G + 3, 1}},
+       false,
+       double(k4G) / 2,
+       0}},
      {5'000'000'010 + k4G, 1, k4G + 3, 1}},
     {"vpn and other links go to the non-mobile bucket; loopback, filters and down links count nothing",
      {{1, kTunnel, 0, 0}, {2, 1, 0, 0}, {3, 24, 0, 0}, {4, kEth, 0, 0, true, true, true}, {5, kEth, 0, 0, false}},
      {{1.0,
-       {{1, kTunnel, 10, 1}, {2, 1, 20, 2}, {3, 24, 1000, 1000}, {4, kEth, 1000, 1000, true, true, true},
+       {{1, kTunnel, 10, 1},
+        {2, 1, 20, 2},
+        {3, 24, 1000, 1000},
+        {4, kEth, 1000, 1000, true, true, true},
         {5, kEth, 1000, 1000, false}},
-       false, 30, 3}},
+       false,
+       30,
+       3}},
      {30, 3, 0, 0}},
     {"an empty table forgets every interface",
      {{1, kEth, 0, 0}},
@@ -97,8 +105,10 @@ TEST_P(CounterReplay, RatesAndTotals) {
   int n = 0;
   for (const Step& s : r.steps) {
     SCOPED_TRACE("step " + std::to_string(n++));
-    if (s.fails) rig.host.fail("getInterfaces", "table gone");
-    else rig.host.setInterfaces(s.rows);
+    if (s.fails)
+      rig.host.fail("getInterfaces", "table gone");
+    else
+      rig.host.setInterfaces(s.rows);
     rig.tick(s.seconds);
     if (!s.fails) {
       EXPECT_DOUBLE_EQ(m.state().down, s.down);
@@ -148,8 +158,10 @@ TEST(MeterTick, LongRandomReplayIsByteExact) {
     for (Row r : rows) {
       const auto roll = rng() % 100;
       if (roll < 3) continue;  // missing this tick
-      if (roll < 6) r.rx = int64_t(rng() % 1000);  // reset
-      else r.rx += int64_t(rng() % 3'000'000'000ULL);
+      if (roll < 6)
+        r.rx = int64_t(rng() % 1000);  // reset
+      else
+        r.rx += int64_t(rng() % 3'000'000'000ULL);
       r.tx += int64_t(rng() % 70'000);
       now.push_back(r);
     }
@@ -207,10 +219,15 @@ TEST(MeterTick, MalformedRowFailsTheWholeReadingAndKeepsTheGap) {
   MeterRig rig;
   rig.host.setInterfaces({{1, kEth, 0, 0}});
   DesktopMeter& m = rig.make();
-  EncodableList rows{EncodableMap{{"luid", int64_t(1)}, {"type", 6}, {"hardware", true}, {"up", true},
-                                  {"rx", int64_t(500)}, {"tx", int64_t(0)}},
-                     EncodableMap{{"luid", int64_t(2)}, {"type", 6}, {"hardware", true}, {"up", true},
-                                  {"rx", "lots"}, {"tx", int64_t(0)}}};
+  EncodableList rows{
+      EncodableMap{{"luid", int64_t(1)},
+                   {"type", 6},
+                   {"hardware", true},
+                   {"up", true},
+                   {"rx", int64_t(500)},
+                   {"tx", int64_t(0)}},
+      EncodableMap{
+          {"luid", int64_t(2)}, {"type", 6}, {"hardware", true}, {"up", true}, {"rx", "lots"}, {"tx", int64_t(0)}}};
   rig.host.answer("getInterfaces", EncodableMap{{"rows", rows}, {"best", int64_t(1)}});
   rig.tick();
   EXPECT_EQ(m.store().dayCount(), 0u);

@@ -12,11 +12,13 @@ using namespace vlm::app;
 namespace {
 
 EncodableValue row(int64_t luid, int type, std::initializer_list<std::pair<const char*, EncodableValue>> extra = {}) {
-  EncodableMap m{{"luid", luid}, {"name", "n"}, {"type", int32_t(type)}, {"hardware", true}, {"filter", false},
-                 {"up", true},   {"rx", int64_t(10)}, {"tx", int64_t(20)}};
+  EncodableMap m{{"luid", luid},    {"name", "n"}, {"type", int32_t(type)}, {"hardware", true},
+                 {"filter", false}, {"up", true},  {"rx", int64_t(10)},     {"tx", int64_t(20)}};
   for (const auto& [k, v] : extra) {
-    if (v.isNull()) m.erase(EncodableValue(k));
-    else m[EncodableValue(k)] = v;
+    if (v.isNull())
+      m.erase(EncodableValue(k));
+    else
+      m[EncodableValue(k)] = v;
   }
   return m;
 }
@@ -30,11 +32,12 @@ QStringList ids(const NetSnapshot& s) {
 }
 
 TEST(NetSnapshotTest, WhichRowsCount) {
-  const NetSnapshot s = snapshotFromReply(reply(
-      {row(1, 6), row(2, 24), row(3, 71, {{"up", EncodableValue()}}), row(4, 71, {{"filter", EncodableValue()}}),
-       row(5, 6, {{"hardware", false}}), row(6, 6, {{"filter", true}}), row(7, 6, {{"up", "true"}}), row(8, 243)},
-      int64_t(1)));
-  EXPECT_EQ(ids(s), (QStringList{"1", "4", "8"})) << "loopback, missing up, software, filters and non-bool up do not count";
+  const NetSnapshot s = snapshotFromReply(
+      reply({row(1, 6), row(2, 24), row(3, 71, {{"up", EncodableValue()}}), row(4, 71, {{"filter", EncodableValue()}}),
+             row(5, 6, {{"hardware", false}}), row(6, 6, {{"filter", true}}), row(7, 6, {{"up", "true"}}), row(8, 243)},
+            int64_t(1)));
+  EXPECT_EQ(ids(s), (QStringList{"1", "4", "8"}))
+      << "loopback, missing up, software, filters and non-bool up do not count";
   EXPECT_EQ(s.counters[2].kind, LinkKind::mobile);
   EXPECT_EQ(s.counters[0].toString(), "IfCounters(1, ethernet, rx: 10, tx: 20)");
 }
@@ -64,7 +67,8 @@ TEST(NetSnapshotTest, MalformedRepliesFailTheWholeReading) {
   EXPECT_THROW(snapshotFromReply(EncodableMap{{"rows", "none"}}), std::invalid_argument);
   EXPECT_THROW(snapshotFromReply(reply({row(1, 6), int32_t(3)}, EncodableValue())), std::invalid_argument);
   EXPECT_THROW(snapshotFromReply(reply({row(1, 6, {{"rx", "10"}})}, EncodableValue())), std::invalid_argument);
-  EXPECT_THROW(snapshotFromReply(reply({row(1, 6, {{"tx", EncodableValue()}})}, EncodableValue())), std::invalid_argument);
+  EXPECT_THROW(snapshotFromReply(reply({row(1, 6, {{"tx", EncodableValue()}})}, EncodableValue())),
+               std::invalid_argument);
   EXPECT_THROW(snapshotFromReply(reply({row(1, 6, {{"name", int32_t(4)}})}, EncodableValue())), std::invalid_argument);
   EXPECT_NO_THROW(snapshotFromReply(reply({row(1, 6, {{"name", EncodableValue()}})}, EncodableValue())));
   const NetSnapshot s = snapshotFromReply(reply({row(1, 6, {{"rx", 12.9}})}, EncodableValue()));
@@ -75,8 +79,9 @@ TEST(NetSnapshotTest, MalformedRepliesFailTheWholeReading) {
 // row, never a negative count.
 TEST(NetSnapshotTest, CountersOutOfRangeFailTheReading) {
   const std::pair<const char*, EncodableValue> bad[] = {
-      {"rx", 1e20},  {"tx", 1e20},      {"rx", -1e30}, {"rx", int64_t(-1)},
-      {"tx", -0.5},  {"rx", 9223372036854775808.0}, {"rx", std::nan("")}, {"tx", HUGE_VAL},
+      {"rx", 1e20},         {"tx", 1e20},     {"rx", -1e30},
+      {"rx", int64_t(-1)},  {"tx", -0.5},     {"rx", 9223372036854775808.0},
+      {"rx", std::nan("")}, {"tx", HUGE_VAL},
   };
   for (const auto& [key, value] : bad) {
     EXPECT_THROW(snapshotFromReply(reply({row(1, 6, {{key, value}})}, EncodableValue())), std::invalid_argument)

@@ -65,7 +65,8 @@ const StepCase kSteps[] = {
     {"four seconds after three failed readings", 5'000'000, 9'000'000, 4.0},
     {"an hour's pause (suspend)", 0, 3'600'000'000, 3600.0},
     {"the first tick of a clock that starts at zero", 0, 1'000'000, 1.0},
-    {"readings at the ends of the range: no overflow", std::numeric_limits<int64_t>::min(), kTop, 18446744073709.551615},
+    {"readings at the ends of the range: no overflow", std::numeric_limits<int64_t>::min(), kTop,
+     18446744073709.551615},
     {"readings at the ends of the range, backwards", kTop, std::numeric_limits<int64_t>::min(), 1.0},
 };
 
@@ -100,8 +101,9 @@ const std::vector<SnapshotCase> kSnapshots = {
     {"mobile goes to its own bucket; wifi, ethernet, vpn and other links share the other",
      {counters("1", LinkKind::wifi, 0, 0), counters("2", LinkKind::ethernet, 0, 0), counters("3", LinkKind::vpn, 0, 0),
       counters("4", LinkKind::other, 0, 0), counters("5", LinkKind::mobile, 0, 0)},
-     {counters("1", LinkKind::wifi, 1, 10), counters("2", LinkKind::ethernet, 2, 20), counters("3", LinkKind::vpn, 4, 40),
-      counters("4", LinkKind::other, 8, 80), counters("5", LinkKind::mobile, 16, 160)},
+     {counters("1", LinkKind::wifi, 1, 10), counters("2", LinkKind::ethernet, 2, 20),
+      counters("3", LinkKind::vpn, 4, 40), counters("4", LinkKind::other, 8, 80),
+      counters("5", LinkKind::mobile, 16, 160)},
      {15, 150, 16, 160}},
     {"one interface reset, the other counts",
      {counters("1", LinkKind::ethernet, 50'000, 5000), counters("2", LinkKind::wifi, 10, 10)},

@@ -34,9 +34,7 @@ struct StoreDir {
     QFile f(path());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
   }
-  QStringList damaged() const {
-    return QDir(dir.filePath("data")).entryList({"usage.json.damaged-*"}, QDir::Files);
-  }
+  QStringList damaged() const { return QDir(dir.filePath("data")).entryList({"usage.json.damaged-*"}, QDir::Files); }
 };
 
 struct LoadCase {
@@ -89,7 +87,8 @@ TEST_P(UsageLoad, LoadsOrSetsAside) {
   EXPECT_EQ(d.read(), c.savedAfterOneAdd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Usage, UsageLoad, ::testing::ValuesIn(kLoads), [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Usage, UsageLoad, ::testing::ValuesIn(kLoads),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(UsageStore, MissingFileStartsEmptyAndZerosAddNothing) {
   StoreDir d;
@@ -113,7 +112,8 @@ TEST(UsageStore, MissingFileStartsEmptyAndZerosAddNothing) {
 TEST(UsageStore, RangesAreInclusiveAndAscending) {
   StoreDir d;
   DesktopUsageStore store(d.path());
-  for (const char* day : {"2026-03-01", "2026-02-28", "2026-03-31", "2026-04-01", "2026-03-15"}) store.add(day, 1, 1, 0, 0);
+  for (const char* day : {"2026-03-01", "2026-02-28", "2026-03-31", "2026-04-01", "2026-03-15"})
+    store.add(day, 1, 1, 0, 0);
   auto keys = [&](const QString& from, const QString& to) {
     QStringList out;
     for (const DailyUsage& u : store.range(from, to)) out << u.day;

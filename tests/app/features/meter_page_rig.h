@@ -34,7 +34,7 @@ struct MeterPageRig {
   // the host).
   // `beforeMeter` scripts the host before the meter starts.
   explicit MeterPageRig(const std::function<void(MeterRig&)>& prepare = {},
-                   const std::function<void(MeterRig&)>& beforeMeter = {}) {
+                        const std::function<void(MeterRig&)>& beforeMeter = {}) {
     meter.host.setInterfaces({{1, 6, 0, 0}});
     if (beforeMeter) beforeMeter(meter);
     meter.make();
@@ -58,9 +58,10 @@ struct MeterPageRig {
     window.resize(size);
     app->rootBuilt();
     QQmlComponent c(engine.get());
-    c.setData(QByteArray("import QtQuick\nimport Velmora\nAnimationScope { objectName: \"test-scope\"; active: true\n  ") +
-                  type + " { objectName: \"page\"; anchors.fill: parent }\n}\n",
-              QUrl(QStringLiteral("qrc:/test/Page.qml")));
+    c.setData(
+        QByteArray("import QtQuick\nimport Velmora\nAnimationScope { objectName: \"test-scope\"; active: true\n  ") +
+            type + " { objectName: \"page\"; anchors.fill: parent }\n}\n",
+        QUrl(QStringLiteral("qrc:/test/Page.qml")));
     QObject* o = c.create();
     if (!o) qWarning() << c.errorString();
     scope = qobject_cast<QQuickItem*>(o);

@@ -36,8 +36,8 @@ class PageRig {
     prefs = std::make_unique<vlm::app::PreferencesStore>(data.dataDir());
     run(prefs->load());
     settings = std::make_unique<vlm::app::SettingsController>(*prefs);
-    history = std::make_unique<vlm::app::HistoryController>(run(vlm::app::JsonHistoryStore::open(
-        data.file(QString::fromLatin1(vlm::app::JsonHistoryStore::kFileName)))));
+    history = std::make_unique<vlm::app::HistoryController>(
+        run(vlm::app::JsonHistoryStore::open(data.file(QString::fromLatin1(vlm::app::JsonHistoryStore::kFileName)))));
     EXPECT_TRUE(spinUntil([&] { return history->loaded(); }));
     live = std::make_unique<vlm::app::LiveController>(std::unique_ptr<vlm::app::LiveFeed>(feed),
                                                       std::make_unique<FakeRefreshClock>());
@@ -96,8 +96,10 @@ class PageRig {
   }
   QVariant call(const char* method, QVariant a = {}) {
     QVariant out;
-    if (a.isValid()) QMetaObject::invokeMethod(page, method, Q_RETURN_ARG(QVariant, out), Q_ARG(QVariant, a));
-    else QMetaObject::invokeMethod(page, method, Q_RETURN_ARG(QVariant, out));
+    if (a.isValid())
+      QMetaObject::invokeMethod(page, method, Q_RETURN_ARG(QVariant, out), Q_ARG(QVariant, a));
+    else
+      QMetaObject::invokeMethod(page, method, Q_RETURN_ARG(QVariant, out));
     return out;
   }
   // The open app dialog, if any (a popup made on the window's content item).

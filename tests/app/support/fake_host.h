@@ -202,13 +202,19 @@ class FakeHost {
   static EncodableValue interfaces(const std::vector<Row>& rows, std::optional<int64_t> best) {
     EncodableList list;
     for (const Row& r : rows)
-      list.push_back(EncodableMap{{"luid", r.luid}, {"name", "if" + std::to_string(r.luid)}, {"type", int32_t(r.type)},
-                                  {"hardware", r.hardware}, {"filter", r.filter}, {"up", r.up},
-                                  {"rx", r.rx}, {"tx", r.tx}});
+      list.push_back(EncodableMap{{"luid", r.luid},
+                                  {"name", "if" + std::to_string(r.luid)},
+                                  {"type", int32_t(r.type)},
+                                  {"hardware", r.hardware},
+                                  {"filter", r.filter},
+                                  {"up", r.up},
+                                  {"rx", r.rx},
+                                  {"tx", r.tx}});
     return EncodableMap{{"rows", list}, {"best", best ? EncodableValue(*best) : EncodableValue()}};
   }
   void setInterfaces(const std::vector<Row>& rows, std::optional<int64_t> best = std::nullopt) {
-    answer("getInterfaces", interfaces(rows, best ? best : (rows.empty() ? std::nullopt : std::optional(rows[0].luid))));
+    answer("getInterfaces",
+           interfaces(rows, best ? best : (rows.empty() ? std::nullopt : std::optional(rows[0].luid))));
   }
 
   std::vector<Call> calls;

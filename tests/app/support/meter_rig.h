@@ -29,7 +29,8 @@ struct MeterRig {
     o.now = [this] { return now; };
     o.tickTimer = false;
     o.shareDir = shareDir();
-    meter = std::make_unique<app::DesktopMeter>(pair.app(), std::make_unique<app::DesktopUsageStore>(usagePath(), writer), o);
+    meter = std::make_unique<app::DesktopMeter>(pair.app(),
+                                                std::make_unique<app::DesktopUsageStore>(usagePath(), writer), o);
     meter->applyConfig(config);
     if (startIt) await(meter->start());
     return *meter;

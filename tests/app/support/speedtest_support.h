@@ -55,10 +55,11 @@ struct SpeedTestServer {
   }
 };
 
-#define VLM_REQUIRE_SPEEDTEST_SERVER(var)                                                          \
-  auto var##_opt = ::vlm::test::SpeedTestServer::find();                                           \
-  if (!var##_opt) GTEST_SKIP() << "the local nginx of the speedtest_nginx fixture is not running " \
-                                  "(run through ctest, or set VLM_SPEEDTEST_NGINX)";              \
+#define VLM_REQUIRE_SPEEDTEST_SERVER(var)                                            \
+  auto var##_opt = ::vlm::test::SpeedTestServer::find();                             \
+  if (!var##_opt)                                                                    \
+    GTEST_SKIP() << "the local nginx of the speedtest_nginx fixture is not running " \
+                    "(run through ctest, or set VLM_SPEEDTEST_NGINX)";               \
   const ::vlm::test::SpeedTestServer& var = *var##_opt
 
 namespace detail {

@@ -17,8 +17,10 @@ class TempDataDir {
     qputenv("XDG_DATA_HOME", root_.path().toUtf8());
   }
   ~TempDataDir() {
-    if (hadOld_) qputenv("XDG_DATA_HOME", old_);
-    else qunsetenv("XDG_DATA_HOME");
+    if (hadOld_)
+      qputenv("XDG_DATA_HOME", old_);
+    else
+      qunsetenv("XDG_DATA_HOME");
   }
   TempDataDir(const TempDataDir&) = delete;
   TempDataDir& operator=(const TempDataDir&) = delete;

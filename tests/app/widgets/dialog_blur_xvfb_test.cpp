@@ -107,10 +107,12 @@ TEST_F(DialogBlurTest, PageBehindIsDimmedAndBlurredWhileOpenAndSharpAfter) {
   }
 
   QMetaObject::invokeMethod(page, "confirm");
-  ASSERT_TRUE(vlm::testing::spinUntil([&] {
-    QObject* d = dialog();
-    return d && d->property("opened").toBool() && d->property("t").toDouble() == 1.0;
-  }, 3000));
+  ASSERT_TRUE(vlm::testing::spinUntil(
+      [&] {
+        QObject* d = dialog();
+        return d && d->property("opened").toBool() && d->property("t").toDouble() == 1.0;
+      },
+      3000));
   const QImage open = grab();
   QObject* d = dialog();
   const QRectF card(d->property("x").toDouble(), d->property("y").toDouble(), d->property("width").toDouble(),

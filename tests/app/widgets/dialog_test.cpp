@@ -76,21 +76,27 @@ class DialogTest : public ::testing::Test {
   }
   // Waits until the 280 ms opening has run to its end.
   void waitOpen() {
-    ASSERT_TRUE(vlm::testing::spinUntil([&] {
-      QObject* d = dialog();
-      return d && d->property("opened").toBool() && d->property("t").toDouble() == 1.0;
-    }, 3000)) << "dialog did not open";
+    ASSERT_TRUE(vlm::testing::spinUntil(
+        [&] {
+          QObject* d = dialog();
+          return d && d->property("opened").toBool() && d->property("t").toDouble() == 1.0;
+        },
+        3000))
+        << "dialog did not open";
   }
   void waitAnswer() {
     ASSERT_TRUE(vlm::testing::spinUntil([&] { return host->property("answers").toInt() > 0; }, 3000)) << "no answer";
   }
   // Closing runs its own 280 ms transition, then the popup is destroyed.
   void expectGone() {
-    EXPECT_TRUE(vlm::testing::spinUntil([&] {
-      for (QObject* o : window.contentItem()->children())
-        if (o->objectName() == "app-dialog") return false;
-      return true;
-    }, 3000)) << "dialog still exists after its answer";
+    EXPECT_TRUE(vlm::testing::spinUntil(
+        [&] {
+          for (QObject* o : window.contentItem()->children())
+            if (o->objectName() == "app-dialog") return false;
+          return true;
+        },
+        3000))
+        << "dialog still exists after its answer";
   }
   void tap(QQuickItem* item) {
     const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -185,10 +191,18 @@ TEST_F(DialogTest, ConfirmationAnswersTrueOrFalseAndDismissalIsFalse) {
     EXPECT_TRUE(ok->property("primary").toBool());
     EXPECT_FALSE(cancel->property("primary").toBool());
     switch (c.how) {
-      case How::Confirm: tap(ok); break;
-      case How::Cancel: tap(cancel); break;
-      case How::TapOutside: QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(6, 6)); break;
-      case How::Escape: QTest::keyClick(&window, Qt::Key_Escape); break;
+      case How::Confirm:
+        tap(ok);
+        break;
+      case How::Cancel:
+        tap(cancel);
+        break;
+      case How::TapOutside:
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+        break;
+      case How::Escape:
+        QTest::keyClick(&window, Qt::Key_Escape);
+        break;
     }
     waitAnswer();
     EXPECT_EQ(host->property("result"), QVariant(c.expected));
@@ -219,7 +233,8 @@ TEST_F(DialogTest, DismissingAnAppDialogAnswersNullEvenWithoutActions) {
     SCOPED_TRACE(c.name);
     reset();
     if (c.noActions) {
-      QMetaObject::invokeMethod(host, "ask", Q_ARG(QVariant, false), Q_ARG(QVariant, QVariant::fromValue(QVariantList{})));
+      QMetaObject::invokeMethod(host, "ask", Q_ARG(QVariant, false),
+                                Q_ARG(QVariant, QVariant::fromValue(QVariantList{})));
     } else {
       QMetaObject::invokeMethod(host, "askTwo", Q_ARG(QVariant, false));
     }
@@ -266,9 +281,9 @@ TEST_F(DialogTest, IconCircleShowsOnlyWhereThereIsRoom) {
     bool content;
     bool icon;
   } cases[] = {
-      {700, 1.0, false, true},  {700, 1.0, true, true},   {340, 1.0, false, true},  {320, 1.0, false, false},
-      {460, 1.0, true, true},   {440, 1.0, true, false},  {700, 1.5, true, true},   {600, 1.5, true, false},
-      {500, 1.5, false, true},  {440, 1.5, false, false},
+      {700, 1.0, false, true}, {700, 1.0, true, true},   {340, 1.0, false, true}, {320, 1.0, false, false},
+      {460, 1.0, true, true},  {440, 1.0, true, false},  {700, 1.5, true, true},  {600, 1.5, true, false},
+      {500, 1.5, false, true}, {440, 1.5, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.height << " high, text x" << c.textScale

@@ -165,9 +165,8 @@ QStringList g_messages;
 TEST_F(ElementsTest, APressTargetLoadsWithoutWarningsAndReportsHover) {
   // Shadowing a final member of Control printed a warning into every app log and bug report.
   g_messages.clear();
-  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-    g_messages << m;
-  });
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { g_messages << m; });
   QQuickItem* item = make(R"(
 import QtQuick
 import Velmora
@@ -211,9 +210,12 @@ TEST(EasingTest, TheStandardCurves) {
     double t, expected;
   } cases[] = {
       // ease-out starts fast but slower than ease-out-cubic, which reaches 0.875 at 0.5.
-      {"ease-out 0.5", easeOut, 0.5, 0.6846},  {"ease-out 0.25", easeOut, 0.25, 0.3781},
-      {"ease-in 0.5", easeIn, 0.5, 0.3154},    {"ease-in 0.25", easeIn, 0.25, 0.0935},
-      {"ease-out-back overshoots", easeOutBack, 0.6, 1.0858}, {"ends", easeOut, 1.0, 1.0},
+      {"ease-out 0.5", easeOut, 0.5, 0.6846},
+      {"ease-out 0.25", easeOut, 0.25, 0.3781},
+      {"ease-in 0.5", easeIn, 0.5, 0.3154},
+      {"ease-in 0.25", easeIn, 0.25, 0.0935},
+      {"ease-out-back overshoots", easeOutBack, 0.6, 1.0858},
+      {"ends", easeOut, 1.0, 1.0},
       {"starts", easeIn, 0.0, 0.0},
   };
   for (const auto& c : cases) EXPECT_NEAR(c.curve(c.t), c.expected, 0.002) << c.name;

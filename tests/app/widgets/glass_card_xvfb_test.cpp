@@ -80,8 +80,9 @@ TEST(GlassCardClipTest, OnlyContentThatReachesACornerIsDrawnThroughTheMaskLayer)
       {"nothing inside", "padding: 0", false},
   };
   for (const auto& c : cases) {
-    const QByteArray scene = QByteArray("import QtQuick\nimport Velmora\nGlassCard { width: 240; height: 160; radius: 24; ") +
-                             c.content + " }";
+    const QByteArray scene =
+        QByteArray("import QtQuick\nimport Velmora\nGlassCard { width: 240; height: 160; radius: 24; ") + c.content +
+        " }";
     QQuickWindow window;
     window.resize(300, 200);
     QQmlComponent component(&engine);

@@ -9,8 +9,8 @@
 TEST(ToastAction, AnActionReportsItsOwnMessageAndALaterMessageDropsIt) {
   auto& toasts = vlm::app::Toasts::instance();
   std::vector<int> triggered;
-  auto conn = QObject::connect(&toasts, &vlm::app::Toasts::actionTriggered,
-                               [&](int serial) { triggered.push_back(serial); });
+  auto conn =
+      QObject::connect(&toasts, &vlm::app::Toasts::actionTriggered, [&](int serial) { triggered.push_back(serial); });
   const int first = toasts.showWithAction(QStringLiteral("Test deleted"), QStringLiteral("Undo"));
   EXPECT_EQ(toasts.action(), "Undo");
   EXPECT_TRUE(toasts.showing());

@@ -97,10 +97,9 @@ TEST(AppIconTest, StrokeWidthAndColourAreSubstituted) {
 }
 
 TEST(GaugeFractionTest, EightEqualSteps) {
-  const std::pair<double, double> table[] = {{2.5, 0.0625}, {5, 0.125}, {10, 0.25},   {25, 0.375},
-                                             {50, 0.5},     {75, 0.5625}, {100, 0.625}, {250, 0.75},
-                                             {500, 0.875},  {1000, 1},    {0, 0},       {-3, 0},
-                                             {5000, 1}};
+  const std::pair<double, double> table[] = {{2.5, 0.0625}, {5, 0.125},   {10, 0.25},  {25, 0.375},  {50, 0.5},
+                                             {75, 0.5625},  {100, 0.625}, {250, 0.75}, {500, 0.875}, {1000, 1},
+                                             {0, 0},        {-3, 0},      {5000, 1}};
   for (auto [mbps, f] : table) EXPECT_DOUBLE_EQ(gaugeFraction(mbps), f) << mbps;
   EXPECT_DOUBLE_EQ(gaugeFraction(std::nan("")), 1);
 }
@@ -313,7 +312,7 @@ TEST(DialogRulesTest, IconCircleNeedsRoomDividedByTheTextScale) {
   struct Case {
     double h, scale;
     bool content, shown;
-  } cases[] = {{300, 1, false, true},  {299, 1, false, false}, {420, 1, true, true}, {419, 1, true, false},
+  } cases[] = {{300, 1, false, true},   {299, 1, false, false},   {420, 1, true, true},   {419, 1, true, false},
                {450, 1.5, false, true}, {449, 1.5, false, false}, {630, 1.5, true, true}, {629, 1.5, true, false}};
   for (const auto& c : cases) EXPECT_EQ(dialogShowsIcon(c.h, c.scale, c.content), c.shown) << c.h << " " << c.scale;
 }

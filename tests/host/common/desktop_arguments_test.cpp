@@ -45,11 +45,11 @@ TEST(DesktopArguments, EachTypeCountsOnlyAsItsOwnKind) {
     bool isBool, isInt, isString, isBytes, isList;
   };
   const Case cases[] = {
-      {"b", true, false, false, false, false},      {"i32", false, true, false, false, false},
-      {"i64", false, false, false, false, false},   {"d", false, false, false, false, false},
-      {"s", false, false, true, false, false},      {"bytes", false, false, false, true, false},
-      {"list", false, false, false, false, true},   {"intlist", false, false, false, false, true},
-      {"null", false, false, false, false, false},  {"missing", false, false, false, false, false},
+      {"b", true, false, false, false, false},     {"i32", false, true, false, false, false},
+      {"i64", false, false, false, false, false},  {"d", false, false, false, false, false},
+      {"s", false, false, true, false, false},     {"bytes", false, false, false, true, false},
+      {"list", false, false, false, false, true},  {"intlist", false, false, false, false, true},
+      {"null", false, false, false, false, false}, {"missing", false, false, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -88,11 +88,11 @@ TEST(DesktopArguments, IdArgumentIsAMapOnlyForANonEmptyId) {
 }
 
 TEST(DesktopMethods, NamesAreExactAndCaseSensitive) {
-  const char* names[] = {"getInterfaces", "trayIconSize",  "isLightTaskbar", "setTray",         "setTrayIcon",
-                         "setTrayAppIcon", "windowShown",  "taskbarInfo",    "setTaskbarMeter", "setTaskbarFrame",
-                         "appIcon",        "setTrayText",  "setTrayMenu",    "showWindow",      "hideWindow",
-                         "trayAvailable",  "setCloseToTray", "quit",         "shareText",       "shareImage",
-                         "copyImage",      "pickSavePath", "getLaunchAtLogin", "setLaunchAtLogin"};
+  const char* names[] = {
+      "getInterfaces", "trayIconSize", "isLightTaskbar",  "setTray",         "setTrayIcon",      "setTrayAppIcon",
+      "windowShown",   "taskbarInfo",  "setTaskbarMeter", "setTaskbarFrame", "appIcon",          "setTrayText",
+      "setTrayMenu",   "showWindow",   "hideWindow",      "trayAvailable",   "setCloseToTray",   "quit",
+      "shareText",     "shareImage",   "copyImage",       "pickSavePath",    "getLaunchAtLogin", "setLaunchAtLogin"};
   std::set<int> seen;
   for (const char* n : names) {
     auto m = FindDesktopMethod(n);

@@ -10,10 +10,8 @@ TEST(DpiGeometry, WindowIsCreatedScaledFrom96Dpi) {
     Rect rect;
   };
   const Case cases[] = {
-      {96, {10, 10, 1120, 760}},
-      {144, {15, 15, 1680, 1140}},
-      {120, {12, 12, 1400, 950}},
-      {168, {17, 17, 1960, 1330}},  // 17.5 truncates to 17
+      {96, {10, 10, 1120, 760}},  {144, {15, 15, 1680, 1140}},
+      {120, {12, 12, 1400, 950}}, {168, {17, 17, 1960, 1330}},  // 17.5 truncates to 17
       {72, {7, 7, 840, 570}},
   };
   for (const Case& c : cases) EXPECT_EQ(initialWindowRect(c.dpi), c.rect) << c.dpi;
@@ -32,7 +30,7 @@ TEST(DpiGeometry, MulDivRoundsHalfAwayFromZero) {
   EXPECT_EQ(mulDivRound(3, 1, 2), 2);
   EXPECT_EQ(mulDivRound(-3, 1, 2), -2);
   EXPECT_EQ(mulDivRound(5, 1, 0), -1);
-  EXPECT_EQ(mulDivRound(1 << 30, 4, 2), -1);  // does not fit: -1, as MulDiv answers
+  EXPECT_EQ(mulDivRound(1 << 30, 4, 2), -1);          // does not fit: -1, as MulDiv answers
   EXPECT_EQ(mulDivRound(1 << 30, 6, 4), 1610612736);  // the product may exceed 32 bits
 }
 

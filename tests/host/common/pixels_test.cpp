@@ -19,11 +19,11 @@ TEST(Pixels, PremultiplyRoundsAndUnpremultiplyComesBack) {
     uint8_t premultiplied[4];
   };
   const Case cases[] = {
-      {{255, 0, 0, 255}, {255, 0, 0, 255}},     // opaque: unchanged
-      {{0, 0, 255, 128}, {0, 0, 128, 128}},     // 255 x 128 / 255
-      {{255, 255, 255, 0}, {0, 0, 0, 0}},       // transparent: colour gone
-      {{100, 200, 51, 1}, {0, 1, 0, 1}},        // 200/255 rounds to 1, 100/255 to 0
-      {{10, 20, 30, 51}, {2, 4, 6, 51}},        // 10 x 0.2 = 2, 20 x 0.2 = 4, 30 x 0.2 = 6
+      {{255, 0, 0, 255}, {255, 0, 0, 255}},      // opaque: unchanged
+      {{0, 0, 255, 128}, {0, 0, 128, 128}},      // 255 x 128 / 255
+      {{255, 255, 255, 0}, {0, 0, 0, 0}},        // transparent: colour gone
+      {{100, 200, 51, 1}, {0, 1, 0, 1}},         // 200/255 rounds to 1, 100/255 to 0
+      {{10, 20, 30, 51}, {2, 4, 6, 51}},         // 10 x 0.2 = 2, 20 x 0.2 = 4, 30 x 0.2 = 6
       {{128, 64, 191, 127}, {64, 32, 95, 127}},  // 63.75 -> 64, 31.87 -> 32, 94.99 -> 95
   };
   for (const auto& c : cases) {
@@ -96,8 +96,13 @@ TEST(Pixels, DibRefusesIncompleteOrEmptyImages) {
     bool ok;
   };
   const Case cases[] = {
-      {1024, 16, 16, true}, {1023, 16, 16, false}, {1024, 0, 16, false}, {1024, 16, 0, false},
-      {1024, -16, -16, false}, {0, 0, 0, false}, {1024, 2147483647, 2147483647, false},
+      {1024, 16, 16, true},
+      {1023, 16, 16, false},
+      {1024, 0, 16, false},
+      {1024, 16, 0, false},
+      {1024, -16, -16, false},
+      {0, 0, 0, false},
+      {1024, 2147483647, 2147483647, false},
       {1024, 65536, 65536, false},
   };
   for (const auto& c : cases) {

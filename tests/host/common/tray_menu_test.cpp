@@ -15,21 +15,22 @@ EncodableValue map(std::initializer_list<std::pair<const char*, EncodableValue>>
   return EncodableValue(m);
 }
 
-TrayMenuItem item(std::string id, std::string label, bool enabled = true, bool separator = false,
-                  bool checked = false, bool hasChecked = false) {
+TrayMenuItem item(std::string id, std::string label, bool enabled = true, bool separator = false, bool checked = false,
+                  bool hasChecked = false) {
   return TrayMenuItem{std::move(id), std::move(label), enabled, separator, checked, hasChecked};
 }
 
 }  // namespace
 
 TEST(TrayMenu, ParsesTheAppsUsualMenu) {
-  const auto items = ParseTrayMenuItems(map({{"items", EncodableList{
-      map({{"id", "usage"}, {"label", "Today: 1.2 GB"}, {"enabled", false}}),
-      map({{"separator", true}}),
-      map({{"id", "open"}, {"label", "Open Velmora"}}),
-      map({{"id", "login"}, {"label", "Start with Windows"}, {"checked", true}}),
-      map({{"id", "quit"}, {"label", "Quit"}, {"checked", false}}),
-  }}}));
+  const auto items =
+      ParseTrayMenuItems(map({{"items", EncodableList{
+                                            map({{"id", "usage"}, {"label", "Today: 1.2 GB"}, {"enabled", false}}),
+                                            map({{"separator", true}}),
+                                            map({{"id", "open"}, {"label", "Open Velmora"}}),
+                                            map({{"id", "login"}, {"label", "Start with Windows"}, {"checked", true}}),
+                                            map({{"id", "quit"}, {"label", "Quit"}, {"checked", false}}),
+                                        }}}));
   const std::vector<TrayMenuItem> expected = {
       item("usage", "Today: 1.2 GB", false),
       item("", "", true, true),
@@ -42,13 +43,16 @@ TEST(TrayMenu, ParsesTheAppsUsualMenu) {
 
 TEST(TrayMenu, MistypedFieldsTakeTheirDefaultsAndNonMapsAreSkipped) {
   const auto items = ParseTrayMenuItems(map({{"items", EncodableList{
-      "not a map",
-      map({{"id", int32_t{5}}, {"label", ByteList{65}}, {"enabled", "no"}, {"separator", int32_t{1}},
-           {"checked", int32_t{1}}}),
-      EncodableValue(),
-      map({{"label", "Ünïcode ✓"}, {"checked", EncodableValue()}}),
-      EncodableList{map({{"id", "nested"}})},
-  }}}));
+                                                           "not a map",
+                                                           map({{"id", int32_t{5}},
+                                                                {"label", ByteList{65}},
+                                                                {"enabled", "no"},
+                                                                {"separator", int32_t{1}},
+                                                                {"checked", int32_t{1}}}),
+                                                           EncodableValue(),
+                                                           map({{"label", "Ünïcode ✓"}, {"checked", EncodableValue()}}),
+                                                           EncodableList{map({{"id", "nested"}})},
+                                                       }}}));
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0], item("", ""));  // every field mistyped: all defaults, no check state
   EXPECT_EQ(items[1], item("", "Ünïcode ✓"));
@@ -70,12 +74,9 @@ TEST(TrayMenu, ChoicesMapCommandsToIds) {
   };
   const Case cases[] = {
       {0, std::nullopt},  // dismissed
-      {999, std::nullopt},
-      {-5, std::nullopt},
-      {1000, "usage"},
-      {1002, "quit"},
-      {1003, ""},      // an item without id: "menu" goes without argument
-      {1004, "open"},  // outside the list
+      {999, std::nullopt}, {-5, std::nullopt}, {1000, "usage"},
+      {1002, "quit"},      {1003, ""},  // an item without id: "menu" goes without argument
+      {1004, "open"},                   // outside the list
       {99999, "open"},
   };
   for (const auto& c : cases) EXPECT_EQ(TrayMenuChoice(items, c.command), c.id) << c.command;

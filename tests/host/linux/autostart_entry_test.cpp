@@ -102,8 +102,8 @@ TEST(AutostartEntry, StateComesFromTheFileAlone) {
   const std::string dir = (temp.path() + "/deep/autostart").toStdString();
   LaunchAtLogin login(dir, "/usr/bin/velmora");
   EXPECT_FALSE(login.IsEnabled());
-  EXPECT_TRUE(login.Set(true));   // makes the missing folders
-  EXPECT_TRUE(login.Set(true));   // again: still on, one file
+  EXPECT_TRUE(login.Set(true));  // makes the missing folders
+  EXPECT_TRUE(login.Set(true));  // again: still on, one file
   EXPECT_EQ(QDir(QString::fromStdString(dir)).entryList(QDir::Files), QStringList{"velmora.desktop"});
   EXPECT_FALSE(login.Set(false));
   EXPECT_FALSE(login.Set(false));  // removing what is not there is fine

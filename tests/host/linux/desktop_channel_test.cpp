@@ -37,7 +37,9 @@ std::string show(const EncodableValue& v) {
 }
 
 using Check = std::function<bool(const EncodableValue&)>;
-Check isNull() { return [](const EncodableValue& v) { return v.isNull(); }; }
+Check isNull() {
+  return [](const EncodableValue& v) { return v.isNull(); };
+}
 Check equals(EncodableValue expected) {
   return [expected](const EncodableValue& v) { return v == expected; };
 }
@@ -57,7 +59,9 @@ TEST_F(DesktopChannel, EveryMethodWithGoodMissingAndMistypedArguments) {
   };
   const EncodableValue notAMap = EncodableList{"visible", false};
   const Case cases[] = {
-      {"getInterfaces", {}, [](const EncodableValue& v) {
+      {"getInterfaces",
+       {},
+       [](const EncodableValue& v) {
          return findKey(v, "rows") && findKey(v, "rows")->is<EncodableList>() && findKey(v, "best") &&
                 v.get<EncodableMap>()->size() == 2;
        }},
@@ -71,7 +75,9 @@ TEST_F(DesktopChannel, EveryMethodWithGoodMissingAndMistypedArguments) {
       {"setTrayIcon", map({{"size", "16"}, {"rgba", bytes(1024)}}), isNull()},
       {"setTrayAppIcon", {}, isNull()},
       {"windowShown", {}, equals(false)},
-      {"taskbarInfo", {}, [](const EncodableValue& v) {
+      {"taskbarInfo",
+       {},
+       [](const EncodableValue& v) {
          return v.get<EncodableMap>() && v.get<EncodableMap>()->size() == 3 && *findKey(v, "supported") == false &&
                 findKey(v, "height")->is<int32_t>() && findKey(v, "scale")->is<double>() &&
                 *findKey(v, "scale")->get<double>() > 0;
@@ -130,8 +136,8 @@ TEST_F(DesktopChannel, EveryMethodWithGoodMissingAndMistypedArguments) {
 }
 
 TEST_F(DesktopChannel, UnknownNamesAndOtherLetterCaseAreNotImplemented) {
-  for (const char* name : {"GetInterfaces", "QUIT", "settray", "setTrayIcons", "", "menu", "windowShownChanged",
-                           "aboutToQuit"}) {
+  for (const char* name :
+       {"GetInterfaces", "QUIT", "settray", "setTrayIcons", "", "menu", "windowShownChanged", "aboutToQuit"}) {
     EXPECT_EQ(call(name, map({{"visible", true}})).kind, MethodResponse::Kind::NotImplemented) << name;
   }
   // Nothing changed on the way.
@@ -197,14 +203,14 @@ TEST_F(DesktopChannel, TooltipCutNeverSplitsACharacter) {
 
 TEST_F(DesktopChannel, MenuFollowsTheItemsAndChoicesReachTheApp) {
   call("setTrayMenu", map({{"items", EncodableList{
-      map({{"id", "usage"}, {"label", "Today: 1.2 GB"}, {"enabled", false}}),
-      map({{"separator", true}, {"id", "ignored"}, {"label", "ignored"}}),
-      map({{"id", "open"}, {"label", "Open Velmora"}}),
-      map({{"id", "login"}, {"label", "Start at login"}, {"checked", true}}),
-      map({{"label", "No id"}}),
-      "not a map",
-      map({{"id", "quit"}, {"label", "Quit & close"}}),
-  }}}));
+                                         map({{"id", "usage"}, {"label", "Today: 1.2 GB"}, {"enabled", false}}),
+                                         map({{"separator", true}, {"id", "ignored"}, {"label", "ignored"}}),
+                                         map({{"id", "open"}, {"label", "Open Velmora"}}),
+                                         map({{"id", "login"}, {"label", "Start at login"}, {"checked", true}}),
+                                         map({{"label", "No id"}}),
+                                         "not a map",
+                                         map({{"id", "quit"}, {"label", "Quit & close"}}),
+                                     }}}));
   const QList<QAction*> actions = desktop->trayMenu()->actions();
   ASSERT_EQ(actions.size(), 6);
   EXPECT_EQ(actions[0]->text(), "Today: 1.2 GB");
@@ -356,9 +362,9 @@ TEST_F(DesktopChannel, CopyImagePutsBitmapAndPngOnTheClipboard) {
   // 2 x 1: opaque red, half-transparent blue.
   const ByteList rgba = {255, 0, 0, 255, 0, 0, 255, 128};
   const ByteList png = {0x89, 'P', 'N', 'G', 1, 2, 3};
-  ASSERT_EQ(call("copyImage", map({{"rgba", rgba}, {"width", int32_t{2}}, {"height", int32_t{1}}, {"png", png}}))
-                .result,
-            EncodableValue(true));
+  ASSERT_EQ(
+      call("copyImage", map({{"rgba", rgba}, {"width", int32_t{2}}, {"height", int32_t{1}}, {"png", png}})).result,
+      EncodableValue(true));
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(data, nullptr);
   const QByteArray bmp = data->data("image/bmp");

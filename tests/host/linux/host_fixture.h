@@ -48,7 +48,7 @@ class HostFixture : public ::testing::Test {
   std::unique_ptr<ViewController> view;
   std::unique_ptr<host::DesktopIntegration> desktop;
   std::unique_ptr<MethodChannel> app;  // the app's end of "vlm/desktop"
-  std::vector<HostCall> received;       // host-to-app calls, in order
+  std::vector<HostCall> received;      // host-to-app calls, in order
   bool closed = false;
 
   virtual host::DesktopIntegration::Options options() {

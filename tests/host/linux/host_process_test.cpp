@@ -50,8 +50,10 @@ struct Copy {
   }
 
   void pump(int ms) {
-    if (process.state() != QProcess::NotRunning) process.waitForReadyRead(ms);
-    else QThread::msleep(static_cast<unsigned long>(ms));
+    if (process.state() != QProcess::NotRunning)
+      process.waitForReadyRead(ms);
+    else
+      QThread::msleep(static_cast<unsigned long>(ms));
     log += QString::fromLocal8Bit(process.readAll());
   }
 
@@ -226,8 +228,10 @@ TEST_F(HostProcess, ConnectionsHeldOnTheActivationSocketNeverStopActivation) {
   std::vector<int> held;
   for (int k = 0; k < 1500; ++k) {
     const int fd = openIdle();
-    if (fd < 0) first.pump(5);
-    else held.push_back(fd);
+    if (fd < 0)
+      first.pump(5);
+    else
+      held.push_back(fd);
   }
   ASSERT_GT(held.size(), 100u);
   first.pump(200);

@@ -75,7 +75,8 @@ void chownTree(const QString& path, uid_t uid) {
   ::lchown(path.toLocal8Bit().constData(), uid, uid);
   const QFileInfo info(path);
   if (!info.isDir() || info.isSymLink()) return;
-  for (const QString& name : QDir(path).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
+  for (const QString& name :
+       QDir(path).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot))
     chownTree(path + "/" + name, uid);
 }
 

@@ -169,17 +169,17 @@ TEST(IanaType, LinuxLinksMapToTheirIanaTypes) {
   };
   const Case cases[] = {
       {ARPHRD_LOOPBACK, "", "", 24},
-      {ARPHRD_ETHER, "", "", 6},           // a wired card
-      {ARPHRD_ETHER, "veth", "", 6},       // virtual Ethernet is still Ethernet
+      {ARPHRD_ETHER, "", "", 6},      // a wired card
+      {ARPHRD_ETHER, "veth", "", 6},  // virtual Ethernet is still Ethernet
       {ARPHRD_ETHER, "bridge", "", 6},
-      {ARPHRD_ETHER, "", "wlan", 71},      // Wi-Fi cards are Ethernet-framed
-      {ARPHRD_ETHER, "", "wwan", 243},     // USB modems in Ethernet mode
+      {ARPHRD_ETHER, "", "wlan", 71},   // Wi-Fi cards are Ethernet-framed
+      {ARPHRD_ETHER, "", "wwan", 243},  // USB modems in Ethernet mode
       {ARPHRD_IEEE80211_RADIOTAP, "", "", 71},
       {ARPHRD_IEEE80211, "", "", 71},
-      {ARPHRD_RAWIP, "", "", 243},         // qmi_wwan / MHI modems
-      {ARPHRD_NONE, "wwan", "", 243},      // the kernel's WWAN framework
+      {ARPHRD_RAWIP, "", "", 243},     // qmi_wwan / MHI modems
+      {ARPHRD_NONE, "wwan", "", 243},  // the kernel's WWAN framework
       {ARPHRD_NONE, "", "wwan", 243},
-      {ARPHRD_NONE, "tun", "", 53},        // VPN clients
+      {ARPHRD_NONE, "tun", "", 53},  // VPN clients
       {ARPHRD_NONE, "wireguard", "", 53},
       {ARPHRD_PPP, "", "", 23},
       {ARPHRD_TUNNEL, "ipip", "", 131},
@@ -192,7 +192,8 @@ TEST(IanaType, LinuxLinksMapToTheirIanaTypes) {
       {0x1234, "", "", 1},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(IanaInterfaceType({c.arphrd, c.kind, c.devType}), c.iana) << c.arphrd << " " << c.kind << " " << c.devType;
+    EXPECT_EQ(IanaInterfaceType({c.arphrd, c.kind, c.devType}), c.iana)
+        << c.arphrd << " " << c.kind << " " << c.devType;
 }
 
 TEST(InterfaceLuid, DistinctPerInterfaceAndTypeInTheTopBits) {

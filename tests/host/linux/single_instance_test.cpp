@@ -22,8 +22,10 @@ class EnvGuard {
  public:
   explicit EnvGuard(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)), value_(qgetenv(name)) {}
   ~EnvGuard() {
-    if (had_) qputenv(name_, value_);
-    else qunsetenv(name_);
+    if (had_)
+      qputenv(name_, value_);
+    else
+      qunsetenv(name_);
   }
 
  private:
@@ -210,8 +212,8 @@ TEST(SingleInstance, IdleConnectionsAreDroppedAndARemovedSocketIsMadeAgain) {
 
   // Its socket file removed from under it: the server notices and listens again.
   ASSERT_EQ(::unlink(first.socketPath().c_str()), 0);
-  EXPECT_TRUE(spinUntil([&] { return ::access(first.socketPath().c_str(), F_OK) == 0; },
-                        SingleInstance::kWatchdogMs * 3));
+  EXPECT_TRUE(
+      spinUntil([&] { return ::access(first.socketPath().c_str(), F_OK) == 0; }, SingleInstance::kWatchdogMs * 3));
   SingleInstance second(temp.path().toStdString());
   EXPECT_TRUE(second.requestActivation(2000));
   EXPECT_TRUE(spinUntil([&] { return activations == 1; }));

@@ -73,7 +73,8 @@ TEST_F(SystemSettingsPortal, AllThreeAreReadAtStartAndEveryAnnouncedChangeReache
   RecordingView view;
   // What follow() does once the values are read (its read blocks this thread's portal).
   view.updateSystemSettings(watcher.settings());
-  QObject::connect(&watcher, &SystemSettingsWatcher::changed, [&](const SystemSettings& s) { view.updateSystemSettings(s); });
+  QObject::connect(&watcher, &SystemSettingsWatcher::changed,
+                   [&](const SystemSettings& s) { view.updateSystemSettings(s); });
   ASSERT_EQ(view.updates.size(), 1u);
 
   struct Change {

@@ -75,18 +75,19 @@ TEST_F(TrayOnX, IconAppearsFollowsTheCallsAndAMenuChoiceReachesTheApp) {
   EXPECT_EQ(call("trayAvailable").result, EncodableValue(true));
   call("setTrayText", map({{"tooltip", "Down 5 Mbps"}}));
   call("setTrayMenu", map({{"items", EncodableList{
-      map({{"id", "usage"}, {"label", "Today: 3 MB"}, {"enabled", false}}),
-      map({{"separator", true}}),
-      map({{"id", "open"}, {"label", "Open Velmora"}}),
-      map({{"id", "quit"}, {"label", "Quit"}}),
-  }}}));
+                                         map({{"id", "usage"}, {"label", "Today: 3 MB"}, {"enabled", false}}),
+                                         map({{"separator", true}}),
+                                         map({{"id", "open"}, {"label", "Open Velmora"}}),
+                                         map({{"id", "quit"}, {"label", "Quit"}}),
+                                     }}}));
   call("setTray");
   EXPECT_TRUE(desktop->trayShown());
 
   // The tray arrives later: the icon the app asked for shows up in it.
   Trayer trayer;
   ASSERT_TRUE(trayer.start());
-  ASSERT_TRUE(spinUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 15000)) << "trayer never took the tray";
+  ASSERT_TRUE(spinUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 15000))
+      << "trayer never took the tray";
   ASSERT_TRUE(spinUntil([&] { return iconOnScreen(); }, 15000)) << "the icon was not embedded";
   const QPoint centre = icon()->geometry().center();
 
@@ -98,7 +99,8 @@ TEST_F(TrayOnX, IconAppearsFollowsTheCallsAndAMenuChoiceReachesTheApp) {
   for (int attempt = 0; attempt < 4 && !tooltip; ++attempt) {
     ASSERT_TRUE(xdotool({"mousemove", "--sync", "5", "600"}));
     settle(100);
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(centre.x() + attempt % 2), QString::number(centre.y())}));
+    ASSERT_TRUE(
+        xdotool({"mousemove", "--sync", QString::number(centre.x() + attempt % 2), QString::number(centre.y())}));
     tooltip = spinUntil([] { return QToolTip::isVisible(); }, 2500);
   }
   ASSERT_TRUE(tooltip) << "no tooltip on hover at " << centre.x() << "," << centre.y();
@@ -108,10 +110,13 @@ TEST_F(TrayOnX, IconAppearsFollowsTheCallsAndAMenuChoiceReachesTheApp) {
   // A right click opens the menu the app described.
   ASSERT_TRUE(clickAt(centre, 3));
   QMenu* menu = nullptr;
-  ASSERT_TRUE(spinUntil([&] {
-    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    return menu && menu->isVisible();
-  }, 5000)) << "no menu on right click";
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
+      },
+      5000))
+      << "no menu on right click";
   const auto actions = menu->actions();
   ASSERT_EQ(actions.size(), 4);
   EXPECT_FALSE(actions[0]->isEnabled());

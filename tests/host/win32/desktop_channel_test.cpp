@@ -43,10 +43,10 @@ TEST_F(DesktopChannel, UnknownAndWrongCaseNamesAreNotImplemented) {
 
 TEST_F(DesktopChannel, EveryListedMethodAnswersSuccess) {
   // The ones with side effects on the user's session are covered in their own tests.
-  for (const char* name : {"getInterfaces", "trayIconSize", "isLightTaskbar", "setTray", "setTrayIcon",
-                           "setTrayAppIcon", "windowShown", "taskbarInfo", "setTaskbarMeter", "setTaskbarFrame",
-                           "appIcon", "setTrayText", "setTrayMenu", "hideWindow", "trayAvailable", "setCloseToTray",
-                           "getLaunchAtLogin"}) {
+  for (const char* name :
+       {"getInterfaces", "trayIconSize", "isLightTaskbar", "setTray", "setTrayIcon", "setTrayAppIcon", "windowShown",
+        "taskbarInfo", "setTaskbarMeter", "setTaskbarFrame", "appIcon", "setTrayText", "setTrayMenu", "hideWindow",
+        "trayAvailable", "setCloseToTray", "getLaunchAtLogin"}) {
     const MethodResponse r = Call(name);
     EXPECT_EQ(r.kind, Kind::Success) << name;
   }
@@ -279,10 +279,14 @@ TEST_F(DesktopChannel, LightTaskbarFollowsTheRegistry) {
 
 TEST_F(DesktopChannel, TrayMenuItemsFollowTheAppsList) {
   EncodableList items{
-      Map({{"id", EncodableValue("usage")}, {"label", EncodableValue("Today 1.2 GB")}, {"enabled", EncodableValue(false)}}),
+      Map({{"id", EncodableValue("usage")},
+           {"label", EncodableValue("Today 1.2 GB")},
+           {"enabled", EncodableValue(false)}}),
       Map({{"separator", EncodableValue(true)}}),
       EncodableValue("not a map"),
-      Map({{"id", EncodableValue("login")}, {"label", EncodableValue("Start with Windows")}, {"checked", EncodableValue(true)}}),
+      Map({{"id", EncodableValue("login")},
+           {"label", EncodableValue("Start with Windows")},
+           {"checked", EncodableValue(true)}}),
       Map({{"id", EncodableValue("quit")}, {"label", EncodableValue("Quit")}, {"checked", EncodableValue(int32_t{1})}}),
   };
   Call("setTrayMenu", Map({{"items", EncodableValue(items)}}));

@@ -13,10 +13,9 @@ using namespace vlm;
 using namespace vlm::win32;
 
 TEST(MeterPixels, PremultipliesIntoBgraRoundingDown) {
-  const uint8_t rgba[] = {255, 0, 0, 255,  0, 0, 255, 128,  200, 100, 50, 0,  10, 20, 30, 77};
+  const uint8_t rgba[] = {255, 0, 0, 255, 0, 0, 255, 128, 200, 100, 50, 0, 10, 20, 30, 77};
   const Bytes out = RgbaToPremultipliedBgra(rgba, sizeof(rgba), 2, 2);
-  const Bytes expected = {0, 0, 255, 255,  128, 0, 0, 128,  0, 0, 0, 0,
-                          30 * 77 / 255, 20 * 77 / 255, 10 * 77 / 255, 77};
+  const Bytes expected = {0, 0, 255, 255, 128, 0, 0, 128, 0, 0, 0, 0, 30 * 77 / 255, 20 * 77 / 255, 10 * 77 / 255, 77};
   EXPECT_EQ(out, expected);
   EXPECT_EQ(expected[12], 9);  // 2310 / 255 = 9.06: rounded down, not to nearest
 }
@@ -43,8 +42,8 @@ TEST(MeterPixels, HoverFillsTransparentPixelsAndKeepsOpaqueOnes) {
   // Rows above the inset stay untouched, and so does the band's rounded corner.
   EXPECT_EQ(Bytes(at(6, 3), at(6, 3) + 4), (Bytes{0, 0, 0, 0}));
   EXPECT_EQ(Bytes(at(6, 8), at(6, 8) + 4), (Bytes{0, 0, 0, 0}));  // height - inset is exclusive
-  EXPECT_EQ(at(0, 4)[3], 0);   // corner: dx = 4, dy = 4 -> outside the radius
-  EXPECT_EQ(at(4, 4)[3], 31);  // dx = 0, dy = 4 -> on the edge, inside
+  EXPECT_EQ(at(0, 4)[3], 0);                                      // corner: dx = 4, dy = 4 -> outside the radius
+  EXPECT_EQ(at(4, 4)[3], 31);                                     // dx = 0, dy = 4 -> on the edge, inside
   // Light taskbar: black at alpha 20.
   Bytes light(12 * 12 * 4, 0);
   PaintHoverHighlight(light, 12, 12, 4, 4, 0, 20);
@@ -124,7 +123,8 @@ TEST(InterfaceReply, RowsKeepTableOrderAndBestIsTheFirstRowWithTheIndex) {
   const auto& second = *rows[1].get<EncodableMap>();
   EXPECT_EQ(second.size(), 8u);
   EXPECT_EQ(second.at(EncodableValue("luid")), EncodableValue(int64_t{0x0047000000000001ll}));
-  EXPECT_EQ(second.at(EncodableValue("name")), EncodableValue("Wi\xE2\x80\x91" "Fi"));
+  EXPECT_EQ(second.at(EncodableValue("name")), EncodableValue("Wi\xE2\x80\x91"
+                                                              "Fi"));
   EXPECT_EQ(second.at(EncodableValue("type")), EncodableValue(int32_t{71}));
   EXPECT_EQ(second.at(EncodableValue("hardware")), EncodableValue(true));
   EXPECT_EQ(second.at(EncodableValue("filter")), EncodableValue(false));
@@ -157,7 +157,9 @@ TEST(TextConvert, RoundTripsAndRejectsBrokenUtf16) {
   const wchar_t lone[] = {L'a', static_cast<wchar_t>(0xD800), L'b', 0};
   EXPECT_EQ(Utf8FromWide(lone), "");
   EXPECT_EQ(CommandLineArgToUtf8(lone), "");
-  EXPECT_EQ(WideFromUtf8("a\xFF" "b"), L"a\uFFFDb");
+  EXPECT_EQ(WideFromUtf8("a\xFF"
+                         "b"),
+            L"a\uFFFDb");
   EXPECT_EQ(WideFromUtf8(""), L"");
 }
 

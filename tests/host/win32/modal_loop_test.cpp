@@ -68,8 +68,8 @@ HWND ShownMenuWindow() {
 }  // namespace
 
 TEST_F(ModalLoops, QuitInsideTheTrayMenuClosesOnlyAfterTheMenuReturned) {
-  Call("setTrayMenu", Map({{"items", EncodableValue(EncodableList{Item("login", "Start with Windows"),
-                                                                  Item("quit", "Quit")})}}));
+  Call("setTrayMenu",
+       Map({{"items", EncodableValue(EncodableList{Item("login", "Start with Windows"), Item("quit", "Quit")})}}));
   HWND handle = main();
   bool aliveInsideLoop = false;
   DesktopIntegration::SetTrayMenuTrackerForTest([&](HMENU, HWND, POINT) {
@@ -88,16 +88,16 @@ TEST_F(ModalLoops, QuitInsideTheTrayMenuClosesOnlyAfterTheMenuReturned) {
 }
 
 TEST_F(ModalLoops, ChoiceIsResolvedAgainstTheMenuThatWasShown) {
-  Call("setTrayMenu", Map({{"items", EncodableValue(EncodableList{Item("login", "Start with Windows"),
-                                                                  Item("quit", "Quit")})}}));
+  Call("setTrayMenu",
+       Map({{"items", EncodableValue(EncodableList{Item("login", "Start with Windows"), Item("quit", "Quit")})}}));
   DesktopIntegration::SetTrayMenuTrackerForTest([&](HMENU, HWND, POINT) {
     // The app re-sends its menu while this one is open, with another first entry.
     bool replaced = false;
-    app->invokeMethod("setTrayMenu",
-                      Map({{"items", EncodableValue(EncodableList{Item("mobile", "Mobile data: 1 MB"),
-                                                                  Item("login", "Start with Windows"),
-                                                                  Item("quit", "Quit")})}}),
-                      [&](MethodResponse) { replaced = true; });
+    app->invokeMethod(
+        "setTrayMenu",
+        Map({{"items", EncodableValue(EncodableList{Item("mobile", "Mobile data: 1 MB"),
+                                                    Item("login", "Start with Windows"), Item("quit", "Quit")})}}),
+        [&](MethodResponse) { replaced = true; });
     PumpUntil([&] { return replaced; });
     return 1000;  // the first entry shown: "Start with Windows"
   });

@@ -144,8 +144,8 @@ TEST_F(Services, CopyImageWithoutPngOffersOnlyTheBitmapAndKeepsRowsUpright) {
   // 1 x 2: top row white, bottom row black. A bottom-up DIB stores the black row first.
   const ByteList rgba{255, 255, 255, 255, 0, 0, 0, 255};
   EXPECT_EQ(Call("copyImage", Map({{"rgba", EncodableValue(rgba)},
-                                    {"width", EncodableValue(int32_t{1})},
-                                    {"height", EncodableValue(int32_t{2})}}))
+                                   {"width", EncodableValue(int32_t{1})},
+                                   {"height", EncodableValue(int32_t{2})}}))
                 .result,
             EncodableValue(true));
   const RunResult dump = Helper(L"clipboard-dump");
@@ -161,12 +161,22 @@ TEST_F(Services, BadCopyImageArgumentsAnswerFalseAndLeaveTheClipboard) {
   ByteList seven = kTwoPixels;
   seven.pop_back();
   const Case cases[] = {
-      {"width 0", Map({{"rgba", EncodableValue(kTwoPixels)}, {"width", EncodableValue(int32_t{0})}, {"height", EncodableValue(int32_t{1})}})},
-      {"negative height", Map({{"rgba", EncodableValue(kTwoPixels)}, {"width", EncodableValue(int32_t{2})}, {"height", EncodableValue(int32_t{-1})}})},
-      {"too few pixels", Map({{"rgba", EncodableValue(seven)}, {"width", EncodableValue(int32_t{2})}, {"height", EncodableValue(int32_t{1})}})},
+      {"width 0", Map({{"rgba", EncodableValue(kTwoPixels)},
+                       {"width", EncodableValue(int32_t{0})},
+                       {"height", EncodableValue(int32_t{1})}})},
+      {"negative height", Map({{"rgba", EncodableValue(kTwoPixels)},
+                               {"width", EncodableValue(int32_t{2})},
+                               {"height", EncodableValue(int32_t{-1})}})},
+      {"too few pixels", Map({{"rgba", EncodableValue(seven)},
+                              {"width", EncodableValue(int32_t{2})},
+                              {"height", EncodableValue(int32_t{1})}})},
       {"missing rgba", Map({{"width", EncodableValue(int32_t{2})}, {"height", EncodableValue(int32_t{1})}})},
-      {"width as text", Map({{"rgba", EncodableValue(kTwoPixels)}, {"width", EncodableValue("2")}, {"height", EncodableValue(int32_t{1})}})},
-      {"huge size", Map({{"rgba", EncodableValue(kTwoPixels)}, {"width", EncodableValue(int32_t{1 << 30})}, {"height", EncodableValue(int32_t{1 << 30})}})},
+      {"width as text", Map({{"rgba", EncodableValue(kTwoPixels)},
+                             {"width", EncodableValue("2")},
+                             {"height", EncodableValue(int32_t{1})}})},
+      {"huge size", Map({{"rgba", EncodableValue(kTwoPixels)},
+                         {"width", EncodableValue(int32_t{1 << 30})},
+                         {"height", EncodableValue(int32_t{1 << 30})}})},
       {"no argument", EncodableValue()},
   };
   for (const Case& c : cases) {
@@ -218,7 +228,8 @@ TEST_F(Services, LaunchAtLoginWritesTheQuotedProgramPathAndReadsItBack) {
 
   // Someone else's expandable value of that name does not count as on.
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
   const wchar_t other[] = L"%ProgramFiles%\\Velmora.exe";
   RegSetValueExW(key, L"Velmora", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(other), sizeof(other));
   EXPECT_EQ(Call("getLaunchAtLogin").result, EncodableValue(false));

@@ -136,8 +136,7 @@ TEST(SingleInstance, RealFirstCopyStartsHiddenAndIsShownByASecondCopy) {
   const vlm::host::Rect work{monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right - monitor.rcWork.left,
                              monitor.rcWork.bottom - monitor.rcWork.top};
   const int dpi = static_cast<int>(GetDpiForWindow(window));
-  const vlm::host::Rect expected =
-      vlm::host::centreInWorkArea(work, MulDiv(1120, dpi, 96), MulDiv(760, dpi, 96));
+  const vlm::host::Rect expected = vlm::host::centreInWorkArea(work, MulDiv(1120, dpi, 96), MulDiv(760, dpi, 96));
   EXPECT_EQ(frame.left, expected.left);
   EXPECT_EQ(frame.top, expected.top);
   EXPECT_EQ(frame.right - frame.left, expected.width);
@@ -168,7 +167,7 @@ TEST(SingleInstance, WhatCreatingTheMutexSaysAboutAnotherCopy) {
   } cases[] = {
       {some, ERROR_SUCCESS, false},
       {some, ERROR_ALREADY_EXISTS, true},
-      {nullptr, ERROR_ACCESS_DENIED, true},  // made in another security context
+      {nullptr, ERROR_ACCESS_DENIED, true},    // made in another security context
       {nullptr, ERROR_INVALID_HANDLE, false},  // a name clash with another kind of object: nothing runs
       {nullptr, ERROR_NOT_ENOUGH_MEMORY, false},
   };

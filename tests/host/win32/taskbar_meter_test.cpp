@@ -38,7 +38,8 @@ struct Owner {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"VelmoraMeterTestOwner";
     RegisterClassW(&wc);
-    window = CreateWindowExW(0, wc.lpszClassName, L"owner", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    window =
+        CreateWindowExW(0, wc.lpszClassName, L"owner", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
   ~Owner() { DestroyWindow(window); }
@@ -142,11 +143,11 @@ TEST_F(TaskbarMeterTest, FramesArePremultipliedBgraAndTheLastOneWins) {
   EXPECT_TRUE(meter.CurrentPixelsForTest().empty());
 
   meter.SetFrame(2, 1, Frame(2, 1, {255, 255, 255, 255}));
-  ByteList second{255, 0, 0, 255,  0, 128, 255, 128};
+  ByteList second{255, 0, 0, 255, 0, 128, 255, 128};
   second.push_back(99);  // bytes beyond width x height x 4 are ignored
   meter.SetFrame(2, 1, second);
   SendMessageW(meter.ControlWindow(), WM_APP_METER_FRAME, 0, 0);
-  EXPECT_EQ(meter.CurrentPixelsForTest(), (ByteList{0, 0, 255, 255,  128, 64, 0, 128}));
+  EXPECT_EQ(meter.CurrentPixelsForTest(), (ByteList{0, 0, 255, 255, 128, 64, 0, 128}));
 }
 
 TEST_F(TaskbarMeterTest, HiddenIsReportedOnceWhereWindows11IsMissing) {

@@ -203,10 +203,14 @@ std::vector<MenuEntry> ReadMenu(HMENU menu) {
 
 TEST_F(WindowMessages, TrayMenuShowsTheAppsItemsAndSendsTheChoice) {
   EncodableList items{
-      Map({{"id", EncodableValue("usage")}, {"label", EncodableValue("Today 1.2 GB")}, {"enabled", EncodableValue(false)}}),
+      Map({{"id", EncodableValue("usage")},
+           {"label", EncodableValue("Today 1.2 GB")},
+           {"enabled", EncodableValue(false)}}),
       Map({{"separator", EncodableValue(true)}, {"label", EncodableValue("ignored")}}),
       Map({{"id", EncodableValue("open")}, {"label", EncodableValue("Open Velmora")}}),
-      Map({{"id", EncodableValue("login")}, {"label", EncodableValue("Start with Windows")}, {"checked", EncodableValue(true)}}),
+      Map({{"id", EncodableValue("login")},
+           {"label", EncodableValue("Start with Windows")},
+           {"checked", EncodableValue(true)}}),
       Map({{"id", EncodableValue("quit")}, {"label", EncodableValue("Quit")}}),
   };
   Call("setTrayMenu", Map({{"items", EncodableValue(items)}}));
@@ -316,7 +320,8 @@ TEST_F(WindowMessages, SystemBrightnessTextSizeAndAnimationsReachTheViewOnEveryS
     SCOPED_TRACE(c.what);
     SetUserDword(kPersonalize, L"AppsUseLightTheme", c.appsUseLightTheme ? &*c.appsUseLightTheme : nullptr);
     SetUserDword(kAccessibility, L"TextScaleFactor", c.textScalePercent ? &*c.textScalePercent : nullptr);
-    SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<PVOID>(static_cast<INT_PTR>(c.animations)), 0);
+    SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<PVOID>(static_cast<INT_PTR>(c.animations)),
+                          0);
     BOOL readBack = !c.animations;
     SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &readBack, 0);
     const int before = view->settingsUpdates();
@@ -330,7 +335,8 @@ TEST_F(WindowMessages, SystemBrightnessTextSizeAndAnimationsReachTheViewOnEveryS
   }
   SetUserDword(kPersonalize, L"AppsUseLightTheme", nullptr);
   SetUserDword(kAccessibility, L"TextScaleFactor", nullptr);
-  SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<PVOID>(static_cast<INT_PTR>(animationsBefore)), 0);
+  SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, reinterpret_cast<PVOID>(static_cast<INT_PTR>(animationsBefore)),
+                        0);
 }
 
 TEST_F(WindowMessages, TheViewHasTheSystemSettingsBeforeTheAppStarts) {

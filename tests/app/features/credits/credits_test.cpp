@@ -30,7 +30,9 @@ TEST(CreditsTest, EveryLinkedLibraryHasALicenceRecord) {
     if (r.library == "PkgConfig::CURL") {
       EXPECT_EQ(r.name, "libcurl");
       bool curlLicence = false;
-      for (const auto& [name, text] : r.licences) curlLicence = curlLicence || text.contains("Permission to use, copy, modify, and distribute this software for any purpose");
+      for (const auto& [name, text] : r.licences)
+        curlLicence = curlLicence ||
+                      text.contains("Permission to use, copy, modify, and distribute this software for any purpose");
       EXPECT_TRUE(curlLicence) << "curl's own licence text is there";
     }
     if (r.library == "Qt6::Core") {
@@ -62,8 +64,8 @@ TEST(CreditsTest, CountsReadInBritishEnglish) {
   EXPECT_EQ(licenceCountText(0), "No licences.");
   EXPECT_EQ(licenceCountText(1), "1 licence.");
   EXPECT_EQ(licenceCountText(3), "3 licences.");
-  const QList<LicenseEntry> entries{{{"zeta"}, "Z1"},       {{"Alpha"}, "A1"}, {{"Alpha", "beta"}, "shared"},
-                                    {{"Alpha"}, "A2"},      {{"zeta"}, "Z2"},  {{"zeta"}, "Z3"}};
+  const QList<LicenseEntry> entries{{{"zeta"}, "Z1"},  {{"Alpha"}, "A1"}, {{"Alpha", "beta"}, "shared"},
+                                    {{"Alpha"}, "A2"}, {{"zeta"}, "Z2"},  {{"zeta"}, "Z3"}};
   const QList<LicencePackage> packages = groupLicences(entries);
   ASSERT_EQ(packages.size(), 3);
   EXPECT_EQ(packages[0].name, "Alpha");

@@ -15,8 +15,8 @@ using vlm::test::spinUntil;
 namespace {
 
 SpeedTestResult at(qint64 ms, double down = 10, double up = 5, double ping = 20) {
-  return SpeedTestResult(QDateTime::fromMSecsSinceEpoch(ms), down, up, ping, 1, QStringLiteral("wifi"),
-                         std::nullopt, std::nullopt, 1000);
+  return SpeedTestResult(QDateTime::fromMSecsSinceEpoch(ms), down, up, ping, 1, QStringLiteral("wifi"), std::nullopt,
+                         std::nullopt, 1000);
 }
 
 QList<qint64> ids(const HistoryController& c) {

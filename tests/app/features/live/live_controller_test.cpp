@@ -118,8 +118,8 @@ struct FakeLive {
   QSignalSpy network{&live, &LiveController::networkChanged};
   // The signals since the last call, as "sample usage network" counts.
   std::string fired() {
-    std::string out = std::to_string(sample.count()) + " " + std::to_string(usage.count()) + " " +
-                      std::to_string(network.count());
+    std::string out =
+        std::to_string(sample.count()) + " " + std::to_string(usage.count()) + " " + std::to_string(network.count());
     sample.clear();
     usage.clear();
     network.clear();

@@ -43,7 +43,8 @@ TEST(LivePageTest, ArrowsMoveOnlyAbove2048BytesPerSecond) {
   struct Case {
     int64_t down, up;
     bool downMoving, upMoving;
-  } cases[] = {{2048, 2048, false, false}, {2049, 2048, true, false}, {2048, 2049, false, true}, {2049, 2049, true, true}};
+  } cases[] = {
+      {2048, 2048, false, false}, {2049, 2048, true, false}, {2048, 2049, false, true}, {2049, 2049, true, true}};
   for (const Case& c : cases) {
     rig.tickAt(c.down, c.up);
     ASSERT_TRUE(spinUntil([&] { return rig.live()->rx() == c.down; }));

@@ -188,7 +188,8 @@ TEST_F(SettingsPageTest, ThemeSegmentsWriteThePreferenceAndTheAppFollows) {
     EXPECT_EQ(settings->store().getInt("themeMode"), int(c.mode)) << "written at once";
     EXPECT_EQ(AppTheme::instance().mode(), c.mode) << "the app's theme follows";
     int selected = 0;
-    for (const char* k : {"theme-system", "theme-light", "theme-dark"}) selected += find(k)->property("checked").toBool();
+    for (const char* k : {"theme-system", "theme-light", "theme-dark"})
+      selected += find(k)->property("checked").toBool();
     EXPECT_EQ(selected, 1) << "exactly one segment is selected";
     EXPECT_TRUE(find(c.key)->property("checked").toBool());
   }
@@ -215,7 +216,8 @@ TEST_F(SettingsPageTest, PresetSwatchesSetTheAccentAndACustomAccentSelectsTheCus
 
   settings->setSeedArgb(0xFFFF6D01u);  // one step from Orange
   settle();
-  for (int j = 0; j < 9; ++j) EXPECT_FALSE(find(("swatch-" + std::to_string(j)).c_str())->property("selected").toBool());
+  for (int j = 0; j < 9; ++j)
+    EXPECT_FALSE(find(("swatch-" + std::to_string(j)).c_str())->property("selected").toBool());
   QObject* custom = find("swatch-custom");
   EXPECT_TRUE(custom->property("selected").toBool());
   EXPECT_FALSE(custom->property("wheel").toBool());
@@ -255,7 +257,8 @@ TEST_F(SettingsPageTest, CustomPickerAppliedCancelledAndDismissed) {
   // Dismissed with Escape.
   press("swatch-custom");
   ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }, 3000));
-  QMetaObject::invokeMethod(find("accent-picker")->property("model").value<QObject*>(), "setHex", Q_ARG(QString, "000080"));
+  QMetaObject::invokeMethod(find("accent-picker")->property("model").value<QObject*>(), "setHex",
+                            Q_ARG(QString, "000080"));
   QMetaObject::invokeMethod(dialog(), "close");
   ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr || !dialog()->property("visible").toBool(); }, 3000));
   settle(400);
@@ -341,13 +344,16 @@ TEST_F(SettingsPageTest, NoTrayMeansClosingQuits) {
 }
 
 TEST_F(SettingsPageTest, TaskbarRowsFollowWhetherTheMeterFitsOnTheTaskbar) {
-  start([this] { context.host.answer("taskbarInfo", EncodableMap{{"supported", true}, {"height", 48}, {"scale", 1.0}}); });
+  start([this] {
+    context.host.answer("taskbarInfo", EncodableMap{{"supported", true}, {"height", 48}, {"scale", 1.0}});
+  });
   ASSERT_TRUE(spinUntil([&] { return shown("taskbar-meter"); }, 2000));
   QObject* taskbar = find("taskbar-meter");
 
   context.host.send("taskbarShownChanged", EncodableMap{{"shown", false}});
   ASSERT_TRUE(spinUntil([&] { return taskbar->property("subtitle").toString().startsWith("No room"); }, 2000));
-  EXPECT_EQ(taskbar->property("subtitle").toString(), "No room on the taskbar right now, so the tray icon shows the speed");
+  EXPECT_EQ(taskbar->property("subtitle").toString(),
+            "No room on the taskbar right now, so the tray icon shows the speed");
   EXPECT_TRUE(shown("choice-iconMode"));
 
   context.host.send("taskbarShownChanged", EncodableMap{{"shown", true}});
@@ -395,8 +401,8 @@ TEST_F(SettingsPageTest, ClearingHistoryConfirmedAndRefusedOnDisk) {
   auto* history = qobject_cast<HistoryController*>(runtime->app()->history());
   ASSERT_NE(history, nullptr);
   ASSERT_TRUE(spinUntil([&] { return history->loaded(); }, 3000));
-  vlm::testing::run(history->add(SpeedTestResult(QDateTime::currentDateTime(), 94.5, 12.25, 14, 2, "wifi",
-                                                  std::nullopt, std::nullopt, 1000)));
+  vlm::testing::run(history->add(
+      SpeedTestResult(QDateTime::currentDateTime(), 94.5, 12.25, 14, 2, "wifi", std::nullopt, std::nullopt, 1000)));
   const QString file = QDir(desktopDataDir()).filePath(JsonHistoryStore::kFileName);
   ASSERT_TRUE(spinUntil([&] { return readFile(file).contains("94.5"); }, 3000)) << "a saved result to delete";
 
@@ -408,7 +414,8 @@ TEST_F(SettingsPageTest, ClearingHistoryConfirmedAndRefusedOnDisk) {
 
   press("clear-history");
   ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }, 3000));
-  EXPECT_EQ(findNamed(dialog(), "dialog-title") ? findNamed(dialog(), "dialog-title")->property("text").toString() : QString(),
+  EXPECT_EQ(findNamed(dialog(), "dialog-title") ? findNamed(dialog(), "dialog-title")->property("text").toString()
+                                                : QString(),
             "Clear speed test history?");
   answerDialog("Delete");
   ASSERT_TRUE(spinUntil([&] { return Toasts::instance().text() == "Done"; }, 3000));
@@ -430,8 +437,8 @@ TEST_F(SettingsPageTest, ResettingUsageConfirmedAndRefusedOnDisk) {
   EXPECT_TRUE(readFile(usage).contains("2000")) << "refused: the usage stays";
 
   auto* history = qobject_cast<HistoryController*>(runtime->app()->history());
-  vlm::testing::run(history->add(SpeedTestResult(QDateTime::currentDateTime(), 50, 5, 20, 1, "wifi", std::nullopt,
-                                                  std::nullopt, 10)));
+  vlm::testing::run(history->add(
+      SpeedTestResult(QDateTime::currentDateTime(), 50, 5, 20, 1, "wifi", std::nullopt, std::nullopt, 10)));
   press("reset-usage");
   answerDialog("Delete");
   ASSERT_TRUE(spinUntil([&] { return Toasts::instance().text() == "Done"; }, 3000));
@@ -457,7 +464,8 @@ TEST_F(SettingsPageTest, UpdateSectionShowsTheRunningVersionAndTheIdleCard) {
   QObject* updates = runtime->app()->updates();
   ASSERT_NE(updates, nullptr);
   ASSERT_TRUE(spinUntil([&] { return !updates->property("currentVersion").toString().isEmpty(); }, 6000));
-  ASSERT_TRUE(spinUntil([&] { return text("app-version") == "Version " + updates->property("currentVersion").toString(); }, 2000));
+  ASSERT_TRUE(spinUntil(
+      [&] { return text("app-version") == "Version " + updates->property("currentVersion").toString(); }, 2000));
   EXPECT_EQ(text("update-title"), "Check for updates");
   EXPECT_TRUE(shown("update-check"));
   EXPECT_FALSE(shown("update-open"));

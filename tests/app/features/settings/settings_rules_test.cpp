@@ -31,10 +31,10 @@ TEST(SwatchLayoutTest, GapAndBlockWidthForTenSwatches) {
   const double inf = std::numeric_limits<double>::infinity();
   const Wrap cases[] = {
       {inf, 12, inf},
-      {588, 12, 588},      // exactly one row
-      {700, 12, 700},      // room to spare: the block takes the width
-      {400, 12, 288.02},   // two rows of five
-      {250, 12, 228.02},   // rows of four, four and two
+      {588, 12, 588},                // exactly one row
+      {700, 12, 700},                // room to spare: the block takes the width
+      {400, 12, 288.02},             // two rows of five
+      {250, 12, 228.02},             // rows of four, four and two
       {587, 107.0 / 9 - 0.01, 587},  // a pixel short of one row at 12: one row, gaps narrowed
   };
   for (const Wrap& c : cases) {
@@ -131,9 +131,14 @@ TEST(AccentPickerTest, TypedHexCodes) {
     const char* text;
     bool valid;
     QRgb rgb;
-  } cases[] = {{"#3d5afe", true, 0xFF3D5AFEu}, {"00BFA5", true, 0xFF00BFA5u}, {"  #2EBD59 ", true, 0xFF2EBD59u},
-               {"#FFF", false, 0},           {"#GG0000", false, 0},         {"#FF6D001", false, 0},
-               {"", false, 0},               {"##FF6D00", false, 0}};
+  } cases[] = {{"#3d5afe", true, 0xFF3D5AFEu},
+               {"00BFA5", true, 0xFF00BFA5u},
+               {"  #2EBD59 ", true, 0xFF2EBD59u},
+               {"#FFF", false, 0},
+               {"#GG0000", false, 0},
+               {"#FF6D001", false, 0},
+               {"", false, 0},
+               {"##FF6D00", false, 0}};
   for (const auto& c : cases) {
     AccentPickerModel m;
     m.setStartColor(QColor(0xFF, 0x6D, 0x00));

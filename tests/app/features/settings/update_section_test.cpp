@@ -18,11 +18,19 @@ TEST(UpdateAgoTest, WholeUnitsRoundedDown) {
     qint64 secondsAgo;
     const char* text;
   } cases[] = {
-      {0, "just now"},        {59, "just now"},      {-3600, "just now"},  // a time in the future
-      {60, "1 min ago"},      {59 * 60 + 59, "59 min ago"},
-      {3600, "1 h ago"},      {119 * 60, "1 h ago"}, {23 * 3600 + 59 * 60, "23 h ago"},
-      {24 * 3600, "yesterday"}, {25 * 3600, "yesterday"}, {47 * 3600, "yesterday"},
-      {48 * 3600, "2 days ago"}, {30 * 86400, "30 days ago"},
+      {0, "just now"},
+      {59, "just now"},
+      {-3600, "just now"},  // a time in the future
+      {60, "1 min ago"},
+      {59 * 60 + 59, "59 min ago"},
+      {3600, "1 h ago"},
+      {119 * 60, "1 h ago"},
+      {23 * 3600 + 59 * 60, "23 h ago"},
+      {24 * 3600, "yesterday"},
+      {25 * 3600, "yesterday"},
+      {47 * 3600, "yesterday"},
+      {48 * 3600, "2 days ago"},
+      {30 * 86400, "30 days ago"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(updateAgo(kNow.addSecs(-c.secondsAgo), kNow), c.text) << c.secondsAgo << " s ago";
@@ -56,7 +64,8 @@ TEST(UpdateCardTest, EachStatusHasItsTitleDetailAndControl) {
       {UpdateState::UpToDate, "You’re up to date", "Checked yesterday", C::CheckNow, false},
       {UpdateState::Error, "Update check unavailable", "Will retry automatically · last checked yesterday", C::CheckNow,
        false},
-      {UpdateState::Idle, "Check for updates", "Checked automatically once a week · last yesterday", C::CheckNow, false},
+      {UpdateState::Idle, "Check for updates", "Checked automatically once a week · last yesterday", C::CheckNow,
+       false},
   };
   for (const auto& c : cases) {
     f.status = c.status;

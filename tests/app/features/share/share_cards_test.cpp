@@ -35,8 +35,8 @@ UsageBucket day(QDate d, qint64 mobileRx, qint64 mobileTx, qint64 wifiRx, qint64
 UsageBuckets march(int days) {
   UsageBuckets out;
   for (int i = 0; i < days; ++i)
-    out.push_back(day(QDate(2026, 3, 1).addDays(i), (i % 3) * 40'000'000, 5'000'000, 300'000'000 + i * 9'000'000,
-                      20'000'000));
+    out.push_back(
+        day(QDate(2026, 3, 1).addDays(i), (i % 3) * 40'000'000, 5'000'000, 300'000'000 + i * 9'000'000, 20'000'000));
   return out;
 }
 
@@ -74,8 +74,8 @@ TEST_F(ShareCardsTest, LevelBarsLightByTheRoundedFractionAndAtLeastOneForAnySpee
   struct Case {
     double fraction;
     int lit;
-  } cases[] = {{0, 0},     {-0.5, 0},     {NAN, 0},      {0.0001, 1},  {1.0 / 60, 1}, {0.49 / 30, 1},
-               {0.5, 15},  {1.5 / 30, 2}, {29.4 / 30, 29}, {29.5 / 30, 30}, {1, 30},     {3, 30}};
+  } cases[] = {{0, 0},    {-0.5, 0},     {NAN, 0},        {0.0001, 1},     {1.0 / 60, 1}, {0.49 / 30, 1},
+               {0.5, 15}, {1.5 / 30, 2}, {29.4 / 30, 29}, {29.5 / 30, 30}, {1, 30},       {3, 30}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fraction);
     EXPECT_EQ(litLevelBars(c.fraction), c.lit);
@@ -155,8 +155,8 @@ TEST_F(ShareCardsTest, BytesPartsSplitsAtTheLastBlankAndTheAverageCountsEveryBuc
   struct Case {
     double bytes;
     SpeedParts parts;
-  } cases[] = {{0, {"0", "B"}},           {1023, {"1023", "B"}},         {1536, {"2", "KB"}},
-               {1572864, {"1.5", "MB"}},  {10737418240.0, {"10.0", "GB"}}, {-5, {"0", "B"}}};
+  } cases[] = {{0, {"0", "B"}},          {1023, {"1023", "B"}},           {1536, {"2", "KB"}},
+               {1572864, {"1.5", "MB"}}, {10737418240.0, {"10.0", "GB"}}, {-5, {"0", "B"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(bytesParts(c.bytes), c.parts);
@@ -212,8 +212,8 @@ TEST_F(ShareCardsTest, ResultCardPartsStayInsideTheContentBox) {
   const QRectF content(22, 20, 316, 412);
   for (const CardText& t : texts) {
     SCOPED_TRACE(t.key.toStdString());
-    EXPECT_TRUE(content.adjusted(-0.5, -0.5, 0.5, 0.5).contains(t.rect)) << t.rect.x() << "," << t.rect.y() << " "
-                                                                          << t.rect.width() << "x" << t.rect.height();
+    EXPECT_TRUE(content.adjusted(-0.5, -0.5, 0.5, 0.5).contains(t.rect))
+        << t.rect.x() << "," << t.rect.y() << " " << t.rect.width() << "x" << t.rect.height();
   }
   EXPECT_EQ(textOf(texts, "result-card-download"), "98765 Mbps");
 }
@@ -236,10 +236,26 @@ TEST_F(ShareCardsTest, UsageCardHeaderStatsAndDatesFollowFilterSplitAndBuckets) 
        "3 Mar"},
       {"one bucket: only the left date", march(1), NetFilter::all, false, false, "All networks", "Download", "Upload",
        "1 Mar", "<absent>"},
-      {"months", {day({2026, 1, 1}, 1, 1, 1, 1), day({2026, 2, 1}, 2, 2, 2, 2)}, NetFilter::all, false, true,
-       "All networks", "Download", "Upload", "Jan", "Feb"},
-      {"no buckets: no dates", {}, NetFilter::all, true, false, "All networks", "Mobile", "Wi\u2011Fi & Ethernet",
-       "<absent>", "<absent>"},
+      {"months",
+       {day({2026, 1, 1}, 1, 1, 1, 1), day({2026, 2, 1}, 2, 2, 2, 2)},
+       NetFilter::all,
+       false,
+       true,
+       "All networks",
+       "Download",
+       "Upload",
+       "Jan",
+       "Feb"},
+      {"no buckets: no dates",
+       {},
+       NetFilter::all,
+       true,
+       false,
+       "All networks",
+       "Mobile",
+       "Wi\u2011Fi & Ethernet",
+       "<absent>",
+       "<absent>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -67,9 +67,9 @@ class ShareDialogTest : public ::testing::Test {
     host = qobject_cast<QQuickItem*>(c.create());
     ASSERT_NE(host, nullptr) << c.errorString().toStdString();
     host->setParentItem(window.contentItem());
-    host->setProperty("result", QVariant::fromValue(SpeedTestResult(QDateTime(QDate(2026, 3, 3), QTime(9, 5)), 94.27,
-                                                                     18.4, 12.6, 3.2, "wifi", QString("LHR"),
-                                                                     std::nullopt, 1000)));
+    host->setProperty(
+        "result", QVariant::fromValue(SpeedTestResult(QDateTime(QDate(2026, 3, 3), QTime(9, 5)), 94.27, 18.4, 12.6, 3.2,
+                                                      "wifi", QString("LHR"), std::nullopt, 1000)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
   void TearDown() override {
@@ -103,11 +103,12 @@ class ShareDialogTest : public ::testing::Test {
   // Taps an action button and waits for its action to end: the dialog went away or is idle.
   void act(const char* name) {
     tap(name);
-    ASSERT_TRUE(runUntil([&] { return host->property("closed").toInt() > 0 || (share() && !share()->busy().isEmpty()); },
-                         8000)) << name << " did not start";
-    ASSERT_TRUE(runUntil([&] {
-      return host->property("closed").toInt() > 0 || (share() && share()->busy().isEmpty());
-    }, 8000)) << name << " did not end";
+    ASSERT_TRUE(
+        runUntil([&] { return host->property("closed").toInt() > 0 || (share() && !share()->busy().isEmpty()); }, 8000))
+        << name << " did not start";
+    ASSERT_TRUE(
+        runUntil([&] { return host->property("closed").toInt() > 0 || (share() && share()->busy().isEmpty()); }, 8000))
+        << name << " did not end";
     vlm::testing::spin();
   }
   // Closes the open dialog and waits until its promise has settled.
@@ -164,12 +165,13 @@ TEST_F(ShareDialogTest, EachFailureKeepsTheDialogOpenWithItsMessage) {
     QString message;  // empty: none
     bool warned;
   } cases[] = {
-      {"share sheet not shown", "share-image", [](vlm::testing::FakeHost& h, const QString&) { h.answer("shareImage", false); },
+      {"share sheet not shown", "share-image",
+       [](vlm::testing::FakeHost& h, const QString&) { h.answer("shareImage", false); },
        "Couldn't open sharing, please try again", false},
       {"copy refused", "copy-image", [](vlm::testing::FakeHost& h, const QString&) { h.answer("copyImage", false); },
        "Couldn't copy the image, please try again", false},
-      {"save cancelled", "save-image", [](vlm::testing::FakeHost& h, const QString&) { h.answer("pickSavePath", EncodableValue()); },
-       "", false},
+      {"save cancelled", "save-image",
+       [](vlm::testing::FakeHost& h, const QString&) { h.answer("pickSavePath", EncodableValue()); }, "", false},
       {"save into a missing folder", "save-image",
        [](vlm::testing::FakeHost& h, const QString& dir) {
          h.answer("pickSavePath", (dir + "/no/such/folder/card.png").toStdString());
@@ -330,7 +332,8 @@ TEST(SharePreviewTest, PaintsTheWholeCardScaledToTheItem) {
   for (int y = 12; y < 213; ++y)
     for (int x = 12; x < 168; ++x) {
       const QRgb got = painted.pixel(x, y), want = expected.pixel(x, y);
-      diff += std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) + std::abs(qBlue(got) - qBlue(want));
+      diff +=
+          std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) + std::abs(qBlue(got) - qBlue(want));
       ++n;
     }
   EXPECT_LT(diff / n, 3.0) << "the preview is the card, scaled";

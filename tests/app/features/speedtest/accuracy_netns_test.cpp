@@ -156,11 +156,11 @@ class NetnsRig {
     fdB_ = openTun(tunB);
     if (fdA_ < 0 || fdB_ < 0) return fail(QStringLiteral("cannot make TUN devices"));
     const QString script = QStringLiteral(
-        "set -e;"
-        "ip link set %1 netns %3; ip link set %2 netns %4;"
-        "ip -n %3 link set lo up; ip -n %4 link set lo up;"
-        "ip -n %3 link set %1 mtu 9000 up; ip -n %4 link set %2 mtu 9000 up;"
-        "ip -n %3 addr add %5 peer %6 dev %1; ip -n %4 addr add %6 peer %5 dev %2")
+                               "set -e;"
+                               "ip link set %1 netns %3; ip link set %2 netns %4;"
+                               "ip -n %3 link set lo up; ip -n %4 link set lo up;"
+                               "ip -n %3 link set %1 mtu 9000 up; ip -n %4 link set %2 mtu 9000 up;"
+                               "ip -n %3 addr add %5 peer %6 dev %1; ip -n %4 addr add %6 peer %5 dev %2")
                                .arg(tunA, tunB, client, server, QLatin1String(kClientAddr), QLatin1String(kServerAddr));
     if (sh(script, &out) != 0) return fail(QStringLiteral("cannot set up the TUN devices: ") + out.trimmed());
     line = std::make_unique<DelayLine>(fdA_, fdB_);
@@ -204,16 +204,17 @@ class NetnsRig {
     QFile::remove(out);
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VLM_ACCURACY_BASE"), QStringLiteral("https://%1:%2").arg(QLatin1String(kServerAddr)).arg(port));
+    env.insert(QStringLiteral("VLM_ACCURACY_BASE"),
+               QStringLiteral("https://%1:%2").arg(QLatin1String(kServerAddr)).arg(port));
     env.insert(QStringLiteral("VLM_ACCURACY_CA"), nginxDir + QStringLiteral("/ca.pem"));
     env.insert(QStringLiteral("VLM_ACCURACY_MODE"), mode);
     env.insert(QStringLiteral("VLM_ACCURACY_OUT"), out);
     env.insert(QStringLiteral("VLM_ACCURACY_ACK_COUNTERS"), ackCounters ? QStringLiteral("1") : QStringLiteral("0"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), client,
-                                       QCoreApplication::applicationFilePath(),
-                                       QStringLiteral("--gtest_filter=AccuracyChild.Measure")});
+    child.start(QStringLiteral("ip"),
+                {QStringLiteral("netns"), QStringLiteral("exec"), client, QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=AccuracyChild.Measure")});
     child.waitForFinished(120000);
     QFile f(out);
     if (!f.open(QIODevice::ReadOnly)) return {};

@@ -84,8 +84,8 @@ TEST(StalledDns, TheTestRunsInItsOwnNamespaces) {
   env.insert(kInner, "1");
   inner.setProcessEnvironment(env);
   inner.setProcessChannelMode(QProcess::MergedChannels);
-  inner.start("unshare", {"--mount", "--net", "--propagation", "private", "--",
-                          QCoreApplication::applicationFilePath(), "--gtest_filter=StalledDnsInner.*"});
+  inner.start("unshare", {"--mount", "--net", "--propagation", "private", "--", QCoreApplication::applicationFilePath(),
+                          "--gtest_filter=StalledDnsInner.*"});
   ASSERT_TRUE(inner.waitForFinished(90000));
   const QString out = QString::fromLocal8Bit(inner.readAll());
   EXPECT_EQ(inner.exitCode(), 0) << out.toStdString();
@@ -109,7 +109,8 @@ TEST(StalledDnsInner, ATransferPhaseHoldsItsBoundAndTheInterfaceStaysFree) {
     EXPECT_TRUE(e.isNetworkKind()) << e.message().toStdString();
   }
   EXPECT_LT(clock.elapsed(), 1500 + 2000) << "the phase and its 2 s of clean-up";
-  EXPECT_LT(gaps.longest, 100) << "the interface thread stalled at " << gaps.longestAt - (gaps.clock.elapsed() - clock.elapsed());
+  EXPECT_LT(gaps.longest, 100) << "the interface thread stalled at "
+                               << gaps.longestAt - (gaps.clock.elapsed() - clock.elapsed());
   clock.restart();
   engine->cancel();
   EXPECT_LT(clock.elapsed(), 200);

@@ -130,7 +130,8 @@ TEST(HttpClientTest, FaultsEndWithTheirKindOfError) {
 TEST(HttpClientTest, CloseAbortsEveryExchangeAtOnce) {
   VLM_REQUIRE_SPEEDTEST_SERVER(server);
   HttpClient client(trusting(server));
-  auto stalled = client.send(HttpRequest{"GET", server.url(QStringLiteral("/stall/__down?bytes=0")), {}, {}, -1, {}, {}});
+  auto stalled =
+      client.send(HttpRequest{"GET", server.url(QStringLiteral("/stall/__down?bytes=0")), {}, {}, -1, {}, {}});
   auto big = client.send(HttpRequest{"GET", server.url(QStringLiteral("/__down?bytes=50000000")), {}, {}, -1, {}, {}});
   run(big->head(5s));
   EXPECT_EQ(client.openRequests(), 2);
@@ -145,7 +146,8 @@ TEST(HttpClientTest, CloseAbortsEveryExchangeAtOnce) {
   EXPECT_EQ(failureKind([&] { run(std::move(readingBody), 2s); }), NetError::Kind::Cancelled);
   EXPECT_LT(clock.elapsed(), 1000);
   // A slow reader holds the transfer back instead of buffering 50 MB.
-  auto paced = client.send(HttpRequest{"GET", server.url(QStringLiteral("/__down?bytes=50000000")), {}, {}, -1, {}, {}});
+  auto paced =
+      client.send(HttpRequest{"GET", server.url(QStringLiteral("/__down?bytes=50000000")), {}, {}, -1, {}, {}});
   run(paced->head(5s));
   vlm::test::spinFor(300ms);
   EXPECT_LT(paced->bodyBytes(), 16 * 1024 * 1024);
@@ -158,7 +160,8 @@ TEST(HttpClientTest, DroppingAReplyCancelsIt) {
   VLM_REQUIRE_SPEEDTEST_SERVER(server);
   HttpClient client(trusting(server));
   {
-    auto reply = client.send(HttpRequest{"GET", server.url(QStringLiteral("/stall/__down?bytes=0")), {}, {}, -1, {}, {}});
+    auto reply =
+        client.send(HttpRequest{"GET", server.url(QStringLiteral("/stall/__down?bytes=0")), {}, {}, -1, {}, {}});
     vlm::test::spinFor(50ms);
     EXPECT_EQ(client.openRequests(), 1);
   }

@@ -59,9 +59,9 @@ class ControllerTest : public ::testing::Test {
   }
 
   // A controller whose engines run `length` per direction against `base`.
-  std::unique_ptr<SpeedTestController> make(const vlm::test::SpeedTestServer& server, QString prefix = {},
-                                            std::chrono::milliseconds length = 2200ms,
-                                            SpeedTestController::NetworkKindQuery kind = answer(QStringLiteral("wifi"))) {
+  std::unique_ptr<SpeedTestController> make(
+      const vlm::test::SpeedTestServer& server, QString prefix = {}, std::chrono::milliseconds length = 2200ms,
+      SpeedTestController::NetworkKindQuery kind = answer(QStringLiteral("wifi"))) {
     SpeedTestEngineOptions o;
     o.base = server.base(prefix);
     o.extraCaPem = server.caPem;
@@ -100,7 +100,7 @@ TEST_F(ControllerTest, EachSignalFiresOnlyForItsOwnNewsAndTheResultIsDatedByTheC
   ASSERT_EQ(c->phase(), TestPhase::Done) << c->error().value_or(QString()).toStdString();
   // The lookup (busy), then one per phase.
   EXPECT_EQ(phaseNews, (std::vector<TestPhase>{TestPhase::Idle, TestPhase::Latency, TestPhase::Download,
-                                                TestPhase::Upload, TestPhase::Done}));
+                                               TestPhase::Upload, TestPhase::Done}));
   EXPECT_GT(progressNews, int(phaseNews.size())) << "every transfer tick";
   EXPECT_GT(resultNews, 0);
   EXPECT_EQ(resultNewsWhileTransferring, 0);
@@ -132,8 +132,8 @@ TEST_F(ControllerTest, AFullRunMeasuresSavesAndListsNewestFirst) {
 
   run(c->start(2));
   EXPECT_EQ(c->phase(), TestPhase::Done) << c->error().value_or(QString()).toStdString();
-  EXPECT_EQ(phases, (std::vector<TestPhase>{TestPhase::Idle, TestPhase::Latency, TestPhase::Download,
-                                            TestPhase::Upload, TestPhase::Done}));
+  EXPECT_EQ(phases, (std::vector<TestPhase>{TestPhase::Idle, TestPhase::Latency, TestPhase::Download, TestPhase::Upload,
+                                            TestPhase::Done}));
   for (size_t i = 1; i < overall.size(); ++i) EXPECT_GE(overall[i] + 1e-9, overall[i - 1]);
   EXPECT_FALSE(c->busy());
   ASSERT_TRUE(c->ping() && c->jitter() && c->download() && c->upload());

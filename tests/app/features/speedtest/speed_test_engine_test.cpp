@@ -35,8 +35,7 @@ SpeedTestEngineOptions localOptions(const vlm::test::SpeedTestServer& server, co
 }
 
 // A connector that fails on the attempts listed and otherwise "connects" in 10 ms + attempt µs.
-auto scriptedConnector(std::set<int> failing, std::shared_ptr<int> attempts,
-                       std::function<void(int)> onAttempt = {}) {
+auto scriptedConnector(std::set<int> failing, std::shared_ptr<int> attempts, std::function<void(int)> onAttempt = {}) {
   return [failing, attempts, onAttempt](QHostAddress, quint16, std::chrono::milliseconds,
                                         std::shared_ptr<std::atomic<bool>>) -> QCoro::Task<qint64> {
     const int n = (*attempts)++;
@@ -72,7 +71,11 @@ TEST(LatencyStatistics, FilterMedianAndJitter) {
       {"nothing above 3 x m", {10, 10, 100, 100}, {10, 10, 100, 100}, 55, 30},
       {"not above 3 x m: kept", {1, 1, 50, 50, 50}, {1, 1, 50, 50, 50}, 50, 12.25},
       {"above 3 x m but not m + 200: kept", {10, 10, 10, 40}, {10, 10, 10, 40}, 10, 10},
-      {"fewer than 3 would remain: unfiltered", {1, 1, 1, 1000, 1000, 1000, 1000}, {1, 1, 1, 1000, 1000, 1000, 1000}, 1000, 999.0 / 6},
+      {"fewer than 3 would remain: unfiltered",
+       {1, 1, 1, 1000, 1000, 1000, 1000},
+       {1, 1, 1, 1000, 1000, 1000, 1000},
+       1000,
+       999.0 / 6},
       {"two left after dropping: unfiltered", {5, 5, 900, 901}, {5, 5, 900, 901}, 452.5, (0 + 895 + 1) / 3.0},
       {"one sample", {7}, {7}, 7, 0},
       {"order kept", {30, 10, 20, 10, 500}, {30, 10, 20, 10}, 15, 40.0 / 3},
@@ -176,8 +179,8 @@ TEST(LatencyPhase, ToleratedAndFatalConnectFailures) {
   struct Case {
     const char* name;
     std::set<int> failing;
-    int samples;      // -1: the phase fails
-    int connects;     // attempts made
+    int samples;   // -1: the phase fails
+    int connects;  // attempts made
   };
   const Case cases[] = {
       {"no failure", {}, 16, 17},
@@ -511,8 +514,12 @@ TEST(TransferPhases, ServicesThatSendNoBodyOrNoHttpFailThePhase) {
        NetError::Kind::Socket, "No download data"},
       {"a stall after the head", head, {}, false, NetError::Kind::Socket, "No download data"},
       {"a reply that is not HTTP", "hello there\r\n", {}, false, NetError::Kind::Http, "HTTP/0.9"},
-      {"a header line of 1 MiB", "HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(1 << 20, 'a') + "\r\n\r\n", {},
-       false, NetError::Kind::Http, ""},
+      {"a header line of 1 MiB",
+       "HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(1 << 20, 'a') + "\r\n\r\n",
+       {},
+       false,
+       NetError::Kind::Http,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -576,7 +583,8 @@ TEST(TransferHandleTest, StopTwiceSendsOneStopAndRunAfterStopYieldsEmptyTotals) 
   handle->stop();
   handle->stop();
   EXPECT_EQ(handle->stopsSent(), 1);
-  const TransferTotals t = run(handle->run(TransferStart{false, 1'000'000, 6, QUrl(QStringLiteral("https://127.0.0.1:1"))}, {}));
+  const TransferTotals t =
+      run(handle->run(TransferStart{false, 1'000'000, 6, QUrl(QStringLiteral("https://127.0.0.1:1"))}, {}));
   EXPECT_EQ(t.bytes, 0);
   EXPECT_EQ(t.elapsedUs, 0);
   EXPECT_EQ(t.errors, 0);

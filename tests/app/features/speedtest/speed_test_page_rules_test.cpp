@@ -21,11 +21,11 @@ TEST(SpeedTestPageRules, RingSizeInTwoColumnsAndInOne) {
     bool two;
     double width, height, ring;
   } cases[] = {
-      {true, 2000, 2000, 460},   // capped
-      {true, 1200, 200, 180},    // a short window keeps 180
-      {false, 100, 900, 160},    // a narrow one keeps 160
-      {false, 900, 900, 340},    // one column never grows past 340
-      {false, 320, 200, 160},    // short: 0.48 x height below 160
+      {true, 2000, 2000, 460},  // capped
+      {true, 1200, 200, 180},   // a short window keeps 180
+      {false, 100, 900, 160},   // a narrow one keeps 160
+      {false, 900, 900, 340},   // one column never grows past 340
+      {false, 320, 200, 160},   // short: 0.48 x height below 160
   };
   for (const auto& c : cases) {
     EXPECT_NEAR(speedRingSize(c.two, c.width, c.height), c.ring, 1e-9) << c.two << " " << c.width << "x" << c.height;
@@ -44,12 +44,9 @@ TEST(SpeedTestPageRules, RatingsAtTheirEdgesInMbps) {
     double down, up, ping, jitter;
     const char *streaming, *gaming, *calls;
   } cases[] = {
-      {25, 3, 29.9, 9.9, "4K", "Great", "Great"},
-      {24.9, 3, 29.9, 10, "HD", "Good", "Great"},
-      {4.9, 3, 70, 1, "SD", "Laggy", "Great"},
-      {5, 3, 100, 1, "HD", "Laggy", "OK"},
-      {5, 0.9, 10, 1, "HD", "Great", "Poor"},
-      {5, 1, 150, 1, "HD", "Laggy", "OK"},
+      {25, 3, 29.9, 9.9, "4K", "Great", "Great"}, {24.9, 3, 29.9, 10, "HD", "Good", "Great"},
+      {4.9, 3, 70, 1, "SD", "Laggy", "Great"},    {5, 3, 100, 1, "HD", "Laggy", "OK"},
+      {5, 0.9, 10, 1, "HD", "Great", "Poor"},     {5, 1, 150, 1, "HD", "Laggy", "OK"},
   };
   for (const auto& c : cases) {
     const auto r = qualityRatings(c.down, c.up, c.ping, c.jitter);

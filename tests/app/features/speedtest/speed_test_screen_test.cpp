@@ -125,8 +125,7 @@ TEST_F(SpeedTestScreenTest, AWholeRunAdvancesThroughItsPhasesAndEndsWithItsResul
   EXPECT_EQ(figure(), speedValue(*controller->download()));
   EXPECT_EQ(rig.find("server-line")->property("text").toString(), "Cloudflare \u00B7 London");
   ASSERT_EQ(rig.history->items().size(), 1);
-  EXPECT_EQ(rig.find("metric-value-down")->property("text").toString(),
-            speedValue(*controller->download()));
+  EXPECT_EQ(rig.find("metric-value-down")->property("text").toString(), speedValue(*controller->download()));
 }
 
 TEST_F(SpeedTestScreenTest, AFailedRunShowsTheErrorCardAndTryAgainAndSavesNothing) {
@@ -220,10 +219,12 @@ TEST_F(SpeedTestScreenTest, RefusingStartsNothingAndRepeatedPressesAskOnce) {
 
   start();
   ASSERT_TRUE(spinUntil([&] { return rig.dialog() != nullptr; }, 3000))
-      << "the next GO asks again; lookups " << lookups << " confirming " << confirming() << " open " << rig.openDialogs();
+      << "the next GO asks again; lookups " << lookups << " confirming " << confirming() << " open "
+      << rig.openDialogs();
   rig.answerDialog(true);
   EXPECT_FALSE(confirming());
-  EXPECT_TRUE(spinUntil([&] { return controller->phase() == TestPhase::Latency || controller->phase() == TestPhase::Download; }, 5000))
+  EXPECT_TRUE(spinUntil(
+      [&] { return controller->phase() == TestPhase::Latency || controller->phase() == TestPhase::Download; }, 5000))
       << "confirmed: the test runs";
   controller->cancel();
   ASSERT_TRUE(spinUntil([&] { return controller->engine() == nullptr; }, 5000));

@@ -13,8 +13,12 @@ namespace {
 const ReportedTime kReported{QDateTime(QDate(2026, 3, 7), QTime(14, 5, 9, 123)), 0};
 
 QVariantMap desktopInfo() {
-  return {{"desktop", "Windows 11 (10.0.22631)"}, {"appVersion", "1.4.2"}, {"appBuild", 57},
-          {"meterRunning", true}, {"launchAtLogin", false}, {"taskbarMeter", "on, not shown"}};
+  return {{"desktop", "Windows 11 (10.0.22631)"},
+          {"appVersion", "1.4.2"},
+          {"appBuild", 57},
+          {"meterRunning", true},
+          {"launchAtLogin", false},
+          {"taskbarMeter", "on, not shown"}};
 }
 
 ReportSettings fixtureSettings() {
@@ -44,7 +48,9 @@ TEST(BugReportTest, HeaderLinesForADesktopFixture) {
 
 TEST(BugReportTest, DefaultSettingsReadAsTheExampleLine) {
   const QStringList h = BugReport::headerLines({}, "other", ReportSettings{}, "1.0.0", kReported);
-  EXPECT_EQ(h.at(2), "Settings: theme system · accent #FF6D00 · notification classic · icon total · test 10s · units bytes/mbps");
+  EXPECT_EQ(
+      h.at(2),
+      "Settings: theme system · accent #FF6D00 · notification classic · icon total · test 10s · units bytes/mbps");
 }
 
 TEST(BugReportTest, EmptyDeviceMapGivesFourLinesWithTheRunningVersion) {
@@ -142,7 +148,8 @@ TEST(BugReportTest, MailAddressForAFixtureSubjectAndBody) {
 TEST(BugReportTest, DraftBodyLayout) {
   BugReport r = fixtureReport();
   const QString body = r.emailBody(40);
-  EXPECT_TRUE(body.startsWith("What happened?\n\n\nSteps to reproduce:\n1. \n\nWhat did you expect?\n\n\n---\nApp: Velmora"));
+  EXPECT_TRUE(
+      body.startsWith("What happened?\n\n\nSteps to reproduce:\n1. \n\nWhat did you expect?\n\n\n---\nApp: Velmora"));
   EXPECT_TRUE(body.contains("Reported: 2026-03-07T14:05:09.123\n\nRecent app log:\n03-07 14:00:00.000 I App start"));
   EXPECT_TRUE(body.endsWith("Something odd\n\nFull log (already copied to your clipboard, paste it below):\n"));
   EXPECT_FALSE(body.contains("meter started")) << "the native log is never in the draft";
@@ -153,7 +160,8 @@ TEST(BugReportTest, EmptyLogDraftHasNoRecentPart) {
   r.appLines.clear();
   const QString body = r.emailBody(40);
   EXPECT_FALSE(body.contains("Recent app log:"));
-  EXPECT_TRUE(body.endsWith("Reported: 2026-03-07T14:05:09.123\n\nFull log (already copied to your clipboard, paste it below):\n"));
+  EXPECT_TRUE(body.endsWith(
+      "Reported: 2026-03-07T14:05:09.123\n\nFull log (already copied to your clipboard, paste it below):\n"));
   EXPECT_EQ(r.emailUri(), BugReport::mailUri("Velmora bug report", body));
 }
 
@@ -163,7 +171,8 @@ TEST(BugReportTest, LongLogsFallBackByTenLines) {
   const QString filler(130, QLatin1Char('x'));
   BugReport r = fixtureReport();
   r.appLines.clear();
-  for (int i = 0; i < 600; ++i) r.appLines << QStringLiteral("03-07 14:00:%1.000 I ").arg(i % 60, 2, 10, QLatin1Char('0')) + filler;
+  for (int i = 0; i < 600; ++i)
+    r.appLines << QStringLiteral("03-07 14:00:%1.000 I ").arg(i % 60, 2, 10, QLatin1Char('0')) + filler;
   const QString uri = r.emailUri();
   int used = -1;
   for (int k : {40, 30, 20, 10, 0}) {

@@ -72,7 +72,8 @@ TEST_F(SupportActionsTest, EmailCopiesThenOpensTheDraft) {
   run(reportBug(page, "email", c));
   ASSERT_EQ(copied.size(), 1);
   ASSERT_EQ(opened.size(), 1);
-  EXPECT_TRUE(opened[0].startsWith("mailto:" + BugReport::supportEmail() + "?subject=Velmora%20bug%20report&body=What%20happened%3F"));
+  EXPECT_TRUE(opened[0].startsWith("mailto:" + BugReport::supportEmail() +
+                                   "?subject=Velmora%20bug%20report&body=What%20happened%3F"));
   EXPECT_TRUE(opened[0].contains("Recent%20app%20log%3A%0Aa1%0Aa2"));
 }
 

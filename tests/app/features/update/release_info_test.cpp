@@ -24,9 +24,16 @@ TEST(NormalizeVersion, TrimsDropsOneVAndCutsBuildAndPreRelease) {
     const char* in;
     const char* out;
   } cases[] = {
-      {" V1.4.2-beta+7 ", "1.4.2"}, {"v2.0.0-rc1+5", "2.0.0"}, {"1.2.3", "1.2.3"},   {"vv1.0", "v1.0"},
-      {"1.0+build-3", "1.0"},       {"1.0-rc+4", "1.0"},       {"\t1.9.9\n", "1.9.9"}, {"", ""},
-      {"V", ""},                    {"x1.0", "x1.0"},
+      {" V1.4.2-beta+7 ", "1.4.2"},
+      {"v2.0.0-rc1+5", "2.0.0"},
+      {"1.2.3", "1.2.3"},
+      {"vv1.0", "v1.0"},
+      {"1.0+build-3", "1.0"},
+      {"1.0-rc+4", "1.0"},
+      {"\t1.9.9\n", "1.9.9"},
+      {"", ""},
+      {"V", ""},
+      {"x1.0", "x1.0"},
   };
   for (const auto& c : cases) EXPECT_EQ(normalizeVersion(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
@@ -37,17 +44,12 @@ TEST(CompareVersions, ComparesTheFirstThreePartsAsNumbers) {
     const char* b;
     int result;
   } cases[] = {
-      {"1.10.0", "1.9.9", 1},   // numbers, not text
-      {"1.9.9", "1.10.0", -1},
-      {"1.2.3.4", "1.2.3", 0},  // a fourth part is ignored
-      {"1.2.3.9", "1.2.3", 0},
-      {"1.2", "1.2.0", 0},      // a missing part counts as 0
-      {"1.2.1", "1.2", 1},
-      {"2.0.0-rc1+5", "1.9.9", 1},
-      {"v1.2.3", "1.2.3", 0},
-      {"1.x.3", "1.0.3", 0},    // a part that is not a number counts as 0
-      {"1.2.3", "1.2.4", -1},
-      {"", "0.0.0", 0},
+      {"1.10.0", "1.9.9", 1},                            // numbers, not text
+      {"1.9.9", "1.10.0", -1}, {"1.2.3.4", "1.2.3", 0},  // a fourth part is ignored
+      {"1.2.3.9", "1.2.3", 0}, {"1.2", "1.2.0", 0},      // a missing part counts as 0
+      {"1.2.1", "1.2", 1},     {"2.0.0-rc1+5", "1.9.9", 1},
+      {"v1.2.3", "1.2.3", 0},  {"1.x.3", "1.0.3", 0},  // a part that is not a number counts as 0
+      {"1.2.3", "1.2.4", -1},  {"", "0.0.0", 0},
       {"0.0.1", "", 1},
   };
   for (const auto& c : cases) {
@@ -146,8 +148,16 @@ TEST(ReleaseInfoFromWebsite, TableOfManifests) {
       {"url an object", R"({"windows": {"version": "1", "url": {}}})", Fails, false, {}},
       {"notes a number", R"({"windows": {"version": "1", "url": "https://x", "notes": 5}})", Fails, false, {}},
       {"notes a list even without url", R"({"windows": {"version": "1", "notes": []}})", Fails, false, {}},
-      {"build a text counts as absent", R"({"windows": {"version": "1", "url": "u", "build": "57"}})", Release, false, {}},
-      {"build fractional counts as absent", R"({"windows": {"version": "1", "url": "u", "build": 5.5}})", Release, false, {}},
+      {"build a text counts as absent",
+       R"({"windows": {"version": "1", "url": "u", "build": "57"}})",
+       Release,
+       false,
+       {}},
+      {"build fractional counts as absent",
+       R"({"windows": {"version": "1", "url": "u", "build": 5.5}})",
+       Release,
+       false,
+       {}},
       {"appimage wins over installer",
        R"({"windows": {"version": "1", "url": "u", "build": 3,
           "appimage": {"x64": {"url": "a", "size": 1, "sha256": "aa", "signature": "s"}},
@@ -157,17 +167,27 @@ TEST(ReleaseInfoFromWebsite, TableOfManifests) {
        R"({"windows": {"version": "1", "url": "u",
           "appimage": {"arm64": {"url": "a", "size": 1, "sha256": "aa", "signature": "s"}},
           "installer": {"x64": {"url": "i", "size": 2, "sha256": "bb", "signature": "s"}}}})",
-       Release, false, {}},
+       Release,
+       false,
+       {}},
       {"appimage null falls back to installer",
        R"({"windows": {"version": "1", "url": "u", "appimage": null,
           "installer": {"x64": {"url": "i", "size": 2, "sha256": "bb", "signature": "s"}}}})",
-       Release, true, {}},
-      {"package with a text size", R"({"windows": {"version": "1", "url": "u",
+       Release,
+       true,
+       {}},
+      {"package with a text size",
+       R"({"windows": {"version": "1", "url": "u",
           "installer": {"x64": {"url": "i", "size": "2", "sha256": "bb", "signature": "s"}}}})",
-       Release, false, {}},
-      {"package without signature", R"({"windows": {"version": "1", "url": "u",
+       Release,
+       false,
+       {}},
+      {"package without signature",
+       R"({"windows": {"version": "1", "url": "u",
           "installer": {"x64": {"url": "i", "size": 2, "sha256": "bb"}}}})",
-       Release, false, {}},
+       Release,
+       false,
+       {}},
       {"packages not an object", R"({"windows": {"version": "1", "url": "u", "installer": "x"}})", Release, false, {}},
   };
   for (const auto& c : cases) {
@@ -199,8 +219,9 @@ TEST(UpdatePackageJson, RoundTripsInKeyOrderAndRejectsBrokenText) {
   EXPECT_EQ(p.toJsonText(),
             R"({"url":"https://dl/\"quoted\".exe","size":5000000000,"sha256":"ab12","signature":"c2ln+/=="})");
   EXPECT_EQ(UpdatePackage::fromJsonText(p.toJsonText()), p);
-  EXPECT_EQ(UpdatePackage::fromJsonText(QStringLiteral(R"({"url":"u","size":1,"sha256":"ABC","signature":"s"})"))->sha256,
-            "abc");
+  EXPECT_EQ(
+      UpdatePackage::fromJsonText(QStringLiteral(R"({"url":"u","size":1,"sha256":"ABC","signature":"s"})"))->sha256,
+      "abc");
   for (const char* bad : {"", "{", "[]", "null", R"({"url":"u","size":1.5,"sha256":"a","signature":"s"})",
                           R"({"url":1,"size":1,"sha256":"a","signature":"s"})"}) {
     EXPECT_FALSE(UpdatePackage::fromJsonText(QString::fromUtf8(bad))) << bad;

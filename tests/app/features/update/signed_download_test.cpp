@@ -114,9 +114,17 @@ TEST(SignedDownload, TamperedAndBrokenDownloadsAreRefusedWithNoPartFileLeft) {
   } cases[] = {
       {"announced length differs from the size", [](Release& r) { r.info.package->size += 1; },
        "The download size doesn\u2019t match", true},
-      {"body longer than announced (no length)", [&](Release& r) { at("upd-chunked")(r); r.info.package->size -= 1; },
+      {"body longer than announced (no length)",
+       [&](Release& r) {
+         at("upd-chunked")(r);
+         r.info.package->size -= 1;
+       },
        "The download is larger than announced", true},
-      {"body cut short (no length)", [&](Release& r) { at("upd-chunked")(r); r.info.package->size += 1; },
+      {"body cut short (no length)",
+       [&](Release& r) {
+         at("upd-chunked")(r);
+         r.info.package->size += 1;
+       },
        "The download was cut short", true},
       {"connection cut mid-body", at("upd-cut"), "The connection was lost during the download", true},
       {"one flipped byte",
@@ -130,7 +138,8 @@ TEST(SignedDownload, TamperedAndBrokenDownloadsAreRefusedWithNoPartFileLeft) {
       {"signature over another build", signOver(61, "2.0.0"), "The download isn\u2019t signed by Corvane", true},
       {"signature by another key",
        [&](Release& r) {
-         r.info.package->signature = otherKey.sign(updateSignedMessage(60, hex(r.bytes), r.bytes.size(), r.info.version));
+         r.info.package->signature =
+             otherKey.sign(updateSignedMessage(60, hex(r.bytes), r.bytes.size(), r.info.version));
        },
        "The download isn\u2019t signed by Corvane", true},
       {"signature not Base64", [](Release& r) { r.info.package->signature = QStringLiteral("%%not*base64%%"); },
@@ -138,9 +147,12 @@ TEST(SignedDownload, TamperedAndBrokenDownloadsAreRefusedWithNoPartFileLeft) {
       {"signature of the wrong length", [](Release& r) { r.info.package->signature = QStringLiteral("c2ln"); },
        "The download isn\u2019t signed by Corvane", true},
       {"http on a network host",
-       [](Release& r) { r.info.package->url = QStringLiteral("http://192.168.1.10/upd/%1/setup.exe").arg(r.site.name); },
+       [](Release& r) {
+         r.info.package->url = QStringLiteral("http://192.168.1.10/upd/%1/setup.exe").arg(r.site.name);
+       },
        "The download address isn\u2019t secure", false},
-      {"ftp", [](Release& r) { r.info.package->url = QStringLiteral("ftp://127.0.0.1/upd/%1/setup.exe").arg(r.site.name); },
+      {"ftp",
+       [](Release& r) { r.info.package->url = QStringLiteral("ftp://127.0.0.1/upd/%1/setup.exe").arg(r.site.name); },
        "The download address isn\u2019t secure", false},
       {"no address", [](Release& r) { r.info.package->url = QStringLiteral("setup.exe"); },
        "The download address isn\u2019t secure", false},
@@ -154,8 +166,7 @@ TEST(SignedDownload, TamperedAndBrokenDownloadsAreRefusedWithNoPartFileLeft) {
          r.bytes = installerBytes(300'000, "PK");
          r.site.put(QStringLiteral("setup.exe"), r.bytes);
          r.info.package->sha256 = hex(r.bytes);
-         r.info.package->signature =
-             r.key.sign(updateSignedMessage(60, hex(r.bytes), r.bytes.size(), r.info.version));
+         r.info.package->signature = r.key.sign(updateSignedMessage(60, hex(r.bytes), r.bytes.size(), r.info.version));
        },
        "The download isn\u2019t a Windows program", true},
       {"status 404", at("upd-e404"), "The website responded 404", true},
@@ -164,10 +175,15 @@ TEST(SignedDownload, TamperedAndBrokenDownloadsAreRefusedWithNoPartFileLeft) {
       {"redirect to http", at("upd-redirect-http"), "The connection was lost during the download", true},
       {"redirect loop", at("upd-redirect-loop"), "The connection was lost during the download", true},
       {"silence mid-body",
-       [&](Release& r) { at("upd-stallbody")(r); r.info.package->size = 5000; },
+       [&](Release& r) {
+         at("upd-stallbody")(r);
+         r.info.package->size = 5000;
+       },
        "The connection stalled", true},
       {"nobody listening",
-       [](Release& r) { r.info.package->url = QStringLiteral("https://127.0.0.1:1/upd/%1/setup.exe").arg(r.site.name); },
+       [](Release& r) {
+         r.info.package->url = QStringLiteral("https://127.0.0.1:1/upd/%1/setup.exe").arg(r.site.name);
+       },
        "Couldn\u2019t reach the website", false},
   };
   for (const auto& c : cases) {
@@ -192,7 +208,8 @@ TEST(SignedDownload, TheGenuineInstallerReplacesAnOldOneAndStartsSilently) {
     Release r(server, QStringLiteral("genuine"));
     if (loopbackHttp) {
       // The fixture's plain upstream serves the same files one port up.
-      r.info.package->url = QStringLiteral("http://localhost:%1/upd/%2/setup.exe").arg(server.port + 1).arg(r.site.name);
+      r.info.package->url =
+          QStringLiteral("http://localhost:%1/upd/%2/setup.exe").arg(server.port + 1).arg(r.site.name);
     }
     r.info.package->sha256 = r.info.package->sha256.toUpper();  // compared in lower case
     QDir().mkpath(r.updatesDir());

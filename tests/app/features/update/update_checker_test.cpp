@@ -162,8 +162,7 @@ TEST(UpdateCheckerSite, ChecksEndAsTheManifestSays) {
       const bool failed = c.outcome == Failed;
       EXPECT_EQ(checker.status(), failed && silent ? UpdateStatus::Idle : c.visible);
       EXPECT_EQ(rig.store.contains(QStringLiteral("update.lastFailed")), failed);
-      EXPECT_EQ(rig.store.getInt(QStringLiteral("update.lastChecked")),
-                failed ? 1000 : rig.clock.toMSecsSinceEpoch());
+      EXPECT_EQ(rig.store.getInt(QStringLiteral("update.lastChecked")), failed ? 1000 : rig.clock.toMSecsSinceEpoch());
       const auto version = rig.store.getString(QStringLiteral("update.latestVersion"));
       switch (c.outcome) {
         case Failed:
@@ -172,7 +171,8 @@ TEST(UpdateCheckerSite, ChecksEndAsTheManifestSays) {
           EXPECT_TRUE(logHas(QStringLiteral("Update check failed: ")));
           break;
         case NoRelease:
-          for (const char* key : {"update.latestVersion", "update.latestUrl", "update.latestBuild", "update.latestPackage"}) {
+          for (const char* key :
+               {"update.latestVersion", "update.latestUrl", "update.latestBuild", "update.latestPackage"}) {
             EXPECT_FALSE(rig.store.contains(QString::fromLatin1(key))) << key;
           }
           EXPECT_FALSE(checker.latest());

@@ -47,7 +47,8 @@ TEST(UpdateQml, StatusPropertiesAndAwaitableMethodsReachQml) {
       property var page: "unset"
       property bool buildNull: updates.latest !== null && updates.latest.build === null
       function update() { updates.startUpdate().then(function(p) { page = p }) }
-    })", QUrl("qrc:/UpdateProbe.qml"));
+    })",
+                    QUrl("qrc:/UpdateProbe.qml"));
   std::unique_ptr<QObject> probe(component.create());
   ASSERT_TRUE(probe) << component.errorString().toStdString();
   EXPECT_TRUE(probe->property("available").toBool());

@@ -11,9 +11,9 @@
 
 using namespace vlm;
 using namespace vlm::app;
-using vlm::testing::MeterRig;
-using vlm::testing::MeterPageRig;
 using vlm::testing::findNamed;
+using vlm::testing::MeterPageRig;
+using vlm::testing::MeterRig;
 using vlm::testing::spinUntil;
 
 namespace {
@@ -33,10 +33,13 @@ void threeDays(MeterRig& m, bool mobile) {
 struct UsagePage : MeterPageRig {
   using MeterPageRig::MeterPageRig;
   UsageScreenState* state() const { return qobject_cast<UsageScreenState*>(find("usage-state")); }
-  bool loaded() { return spinUntil([&] { return state() && !state()->loading(); }); }
+  bool loaded() {
+    return spinUntil([&] { return state() && !state()->loading(); });
+  }
   QStringList legend() const {
     QStringList out;
-    for (const char* l : {"Mobile", "Wi\u2011Fi & Ethernet", "Download", "Upload", "Daily average", "Monthly average"}) {
+    for (const char* l :
+         {"Mobile", "Wi\u2011Fi & Ethernet", "Download", "Upload", "Daily average", "Monthly average"}) {
       if (find(QStringLiteral("legend-") + QString::fromUtf8(l))) out << QString::fromUtf8(l);
     }
     return out;
@@ -71,8 +74,7 @@ TEST(UsagePageTest, FilterChipsShowOnlyWithMobileData) {
   for (const Case& c : cases) {
     UsagePage rig([&](MeterRig& m) { threeDays(m, c.mobileBytes); },
                   [&](MeterRig& m) {
-                    if (c.meterHasMobile)
-                      m.host.setInterfaces({{1, kMobileType, 0, 0}, {2, 6, 0, 0}});
+                    if (c.meterHasMobile) m.host.setInterfaces({{1, kMobileType, 0, 0}, {2, 6, 0, 0}});
                   });
     ASSERT_NE(rig.open("UsageScreen"), nullptr);
     ASSERT_TRUE(rig.loaded());
@@ -110,8 +112,9 @@ TEST(UsagePageTest, ChartSelectionAndTheTableView) {
   rig.click("bar-5");  // yesterday
   EXPECT_EQ(rig.state()->selected(), 5);
   // The headline cross-fades to its new text.
-  EXPECT_TRUE(spinUntil([&] { return rig.text("usage-headline").contains(QString::fromUtf8("\u2193\u00A0200\u00A0B")); }))
-      << rig.text("usage-headline").toStdString();
+  EXPECT_TRUE(spinUntil([&] {
+    return rig.text("usage-headline").contains(QString::fromUtf8("\u2193\u00A0200\u00A0B"));
+  })) << rig.text("usage-headline").toStdString();
   EXPECT_TRUE(spinUntil([&] { return rig.item("bar-4")->findChild<QQuickItem*>("bar-shape")->opacity() == 0.35; }));
   EXPECT_EQ(rig.item("bar-5")->findChild<QQuickItem*>("bar-shape")->opacity(), 1.0);
   rig.click("bar-5");
@@ -122,7 +125,8 @@ TEST(UsagePageTest, ChartSelectionAndTheTableView) {
   ASSERT_NE(rig.find("usage-table"), nullptr);
   EXPECT_EQ(rig.find("usage-chart"), nullptr);
   EXPECT_EQ(rig.text("table-count"), "3 days");
-  EXPECT_EQ(rig.tableLabels(), (QStringList{"Today", "Yesterday", englishDate(QDate::currentDate().addDays(-3), "ddd d MMM")}));
+  EXPECT_EQ(rig.tableLabels(),
+            (QStringList{"Today", "Yesterday", englishDate(QDate::currentDate().addDays(-3), "ddd d MMM")}));
   EXPECT_EQ(rig.state()->loadSeq(), 1) << "changing the view reloads nothing";
 }
 
