@@ -131,6 +131,13 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
   engine_ = engine;
   AppLog::instance().i(QStringLiteral("Speed test start: %1, %2s per direction").arg(network_).arg(seconds));
   auto stale = [guard, engine] { return !guard || engine->cancelled() || guard->engine_ != engine; };
+  // A run that went stale hands its engine back (or, with the controller gone, just stops it).
+  auto leave = [this, guard, engine] {
+    if (guard)
+      endRun(engine);
+    else
+      engine->cancel();
+  };
 
   try {
     phase_ = TestPhase::Latency;
@@ -147,10 +154,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
     QCoro::Task<LatencyResult> latencyTask = engine->measureLatency(std::move(onSample));
     const LatencyResult latency = co_await latencyTask;
     if (stale()) {
-      if (guard)
-        endRun(engine);
-      else
-        engine->cancel();
+      leave();
       co_return;
     }
     ping_ = latency.ping;
@@ -170,10 +174,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
     QCoro::Task<double> downTask = engine->measureDownload(std::move(onDownTick));
     const double down = co_await downTask;
     if (stale()) {
-      if (guard)
-        endRun(engine);
-      else
-        engine->cancel();
+      leave();
       co_return;
     }
     download_ = down;
@@ -196,10 +197,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
     QCoro::Task<double> upTask = engine->measureUpload(std::move(onUpTick));
     const double up = co_await upTask;
     if (stale()) {
-      if (guard)
-        endRun(engine);
-      else
-        engine->cancel();
+      leave();
       co_return;
     }
     upload_ = up;
@@ -229,10 +227,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
   } catch (...) {
     const auto error = std::current_exception();
     if (stale()) {
-      if (guard)
-        endRun(engine);
-      else
-        engine->cancel();
+      leave();
       co_return;
     }
     phase_ = TestPhase::Failed;
