@@ -1,5 +1,6 @@
 #ifndef _WIN32
 #include "features/speedtest/net_socket.h"
+#include "features/speedtest/socket_address.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,21 +30,8 @@ ConnectOutcome failed(int err) { return {ConnectOutcome::Kind::Failed, 0, std::s
 }  // namespace
 
 ConnectOutcome timedConnect(const IpEndpoint& to, std::chrono::milliseconds limit, const std::atomic<bool>* cancelled) {
-  sockaddr_storage ss{};
-  socklen_t len = 0;
-  if (to.v6) {
-    auto* a6 = reinterpret_cast<sockaddr_in6*>(&ss);
-    a6->sin6_family = AF_INET6;
-    a6->sin6_port = htons(to.port);
-    std::memcpy(&a6->sin6_addr, to.address.data(), 16);
-    len = sizeof(sockaddr_in6);
-  } else {
-    auto* a4 = reinterpret_cast<sockaddr_in*>(&ss);
-    a4->sin_family = AF_INET;
-    a4->sin_port = htons(to.port);
-    std::memcpy(&a4->sin_addr, to.address.data(), 4);
-    len = sizeof(sockaddr_in);
-  }
+  sockaddr_storage ss;
+  const socklen_t len = toSocketAddress(to, ss);
   const int fd = ::socket(ss.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return failed(errno);
   const Closer closer{fd};

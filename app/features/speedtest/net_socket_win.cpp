@@ -8,6 +8,7 @@
 #define NTDDI_VERSION 0x0A000003
 #endif
 #include "features/speedtest/net_socket.h"
+#include "features/speedtest/socket_address.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -57,21 +58,8 @@ ConnectOutcome failed(int err) { return {ConnectOutcome::Kind::Failed, 0, system
 
 ConnectOutcome timedConnect(const IpEndpoint& to, std::chrono::milliseconds limit, const std::atomic<bool>* cancelled) {
   startWinsock();
-  sockaddr_storage ss{};
-  int len = 0;
-  if (to.v6) {
-    auto* a6 = reinterpret_cast<sockaddr_in6*>(&ss);
-    a6->sin6_family = AF_INET6;
-    a6->sin6_port = htons(to.port);
-    std::memcpy(&a6->sin6_addr, to.address.data(), 16);
-    len = sizeof(sockaddr_in6);
-  } else {
-    auto* a4 = reinterpret_cast<sockaddr_in*>(&ss);
-    a4->sin_family = AF_INET;
-    a4->sin_port = htons(to.port);
-    std::memcpy(&a4->sin_addr, to.address.data(), 4);
-    len = sizeof(sockaddr_in);
-  }
+  sockaddr_storage ss;
+  const int len = toSocketAddress(to, ss);
   const SOCKET s = WSASocketW(ss.ss_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
   if (s == INVALID_SOCKET) return failed(WSAGetLastError());
   const Closer closer{s};
