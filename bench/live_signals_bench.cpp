@@ -23,24 +23,15 @@
 #include "coro_test.h"
 #include "fake_live_feed.h"
 #include "features/live/live_controller.h"
+#include "bench_support.h"
 
 using namespace vlm::app;
+using vlm::bench::cpuSeconds;
+using vlm::bench::spin;
 using vlm::testing::FakeLiveFeed;
 using vlm::testing::FakeRefreshClock;
 
 namespace {
-
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-void spin(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 // CPU milliseconds per sample while the live page is shown and fed one sample a second.
 double cpuPerSample(bool oneSignal, int seconds) {

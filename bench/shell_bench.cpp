@@ -10,22 +10,12 @@
 #include <cstdio>
 
 #include "core/frame_pacing.h"
+#include "bench_support.h"
 
 using namespace vlm::app;
+using vlm::bench::cpuSeconds;
+using vlm::bench::spin;
 
-namespace {
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-void spin(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);

@@ -15,22 +15,13 @@
 #include "core/frame_pacing.h"
 #include "features/usage/usage_query.h"
 #include "meter_page_rig.h"
+#include "bench_support.h"
 
 using namespace vlm::app;
+using vlm::bench::cpuSeconds;
+using vlm::bench::spin;
 
 namespace {
-
-double cpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-void spin(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 
 // What the model must not do: find each row's bucket by walking the list.
 UsageBuckets bucketizeByScan(const QList<DailyUsage>& rows, const UsageQuery& query) {
