@@ -393,8 +393,9 @@ TEST(TransferPhases, DownloadAndUploadMoveDataAndTheWorkerEndsWithCancel) {
   EXPECT_GT(logged, 1'000'000);
 
   engine->cancel();
+  // The thread can finish before its queued "exited" reaches this thread: wait for both.
   EXPECT_TRUE(spinUntil([&] { return TransferWorker::liveThreads() == threadsBefore; }, 5s));
-  EXPECT_FALSE(engine->transfer()->workerAlive());
+  EXPECT_TRUE(spinUntil([&] { return !engine->transfer()->workerAlive(); }, 5s));
   // A cancelled engine measures nothing more.
   EXPECT_EQ(run(engine->measureDownload({})), 0);
 }
