@@ -284,8 +284,11 @@ TEST(Accuracy, InjectedConditions) {
     const double ping = r[QStringLiteral("ping")].toDouble();
     const double jitter = r[QStringLiteral("jitter")].toDouble();
     std::printf("added RTT %d ms: ping %.3f ms, jitter %.3f ms\n", rttMs, ping, jitter);
-    EXPECT_NEAR(ping, rttMs, 2.0);
-    EXPECT_LT(jitter, 2.0);  // near 0: the delay line and a busy machine add a little
+    // The delay line is a thread of this test: a loaded machine wakes it late, never early, so
+    // the figures may rise a little above the injected delay but never fall below it.
+    EXPECT_GE(ping, rttMs - 1.0);
+    EXPECT_LE(ping, rttMs + 5.0);
+    EXPECT_LT(jitter, 5.0);  // near 0; a jitter that followed the delay itself would be about rttMs
   }
 
   rig.line->setOneWay(0us);

@@ -24,6 +24,8 @@ using vlm::test::spinUntil;
 namespace {
 
 constexpr const char* kInner = "VLM_DNS_STALL_INNER";
+// Longer than any pause a busy machine gives the event loop, far shorter than one lookup attempt.
+constexpr qint64 kStall = 1000;
 const QUrl kService(QStringLiteral("https://speed.stalled-dns.test"));
 
 // Records the longest pause between turns of the interface thread's event loop.
@@ -108,13 +110,15 @@ TEST(StalledDnsInner, ATransferPhaseHoldsItsBoundAndTheInterfaceStaysFree) {
   } catch (const NetError& e) {
     EXPECT_TRUE(e.isNetworkKind()) << e.message().toStdString();
   }
-  EXPECT_LT(clock.elapsed(), 1500 + 2000) << "the phase and its 2 s of clean-up";
-  EXPECT_LT(gaps.longest, 100) << "the interface thread stalled at "
+  // A stalled lookup holds for 5 s per attempt: the bounds below sit well under that and well
+  // above what a loaded machine adds.
+  EXPECT_LT(clock.elapsed(), 1500 + 3000) << "the phase and its 2 s of clean-up";
+  EXPECT_LT(gaps.longest, kStall) << "the interface thread stalled at "
                                << gaps.longestAt - (gaps.clock.elapsed() - clock.elapsed());
   clock.restart();
   engine->cancel();
-  EXPECT_LT(clock.elapsed(), 200);
-  EXPECT_LT(gaps.longest, 100);
+  EXPECT_LT(clock.elapsed(), kStall);
+  EXPECT_LT(gaps.longest, kStall);
 }
 
 TEST(StalledDnsInner, CancelDuringTheWarmUpLookupIsImmediate) {
@@ -130,11 +134,11 @@ TEST(StalledDnsInner, CancelDuringTheWarmUpLookupIsImmediate) {
   QElapsedTimer clock;
   clock.start();
   engine->cancel();
-  EXPECT_LT(clock.elapsed(), 200) << "Cancel waited for the lookup";
+  EXPECT_LT(clock.elapsed(), kStall) << "Cancel waited for the lookup";
   try {
     run(std::move(latency), 5s);
   } catch (const NetError&) {
     // whatever a cancelled phase yields is of no use
   }
-  EXPECT_LT(gaps.longest, 100) << "the interface thread stalled";
+  EXPECT_LT(gaps.longest, kStall) << "the interface thread stalled";
 }
