@@ -18,6 +18,15 @@ foreach(t IN LISTS _speedtest_tests)
   endif()
 endforeach()
 
+# These move gigabytes over loopback through several TLS connections each: side by side they
+# starve one another of CPU until a short phase sees no data at all. One at a time they each get
+# the machine the other tests leave.
+foreach(name http_client_test speed_test_controller_test speed_test_engine_test speed_test_screen_test)
+  if(TEST app_features_${name})
+    set_tests_properties(app_features_${name} PROPERTIES RESOURCE_LOCK loopback_bulk)
+  endif()
+endforeach()
+
 # The accuracy test makes its own namespaces and nginx; it only needs the fixture's script.
 if(TARGET app_features_accuracy_netns_test)
   target_compile_definitions(app_features_accuracy_netns_test PRIVATE
