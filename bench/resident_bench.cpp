@@ -31,6 +31,7 @@ namespace {
 
 struct Sample {
   double cpuNs = 0;        // run time of the live threads
+  double processCpuS = 0;  // utime + stime of the whole process, ended threads included
   long long switches = 0;  // voluntary + involuntary, live threads
   long long rssKb = 0;
   long long pssKb = 0;
@@ -63,6 +64,19 @@ Sample sample(pid_t pid) {
       ++s.threads;
     }
     ::closedir(d);
+  }
+  // Fields 14 and 15 of stat, counted after the command name's closing parenthesis (the name
+  // itself may hold spaces).
+  const std::string stat = slurp(base + "/stat");
+  if (const auto close = stat.rfind(')'); close != std::string::npos) {
+    std::istringstream rest(stat.substr(close + 2));
+    std::string word;
+    long long utime = 0, stime = 0;
+    for (int fieldNo = 3; rest >> word && fieldNo <= 15; ++fieldNo) {
+      if (fieldNo == 14) utime = std::atoll(word.c_str());
+      if (fieldNo == 15) stime = std::atoll(word.c_str());
+    }
+    s.processCpuS = double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
   }
   s.rssKb = field(slurp(base + "/status"), "VmRSS:");
   s.pssKb = field(slurp(base + "/smaps_rollup"), "Pss:");
@@ -196,14 +210,33 @@ int main(int argc, char** argv) {
   if (!also.empty()) add("velmora --also", spawn(also, {"--hidden"}, home + "/also"));
   add("/proc/net/dev loop", spawn(loop, {}, {}));
 
+  // A subject that ends early spoils the comparison: the others are stopped too, so that no
+  // loop or hidden program outlives the benchmark.
+  auto stopAll = [&] {
+    for (auto& s : subjects) {
+      stop(s.pid);
+      s.pid = -1;
+    }
+    std::string cleanup = "rm -rf '" + home + "'";
+    [[maybe_unused]] int rc = std::system(cleanup.c_str());
+  };
+  auto anyEnded = [&] {
+    for (auto& s : subjects) {
+      if (s.pid <= 0 || ::waitpid(s.pid, nullptr, WNOHANG) == s.pid) {
+        std::fprintf(stderr, "bench_resident: %s ended early\n", s.label.c_str());
+        s.pid = -1;
+        return true;
+      }
+    }
+    return false;
+  };
+
   std::printf("hidden resident cost: %d s window after %d s to settle, side by side\n", seconds, settle);
   std::fflush(stdout);
   std::this_thread::sleep_for(std::chrono::seconds(settle));
-  for (auto& s : subjects) {
-    if (::waitpid(s.pid, nullptr, WNOHANG) == s.pid) {
-      std::fprintf(stderr, "bench_resident: %s ended early\n", s.label.c_str());
-      return 1;
-    }
+  if (anyEnded()) {
+    stopAll();
+    return 1;
   }
 
   const auto t0 = std::chrono::steady_clock::now();
@@ -211,6 +244,10 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   for (auto& s : subjects) s.b = sample(s.pid);
+  if (anyEnded()) {
+    stopAll();
+    return 1;
+  }
 
   if (trace) {
     // A second window under strace: it slows what it watches, so the CPU figures come first.
@@ -226,8 +263,15 @@ int main(int argc, char** argv) {
       ::waitpid(t, nullptr, 0);
     }
     for (auto& s : subjects) s.traced = readStraceSummary(home + "/strace-" + std::to_string(s.pid), seconds);
+    if (anyEnded()) {
+      stopAll();
+      return 1;
+    }
   }
-  for (auto& s : subjects) stop(s.pid);
+  for (auto& s : subjects) {
+    stop(s.pid);
+    s.pid = -1;
+  }
 
   const Subject& floor = subjects.back();
   auto cpu = [&](const Subject& s) { return (s.b.cpuNs - s.a.cpuNs) / 1e9 / elapsed * 100.0; };
@@ -244,7 +288,10 @@ int main(int argc, char** argv) {
     }
     std::printf("%10s\n", ratio(value(subjects.front()), value(floor)).c_str());
   };
-  row("CPU %", cpu, "%.4f");
+  row("CPU % (threads)", cpu, "%.4f");
+  row(
+      "CPU % (process)", [&](const Subject& s) { return (s.b.processCpuS - s.a.processCpuS) / elapsed * 100.0; },
+      "%.4f");
   row("wakeups / s", wakeups, "%.2f");
   if (trace)
     row(
