@@ -1,17 +1,21 @@
 // The usage model and the live page at their work: bucketize of a year view from ten years of
 // day rows next to a bucket search by scanning the list, and the CPU of the live page while it
-// is shown with one meter sample a second next to a placeholder page in the same run.
+// is shown with one meter sample a second next to a placeholder page in the same run; and what
+// one save of "usage.json" with ten years of days costs the UI thread (a copy of the days)
+// next to making the file's text there, as it was done before.
 // Run under a display: xvfb-run -a build/bin/bench_usage
 #include <sys/resource.h>
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "core/detached.h"
+#include "desktop/usage_store.h"
 #include "core/frame_pacing.h"
 #include "features/usage/usage_query.h"
 #include "meter_page_rig.h"
@@ -111,6 +115,35 @@ int main(int argc, char** argv) {
   std::printf("%-46s %12.1f\n", "week view, 10 years of rows (us, median)", weekKeyed);
   std::printf("%-46s %12.1f\n", "empty week + averagePerBucket (us, median)", avg);
   std::printf("%-46s %12s\n", "goal for the year view", "< 1000 us");
+
+  {
+    QTemporaryDir dir;
+    DesktopUsageStore store(dir.filePath(QStringLiteral("usage.json")));
+    for (const DailyUsage& u : rows) store.add(u.day, u.wifiRx, u.wifiTx, u.mobileRx, u.mobileTx);
+    const QString todayKey = rows.back().day;
+    // The UI thread's part of a save: from the call until the coroutine waits for the pool.
+    std::vector<QCoro::Task<>> saves;
+    std::vector<double> ui;
+    for (int i = 0; i < 60; ++i) {
+      while (store.saving()) spin(1);
+      saves.clear();
+      ui.push_back(medianMicros(
+          [&] {
+            store.add(todayKey, 1, 0, 0, 0);
+            saves.push_back(store.save());
+          },
+          1));
+    }
+    while (store.saving()) spin(1);
+    saves.clear();
+    std::sort(ui.begin(), ui.end());
+    const double whole = medianMicros([&] { sink = sink + store.serialise().size(); }, 60);
+    const DesktopUsageStore::Days copy = store.snapshot();
+    const double text = medianMicros([&] { sink = sink + DesktopUsageStore::serialise(copy).size(); }, 60);
+    std::printf("\n%-46s %12s %12s\n", "", "copy + pool", "text on UI");
+    std::printf("%-46s %12.1f %12.1f\n", "UI thread per save, 10 years of days (us)", ui[ui.size() / 2], whole);
+    std::printf("%-46s %12.1f\n", "the text, now made on a pool thread (us)", text);
+  }
 
   const int seconds = 10;
   const double placeholder = pageCpu("PagePlaceholder", seconds, 0);

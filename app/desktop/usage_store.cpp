@@ -93,12 +93,20 @@ void DesktopUsageStore::clear() {
   dirty_ = true;
 }
 
-QByteArray DesktopUsageStore::serialise() const {
+DesktopUsageStore::Days DesktopUsageStore::snapshot() const {
+  Days days;
+  days.reserve(days_.size());
+  for (const auto& [key, v] : days_) days.emplace_back(key, v);
+  return days;
+}
+
+QByteArray DesktopUsageStore::serialise(const Days& days) {
   QJsonObject obj;  // keeps its keys sorted
-  for (const auto& [key, v] : days_)
-    obj.insert(key, QJsonArray{qint64(v[0]), qint64(v[1]), qint64(v[2]), qint64(v[3])});
+  for (const auto& [key, v] : days) obj.insert(key, QJsonArray{qint64(v[0]), qint64(v[1]), qint64(v[2]), qint64(v[3])});
   return QJsonDocument(obj).toJson(QJsonDocument::Compact);
 }
+
+QByteArray DesktopUsageStore::serialise() const { return serialise(snapshot()); }
 
 void DesktopUsageStore::wakeWaiters() {
   auto waiters = std::move(waiters_);
@@ -114,7 +122,10 @@ QCoro::Task<> DesktopUsageStore::save() {
   while (writing_) co_await WriterIdle{this};
   if (!dirty_) co_return;
   refuseToReplaceUnreadFile();
-  const QByteArray bytes = serialise();
+  // A copy of the days as they are now: what is added while the pool thread writes goes to
+  // the next save. Ten years of days copy in well under a millisecond; making the text
+  // takes a few.
+  auto days = std::make_shared<const Days>(snapshot());
   dirty_ = false;
   writing_ = true;
   auto write = std::make_shared<InFlight>();
@@ -122,9 +133,9 @@ QCoro::Task<> DesktopUsageStore::save() {
   {
     const QString path = file_;
     const Writer writer = write_;
-    QThreadPool::globalInstance()->start([write, path, writer, bytes] {
+    QThreadPool::globalInstance()->start([write, path, writer, days] {
       try {
-        writer(path, bytes);
+        writer(path, serialise(*days));
       } catch (...) {
         write->error = std::current_exception();
       }

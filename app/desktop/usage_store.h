@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -37,7 +38,8 @@ class DesktopUsageStore {
   void add(const QString& day, int64_t wifiRx, int64_t wifiTx, int64_t mobileRx, int64_t mobileTx);
   // Forgets every day; the next save writes "{}".
   void clear();
-  // Writes the file when something changed since the last save, off the UI thread. Saves
+  // Writes the file when something changed since the last save, off the UI thread: the UI
+  // thread only copies the days; the text is made and written on a pool thread. Saves
   // never overlap: a save requested while one is writing waits for it and then writes what
   // is newest, so the last save to finish leaves the latest data. Throws the file system's
   // error (std::runtime_error); the changes then stay unsaved for the next save.
@@ -60,6 +62,12 @@ class DesktopUsageStore {
   size_t dayCount() const { return days_.size(); }
   // The file's text for the current days.
   QByteArray serialise() const;
+
+  // What a save copies on the UI thread: every day in ascending order.
+  using Days = std::vector<std::pair<QString, std::array<int64_t, 4>>>;
+  Days snapshot() const;
+  // The file's text for a copy of the days; safe on any thread.
+  static QByteArray serialise(const Days& days);
 
  private:
   void load();

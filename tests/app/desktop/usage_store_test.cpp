@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "core/data_dir.h"
@@ -208,6 +210,57 @@ TEST(UsageStore, OverlappingSavesNeverWriteTogetherAndTheLastLeavesTheLatestData
   EXPECT_GE(writes.load(), 2);
   EXPECT_FALSE(store.saving());
   EXPECT_EQ(d.read(), R"({"2026-01-01":[15,0,0,0]})");
+}
+
+}  // namespace
+
+namespace {
+
+// The file's text is made on a pool thread while the UI thread goes on adding: a save writes
+// the days as they were when it was asked for, never a mix with later additions, and the
+// next save writes those.
+TEST(UsageStore, ASaveWritesTheDaysAsTheyWereWhenAskedAndTheNextSaveTheLaterAdditions) {
+  StoreDir d;
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  pool->setMaxThreadCount(1);
+  // Hold the pool's only thread, so the save's work waits in the queue behind it.
+  std::atomic<bool> release{false}, holding{false};
+  pool->start([&] {
+    holding = true;
+    while (!release) QThread::msleep(2);
+  });
+  ASSERT_TRUE(runUntil([&] { return holding.load(); }));
+
+  std::vector<QByteArray> written;
+  std::mutex writtenLock;
+  DesktopUsageStore store(d.path(), [&](const QString& p, const QByteArray& b) {
+    {
+      std::lock_guard lock(writtenLock);
+      written.push_back(b);
+    }
+    saveFileAtomically(p, b);
+  });
+  store.add("2026-01-01", 1, 0, 0, 0);
+  store.add("2026-01-03", 0, 7, 0, 0);
+  auto first = store.save();
+  // Added and removed while the save's work has not run yet.
+  store.add("2026-01-01", 2, 0, 0, 0);
+  store.add("2026-01-02", 5, 0, 0, 0);
+  store.clear();
+  store.add("2026-01-04", 0, 0, 9, 0);
+  release = true;
+  await(std::move(first));
+  pool->waitForDone();
+  pool->setMaxThreadCount(threads);
+  EXPECT_EQ(d.read(), R"({"2026-01-01":[1,0,0,0],"2026-01-03":[0,7,0,0]})");
+  EXPECT_TRUE(store.dirty()) << "what came after the copy is still to be saved";
+
+  await(store.save());
+  EXPECT_EQ(d.read(), R"({"2026-01-04":[0,0,9,0]})");
+  std::lock_guard lock(writtenLock);
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[0], R"({"2026-01-01":[1,0,0,0],"2026-01-03":[0,7,0,0]})");
 }
 
 }  // namespace
