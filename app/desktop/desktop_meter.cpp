@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "core/app_log.h"
 #include "core/detached.h"
@@ -73,8 +74,15 @@ DesktopMeter::DesktopMeter(BinaryMessenger& messenger, std::unique_ptr<DesktopUs
                            .setWindowShown = [this](bool v) { setWindowShown(v); },
                            .setTaskbarShown = [this](bool v) { setTaskbarShown(v); }}) {
   readCounters_ = options_.readCounters ? options_.readCounters : [this] { return host_.readInterfaces(); };
+  if (!options_.now) today_ = std::make_unique<LocalDay>();
   generation_ = ++gGeneration;
   gInstance = this;
+  sampleTimer_.setSingleShot(true);
+  sampleTimer_.setInterval(0);
+  connect(&sampleTimer_, &QTimer::timeout, this, [this] {
+    auto samples = std::exchange(samples_, {});
+    for (const LiveSample& sample : samples) Q_EMIT liveSample(sample);
+  });
   timer_.setInterval(options_.tickInterval);
   connect(&timer_, &QTimer::timeout, this, [this] { runDetached(tick()); });
 }
@@ -101,7 +109,7 @@ int64_t DesktopMeter::nowMicros() const {
 
 QDateTime DesktopMeter::nowLocal() const { return options_.now ? options_.now() : QDateTime::currentDateTime(); }
 
-QString DesktopMeter::todayKey() const { return dayKey(nowLocal()); }
+QString DesktopMeter::todayKey() const { return today_ ? today_->key() : dayKey(nowLocal()); }
 
 void DesktopMeter::setWindowShown(bool v) {
   if (s_.windowShown == v) return;
@@ -210,9 +218,10 @@ QCoro::Task<> DesktopMeter::tick() {
 
   store_->add(todayKey(), bytes.wifiRx, bytes.wifiTx, bytes.mobileRx, bytes.mobileTx);
 
-  const LiveSample sample{s_.down, s_.up, s_.net, false};
-  QMetaObject::invokeMethod(
-      this, [this, sample] { Q_EMIT liveSample(sample); }, Qt::QueuedConnection);
+  // Delivered on a later turn through a zero-interval timer: a queued call would write the
+  // loop's wake-up descriptor once a second for nothing, the loop being awake anyway.
+  samples_.push_back(LiveSample{s_.down, s_.up, s_.net, false});
+  if (!sampleTimer_.isActive()) sampleTimer_.start();
 
   if (s_.enabled) co_await tray_.updateTray();
   ++s_.ticks;

@@ -28,11 +28,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
 #include "channel/method_channel.h"
 #include "desktop/host_caller.h"
+#include "desktop/local_day.h"
 #include "desktop/meter_api.h"
 #include "desktop/meter_channel.h"
 #include "desktop/meter_log.h"
@@ -59,6 +61,8 @@ class DesktopMeter : public QObject {
     // Monotonic clock in microseconds that times the ticks; default: a steady clock.
     std::function<int64_t()> elapsedMicros;
     // Local wall clock: the day that a tick's bytes go to, and the log's time stamps.
+    // Default: the system's, with today's key kept until the next local midnight or a
+    // change of the system's zone (LocalDay).
     std::function<QDateTime()> now;
     // Reads the interface table; default: the host's "getInterfaces".
     ReadCounters readCounters;
@@ -172,7 +176,10 @@ class DesktopMeter : public QObject {
   MeterApi api_;
   ReadCounters readCounters_;
   QElapsedTimer clock_;
+  std::unique_ptr<LocalDay> today_;  // without options_.now
   QTimer timer_;
+  QTimer sampleTimer_;  // delivers samples_ on a later turn
+  std::vector<LiveSample> samples_;
   uint64_t generation_ = 0;
 };
 

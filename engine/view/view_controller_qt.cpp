@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "view/app_context.h"
+#include "view/loop_poster.h"
 #include "view/view_controller.h"
 
 namespace vlm {
@@ -42,9 +43,7 @@ class QtViewController final : public ViewController {
  public:
   QtViewController(const ViewOptions& options)
       : options_(options),
-        messengers_([](std::function<void()> task) {
-          QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
-        }),
+        messengers_([this](std::function<void()> task) { poster_.post(std::move(task)); }),
         filter_(this),
         appSide_(this) {}
 
@@ -229,6 +228,7 @@ class QtViewController final : public ViewController {
   }
 
   ViewOptions options_;
+  LoopPoster poster_;  // before the messengers that post to it
   MessengerPair messengers_;
   CloseFilter filter_;
   QPointer<QQuickWindow> window_;
