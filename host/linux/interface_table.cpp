@@ -186,8 +186,27 @@ DumpedLink parseLink(const nlmsghdr* h) {
   return link;
 }
 
-// The link dump: every RTM_NEWLINK until NLMSG_DONE. False when the dump failed.
-bool dumpLinks(int fd, uint32_t seq, std::vector<char>& buffer, std::vector<DumpedLink>& links) {
+// A notice of the kernel (it carries the sequence number of whoever made the change) that may
+// move the route toward the probe address: a route, an address or a link that came, went or
+// changed state. A late answer to an earlier request of ours counts too: one lookup more. (IPv4 routes that go with a
+// link going down or an address being removed go without a notice of their own.)
+bool movesRoutes(const nlmsghdr* h) {
+  switch (h->nlmsg_type) {
+    case RTM_NEWROUTE:
+    case RTM_DELROUTE:
+    case RTM_NEWADDR:
+    case RTM_DELADDR:
+    case RTM_NEWLINK:
+    case RTM_DELLINK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The link dump: every RTM_NEWLINK until NLMSG_DONE. False when the dump failed. Notices
+// queued on the socket before the answer set `routesMoved`.
+bool dumpLinks(int fd, uint32_t seq, std::vector<char>& buffer, std::vector<DumpedLink>& links, bool& routesMoved) {
   struct {
     nlmsghdr h;
     ifinfomsg i;
@@ -204,7 +223,10 @@ bool dumpLinks(int fd, uint32_t seq, std::vector<char>& buffer, std::vector<Dump
     if (n <= 0) return false;
     auto len = static_cast<unsigned>(n);
     for (auto* h = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(h, len); h = NLMSG_NEXT(h, len)) {
-      if (h->nlmsg_seq != req.h.nlmsg_seq) continue;
+      if (h->nlmsg_seq != req.h.nlmsg_seq) {
+        if (movesRoutes(h)) routesMoved = true;
+        continue;
+      }
       if (h->nlmsg_type == NLMSG_DONE) return true;
       if (h->nlmsg_type == NLMSG_ERROR) return false;
       if (h->nlmsg_flags & NLM_F_DUMP_INTR) return false;  // the table changed mid-dump
@@ -214,8 +236,9 @@ bool dumpLinks(int fd, uint32_t seq, std::vector<char>& buffer, std::vector<Dump
   }
 }
 
-// The output interface of the route toward 1.1.1.1, or 0 when there is none.
-int routeInterface(int fd, uint32_t seq, std::vector<char>& buffer) {
+// The output interface of the route toward 1.1.1.1, 0 when there is none, -1 when the
+// socket failed.
+int routeInterface(int fd, uint32_t seq, std::vector<char>& buffer, bool& routesMoved) {
   struct {
     nlmsghdr h;
     rtmsg r;
@@ -232,14 +255,17 @@ int routeInterface(int fd, uint32_t seq, std::vector<char>& buffer) {
   dst->rta_len = RTA_LENGTH(sizeof(uint32_t));
   const uint32_t address = htonl(kBestRouteProbeIpv4);
   std::memcpy(RTA_DATA(dst), &address, sizeof address);
-  if (!send(fd, &req, req.h.nlmsg_len)) return 0;
+  if (!send(fd, &req, req.h.nlmsg_len)) return -1;
 
   for (;;) {
     const ssize_t n = receive(fd, buffer);
-    if (n <= 0) return 0;
+    if (n <= 0) return -1;
     auto len = static_cast<unsigned>(n);
     for (auto* h = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(h, len); h = NLMSG_NEXT(h, len)) {
-      if (h->nlmsg_seq != req.h.nlmsg_seq) continue;
+      if (h->nlmsg_seq != req.h.nlmsg_seq) {
+        if (movesRoutes(h)) routesMoved = true;
+        continue;
+      }
       if (h->nlmsg_type == NLMSG_ERROR) return 0;  // no route (ENETUNREACH) or refused
       if (h->nlmsg_type != RTM_NEWROUTE || h->nlmsg_len < NLMSG_LENGTH(sizeof(rtmsg))) continue;
       const auto* r = static_cast<const rtmsg*>(NLMSG_DATA(h));
@@ -332,14 +358,22 @@ InterfaceTable InterfaceReader::read() {
   // so whatever an earlier one left on the kept socket is skipped.
   std::vector<DumpedLink> links;
   bool ok = false;
+  bool routesMoved = false;
   for (int attempt = 1; attempt <= 3 && !ok; ++attempt) {
     if (socket_ < 0) {
       socket_ = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
       if (socket_ < 0) return table;
       if (buffer_.size() < 64 * 1024) buffer_.resize(64 * 1024);
+      // The kernel's notices of changes to routes, addresses and links, so the route is
+      // looked up again only when one came; without them, at every reading.
+      sockaddr_nl local{};
+      local.nl_family = AF_NETLINK;
+      local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_ROUTE | RTMGRP_IPV4_IFADDR;
+      notices_ = ::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+      routeKnown_ = false;
     }
     links.clear();
-    ok = dumpLinks(socket_, ++sequence_, buffer_, links);
+    ok = dumpLinks(socket_, ++sequence_, buffer_, links, routesMoved);
     if (!ok) closeSocket();
   }
   if (!ok) return table;
@@ -378,9 +412,15 @@ InterfaceTable InterfaceReader::read() {
   }
   devices_ = std::move(present);
 
-  if (const int oif = routeInterface(socket_, ++sequence_, buffer_); oif > 0) {
+  // A notice that came after the answer to the dump waits on the socket for the next reading.
+  if (!notices_ || !routeKnown_ || routesMoved) {
+    routeIndex_ = routeInterface(socket_, ++sequence_, buffer_, routesMoved);
+    routeKnown_ = routeIndex_ >= 0;
+    if (routeIndex_ < 0) closeSocket();
+  }
+  if (routeIndex_ > 0) {
     for (const auto& row : table.rows) {
-      if (row.ifindex == oif) {
+      if (row.ifindex == routeIndex_) {
         table.best = row.luid;
         break;
       }

@@ -53,8 +53,10 @@ uint64_t InterfaceLuid(int32_t ianaType, int ifindex, std::string_view name = {}
 
 // Reads the table once a second for as long as the program runs: one netlink socket, opened
 // on the first read in the reading thread's network namespace and kept, and what sysfs says
-// about each interface's device, read once while that interface exists. A failed read closes
-// the socket; the next opens a new one.
+// about each interface's device, read once while that interface exists. The route toward the
+// probe address is looked up again only after the kernel told of a change of routes, addresses
+// or links on that socket (or when it cannot tell). A failed read closes the socket; the next
+// opens a new one.
 class InterfaceReader {
  public:
   InterfaceReader() = default;
@@ -62,7 +64,7 @@ class InterfaceReader {
   InterfaceReader(const InterfaceReader&) = delete;
   InterfaceReader& operator=(const InterfaceReader&) = delete;
 
-  // One dump of the link table and one route lookup.
+  // One dump of the link table, and a route lookup when the route may have moved.
   InterfaceTable read();
 
  private:
@@ -75,6 +77,9 @@ class InterfaceReader {
   std::mutex mutex_;
   int socket_ = -1;
   uint32_t sequence_ = 0;
+  bool notices_ = false;     // the socket hears of changes
+  bool routeKnown_ = false;  // routeIndex_ holds since the last notice
+  int routeIndex_ = 0;       // the route's output interface, 0 for none
   std::vector<char> buffer_;
   std::map<std::pair<int, std::string>, Device> devices_;  // by ifindex and name
 };

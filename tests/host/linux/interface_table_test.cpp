@@ -461,3 +461,57 @@ TEST(KeptInterfaceReader, EveryReadingFollowsLinksAddedRenamedRemovedAndRoutes) 
   for (int i = 0; i < 50; ++i) ASSERT_TRUE(reader.read().read);
   EXPECT_EQ(openDescriptors(), descriptors);
 }
+
+// The kept reader looks the route up again only after the kernel's notice of a change: each
+// way a route can go or come must reach the next reading, also those that send no route
+// notice of their own (a link set down, an address removed).
+TEST(KeptInterfaceReader, TheRouteFollowsEveryKindOfChangeAtTheNextReading) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making network namespaces needs root";
+  const QString tag = QString::number(::getpid());
+  Netns a("vlmQ" + tag);
+  ASSERT_TRUE(a.ok());
+  InNetns in(a.path());
+  ASSERT_TRUE(in.ok());
+  InterfaceReader reader;
+  auto best = [&] {
+    const InterfaceTable table = reader.read();
+    EXPECT_TRUE(table.read);
+    std::optional<std::string> name;
+    for (const auto& r : table.rows)
+      if (table.best && r.luid == *table.best) name = r.name;
+    return name;
+  };
+  auto up = [&](const char* link, const char* address) {
+    ASSERT_TRUE(ip("-n " + a.name() + " link add " + link + " type veth peer name " + link + "p"));
+    ASSERT_TRUE(ip("-n " + a.name() + " addr add " + address + " dev " + link));
+    ASSERT_TRUE(ip("-n " + a.name() + " link set " + link + "p up"));
+    ASSERT_TRUE(ip("-n " + a.name() + " link set " + link + " up"));
+  };
+  const std::optional<std::string> none;
+  up("vq1", "10.82.0.1/24");
+  up("vq2", "10.83.0.1/24");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(best(), none);
+
+  struct Step {
+    const char* command;
+    std::optional<std::string> best;
+  };
+  const Step steps[] = {
+      {"route add default via 10.82.0.2 dev vq1", "vq1"},
+      {"route add 1.1.1.0/24 via 10.83.0.2 dev vq2", "vq2"},
+      {"link set vq2 down", "vq1"},  // its routes go without a route notice
+      {"link set vq2 up", "vq1"},    // they do not come back by themselves
+      {"route add 1.1.1.1/32 via 10.83.0.2 dev vq2", "vq2"},
+      {"addr flush dev vq2", "vq1"},  // the address and its routes go
+      {"route replace unreachable default", none},
+      {"route del default", none},
+      {"route add default dev vq2", "vq2"},
+      {"link del vq2", none},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.command);
+    ASSERT_TRUE(ip("-n " + a.name() + " " + step.command));
+    EXPECT_EQ(best(), step.best);
+    EXPECT_EQ(best(), step.best) << "a reading without a change keeps the route";
+  }
+}
