@@ -102,6 +102,7 @@ std::string SingleInstanceDir() {
 SingleInstance::SingleInstance(std::string dir) : dir_(dir.empty() ? SingleInstanceDir() : std::move(dir)) {
   watchdog_.setInterval(kWatchdogMs);
   connect(&watchdog_, &QTimer::timeout, this, &SingleInstance::checkServer);
+  connect(&folder_, &QFileSystemWatcher::directoryChanged, this, &SingleInstance::checkServer);
   if (dir_.empty()) {
     problem_ = "neither $XDG_RUNTIME_DIR nor " + fallbackFolder() + " is a folder that only this user can enter";
     return;
@@ -164,7 +165,17 @@ bool SingleInstance::listen() {
   const bool ok = startServer();
   // Also when the first attempt failed: the watchdog keeps trying.
   watchdog_.start();
+  pace();
   return ok;
+}
+
+void SingleInstance::pace() {
+  const std::string socket = ActivationSocketPath(dir_);
+  const QString folder = QString::fromStdString(socket.substr(0, socket.rfind('/')));
+  if (listening() && !socket.empty() && !folder_.directories().contains(folder)) folder_.addPath(folder);
+  const bool watched = listening() && folder_.directories().contains(folder);
+  const int interval = watched ? kWatchedWatchdogMs : kWatchdogMs;
+  if (watchdog_.interval() != interval) watchdog_.setInterval(interval);
 }
 
 bool SingleInstance::listening() const { return server_ && server_->isListening(); }
@@ -200,6 +211,7 @@ void SingleInstance::checkServer() {
     server_ = nullptr;
   }
   startServer();
+  pace();
 }
 
 void SingleInstance::acceptPending() {

@@ -2,6 +2,7 @@
 // One copy of the program per user session: an exclusive lock on a file in the user's
 // runtime folder, and a local socket beside it on which the running copy listens for
 // "show the window" from later copies.
+#include <QFileSystemWatcher>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -38,8 +39,12 @@ class SingleInstance : public QObject {
   // Connections that have not sent their request yet, at most; a newer one takes the place
   // of the one that has waited longest.
   static constexpr int kMaxConnections = 16;
-  // How often the server checks that it still listens on its own socket file.
+  // How often the server checks that it still listens on its own socket file: while it does
+  // not, and while nothing tells it of changes in the socket's folder.
   static constexpr int kWatchdogMs = 2000;
+  // The same while the folder is watched (a removed or replaced file is heard of at once):
+  // a last resort that costs no wakeup worth counting.
+  static constexpr int kWatchedWatchdogMs = 60000;
 
   // Takes the lock in `dir` (SingleInstanceDir() when empty). Needs no Qt application object.
   explicit SingleInstance(std::string dir = {});
@@ -69,6 +74,7 @@ class SingleInstance : public QObject {
   bool startServer();
   void acceptPending();
   void checkServer();
+  void pace();
   void dropConnection(QLocalSocket* socket);
 
   std::string dir_;
@@ -79,6 +85,7 @@ class SingleInstance : public QObject {
   QLocalServer* server_ = nullptr;
   unsigned long long socketInode_ = 0;
   QTimer watchdog_;
+  QFileSystemWatcher folder_;           // the socket's folder
   QList<QPointer<QLocalSocket>> live_;  // oldest first
 };
 
