@@ -6,6 +6,9 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <malloc.h>
+
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -24,6 +27,8 @@ int signalPipe[2] = {-1, -1};
 
 // How long the app may take to answer "aboutToQuit" before a terminated process ends.
 constexpr int kAboutToQuitWaitMs = 1000;
+// How long after the window hides (or a hidden start) memory is given back.
+constexpr int kTrimAfterHiddenMs = 10000;
 
 void onTerminate(int) {
   char c = 1;
@@ -70,6 +75,9 @@ void placeWindow(QQuickWindow* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The allocator's default of up to eight arenas per core keeps freed memory in each thread's
+  // own arena; the program's threads do little allocating, so two are plenty.
+  ::mallopt(M_ARENA_MAX, 2);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   const bool startHidden = vlm::host::hasHiddenSwitch(arguments);
@@ -144,6 +152,20 @@ int main(int argc, char** argv) {
   view->runAfterFirstFrame([window, startHidden] {
     if (!startHidden) window->show();
   });
+  // A hidden program gives back what it no longer uses: the scene graph's caches and the
+  // memory freed since start-up (the allocator keeps it otherwise), once start-up has settled.
+  auto* trim = new QTimer(&app);
+  trim->setSingleShot(true);
+  trim->setInterval(kTrimAfterHiddenMs);
+  QObject::connect(trim, &QTimer::timeout, &app, [window] {
+    if (window->isVisible()) return;
+    window->releaseResources();
+    ::malloc_trim(0);
+  });
+  QObject::connect(window, &QWindow::visibleChanged, trim, [trim](bool visible) {
+    if (!visible) trim->start();
+  });
+  if (startHidden) trim->start();
 
   const int rc = app.exec();
   desktop.reset();
