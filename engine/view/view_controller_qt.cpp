@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "view/app_context.h"
 #include "view/loop_poster.h"
@@ -60,6 +61,15 @@ class QtViewController final : public ViewController {
   }
 
   bool init(std::string* error) {
+    // Loading the app library (mapping, relocating its dependencies) and making the window
+    // (the render loop probes the GL driver) are both long and independent: the library
+    // loads on a helper thread meanwhile. Its static initialisers only register resources
+    // and QML types, which take their own locks.
+    const QString path = QDir(QString::fromStdString(options_.dataDirectory)).filePath(kAppLibraryName);
+    library_.setFileName(path);
+    library_.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    std::thread loader([this] { libraryLoaded_ = library_.load(); });
+
     window_ = new QQuickWindow();
     window_->setTitle(QString::fromStdString(options_.title));
     window_->resize(options_.width, options_.height);
@@ -82,10 +92,8 @@ class QtViewController final : public ViewController {
           Qt::DirectConnection);
     }
 
-    const QString path = QDir(QString::fromStdString(options_.dataDirectory)).filePath(kAppLibraryName);
-    library_.setFileName(path);
-    library_.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!library_.load()) {
+    loader.join();
+    if (!libraryLoaded_) {
       if (error) *error = "cannot load " + path.toStdString() + ": " + library_.errorString().toStdString();
       return false;
     }
@@ -233,6 +241,7 @@ class QtViewController final : public ViewController {
   CloseFilter filter_;
   QPointer<QQuickWindow> window_;
   QLibrary library_;
+  bool libraryLoaded_ = false;  // written by the loading thread before it is joined
   std::atomic<bool> rootReady_ = false;
   std::atomic<bool> visible_ = false;
   std::atomic<bool> onScreenTraced_ = false;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QQuickWindow>
+#include <optional>
 
 #include "channel/method_channel.h"
 #include "view/view_controller.h"
@@ -129,6 +130,18 @@ TEST_F(ViewFixture, TheHostMayTurnAnAllowedCloseIntoAHide) {
   QCoreApplication::processEvents();
   EXPECT_EQ(std::count(events.begin(), events.end(), "exitRequested"), 1);
   EXPECT_FALSE(closed);
+}
+
+// The library is loaded beside the window's making, on a helper thread; the app itself still
+// starts on the UI thread, where its objects must live.
+TEST_F(ViewFixture, TheAppEntryPointRunsOnTheUiThread) {
+  waitForApp();
+  std::optional<bool> onUiThread;
+  channel->invokeMethod("entryOnUiThread", {}, [&](MethodResponse r) {
+    if (auto v = r.result.get<bool>()) onUiThread = *v;
+  });
+  ASSERT_TRUE(spinUntil([&] { return onUiThread.has_value(); }));
+  EXPECT_TRUE(*onUiThread);
 }
 
 TEST(ViewController, MissingAppLibraryFails) {
