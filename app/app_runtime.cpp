@@ -42,6 +42,7 @@ AppRuntime::AppRuntime(AppContext* context) : context_(context) { gInstance = th
 
 AppRuntime::~AppRuntime() {
   FrameScheduler::setWindow(nullptr);
+  rootTypes_.reset();
   delete root_.data();
   engine_.reset();
   app_.reset();
@@ -50,6 +51,10 @@ AppRuntime::~AppRuntime() {
 }
 
 AppRuntime* AppRuntime::instance() { return gInstance; }
+
+QUrl AppRuntime::rootUrl() { return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")); }
+
+bool AppRuntime::rootTypesReady() const { return rootTypes_ && rootTypes_->isReady(); }
 
 QQuickWindow* AppRuntime::window() const { return static_cast<QQuickWindow*>(context_->window()); }
 
@@ -62,6 +67,10 @@ void AppRuntime::initUiBinding() {
   QGuiApplication::setFont(base);
   engine_ = std::make_unique<QQmlEngine>();
   engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+  // The root's types (its imports, the controls and effects modules they load) are resolved
+  // on the QML loader thread while the steps before the root run; nothing is created yet.
+  rootTypes_ = std::make_unique<QQmlComponent>(engine_.get());
+  rootTypes_->loadUrl(rootUrl(), QQmlComponent::Asynchronous);
   FrameScheduler::setWindow(window());
   followSystemSettings();
 }
@@ -120,7 +129,9 @@ bool AppRuntime::showRoot() {
   app_->prepareFirstFrame();
   VelmoraApp::provide(engine_.get(), app_.get());
   QQmlComponent component(engine_.get());
-  component.loadUrl(QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")));
+  // Finds the types resolved since the UI binding was made (waiting for them if need be).
+  component.loadUrl(rootUrl());
+  rootTypes_.reset();
   QObject* object = component.create();
   auto* item = qobject_cast<QQuickItem*>(object);
   if (!item) {

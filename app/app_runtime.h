@@ -5,12 +5,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QUrl>
 #include <QCoroTask>
 #include <functional>
 #include <memory>
 
 #include "view/app_context.h"
 
+class QQmlComponent;
 class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
@@ -75,6 +77,10 @@ class AppRuntime : public QObject {
   void followSystemSettings();
   // Step 10: creates the root item from the QML module and hands it to the window.
   bool showRoot();
+  // The root component's file.
+  static QUrl rootUrl();
+  // Whether the root's types, loading since step 2, are resolved (for tests).
+  bool rootTypesReady() const;
 
  Q_SIGNALS:
   void rootShown();
@@ -82,6 +88,7 @@ class AppRuntime : public QObject {
  private:
   AppContext* context_;
   std::unique_ptr<QQmlEngine> engine_;
+  std::unique_ptr<QQmlComponent> rootTypes_;  // the root's types loading, from step 2 to step 10
   std::unique_ptr<VelmoraApp> app_;
   QPointer<QQuickItem> root_;
   bool rootShown_ = false;

@@ -5,6 +5,8 @@
 #include <QCoroTimer>
 #include <QDir>
 #include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 
 #include "app.h"
@@ -43,6 +45,23 @@ TEST(StartupTest, StepsRunInOrderEachFinishedBeforeTheNext) {
   EXPECT_EQ(log, (QStringList{"licences", "ui", "edge", "log:begin", "log:end", "check:begin", "check:end",
                               "prefs:begin", "prefs:end", "crash:begin", "crash:end", "history:begin", "history:end",
                               "meter:begin", "meter:end", "root"}));
+}
+
+// The UI binding resolves the root's code ahead, off the UI thread, but builds nothing of it:
+// until the root is shown the window holds no item and no controller exists.
+TEST(StartupTest, TheUiBindingPreparesTheRootsTypesWithoutBuildingIt) {
+  vlm::testing::FakeAppContext context;
+  AppRuntime runtime(&context);
+  runtime.initUiBinding();
+  ASSERT_TRUE(vlm::testing::spinUntil([&] { return runtime.rootTypesReady(); }, 30000));
+  EXPECT_TRUE(context.quickWindow.contentItem()->childItems().isEmpty());
+  EXPECT_EQ(runtime.app(), nullptr);
+  EXPECT_FALSE(runtime.started());
+
+  ASSERT_TRUE(runtime.showRoot());
+  ASSERT_NE(runtime.root(), nullptr);
+  EXPECT_EQ(runtime.root()->parentItem(), context.quickWindow.contentItem());
+  EXPECT_NE(runtime.root()->findChild<QObject*>(QStringLiteral("home-shell")), nullptr);
 }
 
 TEST(StartupTest, FontLicencesListManropeThenOutfitWithTheirTexts) {
