@@ -102,7 +102,6 @@ std::string SingleInstanceDir() {
 SingleInstance::SingleInstance(std::string dir) : dir_(dir.empty() ? SingleInstanceDir() : std::move(dir)) {
   watchdog_.setInterval(kWatchdogMs);
   connect(&watchdog_, &QTimer::timeout, this, &SingleInstance::checkServer);
-  connect(&folder_, &QFileSystemWatcher::directoryChanged, this, &SingleInstance::checkServer);
   if (dir_.empty()) {
     problem_ = "neither $XDG_RUNTIME_DIR nor " + fallbackFolder() + " is a folder that only this user can enter";
     return;
@@ -172,8 +171,12 @@ bool SingleInstance::listen() {
 void SingleInstance::pace() {
   const std::string socket = ActivationSocketPath(dir_);
   const QString folder = QString::fromStdString(socket.substr(0, socket.rfind('/')));
-  if (listening() && !socket.empty() && !folder_.directories().contains(folder)) folder_.addPath(folder);
-  const bool watched = listening() && folder_.directories().contains(folder);
+  if (!folder_) {
+    folder_ = std::make_unique<QFileSystemWatcher>();
+    connect(folder_.get(), &QFileSystemWatcher::directoryChanged, this, &SingleInstance::checkServer);
+  }
+  if (listening() && !socket.empty() && !folder_->directories().contains(folder)) folder_->addPath(folder);
+  const bool watched = listening() && folder_->directories().contains(folder);
   const int interval = watched ? kWatchedWatchdogMs : kWatchdogMs;
   if (watchdog_.interval() != interval) watchdog_.setInterval(interval);
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <memory>
 #include <string>
 
 class QLocalServer;
@@ -85,7 +86,8 @@ class SingleInstance : public QObject {
   QLocalServer* server_ = nullptr;
   unsigned long long socketInode_ = 0;
   QTimer watchdog_;
-  QFileSystemWatcher folder_;           // the socket's folder
+  // The socket's folder; made when listening starts, as it needs the Qt application object.
+  std::unique_ptr<QFileSystemWatcher> folder_;
   QList<QPointer<QLocalSocket>> live_;  // oldest first
 };
 

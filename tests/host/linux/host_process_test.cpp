@@ -120,6 +120,28 @@ TEST_F(HostProcess, ASecondCopyShowsTheRunningOneAndEndsWithZero) {
   EXPECT_GE(first.terminate(5000), 0);
 }
 
+// The running program hears at once that its activation socket went (it watches the socket's
+// folder; its watchdog alone would take a minute), makes it again, and later copies reach it.
+TEST_F(HostProcess, ARemovedActivationSocketIsMadeAgainAtOnce) {
+  Copy first;
+  first.start({"--hidden"}, file("first.txt"));
+  ASSERT_TRUE(first.waitForLog("engine: first frame")) << first.log.toStdString();
+  ASSERT_TRUE(first.waitForCall("started"));
+  const std::string socketPath =
+      qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString() + "/Corvane.Velmora.SingleInstance.socket";
+  ASSERT_EQ(::unlink(socketPath.c_str()), 0);
+  EXPECT_TRUE(first.waitFor([&] { return ::access(socketPath.c_str(), F_OK) == 0; }, 20000))
+      << "the socket was not made again well within the watchdog's minute";
+
+  Copy second;
+  second.start({}, file("second.txt"));
+  ASSERT_TRUE(second.process.waitForFinished(10000));
+  EXPECT_EQ(second.process.exitCode(), 0);
+  ASSERT_TRUE(first.waitForLog("host: activation received")) << first.log.toStdString();
+  EXPECT_GE(first.terminate(5000), 0);
+  EXPECT_FALSE(first.log.contains("QSocketNotifier")) << first.log.toStdString();
+}
+
 TEST_F(HostProcess, AHiddenSecondCopyEndsWithZeroAndChangesNothing) {
   Copy first;
   first.start({"--hidden"}, file("first.txt"));
