@@ -188,7 +188,9 @@ class AppLifecycle : public QObject {
   bool reducedMotion_ = false;
 };
 
-class AmbientMotion : public AnimationScope {
+// The base in full: Qt 6.4's type registrar finds a base only by its full name, and without
+// it QML tools see no Item (no default property, no anchors) here.
+class AmbientMotion : public vlm::app::AnimationScope {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool inFront READ inFront NOTIFY inFrontChanged)

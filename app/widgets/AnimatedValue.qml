@@ -1,15 +1,16 @@
 import QtQuick
 import Velmora
 
-// A byte count that rolls to each new value and is shown through `format`.
+// A byte count that rolls to each new value and is shown through format() (a type built on
+// this one may declare its own).
 Text {
     id: animated
     property real value: 0
-    property var format: function(v) { return App.formatBytes(v) }
     property int duration: 700
     property font style: Theme.bodyMedium
     RollingValue { id: roll; value: animated.value; duration: animated.duration }
-    text: format(roll.shown)
+    text: animated.format(roll.shown)
+    function format(v) { return App.formatBytes(v) }
     font: Theme.tabular(style)
     color: Theme.onSurface
     wrapMode: maximumLineCount === 1 ? Text.NoWrap : Text.WordWrap

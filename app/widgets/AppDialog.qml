@@ -2,7 +2,6 @@ import QtQuick
 import Velmora
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
-import Qt5Compat.GraphicalEffects
 
 // The app's one dialog: a centred card over the blurred, dimmed page, with an icon in a tinted
 // circle, title, optional message and content, and a column of full-width buttons. Use it
@@ -42,40 +41,9 @@ Popup {
     height: Math.min(implicitHeight, roomHeightAll - 32)
     implicitHeight: card.implicitHeight
 
-    T.Overlay.modal: Item {
-        Accessible.role: Accessible.Button
-        Accessible.name: "Dismiss"
-        // The backdrop's children except the overlay this barrier lives in: capturing the
-        // overlay too would feed the blur and dim back into themselves every frame.
-        Item {
-            id: behind
-            anchors.fill: parent
-            visible: false
-            Repeater {
-                model: dialog.backdrop ? dialog.backdrop.children : []
-                delegate: ShaderEffectSource {
-                    required property Item modelData
-                    readonly property bool skip: modelData === behind.T.Overlay.overlay
-                    sourceItem: skip ? null : modelData
-                    visible: !skip && modelData.visible
-                    x: modelData.x
-                    y: modelData.y
-                    width: modelData.width
-                    height: modelData.height
-                    live: true
-                }
-            }
-        }
-        GaussianBlur {
-            anchors.fill: parent
-            source: behind
-            deviation: 6 * dialog.t
-            radius: Math.ceil(12 * dialog.t)
-            samples: 2 * Math.ceil(12 * dialog.t) + 1
-            visible: dialog.t > 0.01
-        }
-        Rectangle { anchors.fill: parent; color: "black"; opacity: 0.35 * dialog.t }
-    }
+    // The barrier is a component the overlay makes in this file's context; qmllint 6.4 reports
+    // any id read across a component's edge (it has no way to declare the binding sound).
+    T.Overlay.modal: DialogBackdrop { backdrop: dialog.backdrop; t: dialog.t } // qmllint disable unqualified
 
     enter: Transition {
         ParallelAnimation {
@@ -115,7 +83,9 @@ Popup {
         border.color: Theme.hairline
     }
 
-    contentItem: Item {
+    // Named parts inside the content make it built with the popup rather than deferred; no
+    // style replaces this content, so nothing is lost.
+    contentItem: Item { // qmllint disable deferred-property-id
         id: card
         implicitHeight: scroller.contentHeight + buttons.implicitHeight
         clip: true
@@ -179,31 +149,35 @@ Popup {
             Repeater {
                 model: dialog.actions
                 delegate: Item {
+                    id: action
                     required property var modelData
-                    width: buttons.width - 48
+                    width: parent ? parent.width - 48 : 0
                     height: 54
                     Button {
-                        objectName: "dialog-" + modelData.label
+                        id: button
+                        objectName: "dialog-" + action.modelData.label
                         width: parent.width
                         height: 50
-                        text: modelData.label
-                        readonly property bool primary: !!modelData.primary
-                        readonly property bool danger: primary && !!modelData.destructive
-                        onClicked: dialog.answer(modelData.value)
+                        text: action.modelData.label
+                        readonly property bool primary: !!action.modelData.primary
+                        readonly property bool danger: primary && !!action.modelData.destructive
+                        // A row answers its dialog: qmllint 6.4 reports any id read across a
+                        // delegate's edge (it has no way to declare the delegate bound here).
+                        onClicked: dialog.answer(action.modelData.value) // qmllint disable unqualified
                         contentItem: Text {
-                            text: parent.text
+                            text: button.text
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
-                            font: TextFit.styled(Theme.titleSmall, { weight: (parent.primary) ? Font.Bold : Font.Normal })
-                            color: parent.danger ? Theme.onError
-                                 : parent.primary ? Theme.onFill : Theme.onSurfaceVariant
+                            font: TextFit.styled(Theme.titleSmall, { weight: (button.primary) ? Font.Bold : Font.Normal })
+                            color: button.danger ? Theme.onError
+                                 : button.primary ? Theme.onFill : Theme.onSurfaceVariant
                             elide: Text.ElideRight
                         }
                         background: Rectangle {
                             radius: 16
-                            color: parent.danger ? Theme.error
-                                 : parent.primary ? Theme.fill
-                                 : (parent.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.08) : "transparent")
+                            color: button.danger ? Theme.error
+                                 : button.primary ? Theme.fill
+                                 : (button.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.08) : "transparent")
                         }
                     }
                 }

@@ -1,6 +1,8 @@
 import QtQuick
 import Velmora
-import Qt5Compat.GraphicalEffects
+// Debian's Qt 6.4 ships this module without its private part's type file; qmllint reports
+// the import though every type used here resolves.
+import Qt5Compat.GraphicalEffects // qmllint disable import
 
 // The card surface of every page: rounded, clipped, hairline border (or a gradient fill),
 // a soft shadow except on dark cards without a gradient.
@@ -90,7 +92,9 @@ Item {
         readonly property bool roundClip: card.radius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
                                           && card.reachesCorners(body.childrenRect)
         layer.enabled: roundClip
-        layer.effect: OpacityMask { maskSource: outline }
+        // The effect is a component made in this file's context; qmllint 6.4 reports any id
+        // read across a component's edge (it has no way to declare the binding sound).
+        layer.effect: OpacityMask { maskSource: outline } // qmllint disable unqualified
 
         Item {
             id: body

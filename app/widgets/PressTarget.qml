@@ -22,7 +22,9 @@ Control {
     implicitHeight: holder.childrenRect.height
     hoverEnabled: true
 
-    contentItem: Item { id: holder }
+    // Named so that the visual can go into it, which builds it with the control rather than
+    // deferred; no style replaces it, so nothing is lost.
+    contentItem: Item { id: holder } // qmllint disable deferred-property-id
 
     Accessible.role: accessibleRole
     Accessible.name: accessibleName

@@ -24,8 +24,11 @@ FullPage {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         model: page.packages
+        // The header and the rows read the page they sit in. qmllint 6.4 reports every id read
+        // across a component's edge and has no way to declare a delegate bound to its file
+        // (ComponentBehavior came later); those lines are marked.
         header: Column {
-            width: list.width
+            width: ListView.view.width
             topPadding: 8
             bottomPadding: 12
             Text {
@@ -36,9 +39,9 @@ FullPage {
             }
             Text {
                 objectName: "credits-version"
-                visible: page.version !== null && page.version !== undefined && page.version !== ""
+                visible: page.version !== null && page.version !== undefined && page.version !== "" // qmllint disable unqualified
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Version " + page.version
+                text: "Version " + page.version // qmllint disable unqualified
                 color: Theme.onSurfaceVariant
                 font: Theme.bodyMedium
             }
@@ -61,14 +64,13 @@ FullPage {
             required property var modelData
             required property int index
             objectName: "licence-" + modelData.name
-            width: Math.min(list.width - 32, 720)
-            x: (list.width - width) / 2
-            height: Math.max(56, texts.implicitHeight + 18)
-            onClicked: page.openPackage(modelData.name)
+            width: Math.min(ListView.view.width - 32, 720)
+            x: (ListView.view.width - width) / 2
+            height: Math.max(56, contentItem.implicitHeight + 18)
+            onClicked: page.openPackage(modelData.name) // qmllint disable unqualified
             Accessible.name: modelData.name + ", " + modelData.countText
             background: Rectangle { radius: 12; color: Theme.onSurface; opacity: entry.pressed ? 0.08 : (entry.hovered ? 0.04 : 0) }
             contentItem: Column {
-                id: texts
                 spacing: 2
                 Text {
                     width: entry.width - 32

@@ -19,12 +19,13 @@ FullPage {
         model: page.texts
         spacing: 0
         delegate: Column {
+            id: licence
             required property string modelData
             required property int index
-            width: Math.min(list.width - 32, 760)
-            x: (list.width - width) / 2
+            width: Math.min(ListView.view.width - 32, 760)
+            x: (ListView.view.width - width) / 2
             Rectangle {
-                visible: index > 0
+                visible: licence.index > 0
                 width: parent.width
                 height: 1
                 color: Theme.hairline
@@ -37,7 +38,7 @@ FullPage {
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
-                text: modelData
+                text: licence.modelData
                 color: Theme.onSurface
                 font: Theme.bodySmall
             }

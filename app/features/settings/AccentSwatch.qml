@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Qt5Compat.GraphicalEffects
+// Debian's Qt 6.4 ships this module without its private part's type file; qmllint reports
+// the import though every type used here resolves.
+import Qt5Compat.GraphicalEffects // qmllint disable import
 import Velmora
 
 // One accent circle: the colour (or, for the custom swatch without a custom accent, a colour

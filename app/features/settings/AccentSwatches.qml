@@ -26,18 +26,21 @@ Item {
         Repeater {
             model: SettingsRules.presets
             delegate: AccentSwatch {
+                id: preset
                 required property var modelData
                 required property int index
                 objectName: "swatch-" + index
                 name: modelData.name
                 color: modelData.color
-                selected: swatches.presetIndex === index
-                onTapped: swatches.presetChosen(modelData.color)
-                appear: 0
-                // Each swatch scales in 30 ms after the one before.
+                // A swatch reads its grid: qmllint 6.4 reports any id read across a delegate's
+                // edge (it has no way to declare the delegate bound to this file).
+                selected: swatches.presetIndex === index // qmllint disable unqualified
+                onTapped: swatches.presetChosen(modelData.color) // qmllint disable unqualified
+                // Each swatch scales in 30 ms after the one before, hidden until its turn.
                 SequentialAnimation on appear {
                     running: true
-                    PauseAnimation { duration: 30 * index }
+                    PropertyAction { value: 0 }
+                    PauseAnimation { duration: 30 * preset.index }
                     NumberAnimation { from: 0; to: 1; duration: 350; easing.type: Easing.OutBack; easing.overshoot: 1.2 }
                 }
             }

@@ -26,7 +26,7 @@ Column {
         activeFocusOnTab: true
         Accessible.role: Accessible.Slider
         Accessible.name: slider.label
-        Accessible.description: picker.spokenValue(slider.t)
+        Accessible.description: slider.picker.spokenValue(slider.t)
         Accessible.onIncreaseAction: slider.stepped(1)
         Accessible.onDecreaseAction: slider.stepped(-1)
         Keys.onRightPressed: slider.stepped(1)
@@ -79,8 +79,8 @@ Column {
         MouseArea {
             anchors.fill: parent
             preventStealing: true
-            onPressed: (m) => { area.forceActiveFocus(); slider.moved(picker.valueAt(m.x, area.width)) }
-            onPositionChanged: (m) => { if (pressed) slider.moved(picker.valueAt(m.x, area.width)) }
+            onPressed: (m) => { area.forceActiveFocus(); slider.moved(slider.picker.valueAt(m.x, area.width)) }
+            onPositionChanged: (m) => { if (pressed) slider.moved(slider.picker.valueAt(m.x, area.width)) }
         }
     }
     required property AccentPickerModel picker

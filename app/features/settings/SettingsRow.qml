@@ -36,7 +36,9 @@ ItemDelegate {
         border.color: Theme.onSurface
     }
 
-    contentItem: Item {
+    // Named parts inside the content make it built with the row rather than deferred; no
+    // style replaces this content, so nothing is lost.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitHeight: texts.implicitHeight
         AppIcon {
             id: leading

@@ -121,13 +121,14 @@ Column {
             y: status.oneRow ? (parent.height - height) / 2 : Math.max(iconBox.height, texts.implicitHeight) + 10
 
             Button {
+                id: checkButton
                 objectName: "update-check"
                 visible: model.control === "check"
                 flat: true
                 text: "Check now"
                 onClicked: model.checkNow()
                 contentItem: Text {
-                    text: parent.text
+                    text: checkButton.text
                     color: Theme.textButtonText
                     font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
                     horizontalAlignment: Text.AlignHCenter
@@ -136,10 +137,11 @@ Column {
                 background: Rectangle {
                     radius: 12
                     color: Theme.accent
-                    opacity: parent.pressed ? 0.16 : (parent.hovered ? 0.08 : 0)
+                    opacity: checkButton.pressed ? 0.16 : (checkButton.hovered ? 0.08 : 0)
                 }
             }
             Button {
+                id: openButton
                 objectName: "update-open"
                 visible: model.control === "update"
                 text: "Update"
@@ -147,7 +149,7 @@ Column {
                 leftPadding: 18
                 rightPadding: 18
                 contentItem: Text {
-                    text: parent.text
+                    text: openButton.text
                     color: Theme.filledButtonText
                     font: Theme.filledButtonFont
                     horizontalAlignment: Text.AlignHCenter

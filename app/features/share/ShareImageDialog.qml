@@ -3,7 +3,6 @@ import QtQuick.Shapes
 import Velmora
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
-import Qt5Compat.GraphicalEffects
 
 // The share dialog: a preview of the card and Save, Copy, Close and Share. The card and the
 // actions live in `share` (C++); this file lays them out. Open it through
@@ -47,39 +46,9 @@ Popup {
         finished()
     }
 
-    T.Overlay.modal: Item {
-        Accessible.role: Accessible.Button
-        Accessible.name: "Dismiss"
-        // The page behind, except the overlay this barrier lives in (see AppDialog).
-        Item {
-            id: behind
-            anchors.fill: parent
-            visible: false
-            Repeater {
-                model: dialog.backdrop ? dialog.backdrop.children : []
-                delegate: ShaderEffectSource {
-                    required property Item modelData
-                    readonly property bool skip: modelData === behind.T.Overlay.overlay
-                    sourceItem: skip ? null : modelData
-                    visible: !skip && modelData.visible
-                    x: modelData.x
-                    y: modelData.y
-                    width: modelData.width
-                    height: modelData.height
-                    live: true
-                }
-            }
-        }
-        GaussianBlur {
-            anchors.fill: parent
-            source: behind
-            deviation: 6 * dialog.t
-            radius: Math.ceil(12 * dialog.t)
-            samples: 2 * Math.ceil(12 * dialog.t) + 1
-            visible: dialog.t > 0.01
-        }
-        Rectangle { anchors.fill: parent; color: "black"; opacity: 0.35 * dialog.t }
-    }
+    // The barrier is a component the overlay makes in this file's context; qmllint 6.4 reports
+    // any id read across a component's edge (it has no way to declare the binding sound).
+    T.Overlay.modal: DialogBackdrop { backdrop: dialog.backdrop; t: dialog.t } // qmllint disable unqualified
 
     enter: Transition {
         ParallelAnimation {
@@ -102,7 +71,9 @@ Popup {
         border.color: Theme.hairline
     }
 
-    contentItem: Flickable {
+    // Named parts inside the content make it built with the popup rather than deferred; no
+    // style replaces this content, so nothing is lost.
+    contentItem: Flickable { // qmllint disable deferred-property-id
         id: scroller
         clip: true
         contentHeight: body.implicitHeight + 48

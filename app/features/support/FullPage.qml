@@ -10,7 +10,7 @@ FocusScope {
     property string title: ""
     default property alias body: bodyHolder.data
     property alias actions: actionsHolder.data
-    property real t: 0
+    property real t  // 0 hidden, 1 in place; the entrance below drives it
     signal closed()
 
     anchors.fill: parent
