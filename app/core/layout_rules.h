@@ -27,7 +27,15 @@ class LayoutRules : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
+  // Sizes of the shell and its sheets, named once.
+  Q_PROPERTY(int railLogoMinHeight MEMBER kRailLogoMinHeight CONSTANT)
+  Q_PROPERTY(int sheetMaxWidth MEMBER kSheetMaxWidth CONSTANT)
  public:
+  // The rail shows the logo only in a window at least this high: below it the five
+  // destinations need the room.
+  static constexpr int kRailLogoMinHeight = 560;
+  // A bottom sheet's widest: lines of option text stay short enough to read.
+  static constexpr int kSheetMaxWidth = 560;
   using QObject::QObject;
   Q_INVOKABLE bool isWideLayout(double width, double height) const { return vlm::app::isWideLayout({width, height}); }
   Q_INVOKABLE bool usesNavRail(double width, double height) const { return vlm::app::usesNavRail({width, height}); }

@@ -121,6 +121,14 @@ class AppTheme : public QObject {
   Q_PROPERTY(int dialogTransitionMs MEMBER kDialogTransitionMs CONSTANT)
   Q_PROPERTY(int pressResponseMs MEMBER kPressResponseMs CONSTANT)
   Q_PROPERTY(int tooltipDelayMs MEMBER kTooltipDelayMs CONSTANT)
+  // Motion by role (see the constants).
+  Q_PROPERTY(int hoverFadeMs MEMBER kHoverFadeMs CONSTANT)
+  Q_PROPERTY(int stateChangeMs MEMBER kStateChangeMs CONSTANT)
+  Q_PROPERTY(int popInMs MEMBER kPopInMs CONSTANT)
+  Q_PROPERTY(int spinnerTurnMs MEMBER kSpinnerTurnMs CONSTANT)
+  Q_PROPERTY(int figureRollMs MEMBER kFigureRollMs CONSTANT)
+  Q_PROPERTY(int fullPageEnterMs MEMBER kFullPageEnterMs CONSTANT)
+  Q_PROPERTY(int fullPageLeaveMs MEMBER kFullPageLeaveMs CONSTANT)
 
   Q_PROPERTY(QFont displayLarge READ displayLarge CONSTANT)
   Q_PROPERTY(QFont displayMedium READ displayMedium CONSTANT)
@@ -156,6 +164,23 @@ class AppTheme : public QObject {
   static constexpr int kPressResponseMs = 150;
   // How long the pointer rests on a nav item before its tooltip shows.
   static constexpr int kTooltipDelayMs = 600;
+  // Motion by role, each named once. A colour or opacity that follows the pointer or the
+  // selection: quick, so that it never trails the hand.
+  static constexpr int kHoverFadeMs = 200;
+  // A control changing state (a pill's colour and width, the meter card's switch, a section
+  // that opens): slow enough for the eye to follow what changed.
+  static constexpr int kStateChangeMs = 300;
+  // Something arriving with a small overshoot or a ring's arc catching up with its value.
+  static constexpr int kPopInMs = 350;
+  // One turn of a busy spinner: calm enough not to read as an alarm.
+  static constexpr int kSpinnerTurnMs = 900;
+  // A big figure rolling to its new value: close to the one-second sample, so that it has
+  // settled just before the next sample arrives.
+  static constexpr int kFigureRollMs = 900;
+  // A full page (log viewer, licences) sliding in, and out a little faster: leaving should
+  // not keep the user waiting.
+  static constexpr int kFullPageEnterMs = 300;
+  static constexpr int kFullPageLeaveMs = 220;
   static constexpr bool kSheetDragHandle = true, kAppBarCenterTitle = false, kToastFloating = true;
   static constexpr QRgb kDefaultSeed = 0xFFFF6D00u;
   inline static const QString kTabularBodyFamily = QStringLiteral("Manrope Tabular");

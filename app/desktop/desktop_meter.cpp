@@ -27,6 +27,14 @@ namespace {
 DesktopMeter* gInstance = nullptr;
 uint64_t gGeneration = 0;
 
+// Cadences in ticks (one a second). The tray menu's totals every 10 s: the menu is seldom
+// open, and rebuilding it costs more than the icon. Usage saved every 30 s: a crash loses at
+// most that much, and the disk sees two writes a minute. A failing counter read logged once
+// a minute: a broken adapter must not fill the log with a line a second.
+constexpr int64_t kMenuEveryTicks = 10;
+constexpr int64_t kSaveEveryTicks = 30;
+constexpr int64_t kReadFailureLogEveryTicks = 60;
+
 // Clears a flag when the scope ends, also by an exception.
 struct FlagGuard {
   bool* flag;
@@ -197,7 +205,8 @@ QCoro::Task<> DesktopMeter::tick() {
   }
   if (failure) {
     // prev, net, rates and lastMicros stay: the next good reading books the whole gap.
-    if (s_.ticks % 60 == 0) host_.addLog(QStringLiteral("Counter read failed: ") + errorText(failure));
+    if (s_.ticks % kReadFailureLogEveryTicks == 0)
+      host_.addLog(QStringLiteral("Counter read failed: ") + errorText(failure));
     ++s_.ticks;
     co_return;
   }
@@ -225,8 +234,8 @@ QCoro::Task<> DesktopMeter::tick() {
 
   if (s_.enabled) co_await tray_.updateTray();
   ++s_.ticks;
-  const bool menu = s_.ticks % 10 == 0 && s_.enabled;
-  if (s_.ticks % 30 == 0) {
+  const bool menu = s_.ticks % kMenuEveryTicks == 0 && s_.enabled;
+  if (s_.ticks % kSaveEveryTicks == 0) {
     // A slow disk must not stop the counting: the next ticks run while this one saves.
     busy.release();
     co_await flush();

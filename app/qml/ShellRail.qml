@@ -26,11 +26,11 @@ Rectangle {
 
         AppLogo {
             objectName: "rail-logo"
-            visible: rail.height >= 560
+            visible: rail.height >= LayoutRules.railLogoMinHeight
             size: 36; width: 36; height: 36
             anchors.horizontalCenter: parent.horizontalCenter
         }
-        Item { width: 1; height: 12; visible: rail.height >= 560 }
+        Item { width: 1; height: 12; visible: rail.height >= LayoutRules.railLogoMinHeight }
 
         Repeater {
             model: rail.shell.destinations
@@ -69,7 +69,7 @@ Rectangle {
                                : (dest.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.08) : "transparent")
                         border.width: dest.visualFocus ? 2.5 : 0
                         border.color: Theme.onSurface
-                        Behavior on color { ColorAnimation { duration: 200 } }
+                        Behavior on color { ColorAnimation { duration: Theme.hoverFadeMs } }
                         AppIcon {
                             anchors.centerIn: parent
                             icon: dest.modelData.icon

@@ -39,7 +39,7 @@ ItemDelegate {
         radius: 12
         color: item.selected ? Theme.alpha(Theme.accent, 0.14)
                              : (item.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.06) : "transparent")
-        Behavior on color { ColorAnimation { duration: 200 } }
+        Behavior on color { ColorAnimation { duration: Theme.hoverFadeMs } }
         border.width: item.visualFocus ? 2.5 : 0
         border.color: Theme.onSurface
     }

@@ -8,10 +8,10 @@ Item {
     property string label: ""
     property color color: Theme.onSurfaceVariant
     property color tone: pill.color
-    Behavior on tone { ColorAnimation { duration: 300 } }
+    Behavior on tone { ColorAnimation { duration: Theme.stateChangeMs } }
     implicitWidth: row.implicitWidth + 24
     implicitHeight: row.implicitHeight + 14
-    Behavior on implicitWidth { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+    Behavior on implicitWidth { NumberAnimation { duration: Theme.stateChangeMs; easing.type: Easing.OutCubic } }
     Rectangle {
         anchors.fill: parent
         radius: 40

@@ -27,7 +27,7 @@ Item {
         firstColor: ring.first
         lastColor: ring.last
         textColor: Theme.onSurface
-        Behavior on progress { NumberAnimation { duration: 350; easing.type: Easing.OutCubic } }
+        Behavior on progress { NumberAnimation { duration: Theme.popInMs; easing.type: Easing.OutCubic } }
         Behavior on gauge { NumberAnimation { duration: 420; easing.type: Easing.OutCubic } }
         Behavior on firstColor { ColorAnimation { duration: 450 } }
     }

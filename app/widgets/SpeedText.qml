@@ -8,7 +8,7 @@ Row {
     property bool bits: false
     property real size: 36
     spacing: 6
-    RollingValue { id: roll; value: speed.value; duration: 900 }
+    RollingValue { id: roll; value: speed.value; duration: Theme.figureRollMs }
     readonly property string formatted: App.formatLiveSpeed(speed.bits, roll.shown)
     readonly property int cut: formatted.lastIndexOf(" ")
     Text {

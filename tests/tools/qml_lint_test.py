@@ -60,11 +60,15 @@ def check(qmllint, import_dir, root, folders):
     return 0
 
 
+# Also needs the QtQml module's types (Timer, the easing curves), which a machine without
+# qml6-module-qtqml lacks.
 GOOD = """import QtQuick
 import Velmora
 Item {
     id: root
     property int count: 3
+    Timer { interval: 10 }
+    NumberAnimation on opacity { duration: 10; easing.type: Easing.OutCubic }
     Repeater {
         model: root.count
         delegate: Rectangle {

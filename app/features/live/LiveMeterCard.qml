@@ -29,7 +29,7 @@ GlassCard {
                 anchors.fill: parent
                 radius: parent.radius
                 opacity: card.on ? 1 : 0
-                Behavior on opacity { NumberAnimation { duration: 300 } }
+                Behavior on opacity { NumberAnimation { duration: Theme.stateChangeMs } }
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
                     GradientStop { position: 0; color: Theme.bigFill }
@@ -42,7 +42,7 @@ GlassCard {
                 size: 22; width: 22; height: 22
                 strokeWidth: 2
                 color: card.on ? Theme.onBigFill : Theme.onSurfaceVariant
-                Behavior on color { ColorAnimation { duration: 300 } }
+                Behavior on color { ColorAnimation { duration: Theme.stateChangeMs } }
             }
         }
         Column {

@@ -68,7 +68,7 @@ Item {
             }
             RotationAnimator on rotation {
                 running: pull.refreshing && pull.visible
-                from: 0; to: 360; duration: 900; loops: Animation.Infinite
+                from: 0; to: 360; duration: Theme.spinnerTurnMs; loops: Animation.Infinite
             }
         }
     }

@@ -86,8 +86,8 @@ PressTarget {
             color: swatch.markColor
             opacity: swatch.selected ? 1 : 0
             scale: swatch.selected ? 1 : 0.5
-            Behavior on opacity { NumberAnimation { duration: 200 } }
-            Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+            Behavior on opacity { NumberAnimation { duration: Theme.hoverFadeMs } }
+            Behavior on scale { NumberAnimation { duration: Theme.hoverFadeMs; easing.type: Easing.OutCubic } }
         }
         TapHandler { onTapped: swatch.tapped() }
     }

@@ -41,7 +41,7 @@ Item {
                     running: true
                     PropertyAction { value: 0 }
                     PauseAnimation { duration: 30 * preset.index }
-                    NumberAnimation { from: 0; to: 1; duration: 350; easing.type: Easing.OutBack; easing.overshoot: 1.2 }
+                    NumberAnimation { from: 0; to: 1; duration: Theme.popInMs; easing.type: Easing.OutBack; easing.overshoot: 1.2 }
                 }
             }
         }

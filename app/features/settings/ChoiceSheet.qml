@@ -14,7 +14,7 @@ Drawer {
 
     edge: Qt.BottomEdge
     parent: T.Overlay.overlay
-    width: parent ? Math.min(parent.width, 560) : 400
+    width: parent ? Math.min(parent.width, LayoutRules.sheetMaxWidth) : 400
     x: parent ? (parent.width - width) / 2 : 0
     height: Math.min(content.implicitHeight + 24, parent ? parent.height * 0.9 : 600)
     modal: true

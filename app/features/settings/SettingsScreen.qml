@@ -164,7 +164,7 @@ Item {
                         height: page.meterOn ? meterOptions.implicitHeight : 0
                         visible: height > 0
                         clip: true
-                        Behavior on height { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+                        Behavior on height { NumberAnimation { duration: Theme.stateChangeMs; easing.type: Easing.OutCubic } }
                         Column {
                             id: meterOptions
                             width: parent.width

@@ -45,7 +45,7 @@ Row {
                                     : (seg.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.04) : "transparent")
                 border.width: 1
                 border.color: seg.selected ? "transparent" : Theme.outlineVariant
-                Behavior on color { ColorAnimation { duration: 200 } }
+                Behavior on color { ColorAnimation { duration: Theme.hoverFadeMs } }
             }
             contentItem: Item {
                 Row {

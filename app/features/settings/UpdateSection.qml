@@ -67,7 +67,7 @@ Column {
         objectName: "update-card"
         width: parent.width
         borderColor: model.highlighted ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.5) : "transparent"
-        Behavior on borderColor { ColorAnimation { duration: 350 } }
+        Behavior on borderColor { ColorAnimation { duration: Theme.popInMs } }
         readonly property real inner: width - leftPadding - rightPadding
         readonly property bool oneRow: inner / TextFit.platformScale >= 260
         implicitHeight: (oneRow ? Math.max(iconBox.height, texts.implicitHeight, control.height)

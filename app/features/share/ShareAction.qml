@@ -49,7 +49,7 @@ Button {
                     running: button.running
                     from: 0
                     to: 360
-                    duration: 900
+                    duration: Theme.spinnerTurnMs
                     loops: Animation.Infinite
                 }
             }

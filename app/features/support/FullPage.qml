@@ -21,10 +21,10 @@ FocusScope {
 
     function back() { leave.start() }
 
-    NumberAnimation on t { id: enter; from: 0; to: 1; duration: 300; easing.type: Easing.OutCubic; running: true }
+    NumberAnimation on t { id: enter; from: 0; to: 1; duration: Theme.fullPageEnterMs; easing.type: Easing.OutCubic; running: true }
     SequentialAnimation {
         id: leave
-        NumberAnimation { target: full; property: "t"; to: 0; duration: 220; easing.type: Easing.InCubic }
+        NumberAnimation { target: full; property: "t"; to: 0; duration: Theme.fullPageLeaveMs; easing.type: Easing.InCubic }
         ScriptAction { script: { full.closed(); full.destroy() } }
     }
     Keys.onEscapePressed: full.back()
