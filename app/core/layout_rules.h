@@ -30,12 +30,30 @@ class LayoutRules : public QObject {
   // Sizes of the shell and its sheets, named once.
   Q_PROPERTY(int railLogoMinHeight MEMBER kRailLogoMinHeight CONSTANT)
   Q_PROPERTY(int sheetMaxWidth MEMBER kSheetMaxWidth CONSTANT)
+  Q_PROPERTY(int sidebarWidth MEMBER kSidebarWidth CONSTANT)
+  Q_PROPERTY(int pageMaxWidth MEMBER kPageMaxWidth CONSTANT)
+  Q_PROPERTY(int liveChartHeight MEMBER kLiveChartHeight CONSTANT)
+  Q_PROPERTY(int liveChartMinHeight MEMBER kLiveChartMinHeight CONSTANT)
+  Q_PROPERTY(int liveChartMaxHeight MEMBER kLiveChartMaxHeight CONSTANT)
+  Q_PROPERTY(double liveChartWindowShare MEMBER kLiveChartWindowShare CONSTANT)
  public:
   // The rail shows the logo only in a window at least this high: below it the five
   // destinations need the room.
   static constexpr int kRailLogoMinHeight = 560;
   // A bottom sheet's widest: lines of option text stay short enough to read.
   static constexpr int kSheetMaxWidth = 560;
+  // The wide layout's sidebar: the longest destination title and the live card fit at the
+  // largest text size without wrapping.
+  static constexpr int kSidebarWidth = 236;
+  // A page's widest in the wide layout: beyond it lines and charts get too long to read at a
+  // glance, so the page centres instead.
+  static constexpr int kPageMaxWidth = 1240;
+  // The live chart: a fixed height in one column (the cards below it stay in view); in two
+  // columns a share of the window's height, kept between the two bounds.
+  static constexpr int kLiveChartHeight = 130;
+  static constexpr int kLiveChartMinHeight = 110;
+  static constexpr int kLiveChartMaxHeight = 300;
+  static constexpr double kLiveChartWindowShare = 0.36;
   using QObject::QObject;
   Q_INVOKABLE bool isWideLayout(double width, double height) const { return vlm::app::isWideLayout({width, height}); }
   Q_INVOKABLE bool usesNavRail(double width, double height) const { return vlm::app::usesNavRail({width, height}); }

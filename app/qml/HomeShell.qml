@@ -68,7 +68,7 @@ FocusScope {
     Loader {
         id: sidebarLoader
         active: home.wide
-        width: 236
+        width: LayoutRules.sidebarWidth
         height: parent.height
         sourceComponent: ShellSidebar {
             shell: home
@@ -87,9 +87,9 @@ FocusScope {
     Item {
         id: pageArea
         objectName: "page-area"
-        x: home.wide ? 236 : (home.rail && railLoader.item ? railLoader.item.width : 0)
+        x: home.wide ? LayoutRules.sidebarWidth : (home.rail && railLoader.item ? railLoader.item.width : 0)
         width: parent.width - x
-        height: parent.height - (home.bottomBar ? 72 : 0)
+        height: parent.height - (home.bottomBar ? Theme.navBarHeight : 0)
 
         // Animations run only while the main window is shown.
         AnimationScope {
@@ -101,7 +101,7 @@ FocusScope {
             FadeIndexedStack {
                 id: stack
                 objectName: "page-stack"
-                width: home.wide ? Math.min(1240, parent.width) : parent.width
+                width: home.wide ? Math.min(LayoutRules.pageMaxWidth, parent.width) : parent.width
                 height: parent.height
                 anchors.horizontalCenter: parent.horizontalCenter
                 currentIndex: home.currentIndex
@@ -115,7 +115,7 @@ FocusScope {
         active: home.bottomBar
         anchors.bottom: parent.bottom
         width: parent.width
-        height: 72
+        height: Theme.navBarHeight
         sourceComponent: ShellBottomNav {
             shell: home
         }
@@ -126,7 +126,7 @@ FocusScope {
     Toast {
         // Read again once the shell is in a window: the layer belongs to the window.
         parent: home.Window.window ? home.T.Overlay.overlay : home
-        bottomMargin: home.bottomBar ? 72 + 16 : 16
+        bottomMargin: home.bottomBar ? Theme.navBarHeight + 16 : 16
     }
 
     Component.onCompleted: forceActiveFocus()

@@ -8,7 +8,7 @@ Rectangle {
     id: bar
     objectName: "bottom-nav"
     required property Item shell
-    height: 72
+    height: Theme.navBarHeight
     color: Theme.dark ? Theme.surfaceContainer : "white"
 
     readonly property font labelStyle: Qt.font({ family: "Manrope", pixelSize: 12, weight: Font.Bold })

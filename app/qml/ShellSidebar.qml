@@ -6,7 +6,7 @@ Rectangle {
     id: sidebar
     objectName: "sidebar"
     required property Item shell
-    width: 236
+    width: LayoutRules.sidebarWidth
     color: Theme.surfaceContainerLow
 
     Rectangle {

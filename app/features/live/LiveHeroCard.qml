@@ -10,7 +10,7 @@ GlassCard {
     property bool bits: false
     property var rxHistory: []
     property var txHistory: []
-    property real chartHeight: 130
+    property real chartHeight: LayoutRules.liveChartHeight
     // Traffic below this many bytes per second leaves the arrows still.
     readonly property real movingAbove: 2048
 

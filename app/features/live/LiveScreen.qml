@@ -155,7 +155,7 @@ Item {
                                 txHistory: page.txHistory
                                 Connections { target: page; function onSampled() { hero1.update() } }
                                 width: parent.width
-                                chartHeight: 130
+                                chartHeight: LayoutRules.liveChartHeight
                                 PageEntrance { target: hero1; order: 1 }
                             }
                             SectionTitle { width: parent.width; title: "Today"; PageEntrance { order: 2 } }
@@ -217,7 +217,8 @@ Item {
                                 txHistory: page.txHistory
                                 Connections { target: page; function onSampled() { hero2.update() } }
                                 width: parent.width
-                                chartHeight: Math.max(110, Math.min(300, page.winH * 0.36))
+                                chartHeight: Math.max(LayoutRules.liveChartMinHeight,
+                                                      Math.min(LayoutRules.liveChartMaxHeight, page.winH * LayoutRules.liveChartWindowShare))
                                 PageEntrance { target: hero2; order: 1 }
                             }
                             SectionTitle { width: parent.width; title: "This session"; PageEntrance { order: 2 } }
