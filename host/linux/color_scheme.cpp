@@ -22,6 +22,8 @@ int schemeFrom(const QVariant& value) {
 
 ColorSchemeWatcher::ColorSchemeWatcher(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(bus) {
   if (!bus_.isConnected()) return;
+  // QtDBus refuses the subscription, silently, while QDBusVariant's type is not registered.
+  qRegisterMetaType<QDBusVariant>();
   bus_.connect(kService, kPath, kSettingsInterface, "SettingChanged", this,
                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
   // Asked once without blocking: the answer arrives on a later turn of the loop.

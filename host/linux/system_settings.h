@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDBusVariant>
 #include <QObject>
+#include <utility>
 
 #include "view/system_settings.h"
 #include "view/view_controller.h"
@@ -22,6 +23,11 @@ class SystemSettingsWatcher : public QObject {
   void readNow(int timeoutMs = 400);
   const SystemSettings& settings() const { return settings_; }
 
+  // Asks the portal for every value without waiting; each answer that changes something is
+  // announced. Done whenever the portal (re)appears on the bus: it may have restarted with
+  // other values, and its announcements of the meantime were lost.
+  void readLater();
+
   // Reads now, hands the settings to the view and keeps handing it every change.
   void follow(ViewController& view);
 
@@ -33,6 +39,7 @@ class SystemSettingsWatcher : public QObject {
 
  private:
   bool apply(const QString& group, const QString& key, const QVariant& value);
+  static const std::pair<const char*, const char*> kKeys[3];
 
   QDBusConnection bus_;
   SystemSettings settings_;
