@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <stdexcept>
 
@@ -36,17 +37,21 @@ QString safeFileName(const QString& name) {
 }
 
 void writeWhole(const QString& path, const ByteList& bytes) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw std::runtime_error(
-        QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()).toStdString());
-  const auto n = f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-  if (n != qint64(bytes.size()) || !f.flush()) {
-    const QString why = f.errorString();
-    f.close();
+  // Written beside the target and renamed over it: a write cut short (a full disk, a folder
+  // that takes no new files) leaves neither a partial file nor a damaged earlier one.
+  QSaveFile f(path);
+  auto fail = [&path](const QString& why) {
     throw std::runtime_error(
         QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), why).toStdString());
+  };
+  if (!f.open(QIODevice::WriteOnly)) fail(f.errorString());
+  const auto n = f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+  if (n != qint64(bytes.size())) {
+    const QString why = f.errorString();
+    f.cancelWriting();
+    fail(why);
   }
+  if (!f.commit()) fail(f.errorString());
 }
 
 QString defaultShareDir() {

@@ -22,7 +22,7 @@ void openPrivateFolder(const QString& folder);
 // Deletes what `folder` holds. A link is removed itself, never followed.
 void clearFolder(const QString& folder);
 
-// Writes `bytes` as the whole of the file at `path`.
+// Writes `bytes` as the whole of the file at `path`, replacing it whole or not at all.
 void writeWhole(const QString& path, const ByteList& bytes);
 
 }  // namespace vlm::app

@@ -3,7 +3,15 @@
 // asked of its owner.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
 
 #include "desktop/host_caller.h"
 #include "desktop/meter_api.h"
@@ -178,5 +186,44 @@ TEST(MeterApi, ASharedImageIsTheOnlyFileInItsFolder) {
   EncodableValue noBytes = EncodableMap{{"png", "text"}};
   EXPECT_THROW(rig.handle("shareImage", noBytes), std::invalid_argument);
 }
+
+#ifndef _WIN32
+// A save the system cuts short (a file-size limit here, as a full disk would) leaves the file it
+// was to replace as it was, and nothing beside it.
+TEST(MeterApi, ASaveCutShortLeavesTheFileItWouldReplaceWhole) {
+  ApiRig rig;
+  const QDir pictures(rig.dir.filePath(QStringLiteral("pictures")));
+  ASSERT_TRUE(pictures.mkpath(QStringLiteral(".")));
+  const QString target = pictures.filePath(QStringLiteral("Speed test.png"));
+  {
+    QFile earlier(target);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("the picture saved last week");
+  }
+  auto contents = [&] {
+    QFile f(target);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  rig.host.answer("pickSavePath", target.toStdString());
+  const EncodableValue save = EncodableMap{{"png", ByteList(256 * 1024, 7)}, {"name", "Speed test"}};
+  {
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(rig.handle("saveImage", save), std::runtime_error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+  }
+  EXPECT_EQ(contents(), QByteArray("the picture saved last week"));
+  EXPECT_EQ(pictures.entryList(QDir::Files | QDir::Hidden), QStringList{"Speed test.png"});
+  // Without the limit the same save replaces it whole.
+  EXPECT_EQ(rig.handle("saveImage", save), EncodableValue(target.toStdString()));
+  EXPECT_EQ(contents(), QByteArray(256 * 1024, 7));
+  EXPECT_EQ(pictures.entryList(QDir::Files | QDir::Hidden), QStringList{"Speed test.png"});
+}
+#endif
 
 }  // namespace
