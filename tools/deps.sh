@@ -15,7 +15,7 @@ APT_PACKAGES=(
   qcoro-qt6-dev libcurl4-openssl-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils libgl1-mesa-dri libxkbcommon-dev fonts-manrope
-  nginx-light libnginx-mod-http-echo openssl iproute2 trayer xdotool strace
+  nginx-light libnginx-mod-http-echo openssl iproute2 trayer xdotool strace dbus-daemon
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64 python3 python3-fonttools
 
