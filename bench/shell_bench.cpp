@@ -16,7 +16,6 @@ using namespace vlm::app;
 using vlm::bench::cpuSeconds;
 using vlm::bench::spin;
 
-
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   FramePacing::setEnabledOverride(1);

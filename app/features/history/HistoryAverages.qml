@@ -7,7 +7,7 @@ GlassCard {
     objectName: "history-averages"
     property var history: null
     property int unit: 0
-    readonly property int count: history ? history.items.length : 0
+    readonly property int count: history ? history.count : 0
     implicitHeight: body.implicitHeight + topPadding + bottomPadding
 
     readonly property var entries: [

@@ -20,6 +20,8 @@ class HistoryController : public QObject {
   QML_ELEMENT
   QML_UNCREATABLE("HistoryController is created by the app")
   Q_PROPERTY(QVariantList items READ itemValues NOTIFY changed)
+  // The number of items, without making the list of values that `items` makes on every read.
+  Q_PROPERTY(int count READ count NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
   Q_PROPERTY(double avgDownload READ avgDownload NOTIFY changed)
   Q_PROPERTY(double avgUpload READ avgUpload NOTIFY changed)
@@ -36,6 +38,7 @@ class HistoryController : public QObject {
   QCoro::Task<void> clear();
 
   QList<SpeedTestResult> items() const { return items_; }
+  int count() const { return int(items_.size()); }
   bool loaded() const { return loaded_; }
   double avgDownload() const;
   double avgUpload() const;
