@@ -1,6 +1,7 @@
 #pragma once
 // Opening and replacing the app's data files safely, whatever sits at their paths. Qt-free;
-// one implementation per platform (file_access_posix.cpp, file_access_win.cpp). Any thread.
+// the rules in file_access.cpp, the system calls per platform (file_access_posix.cpp,
+// file_access_win.cpp). Any thread.
 //
 // Reading never blocks on a special file (FIFO, device, socket), never follows a link, and
 // never takes in more than a cap, so a planted file can neither hang start-up nor fill

@@ -1,39 +1,20 @@
-// POSIX side of file_access.h.
+// POSIX system calls of file_access (file_access_sys.h).
 #ifndef _WIN32
-
-#include "core/file_access.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <stdexcept>
 #include <system_error>
-#include <utility>
+
+#include "core/file_access_sys.h"
 
 namespace vlm::app::files {
 
 namespace {
 
 std::string errnoText(int err) { return std::generic_category().message(err); }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 std::string kindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
@@ -44,14 +25,18 @@ std::string kindOf(mode_t mode) {
   return "not a regular file";
 }
 
-// UTF-8 whatever the system's narrow code page is.
-std::string narrow(const std::filesystem::path& p) {
-  const std::u8string s = p.u8string();
-  return std::string(s.begin(), s.end());
-}
+int fdOf(std::intptr_t handle) { return static_cast<int>(handle); }
 
-[[noreturn]] void fail(const std::filesystem::path& path, const std::string& why) {
-  throw std::runtime_error("Could not save " + narrow(path) + ": " + why);
+// The bytes a read or write moved, the call repeated while a signal interrupts it.
+template <class Call>
+std::optional<std::size_t> transferred(Call call, std::string& problem) {
+  for (;;) {
+    const ssize_t n = call();
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    problem = errnoText(errno);
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -61,8 +46,31 @@ bool entryExists(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-ReadResult readRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
-  ReadResult r;
+namespace sys {
+
+std::optional<std::size_t> File::read(char* buf, std::size_t size, std::string& problem) {
+  return transferred([&] { return ::read(fdOf(handle_), buf, size); }, problem);
+}
+
+std::optional<std::size_t> File::write(const char* buf, std::size_t size, std::string& problem) {
+  return transferred([&] { return ::write(fdOf(handle_), buf, size); }, problem);
+}
+
+bool File::flush(std::string& problem) {
+  if (::fsync(fdOf(handle_)) == 0) return true;
+  problem = errnoText(errno);
+  return false;
+}
+
+bool File::close(std::string* problem) {
+  if (!isOpen()) return true;
+  if (::close(fdOf(release())) == 0) return true;
+  if (problem) *problem = errnoText(errno);
+  return false;
+}
+
+Opened openRegular(const std::filesystem::path& path) {
+  Opened r;
   // O_NONBLOCK: opening a FIFO would otherwise wait for a writer for ever. O_NOFOLLOW: the
   // app never makes links, so one here is not its file.
   int fd;
@@ -81,98 +89,40 @@ ReadResult readRegularFile(const std::filesystem::path& path, std::uint64_t maxB
     }
     return r;
   }
-  Fd file(fd);
+  r.file = File(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     r.status = ReadStatus::Unreadable;
     r.problem = errnoText(errno);
-    return r;
-  }
-  if (!S_ISREG(st.st_mode)) {
+  } else if (!S_ISREG(st.st_mode)) {
     r.status = ReadStatus::NotAFile;
     r.problem = kindOf(st.st_mode);
-    return r;
+  } else {
+    // A regular file never blocks.
+    r.status = ReadStatus::Ok;
+    r.size = static_cast<std::uint64_t>(st.st_size);
   }
-  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-    r.status = ReadStatus::TooLarge;
-    r.problem = "larger than " + std::to_string(maxBytes >> 20) + " MB";
-    return r;
-  }
-  // A regular file never blocks; the size check is repeated while reading because the
-  // file may grow meanwhile.
-  r.bytes.resize(static_cast<size_t>(st.st_size) + 1);
-  size_t used = 0;
-  for (;;) {
-    if (used == r.bytes.size()) {
-      if (used > maxBytes) {
-        r = ReadResult{ReadStatus::TooLarge, {}, "larger than " + std::to_string(maxBytes >> 20) + " MB"};
-        return r;
-      }
-      r.bytes.resize(std::min<std::uint64_t>(maxBytes + 1, used * 2 + 4096));
-    }
-    const ssize_t n = ::read(fd, r.bytes.data() + used, r.bytes.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      r = ReadResult{ReadStatus::Unreadable, {}, errnoText(errno)};
-      return r;
-    }
-    if (n == 0) break;
-    used += static_cast<size_t>(n);
-  }
-  if (used > maxBytes)
-    return ReadResult{ReadStatus::TooLarge, {}, "larger than " + std::to_string(maxBytes >> 20) + " MB"};
-  r.bytes.resize(used);
-  r.status = ReadStatus::Ok;
   return r;
 }
 
-void replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-  std::error_code ec;
-  const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-  std::filesystem::create_directories(folder, ec);
-  if (ec) fail(path, "cannot create folder " + narrow(folder) + ": " + ec.message());
-
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  // Whatever has the temporary name (a link planted there, a leftover of a killed save) goes
-  // first; O_EXCL with O_NOFOLLOW then guarantees a fresh file of our own.
-  // When it cannot be removed (a folder), the exclusive create below reports why.
-  ::unlink(tmp.c_str());
+File createFresh(const std::filesystem::path& path, std::string& problem) {
+  // O_EXCL with O_NOFOLLOW: a fresh file of our own or nothing.
   int fd;
-  do fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) fail(path, "cannot create " + narrow(tmp) + ": " + errnoText(errno));
-  Fd file(fd);
+  if (fd < 0) problem = errnoText(errno);
+  return File(fd);
+}
 
-  auto discard = [&](const std::string& why) {
-    ::close(file.release());
-    ::unlink(tmp.c_str());
-    fail(path, why);
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      discard(errnoText(errno));
-    }
-    done += static_cast<size_t>(n);
-  }
-  // The data must be on the disk before the rename makes it the file, or a power cut could
-  // leave an empty file under the real name.
-  if (::fsync(fd) != 0) discard(errnoText(errno));
-  if (::close(file.release()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    fail(path, errnoText(err));
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    fail(path, errnoText(err));
-  }
-  // The rename itself is durable once the folder is synced; a failure here loses nothing
-  // that a crash would not.
+void removeEntry(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+
+bool replace(const std::filesystem::path& from, const std::filesystem::path& to, std::string& problem) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  problem = errnoText(errno);
+  return false;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
@@ -180,6 +130,7 @@ void replaceFileAtomically(const std::filesystem::path& path, std::string_view b
   }
 }
 
+}  // namespace sys
 }  // namespace vlm::app::files
 
 #endif  // !_WIN32

@@ -1,7 +1,8 @@
 // The socket work of the speed test that Qt and curl do not offer: a connect timed by the
 // monotonic clock (latency), sockets opened for curl without being inherited by child
 // processes, and the bytes a connection's peer has acknowledged (upload speed). Qt-free;
-// net_socket_posix.cpp and net_socket_win.cpp hold the two systems' halves. Any thread.
+// net_socket.cpp holds what both systems share, net_socket_posix.cpp and net_socket_win.cpp
+// the two systems' calls. Any thread.
 #pragma once
 
 #include <array>

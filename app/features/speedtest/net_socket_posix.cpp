@@ -1,8 +1,7 @@
 #ifndef _WIN32
-#include "features/speedtest/net_socket.h"
+#include "features/speedtest/net_socket_sys.h"
 #include "features/speedtest/socket_address.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -20,53 +19,45 @@ namespace vlm::platform {
 
 namespace {
 
-struct Closer {
-  int fd;
-  ~Closer() { ::close(fd); }
-};
-
-ConnectOutcome failed(int err) { return {ConnectOutcome::Kind::Failed, 0, std::strerror(err)}; }
+std::string errnoText(int err) { return std::strerror(err); }
 
 }  // namespace
 
-ConnectOutcome timedConnect(const IpEndpoint& to, std::chrono::milliseconds limit, const std::atomic<bool>* cancelled) {
+namespace sys {
+
+NativeSocket openNonBlocking(const IpEndpoint& to, std::string& error) {
+  const int fd = ::socket(to.v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) error = errnoText(errno);
+  return fd < 0 ? kBadSocket : fd;
+}
+
+Step startConnect(NativeSocket socket, const IpEndpoint& to, std::string& error) {
   sockaddr_storage ss;
   const socklen_t len = toSocketAddress(to, ss);
-  const int fd = ::socket(ss.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return failed(errno);
-  const Closer closer{fd};
-  using Clock = std::chrono::steady_clock;
-  const auto t0 = Clock::now();
-  const auto deadline = t0 + limit;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&ss), len) == 0) {
-    return {ConnectOutcome::Kind::Connected,
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count(),
-            {}};
-  }
-  if (errno != EINPROGRESS) return failed(errno);
-  for (;;) {
-    const auto now = Clock::now();
-    if (now >= deadline) return {ConnectOutcome::Kind::TimedOut, 0, {}};
-    if (cancelled && cancelled->load()) return {ConnectOutcome::Kind::Cancelled, 0, {}};
-    // Short slices, so that a cancel is seen soon; the clock is read the moment poll returns.
-    const auto slice =
-        std::min<long long>(50, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1);
-    pollfd p{fd, POLLOUT, 0};
-    const int rc = ::poll(&p, 1, static_cast<int>(slice));
-    const auto t1 = Clock::now();
-    if (rc < 0) {
-      if (errno == EINTR) continue;
-      return failed(errno);
-    }
-    if (rc == 0) continue;
-    int err = 0;
-    socklen_t errLen = sizeof(err);
-    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &errLen);
-    if (err != 0) return failed(err);
-    return {
-        ConnectOutcome::Kind::Connected, std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count(), {}};
-  }
+  if (::connect(socket, reinterpret_cast<sockaddr*>(&ss), len) == 0) return Step::Done;
+  if (errno == EINPROGRESS) return Step::Pending;
+  error = errnoText(errno);
+  return Step::Failed;
 }
+
+Step awaitConnect(NativeSocket socket, int sliceMs, std::string& error) {
+  pollfd p{socket, POLLOUT, 0};
+  const int rc = ::poll(&p, 1, sliceMs);
+  if (rc < 0) {
+    if (errno == EINTR) return Step::Pending;
+    error = errnoText(errno);
+    return Step::Failed;
+  }
+  if (rc == 0) return Step::Pending;
+  int err = 0;
+  socklen_t errLen = sizeof(err);
+  ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &err, &errLen);
+  if (err == 0) return Step::Done;
+  error = errnoText(err);
+  return Step::Failed;
+}
+
+}  // namespace sys
 
 NativeSocket openSocket(int family, int type, int protocol) { return ::socket(family, type | SOCK_CLOEXEC, protocol); }
 

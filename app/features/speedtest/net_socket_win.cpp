@@ -7,7 +7,7 @@
 #ifndef NTDDI_VERSION
 #define NTDDI_VERSION 0x0A000003
 #endif
-#include "features/speedtest/net_socket.h"
+#include "features/speedtest/net_socket_sys.h"
 #include "features/speedtest/socket_address.h"
 
 #include <winsock2.h>
@@ -47,59 +47,61 @@ std::string systemText(int err) {
   return out.empty() ? "error " + std::to_string(err) : out;
 }
 
-struct Closer {
-  SOCKET s;
-  ~Closer() { closesocket(s); }
-};
-
-ConnectOutcome failed(int err) { return {ConnectOutcome::Kind::Failed, 0, systemText(err)}; }
-
 }  // namespace
 
-ConnectOutcome timedConnect(const IpEndpoint& to, std::chrono::milliseconds limit, const std::atomic<bool>* cancelled) {
+namespace sys {
+
+NativeSocket openNonBlocking(const IpEndpoint& to, std::string& error) {
   startWinsock();
+  const SOCKET s =
+      WSASocketW(to.v6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+  if (s == INVALID_SOCKET) {
+    error = systemText(WSAGetLastError());
+    return kBadSocket;
+  }
+  u_long nonBlocking = 1;
+  if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+    error = systemText(WSAGetLastError());
+    closesocket(s);
+    return kBadSocket;
+  }
+  return static_cast<NativeSocket>(s);
+}
+
+Step startConnect(NativeSocket socket, const IpEndpoint& to, std::string& error) {
   sockaddr_storage ss;
   const int len = toSocketAddress(to, ss);
-  const SOCKET s = WSASocketW(ss.ss_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-  if (s == INVALID_SOCKET) return failed(WSAGetLastError());
-  const Closer closer{s};
-  u_long nonBlocking = 1;
-  if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) return failed(WSAGetLastError());
-  using Clock = std::chrono::steady_clock;
-  const auto t0 = Clock::now();
-  const auto deadline = t0 + limit;
-  if (connect(s, reinterpret_cast<sockaddr*>(&ss), len) == 0) {
-    return {ConnectOutcome::Kind::Connected,
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count(),
-            {}};
-  }
+  if (connect(static_cast<SOCKET>(socket), reinterpret_cast<sockaddr*>(&ss), len) == 0) return Step::Done;
   const int started = WSAGetLastError();
-  if (started != WSAEWOULDBLOCK && started != WSAEINPROGRESS) return failed(started);
-  for (;;) {
-    const auto now = Clock::now();
-    if (now >= deadline) return {ConnectOutcome::Kind::TimedOut, 0, {}};
-    if (cancelled && cancelled->load()) return {ConnectOutcome::Kind::Cancelled, 0, {}};
-    const auto slice =
-        std::min<long long>(50, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1);
-    // A refused connect shows in the except set, not the write set.
-    fd_set writable, failedSet;
-    FD_ZERO(&writable);
-    FD_ZERO(&failedSet);
-    FD_SET(s, &writable);
-    FD_SET(s, &failedSet);
-    timeval wait{0, static_cast<long>(slice * 1000)};
-    const int rc = select(0, nullptr, &writable, &failedSet, &wait);
-    const auto t1 = Clock::now();
-    if (rc == SOCKET_ERROR) return failed(WSAGetLastError());
-    if (rc == 0) continue;
-    int err = 0;
-    int errLen = sizeof(err);
-    getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &errLen);
-    if (err != 0 || FD_ISSET(s, &failedSet)) return failed(err != 0 ? err : WSAECONNREFUSED);
-    return {
-        ConnectOutcome::Kind::Connected, std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count(), {}};
-  }
+  if (started == WSAEWOULDBLOCK || started == WSAEINPROGRESS) return Step::Pending;
+  error = systemText(started);
+  return Step::Failed;
 }
+
+Step awaitConnect(NativeSocket socket, int sliceMs, std::string& error) {
+  const SOCKET s = static_cast<SOCKET>(socket);
+  // A refused connect shows in the except set, not the write set.
+  fd_set writable, failedSet;
+  FD_ZERO(&writable);
+  FD_ZERO(&failedSet);
+  FD_SET(s, &writable);
+  FD_SET(s, &failedSet);
+  timeval wait{0, static_cast<long>(sliceMs) * 1000};
+  const int rc = select(0, nullptr, &writable, &failedSet, &wait);
+  if (rc == SOCKET_ERROR) {
+    error = systemText(WSAGetLastError());
+    return Step::Failed;
+  }
+  if (rc == 0) return Step::Pending;
+  int err = 0;
+  int errLen = sizeof(err);
+  getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &errLen);
+  if (err == 0 && !FD_ISSET(s, &failedSet)) return Step::Done;
+  error = systemText(err != 0 ? err : WSAECONNREFUSED);
+  return Step::Failed;
+}
+
+}  // namespace sys
 
 NativeSocket openSocket(int family, int type, int protocol) {
   startWinsock();

@@ -7,6 +7,7 @@ add_executable(usage_crash_child
   ${CMAKE_SOURCE_DIR}/app/desktop/usage_store.cpp
   ${CMAKE_SOURCE_DIR}/app/core/data_dir.cpp
   ${CMAKE_SOURCE_DIR}/app/core/data_file.cpp
+  ${CMAKE_SOURCE_DIR}/app/core/file_access.cpp
   ${CMAKE_SOURCE_DIR}/app/core/file_access_posix.cpp
   ${CMAKE_SOURCE_DIR}/app/core/format.cpp
   ${CMAKE_SOURCE_DIR}/app/core/preference_enums.cpp
