@@ -396,7 +396,11 @@ bool AmbientMotion::ownActive() const { return inFront_ && !AppLifecycle::instan
 
 // ---- ScopeFollower ----------------------------------------------------------------------
 
-ScopeFollower::ScopeFollower(QQuickItem* owner, FrameTicker* ticker) : owner_(owner), ticker_(ticker) {}
+ScopeFollower::ScopeFollower(QQuickItem* owner, FrameTicker* ticker) : owner_(owner), ticker_(ticker) {
+  // The nearest scope changes when the owner moves in the tree or to another window.
+  connect(owner, &QQuickItem::parentChanged, this, &ScopeFollower::follow);
+  connect(owner, &QQuickItem::windowChanged, this, &ScopeFollower::follow);
+}
 
 void ScopeFollower::follow() {
   AnimationScope* s = AnimationScope::nearest(owner_);
@@ -503,11 +507,6 @@ void RollingValue::componentComplete() {
   QQuickItem::componentComplete();
   started_ = true;
   follower_.follow();
-}
-
-void RollingValue::itemChange(ItemChange change, const ItemChangeData& data) {
-  QQuickItem::itemChange(change, data);
-  if (change == ItemParentHasChanged || change == ItemSceneChange) follower_.follow();
 }
 
 }  // namespace vlm::app

@@ -208,7 +208,9 @@ class AmbientMotion : public vlm::app::AnimationScope {
   bool inFront_ = true;
 };
 
-// Follows the nearest AnimationScope of an item and mutes a ticker while it is off.
+// Follows the nearest AnimationScope of an item and mutes a ticker while it is off; it looks
+// again whenever the item moves to another parent or window. The item calls follow() once
+// more when its component is complete.
 class ScopeFollower : public QObject {
   Q_OBJECT
  public:
@@ -291,7 +293,6 @@ class RollingValue : public QQuickItem {
 
  protected:
   void componentComplete() override;
-  void itemChange(ItemChange change, const ItemChangeData& data) override;
 
  private:
   double value_ = 0;

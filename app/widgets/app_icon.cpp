@@ -7,6 +7,7 @@
 #include <QSvgRenderer>
 
 #include "core/theme.h"
+#include "widgets/painted_value.h"
 
 namespace vlm::app {
 namespace {
@@ -56,19 +57,9 @@ QByteArray AppIcon::svgFor(const QString& icon, const QColor& color, double stro
   return text.toUtf8();
 }
 
-void AppIcon::setIcon(const QString& icon) {
-  if (icon == icon_) return;
-  icon_ = icon;
-  Q_EMIT iconChanged();
-  update();
-}
+void AppIcon::setIcon(const QString& icon) { setPainted(this, icon_, icon, &AppIcon::iconChanged); }
 
-void AppIcon::setColor(const QColor& color) {
-  if (color == color_) return;
-  color_ = color;
-  Q_EMIT colorChanged();
-  update();
-}
+void AppIcon::setColor(const QColor& color) { setPainted(this, color_, color, &AppIcon::colorChanged); }
 
 void AppIcon::setStrokeWidth(double w) {
   if (qFuzzyCompare(w, strokeWidth_)) return;

@@ -11,6 +11,7 @@
 
 #include "core/brand.h"
 #include "widgets/blur.h"
+#include "widgets/painted_value.h"
 
 namespace vlm::app {
 
@@ -157,35 +158,20 @@ void AreaChart::setColors(const QVariantList& colors) {
   rebuilt();
 }
 
-void AreaChart::setScrolling(bool on) {
-  if (on == scrolling_) return;
+void AreaChart::setScrolling(bool on) { reshape(scrolling_, on, &AreaChart::scrollingChanged); }
+
+void AreaChart::setMinMax(double v) { reshape(minMax_, v, &AreaChart::minMaxChanged); }
+
+template <class T>
+void AreaChart::reshape(T& field, const T& value, void (AreaChart::*changed)()) {
+  if (!setNotifying(this, field, value, changed)) return;
   forgetShownLevels();
-  scrolling_ = on;
-  Q_EMIT scrollingChanged();
   rebuilt();
 }
 
-void AreaChart::setMinMax(double v) {
-  if (v == minMax_) return;
-  forgetShownLevels();
-  minMax_ = v;
-  Q_EMIT minMaxChanged();
-  rebuilt();
-}
+void AreaChart::setGrid(bool on) { setPainted(this, grid_, on, &AreaChart::gridChanged); }
 
-void AreaChart::setGrid(bool on) {
-  if (on == grid_) return;
-  grid_ = on;
-  Q_EMIT gridChanged();
-  update();
-}
-
-void AreaChart::setTextColor(const QColor& c) {
-  if (c == textColor_) return;
-  textColor_ = c;
-  Q_EMIT textColorChanged();
-  update();
-}
+void AreaChart::setTextColor(const QColor& c) { setPainted(this, textColor_, c, &AreaChart::textColorChanged); }
 
 void AreaChart::setSemanticLabel(const QString& label) {
   if (label == semanticLabel_) return;
@@ -243,11 +229,6 @@ void AreaChart::componentComplete() {
   follower_.follow();
   exposeLabel();
   rebuilt();
-}
-
-void AreaChart::itemChange(ItemChange change, const ItemChangeData& data) {
-  QQuickPaintedItem::itemChange(change, data);
-  if (change == ItemParentHasChanged || change == ItemSceneChange) follower_.follow();
 }
 
 void AreaChart::geometryChange(const QRectF& g, const QRectF& old) {
@@ -340,51 +321,42 @@ namespace {
 // Qt measures angles counter-clockwise from 3 o'clock; the ring measures clockwise from the top.
 int qtAngle16(double clockwiseFromTopDeg) { return qRound((90.0 - clockwiseFromTopDeg) * 16); }
 
+// The ring that the speed ring and the orbit both draw on: centred, its stroke 4.5 % of the
+// smaller side, the stroke's middle one stroke width inside the edge. None in an empty item.
+struct Ring {
+  QPointF centre;
+  double stroke = 0;
+  double radius = 0;
+  QRectF box() const { return QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius); }
+};
+
+std::optional<Ring> ringIn(const QQuickItem& item) {
+  const double side = std::min(item.width(), item.height());
+  if (side <= 0) return std::nullopt;
+  const double stroke = 0.045 * side;
+  return Ring{QPointF(item.width() / 2, item.height() / 2), stroke, side / 2 - stroke};
+}
+
 }  // namespace
 
 SpeedRingPainter::SpeedRingPainter(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
-void SpeedRingPainter::setProgress(double v) {
-  if (v == progress_) return;
-  progress_ = v;
-  Q_EMIT changed();
-  update();
-}
-void SpeedRingPainter::setGauge(double v) {
-  if (v == gauge_) return;
-  gauge_ = v;
-  Q_EMIT changed();
-  update();
-}
-void SpeedRingPainter::setFirstColor(const QColor& c) {
-  if (c == first_) return;
-  first_ = c;
-  Q_EMIT changed();
-  update();
-}
-void SpeedRingPainter::setLastColor(const QColor& c) {
-  if (c == last_) return;
-  last_ = c;
-  Q_EMIT changed();
-  update();
-}
-void SpeedRingPainter::setTextColor(const QColor& c) {
-  if (c == text_) return;
-  text_ = c;
-  Q_EMIT changed();
-  update();
-}
+void SpeedRingPainter::setProgress(double v) { setPainted(this, progress_, v, &SpeedRingPainter::changed); }
+void SpeedRingPainter::setGauge(double v) { setPainted(this, gauge_, v, &SpeedRingPainter::changed); }
+void SpeedRingPainter::setFirstColor(const QColor& c) { setPainted(this, first_, c, &SpeedRingPainter::changed); }
+void SpeedRingPainter::setLastColor(const QColor& c) { setPainted(this, last_, c, &SpeedRingPainter::changed); }
+void SpeedRingPainter::setTextColor(const QColor& c) { setPainted(this, text_, c, &SpeedRingPainter::changed); }
 
 int SpeedRingPainter::litTicks(double gauge) { return static_cast<int>(std::lround(std::clamp(gauge, 0.0, 1.0) * 60)); }
 
 void SpeedRingPainter::paint(QPainter* painter) {
+  const auto shape = ringIn(*this);
+  if (!shape) return;
   QPainter& p = *painter;
-  const double S = std::min(width(), height());
-  if (S <= 0) return;
   p.setRenderHint(QPainter::Antialiasing);
-  const QPointF c(width() / 2, height() / 2);
-  const double a = 0.045 * S, R = S / 2 - a;
-  const QRectF ring(c.x() - R, c.y() - R, 2 * R, 2 * R);
+  const QPointF c = shape->centre;
+  const double a = shape->stroke, R = shape->radius;
+  const QRectF ring = shape->box();
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(withOpacity(text_, 0.07), a));
   p.drawEllipse(ring);
@@ -445,12 +417,7 @@ Orbit::Orbit(QQuickItem* parent) : QQuickPaintedItem(parent), anim_(2600, false)
   });
 }
 
-void Orbit::setColor(const QColor& c) {
-  if (c == color_) return;
-  color_ = c;
-  Q_EMIT colorChanged();
-  update();
-}
+void Orbit::setColor(const QColor& c) { setPainted(this, color_, c, &Orbit::colorChanged); }
 
 void Orbit::componentComplete() {
   QQuickPaintedItem::componentComplete();
@@ -458,18 +425,13 @@ void Orbit::componentComplete() {
   anim_.repeat();
 }
 
-void Orbit::itemChange(ItemChange change, const ItemChangeData& data) {
-  QQuickPaintedItem::itemChange(change, data);
-  if (change == ItemParentHasChanged || change == ItemSceneChange) follower_.follow();
-}
-
 void Orbit::paint(QPainter* painter) {
+  const auto shape = ringIn(*this);
+  if (!shape) return;
   QPainter& p = *painter;
-  const double S = std::min(width(), height());
-  if (S <= 0) return;
   p.setRenderHint(QPainter::Antialiasing);
-  const QPointF c(width() / 2, height() / 2);
-  const double a = 0.045 * S, R = S / 2 - a;
+  const QPointF c = shape->centre;
+  const double a = shape->stroke;
   const double headDeg = 0;                     // the item's rotation carries it round
   const double lengthDeg = 5.0 * 180.0 / 11.0;  // 5π/11 rad
   // Counter-clockwise from the head runs back along the tail.
@@ -478,7 +440,7 @@ void Orbit::paint(QPainter* painter) {
   shade.setColorAt(lengthDeg / 360, withOpacity(color_, 0));
   shade.setColorAt(1, withOpacity(color_, 0));
   p.setPen(QPen(QBrush(shade), a, Qt::SolidLine, Qt::RoundCap));
-  p.drawArc(QRectF(c.x() - R, c.y() - R, 2 * R, 2 * R), qtAngle16(headDeg), qRound(lengthDeg * 16));
+  p.drawArc(shape->box(), qtAngle16(headDeg), qRound(lengthDeg * 16));
 }
 
 }  // namespace vlm::app

@@ -107,11 +107,13 @@ class AreaChart : public QQuickPaintedItem {
 
  protected:
   void componentComplete() override;
-  void itemChange(ItemChange change, const ItemChangeData& data) override;
   void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
  private:
   void rebuilt();
+  // A setting that changes the picture's shape: a new value rebuilds the chart.
+  template <class T>
+  void reshape(T& field, const T& value, void (AreaChart::*changed)());
   // Settings other than the data changed: the picture on screen is no longer known.
   void forgetShownLevels() { shownLevels_.reset(); }
   void exposeLabel();
@@ -208,7 +210,6 @@ class Orbit : public QQuickPaintedItem {
 
  protected:
   void componentComplete() override;
-  void itemChange(ItemChange change, const ItemChangeData& data) override;
 
  private:
   QColor color_ = Qt::white;

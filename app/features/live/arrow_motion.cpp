@@ -57,12 +57,4 @@ void ArrowMotion::componentComplete() {
   settleFollower_.follow();
 }
 
-void ArrowMotion::itemChange(ItemChange change, const ItemChangeData& data) {
-  QQuickItem::itemChange(change, data);
-  if (change == ItemParentHasChanged || change == ItemSceneChange) {
-    cycleFollower_.follow();
-    settleFollower_.follow();
-  }
-}
-
 }  // namespace vlm::app

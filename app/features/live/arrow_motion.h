@@ -38,7 +38,6 @@ class ArrowMotion : public QQuickItem {
 
  protected:
   void componentComplete() override;
-  void itemChange(ItemChange change, const ItemChangeData& data) override;
 
  private:
   void onSettle();

@@ -34,9 +34,4 @@ void Breathing::componentComplete() {
   anim_.repeat();
 }
 
-void Breathing::itemChange(ItemChange change, const ItemChangeData& data) {
-  QQuickItem::itemChange(change, data);
-  if (change == ItemParentHasChanged || change == ItemSceneChange) follower_.follow();
-}
-
 }  // namespace vlm::app

@@ -36,7 +36,6 @@ class Breathing : public QQuickItem {
 
  protected:
   void componentComplete() override;
-  void itemChange(ItemChange change, const ItemChangeData& data) override;
 
  private:
   void onTick();

@@ -131,12 +131,28 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
   engine_ = engine;
   AppLog::instance().i(QStringLiteral("Speed test start: %1, %2s per direction").arg(network_).arg(seconds));
   auto stale = [guard, engine] { return !guard || engine->cancelled() || guard->engine_ != engine; };
-  // A run that went stale hands its engine back (or, with the controller gone, just stops it).
-  auto leave = [this, guard, engine] {
+  // A run that went stale hands its engine back (or, with the controller gone, just stops it)
+  // and ends there.
+  auto leftStale = [this, guard, engine, stale] {
+    if (!stale()) return false;
     if (guard)
       endRun(engine);
     else
       engine->cancel();
+    return true;
+  };
+  // A transfer phase's ticks: its progress, and the smoothed speed joins the phase's samples
+  // once `settled` of the phase has passed.
+  auto transferTicks = [this, stale](QList<double>& samples, double settled) {
+    return SpeedTestEngine::TransferProgress([this, stale, &samples, settled](double mbps, double fraction) {
+      if (stale()) return;
+      progress_ = fraction;
+      if (fraction >= settled) {
+        current_ = smooth(mbps);
+        samples.append(current_);
+      }
+      notify();
+    });
   };
 
   try {
@@ -153,10 +169,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
     };
     QCoro::Task<LatencyResult> latencyTask = engine->measureLatency(std::move(onSample));
     const LatencyResult latency = co_await latencyTask;
-    if (stale()) {
-      leave();
-      co_return;
-    }
+    if (leftStale()) co_return;
     ping_ = latency.ping;
     jitter_ = latency.jitter;
     phase_ = TestPhase::Download;
@@ -164,19 +177,10 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
     notify();
     smoothed_.reset();
 
-    SpeedTestEngine::TransferProgress onDownTick = [this, stale](double mbps, double fraction) {
-      if (stale()) return;
-      current_ = smooth(mbps);
-      progress_ = fraction;
-      downSamples_.append(current_);
-      notify();
-    };
+    SpeedTestEngine::TransferProgress onDownTick = transferTicks(downSamples_, 0);
     QCoro::Task<double> downTask = engine->measureDownload(std::move(onDownTick));
     const double down = co_await downTask;
-    if (stale()) {
-      leave();
-      co_return;
-    }
+    if (leftStale()) co_return;
     download_ = down;
     phase_ = TestPhase::Upload;
     smoothed_.reset();
@@ -184,22 +188,11 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
     progress_ = 0;
     notify();
 
-    SpeedTestEngine::TransferProgress onUpTick = [this, stale](double mbps, double fraction) {
-      if (stale()) return;
-      progress_ = fraction;
-      // The first moments of an upload mostly fill buffers; they would show a false peak.
-      if (fraction >= 0.08) {
-        current_ = smooth(mbps);
-        upSamples_.append(current_);
-      }
-      notify();
-    };
+    // The first moments of an upload mostly fill buffers; they would show a false peak.
+    SpeedTestEngine::TransferProgress onUpTick = transferTicks(upSamples_, 0.08);
     QCoro::Task<double> upTask = engine->measureUpload(std::move(onUpTick));
     const double up = co_await upTask;
-    if (stale()) {
-      leave();
-      co_return;
-    }
+    if (leftStale()) co_return;
     upload_ = up;
     current_ = 0;
     AppLog::instance().i(
@@ -226,10 +219,7 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
     notify();
   } catch (...) {
     const auto error = std::current_exception();
-    if (stale()) {
-      leave();
-      co_return;
-    }
+    if (leftStale()) co_return;
     phase_ = TestPhase::Failed;
     current_ = 0;
     error_ = messageFor(error);

@@ -7,6 +7,7 @@
 
 #include "core/app_log.h"
 #include "core/detached.h"
+#include "core/notifying_set.h"
 #include "core/settings_controller.h"
 #include "features/support/external_links.h"
 
@@ -62,11 +63,7 @@ LogViewerModel::LogViewerModel(QObject* parent) : QObject(parent) {}
 
 LogViewerModel::~LogViewerModel() { *alive_ = false; }
 
-void LogViewerModel::setPage(QQuickItem* page) {
-  if (page_ == page) return;
-  page_ = page;
-  Q_EMIT pageChanged();
-}
+void LogViewerModel::setPage(QQuickItem* page) { setNotifying(this, page_, page, &LogViewerModel::pageChanged); }
 
 void LogViewerModel::load(QObject* settings, QObject* updates) {
   runDetached(load(ReportContext::of(settings, updates)));

@@ -23,11 +23,6 @@ void PacedProgress::componentComplete() {
   follower_.follow();
 }
 
-void PacedProgress::itemChange(ItemChange change, const ItemChangeData& data) {
-  QQuickItem::itemChange(change, data);
-  if (change == ItemParentHasChanged || change == ItemSceneChange) follower_.follow();
-}
-
 UsageRing::UsageRing(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
 #define VLM_RING_SET(setter, member, Type) \

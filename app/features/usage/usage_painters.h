@@ -34,7 +34,6 @@ class PacedProgress : public QQuickItem {
   void valueChanged();
 
  protected:
-  void itemChange(ItemChange change, const ItemChangeData& data) override;
   void componentComplete() override;
 
  private:

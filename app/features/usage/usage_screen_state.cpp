@@ -4,6 +4,7 @@
 
 #include "core/detached.h"
 #include "core/format.h"
+#include "core/notifying_set.h"
 
 namespace vlm::app {
 
@@ -109,22 +110,12 @@ QCoro::Task<> UsageScreenState::load(bool quiet) {
   Q_EMIT figuresChanged();
 }
 
-void UsageScreenState::setLoading(bool on) {
-  if (loading_ == on) return;
-  loading_ = on;
-  Q_EMIT loadingChanged();
-}
+void UsageScreenState::setLoading(bool on) { setNotifying(this, loading_, on, &UsageScreenState::loadingChanged); }
 
-void UsageScreenState::setFailed(bool on) {
-  if (failed_ == on) return;
-  failed_ = on;
-  Q_EMIT failedChanged();
-}
+void UsageScreenState::setFailed(bool on) { setNotifying(this, failed_, on, &UsageScreenState::failedChanged); }
 
 void UsageScreenState::setSelected(int index) {
-  if (selected_ == index) return;
-  selected_ = index;
-  Q_EMIT selectedChanged();
+  setNotifying(this, selected_, index, &UsageScreenState::selectedChanged);
 }
 
 void UsageScreenState::setQuery(const UsageQuery& q) {
@@ -136,17 +127,12 @@ void UsageScreenState::setQuery(const UsageQuery& q) {
 
 void UsageScreenState::setFilter(int filter) {
   const NetFilter f = NetFilter(std::clamp(filter, 0, 2));
-  if (f == filter_) return;
-  filter_ = f;
-  Q_EMIT filterChanged();
-  Q_EMIT figuresChanged();
+  if (setNotifying(this, filter_, f, &UsageScreenState::filterChanged)) Q_EMIT figuresChanged();
 }
 
 void UsageScreenState::setView(int view) {
   const UsageView v = view == int(UsageView::table) ? UsageView::table : UsageView::chart;
-  if (v == view_) return;
-  view_ = v;
-  Q_EMIT viewChanged();
+  setNotifying(this, view_, v, &UsageScreenState::viewChanged);
 }
 
 void UsageScreenState::choosePeriod(int period) {
@@ -185,37 +171,34 @@ void UsageScreenState::refresh() {
 
 bool UsageScreenState::split() const { return hasMobile_ || mobileSum() > 0; }
 
-double UsageScreenState::mobileSum() const {
+namespace {
+// The sum of one figure of every bucket (counts as doubles: QML's numbers).
+template <class Figure>
+double sumOf(const UsageBuckets& buckets, Figure figure) {
   double s = 0;
-  for (const UsageBucket& b : buckets_) s += double(b.total(NetFilter::mobile));
+  for (const UsageBucket& b : buckets) s += double(figure(b));
   return s;
+}
+}  // namespace
+
+double UsageScreenState::mobileSum() const {
+  return sumOf(buckets_, [](const UsageBucket& b) { return b.total(NetFilter::mobile); });
 }
 
 double UsageScreenState::wifiSum() const {
-  double s = 0;
-  for (const UsageBucket& b : buckets_) s += double(b.total(NetFilter::wifi));
-  return s;
+  return sumOf(buckets_, [](const UsageBucket& b) { return b.total(NetFilter::wifi); });
 }
 
 double UsageScreenState::receivedSum() const {
-  const NetFilter f = effective();
-  double s = 0;
-  for (const UsageBucket& b : buckets_) s += double(b.received(f));
-  return s;
+  return sumOf(buckets_, [f = effective()](const UsageBucket& b) { return b.received(f); });
 }
 
 double UsageScreenState::sentSum() const {
-  const NetFilter f = effective();
-  double s = 0;
-  for (const UsageBucket& b : buckets_) s += double(b.sent(f));
-  return s;
+  return sumOf(buckets_, [f = effective()](const UsageBucket& b) { return b.sent(f); });
 }
 
 double UsageScreenState::total() const {
-  const NetFilter f = effective();
-  double s = 0;
-  for (const UsageBucket& b : buckets_) s += double(b.total(f));
-  return s;
+  return sumOf(buckets_, [f = effective()](const UsageBucket& b) { return b.total(f); });
 }
 
 QString UsageScreenState::averageLabel() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/format.h"
+#include "core/notifying_set.h"
 #include "features/usage/usage_query.h"
 
 namespace vlm::app {
@@ -36,11 +37,7 @@ void UsageTableModel::setSplit(bool split) {
   Q_EMIT rowsChanged();
 }
 
-void UsageTableModel::setHideEmpty(bool on) {
-  if (on == hideEmpty_) return;
-  hideEmpty_ = on;
-  Q_EMIT rowsChanged();
-}
+void UsageTableModel::setHideEmpty(bool on) { setNotifying(this, hideEmpty_, on, &UsageTableModel::rowsChanged); }
 
 void UsageTableModel::sort(int column) {
   if (column == sortBy_) {
