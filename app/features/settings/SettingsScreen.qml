@@ -23,6 +23,7 @@ Item {
         settings: App.settings
         live: App.live
         history: App.history
+        meter: MeterSettingsLink {}
     }
     readonly property alias screenState: screenState
 

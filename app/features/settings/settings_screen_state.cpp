@@ -2,71 +2,61 @@
 
 #include <QCoroTimer>
 
-#include "core/frame_pacing.h"
-#include "desktop/meter_channel.h"
-#include "core/settings_controller.h"
-#include "desktop/desktop_meter.h"
 #include "core/detached.h"
-#include "features/history/history_controller.h"
-#include "features/live/live_controller.h"
+#include "core/frame_pacing.h"
+#include "core/notifying_set.h"
+#include "desktop/meter_channel.h"
 #include "features/support/external_links.h"
 #include "widgets/toast.h"
 
 namespace vlm::app {
 
-SettingsScreenState::SettingsScreenState(QObject* parent) : QObject(parent) {
-  watchMeter();
-  // A change made in the system's own start-up settings shows when the app comes back.
-  connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this, [this](bool resumed) {
-    if (resumed) runDetached(checkPermissions());
-  });
-  runDetached(checkPermissions());
-}
+SettingsScreenState::SettingsScreenState(QObject* parent) : QObject(parent) {}
 
 SettingsScreenState::~SettingsScreenState() { *alive_ = false; }
 
 void SettingsScreenState::setPage(QQuickItem* page) {
-  if (page_ == page) return;
-  page_ = page;
-  Q_EMIT pageChanged();
+  setNotifying(this, page_, page, &SettingsScreenState::pageChanged);
 }
 
-QObject* SettingsScreenState::settings() const { return settings_; }
-void SettingsScreenState::setSettings(QObject* s) {
-  settings_ = qobject_cast<SettingsController*>(s);
-  Q_EMIT controllersChanged();
+void SettingsScreenState::setSettings(SettingsController* s) {
+  setNotifying(this, settings_, s, &SettingsScreenState::controllersChanged);
 }
-QObject* SettingsScreenState::live() const { return live_; }
-void SettingsScreenState::setLive(QObject* l) {
-  live_ = qobject_cast<LiveController*>(l);
-  Q_EMIT controllersChanged();
+void SettingsScreenState::setLive(LiveController* l) {
+  setNotifying(this, live_, l, &SettingsScreenState::controllersChanged);
 }
-QObject* SettingsScreenState::history() const { return history_; }
-void SettingsScreenState::setHistory(QObject* h) {
-  history_ = qobject_cast<HistoryController*>(h);
-  Q_EMIT controllersChanged();
+void SettingsScreenState::setHistory(HistoryController* h) {
+  setNotifying(this, history_, h, &SettingsScreenState::controllersChanged);
 }
 
-void SettingsScreenState::watchMeter() {
-  DesktopMeter* meter = MeterChannel::liveStream();
-  if (!meter || meter == watchedMeter_) return;
-  watchedMeter_ = meter;
-  connect(meter, &DesktopMeter::trayShownChanged, this, &SettingsScreenState::meterChanged);
-  connect(meter, &DesktopMeter::taskbarShownChanged, this, &SettingsScreenState::meterChanged);
+void SettingsScreenState::setMeter(SettingsMeter* m) {
+  if (meter_ == m) return;
+  if (meter_) disconnect(meter_, nullptr, this, nullptr);
+  meter_ = m;
+  if (m) {
+    connect(m, &SettingsMeter::meterChanged, this, &SettingsScreenState::meterChanged);
+    // A change made in the system's own start-up settings shows when the app comes back.
+    connect(m, &SettingsMeter::resumed, this, [this] { runDetached(checkPermissions()); });
+  }
+  Q_EMIT controllersChanged();
+  Q_EMIT meterChanged();
+  if (m) runDetached(checkPermissions());
 }
 
-bool SettingsScreenState::trayShown() const { return MeterChannel::trayShown(); }
-bool SettingsScreenState::taskbarShown() const { return MeterChannel::taskbarShown(); }
-bool SettingsScreenState::taskbarSupported() const { return MeterChannel::taskbarMeter(); }
+bool SettingsScreenState::trayShown() const { return meter_ && meter_->trayShown(); }
+bool SettingsScreenState::taskbarShown() const { return meter_ && meter_->taskbarShown(); }
+bool SettingsScreenState::taskbarSupported() const { return meter_ && meter_->taskbarSupported(); }
 QString SettingsScreenState::meterPlace() const { return MeterChannel::meterPlace(); }
 
 bool SettingsScreenState::shown() const { return stillShown(page_); }
 
 QCoro::Task<> SettingsScreenState::checkPermissions() {
   auto alive = alive_;
-  const bool on = co_await MeterChannel::launchAtLogin();
+  QPointer<SettingsMeter> meter = meter_;
+  if (!meter) co_return;
+  QCoro::Task<bool> asking = meter->launchAtLogin();
+  const bool on = co_await asking;
   if (!*alive) co_return;
-  watchMeter();
   Q_EMIT meterChanged();  // the taskbar facts are known once the meter has started
   launchAtLogin_ = on;
   Q_EMIT launchAtLoginChanged();
@@ -84,9 +74,13 @@ QCoro::Task<> SettingsScreenState::setMeterEnabled(bool on) {
 
 QCoro::Task<> SettingsScreenState::setLaunchAtLogin(bool on) {
   auto alive = alive_;
+  QPointer<SettingsMeter> meter = meter_;
   bool answer = false;
   try {
-    answer = co_await MeterChannel::setLaunchAtLogin(on);
+    if (meter) {
+      QCoro::Task<bool> asking = meter->setLaunchAtLogin(on);
+      answer = co_await asking;
+    }
   } catch (...) {
     answer = false;  // no answer counts as off
   }
@@ -103,11 +97,13 @@ QCoro::Task<> SettingsScreenState::runDeletion(bool history) {
   QPointer<QQuickItem> page = page_;
   QPointer<HistoryController> historyController = history_;
   QPointer<LiveController> live = live_;
+  QPointer<SettingsMeter> meter = meter_;
   // A failure leaves no "Done" and reaches the app log through runDetached.
   if (history) {
     if (historyController) co_await historyController->clear();
   } else {
-    co_await MeterChannel::clearUsage();
+    if (!meter) co_return;
+    co_await meter->clearUsage();
     co_await QCoro::sleepFor(kUsageRefreshDelay);
     if (live) co_await live->refreshUsage();
   }

@@ -1,8 +1,10 @@
 #pragma once
 // The settings page's own state and actions: whether the app starts at sign-in (asked of the
-// host when the page is made and each time the app returns to the foreground), the meter
-// switch, the two data deletions and the privacy and terms pages. The meter's observables
-// (tray, taskbar) are mirrored for bindings. UI thread only.
+// host when the state is given its meter and each time the app returns to the foreground),
+// the meter switch, the two data deletions and the privacy and terms pages. The meter's
+// observables (tray, taskbar) are mirrored for bindings. Its creator gives it the
+// controllers and the meter (SettingsMeter; the page makes a MeterSettingsLink). UI thread
+// only.
 #include <QCoroQmlTask>
 #include <QCoroTask>
 #include <QObject>
@@ -12,19 +14,21 @@
 #include <chrono>
 #include <memory>
 
-namespace vlm::app {
+#include "core/settings_controller.h"
+#include "features/history/history_controller.h"
+#include "features/live/live_controller.h"
+#include "features/settings/settings_meter.h"
 
-class SettingsController;
-class LiveController;
-class HistoryController;
+namespace vlm::app {
 
 class SettingsScreenState : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QQuickItem* page READ page WRITE setPage NOTIFY pageChanged)
-  Q_PROPERTY(QObject* settings READ settings WRITE setSettings NOTIFY controllersChanged)
-  Q_PROPERTY(QObject* live READ live WRITE setLive NOTIFY controllersChanged)
-  Q_PROPERTY(QObject* history READ history WRITE setHistory NOTIFY controllersChanged)
+  Q_PROPERTY(vlm::app::SettingsController* settings READ settings WRITE setSettings NOTIFY controllersChanged)
+  Q_PROPERTY(vlm::app::LiveController* live READ live WRITE setLive NOTIFY controllersChanged)
+  Q_PROPERTY(vlm::app::HistoryController* history READ history WRITE setHistory NOTIFY controllersChanged)
+  Q_PROPERTY(vlm::app::SettingsMeter* meter READ meter WRITE setMeter NOTIFY controllersChanged)
   Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)
   Q_PROPERTY(bool trayShown READ trayShown NOTIFY meterChanged)
   Q_PROPERTY(bool taskbarShown READ taskbarShown NOTIFY meterChanged)
@@ -40,12 +44,15 @@ class SettingsScreenState : public QObject {
 
   QQuickItem* page() const { return page_; }
   void setPage(QQuickItem* page);
-  QObject* settings() const;
-  void setSettings(QObject* s);
-  QObject* live() const;
-  void setLive(QObject* l);
-  QObject* history() const;
-  void setHistory(QObject* h);
+  SettingsController* settings() const { return settings_; }
+  void setSettings(SettingsController* s);
+  LiveController* live() const { return live_; }
+  void setLive(LiveController* l);
+  HistoryController* history() const { return history_; }
+  void setHistory(HistoryController* h);
+  SettingsMeter* meter() const { return meter_; }
+  // A new meter is watched and asked about start at sign-in at once.
+  void setMeter(SettingsMeter* m);
 
   bool launchAtLogin() const { return launchAtLogin_; }
   bool trayShown() const;
@@ -53,7 +60,7 @@ class SettingsScreenState : public QObject {
   bool taskbarSupported() const;
   QString meterPlace() const;
 
-  // Re-reads launch at login from the host (false when it answers nothing).
+  // Re-reads launch at login from the host (false without a meter).
   QCoro::Task<> checkPermissions();
   // The meter switch: stores it and starts or stops the meter, then today's usage and launch
   // at login are read again.
@@ -80,15 +87,14 @@ class SettingsScreenState : public QObject {
 
  private:
   bool shown() const;
-  void watchMeter();
   QCoro::Task<> runDeletion(bool history);
 
   QPointer<QQuickItem> page_;
   QPointer<SettingsController> settings_;
   QPointer<LiveController> live_;
   QPointer<HistoryController> history_;
+  QPointer<SettingsMeter> meter_;
   bool launchAtLogin_ = false;
-  QPointer<QObject> watchedMeter_;
   // Cleared when the state goes, so that a task finishing later touches nothing.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
