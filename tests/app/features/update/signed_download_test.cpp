@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include "coro_test.h"
 #include "core/app_log.h"
 #include "features/update/windows_updater.h"
 #include "meter_rig.h"
@@ -228,6 +229,9 @@ TEST(SignedDownload, TheGenuineInstallerReplacesAnOldOneAndStartsSilently) {
     QFile got(target);
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
     EXPECT_TRUE(got.readAll() == r.bytes) << "the new installer, whole";
+    // The server writes its log line once the response is out, possibly after the client
+    // has read it all.
+    ASSERT_TRUE(vlm::testing::spinUntil([&] { return !r.site.requests().isEmpty(); }));
     const auto log = r.site.requests();
     ASSERT_EQ(log.size(), 1);
 
