@@ -66,8 +66,9 @@ TEST_F(SpeedTestScreenTest, IdleShowsGoAndTheRecentResultsForItsLayout) {
   make(server);
   rig.build("SpeedTestScreen", 1120, 760);
   EXPECT_TRUE(rig.shows("go-button"));
-  EXPECT_TRUE(rig.shows("recent-tests")) << "two columns: the recent tests";
-  EXPECT_TRUE(rig.shows("recent-empty")) << "no results yet: the description";
+  // The recent tests fade and grow in: on a loaded machine that can take longer than a settle.
+  EXPECT_TRUE(spinUntil([&] { return rig.shows("recent-tests"); })) << "two columns: the recent tests";
+  EXPECT_TRUE(spinUntil([&] { return rig.shows("recent-empty"); })) << "no results yet: the description";
   EXPECT_FALSE(rig.shows("last-result"));
   for (const char* absent : {"cancel", "retry", "ring-test-again", "ring-share", "error-card", "graph-card"}) {
     EXPECT_FALSE(rig.shows(absent)) << absent;
