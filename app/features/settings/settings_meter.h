@@ -37,7 +37,8 @@ class SettingsMeter : public QObject {
 };
 
 // The app's meter through MeterChannel, and the app's own foreground state.
-class MeterSettingsLink : public SettingsMeter {
+// (The base is named in full: the QML type registrar does not resolve it otherwise.)
+class MeterSettingsLink : public vlm::app::SettingsMeter {
   Q_OBJECT
   QML_ELEMENT
  public:
