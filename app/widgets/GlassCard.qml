@@ -89,8 +89,14 @@ Item {
         objectName: "glass-clip"
         anchors.fill: parent
         clip: !roundClip
-        readonly property bool roundClip: card.radius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
-                                          && card.reachesCorners(body.childrenRect)
+        readonly property bool wantsRoundClip: card.radius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
+                                               && card.reachesCorners(body.childrenRect)
+        // Follows wantsRoundClip one turn later: switching the layer from inside a resize (the
+        // content's rectangle changes while the card is being laid out) crashes Qt's layer code.
+        property bool roundClip: false
+        function syncRoundClip() { roundClip = wantsRoundClip }
+        onWantsRoundClipChanged: Qt.callLater(clipper.syncRoundClip)
+        Component.onCompleted: syncRoundClip()
         layer.enabled: roundClip
         // The effect is a component made in this file's context; qmllint 6.4 reports any id
         // read across a component's edge (it has no way to declare the binding sound).

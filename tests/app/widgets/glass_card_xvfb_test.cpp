@@ -101,4 +101,42 @@ TEST(GlassCardClipTest, OnlyContentThatReachesACornerIsDrawnThroughTheMaskLayer)
   }
 }
 
+
+TEST(GlassCardClipTest, ContentThatLeavesTheCornersDuringAResizeSwitchesTheLayerSafely) {
+  // A resize that moves the content away from the corners turns the mask layer off while the
+  // layer itself is being resized: done at once, Qt's layer code used freed memory (a crash on
+  // the settings page at start).
+  vlm::app::loadBundledFonts();
+  QQmlEngine engine;
+  engine.addImportPath("qrc:/qt/qml");
+  const QByteArray scene =
+      "import QtQuick\nimport Velmora\n"
+      "Item { width: 240; height: 160\n"
+      "  GlassCard { objectName: 'card'; anchors.fill: parent; radius: 24; padding: 0\n"
+      "    Rectangle { anchors.centerIn: parent; width: 240; height: 160 } } }";
+  QQuickWindow window;
+  window.resize(500, 400);
+  QQmlComponent component(&engine);
+  component.setData(scene, QUrl());
+  std::unique_ptr<QObject> root(component.create());
+  ASSERT_TRUE(root) << component.errorString().toStdString();
+  auto* item = qobject_cast<QQuickItem*>(root.get());
+  item->setParentItem(window.contentItem());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* card = item->findChild<QQuickItem*>("card");
+  ASSERT_TRUE(card);
+  auto* clip = card->findChild<QQuickItem*>("glass-clip");
+  ASSERT_TRUE(clip);
+  for (int round = 0; round < 4; ++round) {
+    const bool filled = round % 2 == 0;
+    QTRY_COMPARE(clip->property("roundClip").toBool(), filled);
+    item->setSize(filled ? QSizeF(400, 300) : QSizeF(240, 160));
+    QTest::qWait(50);
+  }
+  QTRY_COMPARE(clip->property("roundClip").toBool(), false);
+  EXPECT_TRUE(clip->clip());
+  item->setParentItem(nullptr);
+}
+
 }  // namespace
