@@ -76,11 +76,15 @@ struct StateRig {
     return *state;
   }
   // Answers the latest call and waits until it is applied.
+  // A quiet load shows no spinner, so "not loading" says nothing: wait for the buckets' notice.
   void answerLatest(QList<DailyUsage> rows) {
+    int applied = 0;
+    const QMetaObject::Connection c =
+        QObject::connect(state.get(), &UsageScreenState::bucketsChanged, [&applied] { ++applied; });
     held.answer(held.calls.size() - 1, std::move(rows));
-    const int seq = state->loadSeq();
-    spinUntil([&] { return !state->loading() && state->loadSeq() == seq; }, 2000);
-    spinUntil([] { return false; }, 20);
+    const bool done = spinUntil([&] { return applied > 0; }, 10000);
+    QObject::disconnect(c);
+    ASSERT_TRUE(done) << "the answer was never applied";
   }
 };
 
