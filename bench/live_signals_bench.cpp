@@ -4,9 +4,7 @@
 // binding on the page wakes for every piece of news. Today's usage is re-read every 5
 // samples, as every 5 seconds in the app, and grows with each sample.
 //
-// Two figures per mode, both for what the split changes and nothing else:
-//   - notifications reaching the page per sample: each emitted notify signal times the
-//     bindings and handlers connected to it (exact, the same on every run);
+// The figure per mode is what the split changes and nothing else:
 //   - the CPU of the main thread while a sample and its usage news are delivered: QML
 //     re-evaluates the woken bindings inside the emit, so this is their cost, without the
 //     drawing that follows (the same in both modes). The page's animations are held still
@@ -49,11 +47,6 @@ double threadCpuSeconds() {
   return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-// How many connections a signal has (QObject::receivers is protected).
-struct Receivers : QObject {
-  static int of(const QObject* object, const char* signal) { return (object->*(&Receivers::receivers))(signal); }
-};
-
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? -1 : v[v.size() / 2];
@@ -61,7 +54,6 @@ double median(std::vector<double> v) {
 
 struct Figures {
   std::vector<double> cpuUs;  // per round: main-thread CPU microseconds per sample
-  double notifications = 0;   // per sample
 };
 
 int run(int rounds, int samplesPerRound) {
@@ -94,14 +86,6 @@ int run(int rounds, int samplesPerRound) {
   FrameScheduler::setWindow(&window);
   spin(1500);  // first layout
 
-  // What the page connected to each signal, before the bench adds its own connections.
-  const char* const signalNames[] = {SIGNAL(sampleChanged()), SIGNAL(usageChanged()), SIGNAL(networkChanged())};
-  int pageReceivers[3];
-  for (int i = 0; i < 3; ++i) pageReceivers[i] = Receivers::of(&live, signalNames[i]);
-  long long emitted[3] = {0, 0, 0};
-  QObject::connect(&live, &LiveController::sampleChanged, [&] { ++emitted[0]; });
-  QObject::connect(&live, &LiveController::usageChanged, [&] { ++emitted[1]; });
-  QObject::connect(&live, &LiveController::networkChanged, [&] { ++emitted[2]; });
   // Every piece of news announced as all of them, as the one shared signal did.
   bool oneSignal = false;
   auto fanOut = [&live, &oneSignal, busy = std::make_shared<bool>(false)] {
@@ -132,7 +116,6 @@ int run(int rounds, int samplesPerRound) {
   for (int round = 0; round < 2 * rounds + 2; ++round) {
     const int mode = round % 2;
     oneSignal = mode == 1;
-    for (long long& e : emitted) e = 0;
     double cpu = 0;
     for (int k = 0; k < samplesPerRound; ++k) {
       cpu += deliver();
@@ -140,9 +123,6 @@ int run(int rounds, int samplesPerRound) {
     }
     if (round < 2) continue;  // one round of each to warm up
     figures[mode].cpuUs.push_back(1e6 * cpu / samplesPerRound);
-    double reached = 0;
-    for (int i = 0; i < 3; ++i) reached += double(emitted[i]) * pageReceivers[i];
-    figures[mode].notifications = reached / samplesPerRound;
   }
   FrameScheduler::setWindow(nullptr);
   scope.reset();
@@ -157,8 +137,6 @@ int run(int rounds, int samplesPerRound) {
     return std::string(text);
   };
   std::printf("%-52s %14s %14s\n", "", "one signal", "split signals");
-  std::printf("%-52s %14.1f %14.1f\n", "notifications reaching the page per sample", one.notifications,
-              split.notifications);
   std::printf("%-52s %14.0f %14.0f\n", "main-thread CPU us per sample (median round)", median(one.cpuUs),
               median(split.cpuUs));
   std::printf("%-52s %14s %14s\n", "  range over rounds", range(one.cpuUs).c_str(), range(split.cpuUs).c_str());
