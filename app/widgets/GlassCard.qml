@@ -94,10 +94,15 @@ Item {
         // Follows wantsRoundClip one turn later: switching the layer from inside a resize (the
         // content's rectangle changes while the card is being laid out) crashes Qt's layer code.
         property bool roundClip: false
-        function syncRoundClip() { roundClip = wantsRoundClip }
-        onWantsRoundClipChanged: Qt.callLater(clipper.syncRoundClip)
-        Component.onCompleted: syncRoundClip()
+        onWantsRoundClipChanged: clipSync.restart()
+        Component.onCompleted: roundClip = wantsRoundClip
         layer.enabled: roundClip
+
+        Timer {
+            id: clipSync
+            interval: 0
+            onTriggered: clipper.roundClip = clipper.wantsRoundClip
+        }
         // The effect is a component made in this file's context; qmllint 6.4 reports any id
         // read across a component's edge (it has no way to declare the binding sound).
         layer.effect: OpacityMask { maskSource: outline } // qmllint disable unqualified
