@@ -91,7 +91,7 @@ TEST_F(SpeedTestScreenTest, AWholeRunAdvancesThroughItsPhasesAndEndsWithItsResul
   bool cancelShown = false;
   bool chartShown = false;
   double lastOverall = 0;
-  bool overallRose = false;
+  int overallRises = 0;  // each tick moves it a little (0.45 of a phase's span per phase)
   onAnyChange(controller.get(), [&] {
     const int p = int(controller->phase());
     if (p == int(TestPhase::Idle)) return;  // the network lookup notifies before the first phase
@@ -107,14 +107,15 @@ TEST_F(SpeedTestScreenTest, AWholeRunAdvancesThroughItsPhasesAndEndsWithItsResul
     const QString f = figure();
     if (!f.isEmpty() && (figures.isEmpty() || figures.back() != f)) figures << f;
     const double o = controller->overall();
-    overallRose = overallRose || o > lastOverall + 0.05;
+    if (o > lastOverall) ++overallRises;
     lastOverall = std::max(lastOverall, o);
   }
   ASSERT_EQ(controller->phase(), TestPhase::Done) << (controller->error() ? controller->error()->toStdString() : "");
   EXPECT_EQ(phases, (std::vector<int>{1, 2, 3, 4}));
   EXPECT_TRUE(cancelShown) << "Cancel while running";
   EXPECT_TRUE(chartShown) << "the live chart once a phase has two samples";
-  EXPECT_TRUE(overallRose);
+  EXPECT_GE(overallRises, 3) << "the overall progress moved step by step";
+  EXPECT_GT(lastOverall, 0.55) << "it reached the upload phase";
   EXPECT_GE(figures.size(), 3) << "the centre's figure changed as the test ran: " << figures.join(", ").toStdString();
   rig.settle(1400);  // the result counts up
   EXPECT_TRUE(rig.shows("ring-test-again"));
