@@ -1,6 +1,5 @@
 #ifndef _WIN32
 #include "features/speedtest/net_socket_sys.h"
-#include "features/speedtest/socket_address.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -14,6 +13,8 @@
 #ifdef __linux__
 #include <linux/tcp.h>
 #endif
+
+#include "features/speedtest/socket_address.h"
 
 namespace vlm::platform {
 

@@ -8,12 +8,13 @@
 #define NTDDI_VERSION 0x0A000003
 #endif
 #include "features/speedtest/net_socket_sys.h"
-#include "features/speedtest/socket_address.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <mstcpip.h>
 #include <windows.h>
+
+#include "features/speedtest/socket_address.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,14 +1,7 @@
 // An endpoint as the system's socket address, for both platform files of the socket layer.
+// It names no system header of its own: each platform file includes it after its socket
+// headers, so that nothing outside those two files depends on one system's.
 #pragma once
-
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#endif
 
 #include <cstring>
 
