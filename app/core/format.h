@@ -8,15 +8,18 @@
 #include <QMetaType>
 #include <QLocale>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 #include "core/preference_enums.h"
 
 namespace vlm::app {
 
-// A formatted speed or size, number and unit apart so that callers can style them.
+// A formatted speed or size, number and unit apart so that callers can style them. QML gets
+// it as the value type speedParts, so that bindings on its fields are checked.
 struct SpeedParts {
   Q_GADGET
+  QML_VALUE_TYPE(speedParts)
   Q_PROPERTY(QString value MEMBER value CONSTANT)
   Q_PROPERTY(QString unit MEMBER unit CONSTANT)
   Q_PROPERTY(QString text READ text CONSTANT)

@@ -4,21 +4,14 @@
 
 namespace vlm::app {
 
-namespace {
-QVariantMap parts(const SpeedParts& p) {
-  return {{QStringLiteral("value"), p.value}, {QStringLiteral("unit"), p.unit}, {QStringLiteral("text"), p.text()}};
-}
-}  // namespace
-
 QString FormatQml::formatBytes(double bytes) const { return vlm::app::formatBytes(bytes); }
 
-QVariantMap FormatQml::formatLiveSpeed(bool bits, double bytesPerSecond) const {
-  return parts(vlm::app::formatLiveSpeed(bits, bytesPerSecond));
+SpeedParts FormatQml::formatLiveSpeed(bool bits, double bytesPerSecond) const {
+  return vlm::app::formatLiveSpeed(bits, bytesPerSecond);
 }
 
-QVariantMap FormatQml::formatTestSpeed(int unit, double megabitsPerSecond) const {
-  return parts(
-      vlm::app::formatTestSpeed(unit == int(TestUnit::Mbs) ? TestUnit::Mbs : TestUnit::Mbps, megabitsPerSecond));
+SpeedParts FormatQml::formatTestSpeed(int unit, double megabitsPerSecond) const {
+  return vlm::app::formatTestSpeed(unit == int(TestUnit::Mbs) ? TestUnit::Mbs : TestUnit::Mbps, megabitsPerSecond);
 }
 
 QString FormatQml::formatMs(const QVariant& ms) const {

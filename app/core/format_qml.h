@@ -1,11 +1,13 @@
 #pragma once
-// The QML singleton "Format": the display formatters for pages. Speeds come back as
-// {value, unit, text} so that number and unit can be styled apart.
+// The QML singleton "Format": the display formatters for pages. Speeds come back as a
+// speedParts (value, unit, text) so that number and unit can be styled apart.
 #include <QDateTime>
 #include <QObject>
 #include <QVariant>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+#include "core/format.h"
 
 namespace vlm::app {
 
@@ -16,9 +18,9 @@ class FormatQml : public QObject {
  public:
   using QObject::QObject;
   Q_INVOKABLE QString formatBytes(double bytes) const;
-  Q_INVOKABLE QVariantMap formatLiveSpeed(bool bits, double bytesPerSecond) const;
+  Q_INVOKABLE vlm::app::SpeedParts formatLiveSpeed(bool bits, double bytesPerSecond) const;
   // unit: Prefs.Mbps or Prefs.Mbs
-  Q_INVOKABLE QVariantMap formatTestSpeed(int unit, double megabitsPerSecond) const;
+  Q_INVOKABLE vlm::app::SpeedParts formatTestSpeed(int unit, double megabitsPerSecond) const;
   // undefined or null gives "--"
   Q_INVOKABLE QString formatMs(const QVariant& ms) const;
   Q_INVOKABLE QString formatClock(const QDateTime& time, bool use24Hour) const;
