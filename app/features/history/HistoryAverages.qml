@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velmora
 
@@ -5,7 +6,7 @@ import Velmora
 GlassCard {
     id: card
     objectName: "history-averages"
-    property var history: null
+    property HistoryController history: null
     property int unit: 0
     readonly property int count: history ? history.count : 0
     implicitHeight: body.implicitHeight + topPadding + bottomPadding
@@ -44,6 +45,7 @@ GlassCard {
             Repeater {
                 model: card.entries
                 delegate: Item {
+                    id: cellEntry
                     required property var modelData
                     width: card.inner / 3
                     height: tile.implicitHeight
@@ -51,10 +53,10 @@ GlassCard {
                         id: tile
                         x: 4
                         width: parent.width - 8
-                        icon: modelData.icon
-                        color: modelData.tone
-                        value: modelData.value
-                        label: modelData.label
+                        icon: cellEntry.modelData.icon
+                        color: cellEntry.modelData.tone
+                        value: cellEntry.modelData.value
+                        label: cellEntry.modelData.label
                     }
                 }
             }
@@ -67,21 +69,22 @@ GlassCard {
             Repeater {
                 model: card.asRow ? [] : card.entries
                 delegate: Row {
+                    id: lineEntry
                     required property var modelData
                     width: parent.width
                     spacing: 12
                     Rectangle {
                         width: 36; height: 36; radius: 18
-                        color: Qt.rgba(modelData.tone.r, modelData.tone.g, modelData.tone.b, 0.14)
-                        AppIcon { anchors.centerIn: parent; icon: modelData.icon; size: 18; strokeWidth: 2; color: modelData.tone }
+                        color: Qt.rgba(lineEntry.modelData.tone.r, lineEntry.modelData.tone.g, lineEntry.modelData.tone.b, 0.14)
+                        AppIcon { anchors.centerIn: parent; icon: lineEntry.modelData.icon; size: 18; strokeWidth: 2; color: lineEntry.modelData.tone }
                     }
                     Flow {
                         width: parent.width - 48
                         spacing: 8
                         anchors.verticalCenter: parent.verticalCenter
-                        Text { text: modelData.label; color: Theme.onSurfaceVariant; font: Theme.bodyMedium }
+                        Text { text: lineEntry.modelData.label; color: Theme.onSurfaceVariant; font: Theme.bodyMedium }
                         Text {
-                            text: modelData.value
+                            text: lineEntry.modelData.value
                             color: Theme.onSurface
                             font: card.valueFont
                             fontSizeMode: Text.HorizontalFit

@@ -192,7 +192,8 @@ Item {
                         width: list.width
                         height: averages.implicitHeight + 14
                         // Later: not while the list is still making its header and rows.
-                        onHeightChanged: Qt.callLater(list.keepTop)
+                        // Qt.callLater is a method; Qt 6.4's qmllint takes it for a value.
+                        onHeightChanged: Qt.callLater(list.keepTop) // qmllint disable type
                         HistoryAverages {
                             id: averages
                             width: parent.width
@@ -206,8 +207,23 @@ Item {
                     }
                     footer: Item { width: 1; height: 24 }
                     delegate: HistoryRow {
+                        id: entry
                         width: list.width
-                        screen: page
+                        unit: page.unit
+                        swipeable: page.presentation === "narrow"
+                        animated: page.presentation === "narrow" && index < 10 && !page.entryOver
+                        selected: page.presentation === "panes" && page.shownResult !== null && entry.result.id === page.shownResult.id
+                        onTapped: {
+                            if (page.presentation === "panes") page.selectedId = entry.result.id
+                            else page.showDetails(entry.result)
+                        }
+                        onMenuRequested: (x, y) => page.openMenu(entry, entry.result, x, y)
+                        onDeleteRequested: page.remove(entry.result)
+                        // A swipe deletes without touching the selection.
+                        onSwipedAway: {
+                            HistoryPage.remove(page.history, entry.result)
+                            page.offerUndo(entry.result)
+                        }
                     }
                 }
 
@@ -267,40 +283,40 @@ Item {
         }
     }
 
-    // One row with its menu triggers; swipe-to-delete in the narrow presentation.
+    // One row with its menu triggers; swipe-to-delete in the narrow presentation. It says what
+    // the user asked for; the page decides what that means in its presentation.
     component HistoryRow: Item {
         id: row
         required property var modelData
         required property int index
-        required property Item screen
         readonly property var result: modelData
+        property int unit: 0
+        property bool swipeable: false
+        property bool animated: false
+        property bool selected: false
+        signal tapped()
+        signal menuRequested(real x, real y)
+        signal deleteRequested()
+        signal swipedAway()
         objectName: "history-" + (result && result.id !== null && result.id !== undefined ? result.id : "x" + index)
         height: tile.implicitHeight
         activeFocusOnTab: true
         Accessible.role: Accessible.ListItem
         Accessible.name: tile.netText + ", " + tile.whenText + ", download " + tile.downText + ", upload " + tile.upText + ", ping " + tile.pingText
 
-        readonly property bool swipeable: screen.presentation === "narrow"
-        readonly property bool animated: screen.presentation === "narrow" && index < 10 && !screen.entryOver
-
         Keys.onPressed: (event) => {
             const ctrlEnter = (event.modifiers & Qt.ControlModifier) && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
             const shiftF10 = (event.modifiers & Qt.ShiftModifier) && event.key === Qt.Key_F10
             if (event.key === Qt.Key_Menu || shiftF10 || ctrlEnter) {
-                screen.openMenu(row, row.result, row.width / 2, row.height / 2)
+                row.menuRequested(row.width / 2, row.height / 2)
                 event.accepted = true
             } else if (event.key === Qt.Key_Delete || event.key === Qt.Key_Backspace) {
-                screen.remove(row.result)
+                row.deleteRequested()
                 event.accepted = true
             } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-                row.tap()
+                row.tapped()
                 event.accepted = true
             }
-        }
-
-        function tap() {
-            if (screen.presentation === "panes") screen.selectedId = row.result.id
-            else screen.showDetails(row.result)
         }
 
         // Behind the row while it is swiped away.
@@ -316,9 +332,9 @@ Item {
             id: tile
             width: row.width
             result: row.result
-            unit: screen.unit
-            selected: screen.presentation === "panes" && screen.shownResult !== null && row.result.id === screen.shownResult.id
-            onTapped: row.tap()
+            unit: row.unit
+            selected: row.selected
+            onTapped: row.tapped()
             property real enter: row.animated ? 0 : 1
             opacity: enter
             transform: Translate { x: (1 - tile.enter) * 0.06 * row.width }
@@ -353,16 +369,13 @@ Item {
             id: gone
             PauseAnimation { duration: 200 }
             ScriptAction {
-                script: {
-                    HistoryPage.remove(screen.history, row.result)
-                    screen.offerUndo(row.result)
-                }
+                script: row.swipedAway()
             }
         }
 
         TapHandler {
             acceptedButtons: Qt.RightButton
-            onTapped: (point) => screen.openMenu(row, row.result, point.position.x, point.position.y)
+            onTapped: (point) => row.menuRequested(point.position.x, point.position.y)
         }
     }
 

@@ -10,6 +10,7 @@ Button {
     property color tone: Theme.accentText
     property real iconSize: 18
     readonly property bool solid: kind === "filled"
+    readonly property color textColor: solid ? Theme.filledButtonText : tone
     focusPolicy: Qt.TabFocus
     hoverEnabled: true
     leftPadding: kind === "text" ? 12 : Theme.filledButtonPaddingH
@@ -25,13 +26,12 @@ Button {
             icon: button.iconName
             size: button.iconSize
             strokeWidth: 2.2
-            color: label.color
+            color: button.textColor
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
-            id: label
             text: button.text
-            color: button.solid ? Theme.filledButtonText : button.tone
+            color: button.textColor
             font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
             elide: Text.ElideRight
             anchors.verticalCenter: parent.verticalCenter

@@ -10,7 +10,8 @@ Item {
     readonly property var result: test ? test.lastResult : null
     implicitHeight: flow.implicitHeight
 
-    property real t: 0
+    // Runs from 0 to 1 once, as the block comes in.
+    property real t
     opacity: t
     transform: Translate { y: (1 - actions.t) * 0.15 * actions.height }
     NumberAnimation on t { from: 0; to: 1; duration: 350; easing.type: Easing.OutCubic }

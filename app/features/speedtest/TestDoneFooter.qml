@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velmora
 
@@ -10,7 +11,8 @@ Column {
     readonly property bool hasResult: result !== null && result !== undefined
     spacing: 10
 
-    property real t: 0
+    // Runs from 0 to 1 once, as the block comes in.
+    property real t
     opacity: t
     transform: Translate { y: (1 - footer.t) * 0.15 * footer.height }
     NumberAnimation on t { from: 0; to: 1; duration: 350; easing.type: Easing.OutCubic }

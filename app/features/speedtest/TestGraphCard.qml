@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velmora
 
@@ -83,6 +84,7 @@ GlassCard {
                   value: card.test ? card.test.upload : null }
             ]
             delegate: Column {
+                id: metric
                 required property var modelData
                 width: (doneBody.width - 16) / 2
                 spacing: 8
@@ -93,16 +95,16 @@ GlassCard {
                         id: label
                         spacing: 4
                         anchors.verticalCenter: parent.verticalCenter
-                        AppIcon { icon: modelData.icon; size: 16; strokeWidth: 2.4; color: modelData.tone; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: modelData.label; color: Theme.onSurfaceVariant; font: Theme.labelLarge; anchors.verticalCenter: parent.verticalCenter }
+                        AppIcon { icon: metric.modelData.icon; size: 16; strokeWidth: 2.4; color: metric.modelData.tone; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: metric.modelData.label; color: Theme.onSurfaceVariant; font: Theme.labelLarge; anchors.verticalCenter: parent.verticalCenter }
                     }
                     Text {
                         id: number
-                        objectName: "graph-done-" + modelData.key
+                        objectName: "graph-done-" + metric.modelData.key
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.value === undefined || modelData.value === null ? ""
-                              : Format.formatTestSpeed(card.unit, modelData.value).value
+                        text: metric.modelData.value === undefined || metric.modelData.value === null ? ""
+                              : Format.formatTestSpeed(card.unit, metric.modelData.value).value
                         color: Theme.onSurface
                         font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
                     }
@@ -112,16 +114,16 @@ GlassCard {
                     height: 64
                     AreaChart {
                         anchors.fill: parent
-                        visible: modelData.samples.length >= 2
-                        series: visible ? [modelData.samples] : []
-                        colors: [modelData.tone]
+                        visible: metric.modelData.samples.length >= 2
+                        series: visible ? [metric.modelData.samples] : []
+                        colors: [metric.modelData.tone]
                         textColor: Theme.onSurfaceVariant
-                        semanticLabel: modelData.label
+                        semanticLabel: metric.modelData.label
                     }
                     Text {
-                        objectName: "graph-none-" + modelData.key
+                        objectName: "graph-none-" + metric.modelData.key
                         anchors.centerIn: parent
-                        visible: modelData.samples.length < 2
+                        visible: metric.modelData.samples.length < 2
                         text: "\u2014"
                         color: Theme.onSurfaceVariant
                         font: Theme.titleMedium

@@ -105,7 +105,7 @@ Item {
         Column {
             objectName: "ring-done"
             spacing: 4
-            property real shown: 0
+            property real shown
             readonly property real target: center.test && center.test.download !== undefined && center.test.download !== null
                                             ? center.test.download : 0
             NumberAnimation on shown { id: countUp; from: 0; to: 0; duration: 1200; easing.type: Easing.OutCubic; running: false }

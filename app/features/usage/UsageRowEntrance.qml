@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // A table line's entrance: it fades in over 250 ms after 18 ms per place above it (counted

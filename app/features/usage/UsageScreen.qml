@@ -148,7 +148,7 @@ Item {
                                 objectName: "view-" + modelData.label.toLowerCase()
                                 readonly property bool selected: usageState.view === index
                                 implicitHeight: 36
-                                implicitWidth: segRow.implicitWidth + 24
+                                implicitWidth: contentItem.implicitWidth + 24
                                 checkable: false
                                 Accessible.role: Accessible.RadioButton
                                 Accessible.name: modelData.label
@@ -166,25 +166,10 @@ Item {
                                              : seg.hovered ? Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.05) : "transparent"
                                     }
                                 }
-                                contentItem: Item {
-                                    Row {
-                                        id: segRow
-                                        anchors.centerIn: parent
-                                        spacing: 6
-                                        AppIcon {
-                                            icon: seg.modelData.icon
-                                            size: 18; width: 18; height: 18
-                                            strokeWidth: 2
-                                            color: seg.selected ? Theme.segmentedSelectedText : Theme.segmentedText
-                                            anchors.verticalCenter: parent.verticalCenter
-                                        }
-                                        Text {
-                                            text: seg.modelData.label
-                                            font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
-                                            color: seg.selected ? Theme.segmentedSelectedText : Theme.segmentedText
-                                            anchors.verticalCenter: parent.verticalCenter
-                                        }
-                                    }
+                                contentItem: SegmentFace {
+                                    icon: seg.modelData.icon
+                                    label: seg.modelData.label
+                                    selected: seg.selected
                                 }
                             }
                         }
@@ -305,6 +290,33 @@ Item {
                     filter: usageState.effectiveFilter
                     split: usageState.split
                 }
+            }
+        }
+    }
+
+    // A view segment's icon and label, centred; as wide as they are.
+    component SegmentFace: Item {
+        id: face
+        property string icon
+        property string label
+        property bool selected: false
+        implicitWidth: faceRow.implicitWidth
+        Row {
+            id: faceRow
+            anchors.centerIn: parent
+            spacing: 6
+            AppIcon {
+                icon: face.icon
+                size: 18; width: 18; height: 18
+                strokeWidth: 2
+                color: face.selected ? Theme.segmentedSelectedText : Theme.segmentedText
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: face.label
+                font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
+                color: face.selected ? Theme.segmentedSelectedText : Theme.segmentedText
+                anchors.verticalCenter: parent.verticalCenter
             }
         }
     }
