@@ -12,11 +12,11 @@ GlassCard {
     implicitHeight: body.implicitHeight + topPadding + bottomPadding
 
     readonly property var entries: [
-        { icon: "arrow-down", tone: Theme.download, label: "Download",
+        { key: "download", icon: "arrow-down", tone: Theme.download, label: "Download",
           value: Format.formatTestSpeed(unit, history ? history.avgDownload : 0).text },
-        { icon: "arrow-up", tone: Theme.upload, label: "Upload",
+        { key: "upload", icon: "arrow-up", tone: Theme.upload, label: "Upload",
           value: Format.formatTestSpeed(unit, history ? history.avgUpload : 0).text },
-        { icon: "timer", tone: Theme.ping, label: "Ping",
+        { key: "ping", icon: "timer", tone: Theme.ping, label: "Ping",
           value: Format.formatMs(history ? history.avgPing : 0) + " ms" }
     ]
     readonly property real inner: width - leftPadding - rightPadding
@@ -78,18 +78,33 @@ GlassCard {
                         color: Qt.rgba(lineEntry.modelData.tone.r, lineEntry.modelData.tone.g, lineEntry.modelData.tone.b, 0.14)
                         AppIcon { anchors.centerIn: parent; icon: lineEntry.modelData.icon; size: 18; strokeWidth: 2; color: lineEntry.modelData.tone }
                     }
-                    Flow {
+                    // Label and value at the two ends of the line, 8 apart at the least;
+                    // the value goes below the label when both do not fit side by side.
+                    Item {
+                        id: pair
                         width: parent.width - 48
-                        spacing: 8
                         anchors.verticalCenter: parent.verticalCenter
-                        Text { text: lineEntry.modelData.label; color: Theme.onSurfaceVariant; font: Theme.bodyMedium }
+                        readonly property bool sideBySide: entryLabel.implicitWidth + 8 + entryValue.width <= width
+                        height: sideBySide ? Math.max(entryLabel.height, entryValue.height) : entryLabel.height + entryValue.height
                         Text {
+                            id: entryLabel
+                            objectName: "averages-label-" + lineEntry.modelData.key
+                            y: pair.sideBySide ? (pair.height - height) / 2 : 0
+                            text: lineEntry.modelData.label
+                            color: Theme.onSurfaceVariant
+                            font: Theme.bodyMedium
+                        }
+                        Text {
+                            id: entryValue
+                            objectName: "averages-value-" + lineEntry.modelData.key
+                            x: pair.sideBySide ? pair.width - width : 0
+                            y: pair.sideBySide ? (pair.height - height) / 2 : entryLabel.height
                             text: lineEntry.modelData.value
                             color: Theme.onSurface
                             font: card.valueFont
                             fontSizeMode: Text.HorizontalFit
                             minimumPixelSize: 8
-                            width: Math.min(implicitWidth, parent.width)
+                            width: Math.min(implicitWidth, pair.width)
                         }
                     }
                 }

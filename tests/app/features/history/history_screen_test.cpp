@@ -187,6 +187,40 @@ TEST_F(HistoryScreenTest, OneResultUsesTheSingularAndAnEmptyFileShowsTheEmptySta
   EXPECT_FALSE(rig->shows("history-averages"));
 }
 
+TEST_F(HistoryScreenTest, AveragesAsAListPutLabelAndValueAtTheTwoEndsOrTheValueBelowTheLabel) {
+  // Large text leaves no room for three tiles: the averages become a list of lines.
+  struct Case {
+    int width;
+    double textScale;
+    const char* wrapped;  // the entries whose value goes below the label
+  } cases[] = {{420, 1.5, ""}, {260, 3.0, "download"}};
+  for (const auto& c : cases) {
+    TextFit::setGlobalPlatformScale(c.textScale);
+    rig = std::make_unique<vlm::testing::PageRig>(kThree);
+    rig->build("HistoryScreen", c.width, 760);
+    ASSERT_TRUE(rig->shows("averages-list")) << c.textScale;
+    QQuickItem* card = rig->find("history-averages");
+    ASSERT_NE(card, nullptr);
+    const double innerRight = card->width() - card->property("rightPadding").toDouble();
+    for (const char* key : {"download", "upload", "ping"}) {
+      QQuickItem* label = rig->find(QStringLiteral("averages-label-%1").arg(QLatin1String(key)));
+      QQuickItem* value = rig->find(QStringLiteral("averages-value-%1").arg(QLatin1String(key)));
+      ASSERT_TRUE(label && value) << key;
+      const QRectF l = label->mapRectToItem(card, QRectF(0, 0, label->width(), label->height()));
+      const QRectF v = value->mapRectToItem(card, QRectF(0, 0, value->width(), value->height()));
+      if (!QString::fromLatin1(c.wrapped).contains(QLatin1String(key))) {
+        EXPECT_NEAR(v.right(), innerRight, 0.5) << key << " at " << c.width << ": the value ends at the card's inner edge";
+        EXPECT_GE(v.left() - l.right(), 8 - 0.5) << key;
+        EXPECT_LT(v.top(), l.bottom()) << key << ": one line";
+        EXPECT_LT(l.top(), v.bottom()) << key << ": one line";
+      } else {
+        EXPECT_NEAR(v.left(), l.left(), 0.5) << key << " at " << c.width << ": the value starts where the label does";
+        EXPECT_GE(v.top(), l.bottom() - 0.5) << key << ": below the label";
+      }
+    }
+  }
+}
+
 TEST_F(HistoryScreenTest, CopyResultPutsTheResultTextOnTheClipboard) {
   rig = std::make_unique<vlm::testing::PageRig>(kThree);
   rig->build("HistoryScreen", 1120, 760);
