@@ -8,17 +8,9 @@
 
 namespace vlm::app {
 
-namespace {
-std::function<QDate()>& clock() {
-  static std::function<QDate()> c;
-  return c;
-}
-QDate currentDay() { return clock() ? clock()() : QDate::currentDate(); }
-}  // namespace
+UsageTableModel::UsageTableModel(QObject* parent) : UsageTableModel(&QDateTime::currentDateTime, parent) {}
 
-UsageTableModel::UsageTableModel(QObject* parent) : QObject(parent) {}
-
-void UsageTableModel::setClockForTest(std::function<QDate()> c) { clock() = std::move(c); }
+UsageTableModel::UsageTableModel(Clock now, QObject* parent) : QObject(parent), now_(std::move(now)) { Q_ASSERT(now_); }
 
 void UsageTableModel::setBuckets(const QVariant& buckets) { setBuckets(buckets.value<UsageBuckets>()); }
 
@@ -82,7 +74,7 @@ QString UsageTableModel::labelOf(const UsageBucket& b, QDate today) const {
 }
 
 QVariantList UsageTableModel::rows() const {
-  const QDate today = currentDay();
+  const QDate today = now_().date();
   QVariantList out;
   for (const UsageBucket& b : shown()) {
     const qint64 f = firstOf(b), s = secondOf(b), t = b.total(filter_);
@@ -106,7 +98,7 @@ QStringList UsageTableModel::valueTexts() const {
 }
 
 QStringList UsageTableModel::labelTexts() const {
-  const QDate today = currentDay();
+  const QDate today = now_().date();
   QStringList out;
   for (const UsageBucket& b : shown()) out << labelOf(b, today);
   out << QStringLiteral("Total");

@@ -2,8 +2,9 @@
 // UsageTableModel: the rows of the usage table for one period, filter and split: sorting by
 // date or total, hiding days without usage, labels, the count above the table and the sums.
 // The page makes a new one (defaults again) whenever the period, the filter or the split
-// changes. UI thread only.
+// changes. Labels read the clock the model is given (the local one from QML). UI thread only.
 #include <QDate>
+#include <QDateTime>
 #include <QObject>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -36,7 +37,12 @@ class UsageTableModel : public QObject {
   enum SortBy { Date, Total };
   Q_ENUM(SortBy)
 
+  using Clock = std::function<QDateTime()>;
+
+  // On the local clock.
   explicit UsageTableModel(QObject* parent = nullptr);
+  // On `now` (not null): "Today" and "Yesterday" are the calendar days of its answer at each read.
+  explicit UsageTableModel(Clock now, QObject* parent = nullptr);
 
   QVariant bucketsVariant() const { return QVariant::fromValue(buckets_); }
   void setBuckets(const QVariant& buckets);
@@ -68,8 +74,6 @@ class UsageTableModel : public QObject {
   static QString count(int n, const QString& unit);
   // "Today", "Yesterday" or "Mon 2 Mar", by calendar date against `today`.
   static QString dayLabel(QDate day, QDate today);
-  // The clock the labels read (tests pin it).
-  static void setClockForTest(std::function<QDate()> clock);
 
  Q_SIGNALS:
   void rowsChanged();
@@ -82,6 +86,7 @@ class UsageTableModel : public QObject {
   QString labelOf(const UsageBucket& b, QDate today) const;
   bool monthly() const { return !buckets_.isEmpty() && buckets_.front().monthly; }
 
+  Clock now_;
   UsageBuckets buckets_;
   NetFilter filter_ = NetFilter::all;
   bool split_ = false;
