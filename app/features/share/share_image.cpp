@@ -55,7 +55,37 @@ ShareTexts ShareTexts::forUsage(const QString& periodTitle) {
           QStringLiteral("Data usage ") + periodTitle};
 }
 
-ShareImage::ShareImage(QObject* parent) : QObject(parent) {}
+namespace {
+// Coroutines of their own, so that the arguments live in their frames while the meter works.
+QCoro::Task<bool> meterShare(QByteArray png, QString name, QString text, QString title, std::optional<QRectF> anchor) {
+  QCoro::Task<bool> sharing = MeterChannel::shareImage(png, name, text, title, anchor);
+  co_return co_await sharing;
+}
+QCoro::Task<bool> meterCopy(QByteArray png, QByteArray rgba, int width, int height) {
+  QCoro::Task<bool> copying = MeterChannel::copyImage(png, rgba, width, height);
+  co_return co_await copying;
+}
+QCoro::Task<std::optional<QString>> meterSave(QByteArray png, QString name) {
+  QCoro::Task<std::optional<QString>> saving = MeterChannel::saveImage(png, name);
+  co_return co_await saving;
+}
+}  // namespace
+
+ShareImageHooks ShareImageHooks::defaults() {
+  ShareImageHooks h;
+  h.shareImage = &meterShare;
+  h.copyImage = &meterCopy;
+  h.saveImage = &meterSave;
+  // show() hides the message that is showing first.
+  h.showMessage = [](const QString& message) { Toasts::instance().show(message); };
+  return h;
+}
+
+ShareImage::ShareImage(QObject* parent) : ShareImage(ShareImageHooks::defaults(), parent) {}
+
+ShareImage::ShareImage(ShareImageHooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {
+  Q_ASSERT(hooks_.shareImage && hooks_.copyImage && hooks_.saveImage && hooks_.showMessage);
+}
 ShareImage::~ShareImage() = default;
 
 void ShareImage::setShown(bool shown) {
@@ -109,8 +139,8 @@ QCoro::Task<> ShareImage::run(QString action, QPointer<QQuickItem> shareButton) 
   busy_ = action;
   Q_EMIT busyChanged();
   AppLog::instance().i(QStringLiteral("Share image: ") + action);
-  // The window's message host, taken now: a message after the dialog closed shows below it.
-  Toasts& toasts = Toasts::instance();
+  // The message host, taken now: a message after the dialog closed shows below it.
+  const std::function<void(QString)> showMessage = hooks_.showMessage;
   QPointer<ShareImage> self(this);
   Outcome outcome;
   try {
@@ -127,8 +157,7 @@ QCoro::Task<> ShareImage::run(QString action, QPointer<QQuickItem> shareButton) 
   busy_.clear();
   Q_EMIT busyChanged();
   if (outcome.close) Q_EMIT closeRequested();
-  // show() hides the message that is showing first.
-  if (outcome.message) toasts.show(*outcome.message);
+  if (outcome.message) showMessage(*outcome.message);
 }
 
 QCoro::Task<ShareImage::Outcome> ShareImage::act(QString action, QPointer<QQuickItem> shareButton) {
@@ -139,7 +168,7 @@ QCoro::Task<ShareImage::Outcome> ShareImage::act(QString action, QPointer<QQuick
     const std::optional<CapturedImage> image = co_await capturing;
     if (!image || !shareButton || !shareButton->window()) co_return Outcome{false, failureText(action)};
     const std::optional<QRectF> anchor = shareAnchor(shareButton);
-    QCoro::Task<bool> sharing = MeterChannel::shareImage(image->png, stem, text, title, anchor);
+    QCoro::Task<bool> sharing = hooks_.shareImage(image->png, stem, text, title, anchor);
     const bool shown = co_await sharing;
     co_return shown ? Outcome{true, std::nullopt} : Outcome{false, failureText(action)};
   }
@@ -147,7 +176,7 @@ QCoro::Task<ShareImage::Outcome> ShareImage::act(QString action, QPointer<QQuick
     QCoro::Task<std::optional<CapturedImage>> capturing = capture(true);
     const std::optional<CapturedImage> image = co_await capturing;
     if (!image) co_return Outcome{false, failureText(action)};
-    QCoro::Task<bool> copying = MeterChannel::copyImage(image->png, image->rgba, image->width, image->height);
+    QCoro::Task<bool> copying = hooks_.copyImage(image->png, image->rgba, image->width, image->height);
     const bool copied = co_await copying;
     co_return copied ? Outcome{true, QStringLiteral("Image copied")} : Outcome{false, failureText(action)};
   }
@@ -155,7 +184,7 @@ QCoro::Task<ShareImage::Outcome> ShareImage::act(QString action, QPointer<QQuick
     QCoro::Task<std::optional<CapturedImage>> capturing = capture(false);
     const std::optional<CapturedImage> image = co_await capturing;
     if (!image) throw std::logic_error("no image");
-    QCoro::Task<std::optional<QString>> saving = MeterChannel::saveImage(image->png, stem);
+    QCoro::Task<std::optional<QString>> saving = hooks_.saveImage(image->png, stem);
     const std::optional<QString> path = co_await saving;
     // A cancelled save dialog is silent.
     if (!path) co_return Outcome{false, std::nullopt};

@@ -1,8 +1,9 @@
 #pragma once
 // ShareImage: the share dialog's card and its three actions. It holds one rendered card (the
 // image the preview shows and the actions hand on), runs Share, Copy and Save one at a time
-// through the meter, and says how each ended: close the dialog, show a short message, or
-// both. The dialog's QML lays it out. UI thread; PNG encoding runs on the thread pool.
+// through the hooks it is given (the meter's, from QML), and says how each ended: close the
+// dialog, show a short message, or both. The dialog's QML lays it out. UI thread; PNG
+// encoding runs on the thread pool.
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
@@ -10,7 +11,9 @@
 #include <QQuickItem>
 #include <QString>
 #include <QVariant>
+#include <QRectF>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 #include <optional>
 
 #include <qcoro/qcorotask.h>
@@ -39,6 +42,22 @@ struct ShareTexts {
   static ShareTexts forUsage(const QString& periodTitle);
 };
 
+// Where the actions hand the image on and where their messages go; the defaults ask the meter
+// and show the window's short message. A failure may come as false or as an exception.
+struct ShareImageHooks {
+  // The system's share sheet for the PNG named `name` (no extension); true when it was shown.
+  std::function<QCoro::Task<bool>(QByteArray png, QString name, QString text, QString title,
+                                  std::optional<QRectF> anchor)>
+      shareImage;
+  // The clipboard, with the PNG and straight RGBA rows; true when the image is on it.
+  std::function<QCoro::Task<bool>(QByteArray png, QByteArray rgba, int width, int height)> copyImage;
+  // Asks where to save and writes the file: its path, or nothing when the user cancelled.
+  std::function<QCoro::Task<std::optional<QString>>(QByteArray png, QString name)> saveImage;
+  // Replaces the short message at the bottom of the window.
+  std::function<void(QString message)> showMessage;
+  static ShareImageHooks defaults();
+};
+
 class ShareImage : public QObject {
   Q_OBJECT
   QML_ELEMENT
@@ -52,7 +71,10 @@ class ShareImage : public QObject {
   Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
  public:
+  // On the meter (ShareImageHooks::defaults()).
   explicit ShareImage(QObject* parent = nullptr);
+  // On `hooks`, each of them set.
+  explicit ShareImage(ShareImageHooks hooks, QObject* parent = nullptr);
   ~ShareImage() override;
 
   QString title() const { return texts_.title; }
@@ -94,6 +116,7 @@ class ShareImage : public QObject {
   QCoro::Task<Outcome> act(QString action, QPointer<QQuickItem> shareButton);
   QCoro::Task<std::optional<CapturedImage>> capture(bool withRgba);
 
+  ShareImageHooks hooks_;
   ShareTexts texts_;
   QImage image_;
   QString busy_;
