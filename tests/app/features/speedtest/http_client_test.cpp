@@ -72,13 +72,17 @@ TEST(HttpClientTest, StreamedUploadIsReadWholeByTheServer) {
   EXPECT_EQ(reply->status(), 200);
   EXPECT_EQ(run(reply->readAll(10s)).trimmed(), QByteArray("ok"));
   EXPECT_EQ(produced, kSize);
-  // nginx logged the whole request body as read.
-  bool found = false;
-  for (const QByteArray& line : server.accessLog().split('\n')) {
-    const QList<QByteArray> f = line.split(' ');
-    if (f.size() == 6 && f[0] == "POST" && f[1] == "/__up" && f[3] == "200" && f[4].toLongLong() >= kSize) found = true;
-  }
-  EXPECT_TRUE(found) << server.accessLog().right(500).constData();
+  // nginx logged the whole request body as read (its line comes once the request has ended,
+  // after the answer went out).
+  const auto found = [&] {
+    for (const QByteArray& line : server.accessLog().split('\n')) {
+      const QList<QByteArray> f = line.split(' ');
+      if (f.size() == 6 && f[0] == "POST" && f[1] == "/__up" && f[3] == "200" && f[4].toLongLong() >= kSize)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(vlm::test::spinUntil(found, 20s)) << server.accessLog().right(500).constData();
 
   const HttpResponse small = run(client.post(server.url(QStringLiteral("/__up")), QByteArray(1000, 'x')));
   EXPECT_EQ(small.status, 200);

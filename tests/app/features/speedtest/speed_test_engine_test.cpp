@@ -385,12 +385,16 @@ TEST(TransferPhases, DownloadAndUploadMoveDataAndTheWorkerEndsWithCancel) {
 
   // nginx read the upload bodies: the request lengths it logged add up to the uploaded bytes
   // (responses to requests cut at the phase's end are not logged, so the log holds less).
-  qint64 logged = 0;
-  for (const QByteArray& line : server.accessLog().split('\n')) {
-    const QList<QByteArray> f = line.split(' ');
-    if (f.size() == 6 && f[0] == "POST" && f[1] == "/__up" && f[3] == "200") logged += f[4].toLongLong();
-  }
-  EXPECT_GT(logged, 1'000'000);
+  // It writes a line once a request has ended, after its answer went out: wait for them.
+  const auto loggedUpload = [&] {
+    qint64 logged = 0;
+    for (const QByteArray& line : server.accessLog().split('\n')) {
+      const QList<QByteArray> f = line.split(' ');
+      if (f.size() == 6 && f[0] == "POST" && f[1] == "/__up" && f[3] == "200") logged += f[4].toLongLong();
+    }
+    return logged;
+  };
+  EXPECT_TRUE(spinUntil([&] { return loggedUpload() > 1'000'000; }, 20s)) << loggedUpload();
 
   engine->cancel();
   // The thread can finish before its queued "exited" reaches this thread: wait for both.

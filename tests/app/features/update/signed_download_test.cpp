@@ -197,8 +197,7 @@ TEST(SignedDownload, TamperedAndBrokenDownloadsAreRefusedWithNoPartFileLeft) {
     EXPECT_EQ(filesIn(r.updatesDir()), QStringList()) << "no .part and no installer left";
     EXPECT_TRUE(starter->programs.isEmpty());
     if (c.requestSent) continue;
-    vlm::test::spinFor(100ms);  // nginx writes its log line when a request ends
-    EXPECT_TRUE(r.site.requests().isEmpty()) << "no request sent";
+    EXPECT_TRUE(r.site.loggedRequests(0).isEmpty()) << "no request sent";
   }
 }
 
@@ -229,10 +228,7 @@ TEST(SignedDownload, TheGenuineInstallerReplacesAnOldOneAndStartsSilently) {
     QFile got(target);
     ASSERT_TRUE(got.open(QIODevice::ReadOnly));
     EXPECT_TRUE(got.readAll() == r.bytes) << "the new installer, whole";
-    // The server writes its log line once the response is out, possibly after the client
-    // has read it all.
-    ASSERT_TRUE(vlm::testing::spinUntil([&] { return !r.site.requests().isEmpty(); }));
-    const auto log = r.site.requests();
+    const auto log = r.site.loggedRequests(1);
     ASSERT_EQ(log.size(), 1);
 
     updater.runSetup(path);

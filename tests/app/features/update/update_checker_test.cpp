@@ -94,7 +94,7 @@ TEST(UpdateCheckerSite, AFoundReleaseIsStoredInTheSixKeysAndRestoredNextRun) {
             QStringLiteral(R"({"url":"https://dl.example/Velmora-2.0.0-60-setup.exe","size":4096,)"
                            R"("sha256":"abcdef01","signature":"c2ln"})"));
 
-  const auto requests = site.requests();
+  const auto requests = site.loggedRequests(1);
   ASSERT_EQ(requests.size(), 1);
   EXPECT_TRUE(requests[0].startsWith("GET /upd/")) << requests[0].constData();
 
@@ -107,7 +107,7 @@ TEST(UpdateCheckerSite, AFoundReleaseIsStoredInTheSixKeysAndRestoredNextRun) {
   run(next.init());
   EXPECT_EQ(next.status(), UpdateStatus::Available);
   EXPECT_EQ(changed.count(), 1);
-  EXPECT_EQ(site.requests().size(), 1) << "init sends nothing";
+  EXPECT_EQ(site.loggedRequests(1).size(), 1) << "init sends nothing";
 }
 
 TEST(UpdateCheckerSite, ChecksEndAsTheManifestSays) {
@@ -230,13 +230,11 @@ TEST(UpdateCheckerSite, OneCheckRunsAtATimeAndAVisibleCallerTurnsItVisible) {
   }
   EXPECT_EQ(checker.status(), UpdateStatus::Error) << "the joined check failed visibly";
   EXPECT_FALSE(checker.checkRunning());
-  vlm::test::spinFor(200ms);  // nginx writes its log line when a request ends
-  EXPECT_EQ(site.requests().size(), 1) << "no second request";
+  EXPECT_EQ(site.loggedRequests(1).size(), 1) << "no second request";
 
   // Later calls start a new check.
   run(checker.checkTask(true));
-  vlm::test::spinFor(200ms);
-  EXPECT_EQ(site.requests().size(), 2);
+  EXPECT_EQ(site.loggedRequests(2).size(), 2);
   EXPECT_EQ(checker.status(), UpdateStatus::Idle) << "a silent failure with nothing newer";
 }
 
@@ -248,10 +246,10 @@ TEST(UpdateCheckerSite, CheckIfDueSendsNothingWhenNotDue) {
   rig.store.setInt(QStringLiteral("update.lastChecked"), rig.clock.addDays(-6).toMSecsSinceEpoch());
   UpdateChecker checker(rig.store, rig.options(site));
   run(checker.checkIfDueTask());
-  EXPECT_TRUE(site.requests().isEmpty());
+  EXPECT_TRUE(site.loggedRequests(0).isEmpty());
   rig.clock = rig.clock.addDays(1);
   run(checker.checkIfDueTask());
-  EXPECT_EQ(site.requests().size(), 1);
+  EXPECT_EQ(site.loggedRequests(1).size(), 1);
   EXPECT_EQ(checker.status(), UpdateStatus::Available) << "a silent success still shows the result";
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // The local nginx of the "update_nginx" fixture playing the product site: each test writes its
 // manifests and installers under www/upd/<case>/ at run time and reads the access log to see
-// which requests were sent. Fault locations: /upd-stall/, /upd-e500/, /upd-e404/,
+// which requests were sent (loggedRequests: nginx writes a line only once a request has ended,
+// after its answer went out). Fault locations: /upd-stall/, /upd-e500/, /upd-e404/,
 // /upd-redirect/, /upd-drip/, /upd-chunked/ (no Content-Length), /upd-stallbody/ (1000 bytes,
 // then silence), /upd-cut/ (true length, a few bytes, then the connection is cut).
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QUuid>
+#include <chrono>
 
 #include <sodium.h>
 
@@ -35,14 +39,37 @@ struct UpdateSite {
   QString url(const QString& file, const QString& location = QStringLiteral("upd")) const {
     return base(location) + QLatin1Char('/') + file;
   }
-  // Access log lines that name this case.
+  // Access log lines that name this case, as far as nginx has written them (markers left out).
   QList<QByteArray> requests() const {
     QList<QByteArray> out;
     for (const QByteArray& line : server.accessLog().split('\n')) {
-      if (line.contains(name.toUtf8())) out << line;
+      if (line.contains(name.toUtf8()) && !line.contains(kMarker)) out << line;
     }
     return out;
   }
+  // This case's requests once at least `expected` of them are in the log and so is a marker
+  // request sent now: a request whose answer came back before this call has had its line
+  // written by then, so a count above `expected` shows too. Gives up after a generous limit.
+  QList<QByteArray> loggedRequests(qsizetype expected) const {
+    using namespace std::chrono_literals;
+    spinUntil([&] { return requests().size() >= expected; }, 20s);
+    // Through the fixture's plain upstream one port up, which shares the access log; HTTP/1.0,
+    // so the server closes once it has answered.
+    const QByteArray marker = kMarker + QByteArray::number(++markers);
+    put(QString::fromLatin1(marker), "-");
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(server.port + 1));
+    if (socket.waitForConnected(20'000)) {
+      socket.write("GET /upd/" + name.toUtf8() + "/" + marker + " HTTP/1.0\r\nHost: localhost\r\n\r\n");
+      while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(20'000)) socket.readAll();
+    }
+    const QByteArray markerPath = name.toUtf8() + "/" + marker + " ";
+    EXPECT_TRUE(spinUntil([&] { return server.accessLog().contains(markerPath); }, 20s)) << "the marker was not logged";
+    return requests();
+  }
+
+  static constexpr const char* kMarker = "log-marker-";
+  mutable int markers = 0;
 };
 
 // An Ed25519 key pair made for one test run.
