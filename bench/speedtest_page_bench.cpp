@@ -44,6 +44,7 @@
 #include "meter_rig.h"
 
 using namespace vlm::app;
+using vlm::bench::median;
 using vlm::bench::spin;
 
 namespace {
@@ -207,11 +208,6 @@ Figures oneRound(int testSeconds) {
   return f;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,26 +216,13 @@ int main(int argc, char** argv) {
   const int testSeconds = argc > 1 ? std::max(6, std::atoi(argv[1])) : 10;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
 
-  QString dir = qEnvironmentVariable("VLM_SPEEDTEST_NGINX");
-  QTemporaryDir own;
-  const QString script = QStringLiteral(VELMORA_SOURCE_DIR "/tests/app/features/speedtest/nginx_fixture.sh");
-  if (dir.isEmpty()) {
-    dir = own.path() + QStringLiteral("/nginx");
-    if (QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("start"), dir}) != 0) {
-      std::fprintf(stderr, "could not start nginx\n");
-      return 1;
-    }
-  }
-  QFile portFile(dir + QStringLiteral("/port"));
-  if (!portFile.open(QIODevice::ReadOnly)) return 1;
-  const QByteArray base =
-      "https://127.0.0.1:" + portFile.readAll().trimmed() + ";" + QFile::encodeName(dir) + "/ca.pem";
-  qputenv("VELMORA_DEV_SPEEDTEST", base);
-
   std::vector<Figures> all;
-  for (int r = 0; r < rounds; ++r) all.push_back(oneRound(testSeconds));
-  if (!qEnvironmentVariableIsSet("VLM_SPEEDTEST_NGINX")) {
-    QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), dir});
+  {
+    vlm::bench::LocalNginx nginx(QStringLiteral(VELMORA_SOURCE_DIR));
+    if (!nginx.ok()) return 1;
+    qputenv("VELMORA_DEV_SPEEDTEST", QByteArray("https://127.0.0.1:") + QByteArray::number(nginx.port()) + ";" +
+                                         QFile::encodeName(nginx.caFile()));
+    for (int r = 0; r < rounds; ++r) all.push_back(oneRound(testSeconds));
   }
 
   auto column = [&](Window Figures::*which, auto get) {

@@ -9,25 +9,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "bench_support.h"
 #include "features/speedtest/transfer_worker.h"
 
 using namespace vlm::app;
+using vlm::bench::cpuSeconds;
 
 namespace {
-
-double cpuSeconds(int who) {
-  rusage u{};
-  getrusage(who, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 struct Figures {
   double gbits = 0;
@@ -115,24 +107,14 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
 
-  QString dir = qEnvironmentVariable("VLM_SPEEDTEST_NGINX");
-  QTemporaryDir own;
-  const QString script = QStringLiteral(VELMORA_SOURCE_DIR "/tests/app/features/speedtest/nginx_fixture.sh");
-  if (dir.isEmpty()) {
-    dir = own.path() + QStringLiteral("/nginx");
-    if (QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("start"), dir}) != 0) {
-      std::fprintf(stderr, "could not start nginx\n");
-      return 1;
-    }
-  }
-  QFile portFile(dir + QStringLiteral("/port"));
-  QFile caFile(dir + QStringLiteral("/ca.pem"));
-  if (!portFile.open(QIODevice::ReadOnly) || !caFile.open(QIODevice::ReadOnly)) return 1;
-  const QUrl base(QStringLiteral("https://127.0.0.1:%1").arg(portFile.readAll().trimmed().toInt()));
+  vlm::bench::LocalNginx nginx(QStringLiteral(VELMORA_SOURCE_DIR));
+  QFile caFile(nginx.caFile());
+  if (!nginx.ok() || !caFile.open(QIODevice::ReadOnly)) return 1;
+  const QUrl base(QStringLiteral("https://127.0.0.1:%1").arg(nginx.port()));
   const QByteArray ca = caFile.readAll();
 
   // curl uploads the same 64 MiB of random bytes per request.
-  const QString payload = own.path() + QStringLiteral("/payload.bin");
+  const QString payload = nginx.scratch() + QStringLiteral("/payload.bin");
   {
     QFile p(payload);
     p.open(QIODevice::WriteOnly);
@@ -148,16 +130,12 @@ int main(int argc, char** argv) {
     // About as many bytes as the worker moved, in whole requests.
     const double per = upload ? 64.0 * 1024 * 1024 / 1e9 : 0.05;
     const int transfers = std::max(6, static_cast<int>(a.gb / per));
-    const Figures b = curlCli(base, dir + QStringLiteral("/ca.pem"), upload, transfers, payload);
+    const Figures b = curlCli(base, nginx.caFile(), upload, transfers, payload);
     const char* d = upload ? "upload" : "download";
     std::printf("%-10s %-22s %10.2f %12.3f %8.2f\n", d, "transfer worker", a.gbits, a.cpuPerGB, a.gb);
     std::printf("%-10s %-22s %10.2f %12.3f %8.2f\n", d, "curl --parallel 6", b.gbits, b.cpuPerGB, b.gb);
     std::printf("%-10s %-22s %9.1f%% %11.1f%%\n", d, "worker / curl", 100 * a.gbits / b.gbits,
                 100 * a.cpuPerGB / b.cpuPerGB);
-  }
-
-  if (qEnvironmentVariable("VLM_SPEEDTEST_NGINX").isEmpty()) {
-    QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), dir});
   }
   return 0;
 }

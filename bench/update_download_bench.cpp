@@ -19,9 +19,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_support.h"
 #include "features/update/windows_updater.h"
 
 using namespace vlm::app;
+using vlm::bench::median;
 
 namespace {
 
@@ -107,11 +109,6 @@ double curlThenSha(const QString& url, const QString& caFile, const QString& out
   const double s = clock.nsecsElapsed() / 1e9;
   QFile::remove(out);
   return a == 0 && sum.exitCode() == 0 ? s : -1;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace

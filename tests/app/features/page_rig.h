@@ -79,14 +79,7 @@ class PageRig {
     page->setSize(QSizeF(width, height));
     settle();
   }
-  void settle(int ms = 50) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
+  void settle(int ms = 50) { settleFor(ms); }
 
   QQuickItem* find(const QString& name) const { return qobject_cast<QQuickItem*>(findNamed(page, name)); }
   // Found and shown (an item and every item above it visible).

@@ -57,6 +57,16 @@ inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
   return done();
 }
 
+// Lets the event loop run for `ms` milliseconds, deferred deletions included: for animations
+// and transitions to play out where no state says they have.
+inline void settleFor(int ms) {
+  QDeadlineTimer deadline(ms);
+  while (!deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 // One pass over the events that are already queued (timers due now included).
 inline void turnEventLoop() {
   for (int k = 0; k < 3; ++k) QCoreApplication::processEvents(QEventLoop::AllEvents);

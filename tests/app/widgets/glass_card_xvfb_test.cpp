@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app.h"
+#include "coro_test.h"
 
 namespace {
 
@@ -29,45 +30,79 @@ Rectangle {
 }
 )";
 
-TEST(GlassCardClipTest, AChildThatFillsTheCardIsCutToTheRoundedCorners) {
-  vlm::app::loadBundledFonts();
-  QQmlEngine engine;
-  engine.addImportPath("qrc:/qt/qml");
+// Each case's scene: `qml` made by the fixture's engine, in a window of its own, shown.
+struct Scene {
   QQuickWindow window;
-  window.resize(300, 200);
-  window.setColor(Qt::white);
-  QQmlComponent component(&engine);
-  component.setData(kScene, QUrl());
-  std::unique_ptr<QObject> root(component.create());
-  ASSERT_TRUE(root) << component.errorString().toStdString();
-  auto* item = qobject_cast<QQuickItem*>(root.get());
-  item->setParentItem(window.contentItem());
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(200);
-  const QImage img = window.grabWindow().convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(img.isNull());
+  std::unique_ptr<QObject> root;
+  QQuickItem* item = nullptr;
+  ~Scene() {
+    if (item) item->setParentItem(nullptr);
+  }
+};
+
+class GlassCardClipTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vlm::app::loadBundledFonts();
+    engine.addImportPath("qrc:/qt/qml");
+  }
+  // The scene, or nothing after a failure was recorded.
+  std::unique_ptr<Scene> show(const QByteArray& qml, QSize size) {
+    auto scene = std::make_unique<Scene>();
+    scene->window.resize(size);
+    scene->window.setColor(Qt::white);
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl());
+    scene->root.reset(component.create());
+    scene->item = qobject_cast<QQuickItem*>(scene->root.get());
+    if (!scene->item) {
+      ADD_FAILURE() << component.errorString().toStdString();
+      return nullptr;
+    }
+    scene->item->setParentItem(scene->window.contentItem());
+    scene->window.show();
+    if (!QTest::qWaitForWindowExposed(&scene->window)) {
+      ADD_FAILURE() << "the window was not exposed";
+      return nullptr;
+    }
+    return scene;
+  }
+
+  QQmlEngine engine;
+};
+
+TEST_F(GlassCardClipTest, AChildThatFillsTheCardIsCutToTheRoundedCorners) {
+  const auto scene = show(kScene, QSize(300, 200));
+  ASSERT_TRUE(scene);
+  QImage img;
   auto isRed = [&](int x, int y) {
     const QColor c = img.pixelColor(x, y);
     return c.red() > 200 && c.green() < 80 && c.blue() < 80;
   };
-  EXPECT_TRUE(isRed(20 + 120, 20 + 80)) << "the child shows inside";
-  EXPECT_TRUE(isRed(20 + 120, 20 + 1)) << "and along the straight edges";
   // Each corner pixel of the card's box lies outside a 24 radius.
   const QPoint corners[] = {{21, 21}, {20 + 238, 21}, {21, 20 + 158}, {20 + 238, 20 + 158}};
+  // The mask layer follows its content a frame late: grab until the frame is cut (or give up).
+  const auto grab = [&] {
+    img = scene->window.grabWindow().convertToFormat(QImage::Format_RGB32);
+    if (img.isNull() || !isRed(20 + 120, 20 + 80)) return false;
+    for (const QPoint& p : corners)
+      if (isRed(p.x(), p.y())) return false;
+    return true;
+  };
+  vlm::testing::spinUntil(grab);
+  ASSERT_FALSE(img.isNull());
+  EXPECT_TRUE(isRed(20 + 120, 20 + 80)) << "the child shows inside";
+  EXPECT_TRUE(isRed(20 + 120, 20 + 1)) << "and along the straight edges";
   for (const QPoint& p : corners) {
     EXPECT_FALSE(isRed(p.x(), p.y())) << "corner " << p.x() << "," << p.y() << " shows "
                                       << img.pixelColor(p).name().toStdString();
   }
 }
 
-TEST(GlassCardClipTest, OnlyContentThatReachesACornerIsDrawnThroughTheMaskLayer) {
+TEST_F(GlassCardClipTest, OnlyContentThatReachesACornerIsDrawnThroughTheMaskLayer) {
   // The layer is drawn again, one frame late, whenever anything inside changes: a card whose
   // content keeps clear of the rounded corners (the usual padded card with a live chart)
   // clips to its box instead.
-  vlm::app::loadBundledFonts();
-  QQmlEngine engine;
-  engine.addImportPath("qrc:/qt/qml");
   struct Case {
     const char* name;
     const char* content;
@@ -83,47 +118,27 @@ TEST(GlassCardClipTest, OnlyContentThatReachesACornerIsDrawnThroughTheMaskLayer)
     const QByteArray scene =
         QByteArray("import QtQuick\nimport Velmora\nGlassCard { width: 240; height: 160; radius: 24; ") + c.content +
         " }";
-    QQuickWindow window;
-    window.resize(300, 200);
-    QQmlComponent component(&engine);
-    component.setData(scene, QUrl());
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto* card = qobject_cast<QQuickItem*>(root.get());
-    card->setParentItem(window.contentItem());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto* clip = card->findChild<QQuickItem*>("glass-clip");
+    const auto shown = show(scene, QSize(300, 200));
+    ASSERT_TRUE(shown) << c.name;
+    auto* clip = shown->item->findChild<QQuickItem*>("glass-clip");
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->property("roundClip").toBool(), c.layered) << c.name;
     EXPECT_EQ(clip->clip(), !c.layered) << c.name;
-    card->setParentItem(nullptr);
   }
 }
 
-
-TEST(GlassCardClipTest, ContentThatLeavesTheCornersDuringAResizeSwitchesTheLayerSafely) {
+TEST_F(GlassCardClipTest, ContentThatLeavesTheCornersDuringAResizeSwitchesTheLayerSafely) {
   // A resize that moves the content away from the corners turns the mask layer off while the
   // layer itself is being resized: done at once, Qt's layer code used freed memory (a crash on
   // the settings page at start).
-  vlm::app::loadBundledFonts();
-  QQmlEngine engine;
-  engine.addImportPath("qrc:/qt/qml");
   const QByteArray scene =
       "import QtQuick\nimport Velmora\n"
       "Item { width: 240; height: 160\n"
       "  GlassCard { objectName: 'card'; anchors.fill: parent; radius: 24; padding: 0\n"
       "    Rectangle { anchors.centerIn: parent; width: 240; height: 160 } } }";
-  QQuickWindow window;
-  window.resize(500, 400);
-  QQmlComponent component(&engine);
-  component.setData(scene, QUrl());
-  std::unique_ptr<QObject> root(component.create());
-  ASSERT_TRUE(root) << component.errorString().toStdString();
-  auto* item = qobject_cast<QQuickItem*>(root.get());
-  item->setParentItem(window.contentItem());
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const auto shown = show(scene, QSize(500, 400));
+  ASSERT_TRUE(shown);
+  QQuickItem* item = shown->item;
   auto* card = item->findChild<QQuickItem*>("card");
   ASSERT_TRUE(card);
   auto* clip = card->findChild<QQuickItem*>("glass-clip");
@@ -136,7 +151,6 @@ TEST(GlassCardClipTest, ContentThatLeavesTheCornersDuringAResizeSwitchesTheLayer
   }
   QTRY_COMPARE(clip->property("roundClip").toBool(), false);
   EXPECT_TRUE(clip->clip());
-  item->setParentItem(nullptr);
 }
 
 }  // namespace

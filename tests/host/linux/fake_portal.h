@@ -1,7 +1,8 @@
 #pragma once
-// A settings portal of the tests' own on a private session bus: a dbus-daemon started for the
-// test and an object that answers Settings.Read as the real portal does (the value wrapped in
-// two variants, NotFound for a setting it does not have).
+// A private session bus for a test (a dbus-daemon started for it), a settings portal of the
+// tests' own that answers Settings.Read as the real portal does (the value wrapped in two
+// variants, NotFound for a setting it does not have), and a view that records what the
+// desktop settings watcher hands it.
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
@@ -12,7 +13,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "host_fixture.h"
 #include "linux/settings_portal.h"
@@ -41,13 +44,12 @@ class FakePortal : public QDBusVirtualObject {
   }
 };
 
-class PortalBusTest : public ::testing::Test {
+// A dbus-daemon of the test's own, its address known once it is up; the test's "client"
+// connection is closed and the daemon stopped at the end.
+class SessionBusTest : public ::testing::Test {
  protected:
   QProcess daemon;
   QString address;
-  FakePortal portal;
-  std::optional<QDBusConnection> service;
-  bool offered = false;
 
   void SetUp() override {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
@@ -59,6 +61,28 @@ class PortalBusTest : public ::testing::Test {
       return address.contains('\n');
     }));
     address = address.trimmed();
+  }
+  void TearDown() override {
+    QDBusConnection::disconnectFromBus("client");
+    if (daemon.state() != QProcess::NotRunning) {
+      daemon.terminate();
+      daemon.waitForFinished(3000);
+    }
+  }
+  // A set-up step of a derived fixture goes on only while this one has.
+  bool busUp() const { return !IsSkipped() && !HasFatalFailure(); }
+};
+
+// The bus with the portal above served in this process.
+class PortalBusTest : public SessionBusTest {
+ protected:
+  FakePortal portal;
+  std::optional<QDBusConnection> service;
+  bool offered = false;
+
+  void SetUp() override {
+    SessionBusTest::SetUp();
+    if (!busUp()) return;
     service = QDBusConnection::connectToBus(address, "fake-portal");
     ASSERT_TRUE(service->isConnected());
   }
@@ -73,12 +97,23 @@ class PortalBusTest : public ::testing::Test {
       service->unregisterObject(host::portal::kPath);
       QDBusConnection::disconnectFromBus("fake-portal");
     }
-    QDBusConnection::disconnectFromBus("client");
-    if (daemon.state() != QProcess::NotRunning) {
-      daemon.terminate();
-      daemon.waitForFinished(3000);
-    }
+    SessionBusTest::TearDown();
   }
+};
+
+// A view that only records the desktop settings it is handed.
+class RecordingView : public ViewController {
+ public:
+  std::vector<SystemSettings> updates;
+  BinaryMessenger& messenger() override { return pair.host(); }
+  void runAfterFirstFrame(std::function<void()>) override {}
+  void setCloseHandler(std::function<bool()>) override {}
+  void setClosedHandler(std::function<void()>) override {}
+  void reloadSystemFonts() override {}
+  void updateSystemSettings(const SystemSettings& s) override { updates.push_back(s); }
+  void forceRedraw() override {}
+  void* nativeWindow() override { return nullptr; }
+  MessengerPair pair{[](std::function<void()> task) { task(); }};
 };
 
 }  // namespace vlm::test

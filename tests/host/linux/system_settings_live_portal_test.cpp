@@ -10,7 +10,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
-#include "host_fixture.h"
+#include "fake_portal.h"
 #include "linux/system_settings.h"
 
 using namespace vlm;
@@ -19,38 +19,14 @@ using namespace vlm::test;
 
 namespace {
 
-// A view that only records what it is handed.
-class RecordingView : public ViewController {
- public:
-  std::vector<SystemSettings> updates;
-  BinaryMessenger& messenger() override { return pair.host(); }
-  void runAfterFirstFrame(std::function<void()>) override {}
-  void setCloseHandler(std::function<bool()>) override {}
-  void setClosedHandler(std::function<void()>) override {}
-  void reloadSystemFonts() override {}
-  void updateSystemSettings(const SystemSettings& s) override { updates.push_back(s); }
-  void forceRedraw() override {}
-  void* nativeWindow() override { return nullptr; }
-  MessengerPair pair{[](std::function<void()> task) { task(); }};
-};
-
-class LivePortal : public ::testing::Test {
+class LivePortal : public SessionBusTest {
  protected:
-  QProcess daemon;
   QProcess portal;
-  QString address;
   std::vector<SystemSettings> changes;
 
   void SetUp() override {
-    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
-    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(daemon.waitForStarted(5000));
-    ASSERT_TRUE(spinUntil([&] {
-      daemon.waitForReadyRead(50);
-      address += QString::fromUtf8(daemon.readAllStandardOutput());
-      return address.contains('\n');
-    }));
-    address = address.trimmed();
+    SessionBusTest::SetUp();
+    if (!busUp()) return;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DBUS_SESSION_BUS_ADDRESS", address);
     portal.setProcessEnvironment(env);
@@ -64,11 +40,7 @@ class LivePortal : public ::testing::Test {
       portal.write("quit\n");
       if (!portal.waitForFinished(5000)) portal.kill();
     }
-    QDBusConnection::disconnectFromBus("client");
-    if (daemon.state() != QProcess::NotRunning) {
-      daemon.terminate();
-      daemon.waitForFinished(3000);
-    }
+    SessionBusTest::TearDown();
   }
 
   QString nextLine() {

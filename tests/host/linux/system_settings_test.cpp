@@ -22,21 +22,6 @@ using namespace vlm::test;
 
 namespace {
 
-// A view that only records what it is handed.
-class RecordingView : public ViewController {
- public:
-  std::vector<SystemSettings> updates;
-  BinaryMessenger& messenger() override { return pair.host(); }
-  void runAfterFirstFrame(std::function<void()>) override {}
-  void setCloseHandler(std::function<bool()>) override {}
-  void setClosedHandler(std::function<void()>) override {}
-  void reloadSystemFonts() override {}
-  void updateSystemSettings(const SystemSettings& s) override { updates.push_back(s); }
-  void forceRedraw() override {}
-  void* nativeWindow() override { return nullptr; }
-  MessengerPair pair{[](std::function<void()> task) { task(); }};
-};
-
 class SystemSettingsPortal : public PortalBusTest {
  protected:
   // The portal's SettingChanged as QtDBus hands it to the watcher's slot: a queued call.

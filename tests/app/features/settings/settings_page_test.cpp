@@ -108,14 +108,7 @@ class SettingsPageTest : public ::testing::Test {
     delete DesktopMeter::instance();
     Toasts::instance().hide();
   }
-  void settle(int ms = 50) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-  }
+  void settle(int ms = 50) { vlm::testing::settleFor(ms); }
   QObject* find(const char* name) const {
     // The live page has a meter switch of its own: look inside the settings page first.
     if (QObject* page = findNamed(context.quickWindow.contentItem(), "settings-page")) {
