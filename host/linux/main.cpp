@@ -63,6 +63,18 @@ void watchTerminationSignals(QObject* parent, std::function<void()> onFirst) {
   sigaction(SIGHUP, &sa, nullptr);
 }
 
+// A hidden start draws nothing until its first show, yet the render loop's check of the GL
+// driver, made along with the window, loads the whole driver (with the software one, LLVM:
+// about 45 MB) and starts its threads. Without the check the driver loads at the first show.
+// On today's drivers the check only turns threaded rendering off for nouveau, which the kernel
+// tells without GL. Qt reads the switch once, when the window is made: true when it was set
+// here, to be taken away after that.
+bool leaveTheGlDriverUntilShown() {
+  if (qEnvironmentVariableIsSet("QT_OPENGL_NO_SANITY_CHECK")) return false;
+  if (::access("/sys/module/nouveau", F_OK) == 0) return false;
+  return qputenv("QT_OPENGL_NO_SANITY_CHECK", "1");
+}
+
 void placeWindow(QQuickWindow* window) {
   QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
@@ -118,8 +130,11 @@ int main(int argc, char** argv) {
   options.dataDirectory = QDir(QCoreApplication::applicationDirPath()).filePath("data").toStdString();
   options.entryArguments = arguments;
 
+  const bool checkSkipped = startHidden && leaveTheGlDriverUntilShown();
   std::string error;
   auto view = vlm::ViewController::create(options, &error);
+  // Programs started from here (a browser, say) check their driver as usual.
+  if (checkSkipped) qunsetenv("QT_OPENGL_NO_SANITY_CHECK");
   if (!view) {
     std::fprintf(stderr, "velmora: %s\n", error.c_str());
     return 1;
