@@ -43,19 +43,33 @@ Item {
 
     readonly property bool shadowed: card.gradient !== null || !Theme.dark
 
-    DropShadow {
+    // The shadow is made after the window has drawn a frame: a window's first frame shows the
+    // cards a moment sooner without their blur passes, and a program started hidden never
+    // loads the GL driver (the blur's shader set-up asks it for its limits) until it is shown.
+    property bool shadowAllowed: false
+    Connections {
+        target: card.shadowAllowed ? null : card.Window.window
+        function onFrameSwapped() { card.shadowAllowed = true }
+    }
+
+    Loader {
+        id: shadow
+        objectName: "glass-shadow"
         anchors.fill: surface
-        source: surface
-        visible: card.shadowed
-        horizontalOffset: 0
-        verticalOffset: 10
-        radius: card.gradient ? 28 : 18
-        samples: radius * 2 + 1
-        color: card.gradient ? Theme.alpha(Theme.accent, 0.32)
-                             : Qt.rgba(0, 0, 0, 0.05)
-        transparentBorder: true
-        // The blur is drawn once into a texture, not again in every frame the page animates.
-        cached: true
+        active: card.shadowAllowed && card.shadowed
+        // Ids read across the component's edge: see the mask's note below.
+        sourceComponent: DropShadow {
+            source: surface // qmllint disable unqualified
+            horizontalOffset: 0
+            verticalOffset: 10
+            radius: card.gradient ? 28 : 18 // qmllint disable unqualified
+            samples: radius * 2 + 1
+            color: card.gradient ? Theme.alpha(Theme.accent, 0.32) // qmllint disable unqualified
+                                 : Qt.rgba(0, 0, 0, 0.05)
+            transparentBorder: true
+            // The blur is drawn once into a texture, not again in every frame the page animates.
+            cached: true
+        }
     }
 
     Rectangle {

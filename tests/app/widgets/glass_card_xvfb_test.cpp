@@ -154,3 +154,46 @@ TEST_F(GlassCardClipTest, ContentThatLeavesTheCornersDuringAResizeSwitchesTheLay
 }
 
 }  // namespace
+
+TEST(GlassCardShadowTest, ShadowsAreMadeOnceTheWindowHasDrawnAndNeverWhileItIsHidden) {
+  // The blur's shader set-up asks the GL driver for its limits: made while hidden, it would
+  // load the driver into a program that sits in the tray.
+  vlm::app::loadBundledFonts();
+  QQmlEngine engine;
+  engine.addImportPath("qrc:/qt/qml");
+  const QByteArray scene =
+      "import QtQuick\nimport Velmora\n"
+      "Item { width: 400; height: 300\n"
+      "  GlassCard { objectName: 'plain'; x: 20; y: 20; width: 160; height: 100 }\n"
+      "  GlassCard { objectName: 'gradient'; x: 200; y: 20; width: 160; height: 100\n"
+      "    gradient: Gradient { GradientStop { position: 0; color: 'orange' }"
+      " GradientStop { position: 1; color: 'gold' } } } }";
+  QQuickWindow window;
+  window.resize(400, 300);
+  QQmlComponent component(&engine);
+  component.setData(scene, QUrl());
+  std::unique_ptr<QObject> root(component.create());
+  ASSERT_TRUE(root) << component.errorString().toStdString();
+  auto* item = qobject_cast<QQuickItem*>(root.get());
+  item->setParentItem(window.contentItem());
+  QCoreApplication::processEvents();
+
+  std::vector<QObject*> shadows;
+  for (const char* name : {"plain", "gradient"}) {
+    auto* card = item->findChild<QQuickItem*>(name);
+    ASSERT_TRUE(card) << name;
+    ASSERT_TRUE(card->property("shadowed").toBool()) << name << ": a light theme's card has a shadow";
+    auto* shadow = card->findChild<QObject*>("glass-shadow");
+    ASSERT_TRUE(shadow) << name;
+    EXPECT_EQ(shadow->property("item").value<QObject*>(), nullptr) << name << ": made while the window is hidden";
+    shadows.push_back(shadow);
+  }
+
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (QObject* shadow : shadows) {
+    QTRY_VERIFY_WITH_TIMEOUT(shadow->property("item").value<QObject*>() != nullptr, 30000);
+    EXPECT_TRUE(QString(shadow->property("item").value<QObject*>()->metaObject()->className()).contains("DropShadow"));
+  }
+  item->setParentItem(nullptr);
+}
