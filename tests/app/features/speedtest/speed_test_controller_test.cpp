@@ -39,6 +39,12 @@ bool logHas(const QString& fragment) {
   return false;
 }
 
+// The log's last lines, for the message of a failed run.
+std::string logTail(int n = 12) {
+  const QStringList lines = AppLog::instance().lines();
+  return lines.mid(std::max<qsizetype>(0, lines.size() - n)).join(QLatin1Char('\n')).toStdString();
+}
+
 int logCount(const QString& fragment) {
   int n = 0;
   for (const QString& line : AppLog::instance().lines()) n += line.contains(fragment) ? 1 : 0;
@@ -97,7 +103,7 @@ TEST_F(ControllerTest, EachSignalFiresOnlyForItsOwnNewsAndTheResultIsDatedByTheC
     if (transferring && c->progress() > 0) ++resultNewsWhileTransferring;
   });
   run(c->start(2));
-  ASSERT_EQ(c->phase(), TestPhase::Done) << c->error().value_or(QString()).toStdString();
+  ASSERT_EQ(c->phase(), TestPhase::Done) << c->error().value_or(QString()).toStdString() << "\n" << logTail();
   // The lookup (busy), then one per phase.
   EXPECT_EQ(phaseNews, (std::vector<TestPhase>{TestPhase::Idle, TestPhase::Latency, TestPhase::Download,
                                                TestPhase::Upload, TestPhase::Done}));
@@ -294,7 +300,7 @@ TEST_F(ControllerTest, CancelInEachPhaseGoesIdleAndIgnoresWhatArrivesLater) {
   c->cancel();
   run(c->start(2), 30s);
   run(std::move(task), 5s);
-  EXPECT_EQ(c->phase(), TestPhase::Done);
+  EXPECT_EQ(c->phase(), TestPhase::Done) << logTail();
   EXPECT_EQ(history->items().size(), 1);
 }
 

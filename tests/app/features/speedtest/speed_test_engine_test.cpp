@@ -369,8 +369,9 @@ TEST(TransferPhases, DownloadAndUploadMoveDataAndTheWorkerEndsWithCancel) {
   std::vector<std::pair<double, double>> ticks;
   const double down = run(engine->measureDownload([&](double mbps, double f) { ticks.emplace_back(mbps, f); }));
   EXPECT_GT(down, 50);  // loopback moves far more; this only rules out a broken meter
-  // About 16 ticks at 150 ms; a loaded machine delivers fewer, which is fine here.
-  ASSERT_GE(ticks.size(), 3u);
+  // About 16 ticks at 150 ms; a starved worker thread gets its missed timeouts as one, so a
+  // loaded machine delivers far fewer. The checks below need a first and a last.
+  ASSERT_GE(ticks.size(), 2u);
   EXPECT_EQ(ticks.front().first, 0);
   EXPECT_GT(ticks.back().first, 0);
   for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i].second, ticks[i - 1].second);
