@@ -125,9 +125,11 @@ FocusScope {
             }
         }
 
+        // English names, weeks from Sunday. Qt 6.4's type files do not describe QLocale, the
+        // type of both views' locale, so qmllint cannot resolve the property.
         DayOfWeekRow {
             width: parent.width
-            locale: Qt.locale("en_US")
+            locale: Qt.locale("en_US") // qmllint disable type
             delegate: Text {
                 required property string shortName
                 text: shortName.substr(0, 2)
@@ -143,7 +145,7 @@ FocusScope {
             width: parent.width
             month: grid.shownMonth
             year: grid.shownYear
-            locale: Qt.locale("en_US")
+            locale: Qt.locale("en_US") // qmllint disable type
             spacing: 0
             delegate: Item {
                 id: cell

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Velmora
@@ -29,44 +30,13 @@ Item {
     }
 
     function pickCustom() {
-        const dlg = pickerComponent.createObject(Window.window ? Window.window.contentItem : page, {
-            backdrop: Window.window ? Window.window.contentItem : null
-        })
-        dlg.open()
-        return dlg
+        const room = Window.window ? Window.window.contentItem : page
+        pickerComponent.createObject(room, { usage: usageState, backdrop: Window.window ? room : null })
     }
 
     Component {
         id: pickerComponent
-        AppDialog {
-            id: picker
-            objectName: "range-picker"
-            parent: Window.window ? Window.window.contentItem : page
-            icon: "calendar-range"
-            title: "Select dates"
-            property string first: usageState.period === 3 ? usageState.rangeFirst : ""
-            property string last: usageState.period === 3 ? usageState.rangeLast : ""
-            actions: [
-                { label: "Apply", value: "apply", primary: true },
-                { label: "Cancel", value: null }
-            ]
-            content: Component {
-                UsageRangeGrid {
-                    earliest: usageState.earliestPickable
-                    latest: usageState.today
-                    first: picker.first
-                    last: picker.last
-                    onFirstChanged: picker.first = first
-                    onLastChanged: picker.last = last
-                    onApplyRequested: picker.answer("apply")
-                }
-            }
-            onFinished: (value) => {
-                if (value === "apply" && picker.first !== "")
-                    usageState.applyCustomDays(picker.first, picker.last !== "" ? picker.last : picker.first)
-                picker.destroy(300)
-            }
-        }
+        UsageRangeDialog {}
     }
 
     AnimationScope {
@@ -196,19 +166,22 @@ Item {
                             width: parent.width
                             usage: usageState
                         }
-                        Loader {
-                            width: parent.width
-                            active: !page.twoColumns
-                            visible: active
-                            sourceComponent: contentArea
-                        }
                     }
-                    Loader {
+                    // The right column: the content area's place in two columns.
+                    Item {
+                        id: right
                         width: parent.width - left.width - parent.spacing
-                        active: page.twoColumns
-                        visible: active
-                        sourceComponent: contentArea
+                        height: page.twoColumns ? content.height : 0
                     }
+                }
+                // Below the summary in one column, on the right in two.
+                UsageContentArea {
+                    id: content
+                    parent: page.twoColumns ? right : left
+                    width: parent.width
+                    usage: usageState
+                    chartHeight: page.chartHeight
+                    spinning: scope.tickersEnabled
                 }
             }
         }
@@ -224,72 +197,6 @@ Item {
                 target: usageState
                 function onLoadingChanged() { if (!usageState.loading) puller.done() }
                 function onFailedChanged() { if (usageState.failed) puller.done() }
-            }
-        }
-    }
-
-    // The content below the summary: spinner, chart card or table. A new one fades in and
-    // slides up whenever its kind, the period, the filter or the split changes.
-    Component {
-        id: contentArea
-        Item {
-            id: area
-            readonly property string key: usageState.loading ? "loading"
-                : usageState.view === 0 ? "chart|" + usageState.title + "|" + usageState.effectiveFilter
-                : "table|" + usageState.title + "|" + usageState.effectiveFilter + "|" + usageState.split
-            height: holder.item ? holder.item.height : 0
-            property real t: 1
-            onKeyChanged: {
-                holder.active = false
-                holder.active = true
-                fade.restart()
-            }
-            NumberAnimation { id: fade; target: area; property: "t"; from: 0; to: 1; duration: 350 }
-            Loader {
-                id: holder
-                width: parent.width
-                opacity: area.t
-                y: (1 - area.t) * 0.04 * height
-                sourceComponent: usageState.loading ? spinner : usageState.view === 0 ? chart : table
-            }
-            Component {
-                id: spinner
-                Item {
-                    objectName: "usage-loading"
-                    height: 220
-                    BusyIndicator {
-                        anchors.centerIn: parent
-                        running: scope.tickersEnabled
-                    }
-                    Text {
-                        objectName: "usage-error"
-                        visible: usageState.failed
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        anchors.top: parent.verticalCenter
-                        anchors.topMargin: 40
-                        width: parent.width - 40
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.WordWrap
-                        text: "The usage data could not be read. Trying again shortly."
-                        font: Theme.bodySmall
-                        color: Theme.onSurfaceVariant
-                    }
-                }
-            }
-            Component {
-                id: chart
-                UsageBarChart {
-                    usage: usageState
-                    chartHeight: page.chartHeight
-                }
-            }
-            Component {
-                id: table
-                UsageTable {
-                    usage: usageState
-                    filter: usageState.effectiveFilter
-                    split: usageState.split
-                }
             }
         }
     }

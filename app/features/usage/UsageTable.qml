@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Velmora
@@ -17,12 +18,12 @@ GlassCard {
     height: column.implicitHeight
 
     UsageTableModel {
-        id: model
+        id: tableModel
         buckets: card.usage.buckets
         filter: card.filter
         split: card.split
     }
-    readonly property alias model: model
+    readonly property alias model: tableModel
 
     readonly property font headerStyle: TextFit.styled(Theme.labelMedium, { weight: Font.ExtraBold })
     readonly property font bodyStyle: Theme.bodyMedium
@@ -32,18 +33,20 @@ GlassCard {
     readonly property real valueW: 9 * w / 41
     readonly property real totalW: 10 * w / 41
     readonly property real tableScale: {
-        const s1 = TextFit.fit(model.labelTexts, bodyStyle, dateW)
-        const s2 = TextFit.fit(model.valueTexts, boldStyle, Math.min(valueW, totalW))
-        const s3 = TextFit.fit([model.firstHeader, model.secondHeader], headerStyle, valueW)
+        const s1 = TextFit.fit(tableModel.labelTexts, bodyStyle, dateW)
+        const s2 = TextFit.fit(tableModel.valueTexts, boldStyle, Math.min(valueW, totalW))
+        const s3 = TextFit.fit([tableModel.firstHeader, tableModel.secondHeader], headerStyle, valueW)
         const s4 = TextFit.fit(["Date", "Total"], headerStyle, Math.min(dateW, totalW) - 14)
         return TextFit.minScaler(TextFit.minScaler(s1, s2), TextFit.minScaler(s3, s4))
     }
     readonly property bool fourColumns: tableScale * 100 >= 0.8 * TextFit.platformScale * 100
     readonly property real scale_: fourColumns ? tableScale : TextFit.platformScale
-    readonly property var rows: model.rows
+    readonly property var rows: tableModel.rows
     // How many places of the table have been filled so far: their lines do not fade in again.
     property int placesShown: 0
-    onRowsChanged: Qt.callLater(function() { card.placesShown = Math.max(card.placesShown, card.rows.length) })
+    // A turn later, once the new rows have played their entrance.
+    onRowsChanged: placesLater.restart()
+    Timer { id: placesLater; interval: 0; onTriggered: card.placesShown = Math.max(card.placesShown, card.rows.length) }
 
     function sized(style, s) { return TextFit.styled(style, { pixelSize: Math.max(1, style.pixelSize * s) }) }
 
@@ -52,13 +55,17 @@ GlassCard {
         property string label: ""
         property int column: 0
         property bool alignEnd: false
-        readonly property bool sorted: model.sortBy === column
+        // The table's sorting, and the press that asks for this column.
+        property int sortBy: 0
+        property bool descending: false
+        signal sortRequested(int column)
+        readonly property bool sorted: sortBy === column
         objectName: "sort-" + (column === 0 ? "date" : "total")
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight + 4
         Accessible.role: Accessible.ColumnHeader
         Accessible.name: label
-        Accessible.onPressAction: model.sort(column)
+        Accessible.onPressAction: sortRequested(column)
         Rectangle {
             anchors.fill: parent
             anchors.margins: -4
@@ -79,14 +86,14 @@ GlassCard {
             AppIcon {
                 objectName: "sort-arrow"
                 visible: sh.sorted
-                icon: model.descending ? "arrow-down" : "arrow-up"
+                icon: sh.descending ? "arrow-down" : "arrow-up"
                 size: 12; width: 12; height: 12
                 strokeWidth: 2.2
                 color: Theme.accent
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
-        MouseArea { id: tap; anchors.fill: parent; anchors.margins: -4; cursorShape: Qt.PointingHandCursor; onClicked: model.sort(sh.column) }
+        MouseArea { id: tap; anchors.fill: parent; anchors.margins: -4; cursorShape: Qt.PointingHandCursor; onClicked: sh.sortRequested(sh.column) }
     }
 
     Column {
@@ -103,7 +110,7 @@ GlassCard {
                 x: 14
                 width: (parent.width - 28 - hide.width) / 2
                 anchors.verticalCenter: parent.verticalCenter
-                text: model.countText
+                text: tableModel.countText
                 font: Theme.labelMedium
                 color: Theme.onSurfaceVariant
                 maximumLineCount: 1
@@ -131,8 +138,8 @@ GlassCard {
                 anchors.verticalCenter: parent.verticalCenter
                 scale: 0.8
                 padding: 0
-                checked: model.hideEmpty
-                onToggled: model.hideEmpty = checked
+                checked: tableModel.hideEmpty
+                onToggled: tableModel.hideEmpty = checked
                 Accessible.name: "Hide empty"
                 indicator: Rectangle {
                     implicitWidth: 52
@@ -154,9 +161,14 @@ GlassCard {
             }
         }
 
-        Loader {
-            width: parent.width
-            sourceComponent: card.fourColumns ? fourColumnBody : stackedBody
+        // Four columns or stacked lines: a new body when that changes.
+        Repeater {
+            model: card.fourColumns ? [0] : []
+            delegate: fourColumnBody
+        }
+        Repeater {
+            model: card.fourColumns ? [] : [0]
+            delegate: stackedBody
         }
     }
 
@@ -165,6 +177,7 @@ GlassCard {
     Component {
         id: fourColumnBody
         Column {
+            required property int modelData
             width: card.width
             // Header line.
             Row {
@@ -172,18 +185,36 @@ GlassCard {
                 width: card.width - 28
                 height: headerDate.implicitHeight + 22
                 spacing: 6
-                SortHeader { id: headerDate; width: card.dateW; label: "Date"; column: 0; anchors.verticalCenter: parent.verticalCenter }
+                SortHeader {
+                    id: headerDate
+                    sortBy: tableModel.sortBy
+                    descending: tableModel.descending
+                    onSortRequested: (c) => tableModel.sort(c)
+                    width: card.dateW
+                    label: "Date"
+                    column: 0
+                    anchors.verticalCenter: parent.verticalCenter
+                }
                 Text {
                     width: card.valueW; horizontalAlignment: Text.AlignRight; anchors.verticalCenter: parent.verticalCenter
-                    text: model.firstHeader; font: card.sized(card.headerStyle, card.scale_); color: Theme.onSurfaceVariant
+                    text: tableModel.firstHeader; font: card.sized(card.headerStyle, card.scale_); color: Theme.onSurfaceVariant
                     elide: Text.ElideRight
                 }
                 Text {
                     width: card.valueW; horizontalAlignment: Text.AlignRight; anchors.verticalCenter: parent.verticalCenter
-                    text: model.secondHeader; font: card.sized(card.headerStyle, card.scale_); color: Theme.onSurfaceVariant
+                    text: tableModel.secondHeader; font: card.sized(card.headerStyle, card.scale_); color: Theme.onSurfaceVariant
                     elide: Text.ElideRight
                 }
-                SortHeader { width: card.totalW; label: "Total"; column: 1; alignEnd: true; anchors.verticalCenter: parent.verticalCenter }
+                SortHeader {
+                    sortBy: tableModel.sortBy
+                    descending: tableModel.descending
+                    onSortRequested: (c) => tableModel.sort(c)
+                    width: card.totalW
+                    label: "Total"
+                    column: 1
+                    alignEnd: true
+                    anchors.verticalCenter: parent.verticalCenter
+                }
             }
             Rectangle { width: parent.width; height: 1; color: Theme.hairline }
             Repeater {
@@ -252,18 +283,18 @@ GlassCard {
                     spacing: 6
                     Text { width: card.dateW; text: "Total"; font: card.sized(card.boldStyle, card.scale_); color: Theme.accent }
                     Text {
-                        width: card.valueW; horizontalAlignment: Text.AlignRight; text: model.firstSum
+                        width: card.valueW; horizontalAlignment: Text.AlignRight; text: tableModel.firstSum
                         font: card.sized(card.boldStyle, card.scale_); color: Theme.onSurface
                         fontSizeMode: Text.HorizontalFit; minimumPixelSize: 6
                     }
                     Text {
-                        width: card.valueW; horizontalAlignment: Text.AlignRight; text: model.secondSum
+                        width: card.valueW; horizontalAlignment: Text.AlignRight; text: tableModel.secondSum
                         font: card.sized(card.boldStyle, card.scale_); color: Theme.onSurface
                         fontSizeMode: Text.HorizontalFit; minimumPixelSize: 6
                     }
                     Text {
                         objectName: "table-grand-total"
-                        width: card.totalW; horizontalAlignment: Text.AlignRight; text: model.totalSum
+                        width: card.totalW; horizontalAlignment: Text.AlignRight; text: tableModel.totalSum
                         font: card.sized(card.boldStyle, card.scale_); color: Theme.accent
                         fontSizeMode: Text.HorizontalFit; minimumPixelSize: 6
                     }
@@ -275,14 +306,33 @@ GlassCard {
     Component {
         id: stackedBody
         Column {
+            required property int modelData
             objectName: "usage-table-stacked"
             width: card.width
             Item {
                 width: card.width
                 height: stackDate.implicitHeight + 22
-                SortHeader { id: stackDate; x: 14; label: "Date"; column: 0; anchors.verticalCenter: parent.verticalCenter }
-                SortHeader { anchors.right: parent.right; anchors.rightMargin: 14; label: "Total"; column: 1; alignEnd: true
-                             anchors.verticalCenter: parent.verticalCenter }
+                SortHeader {
+                    id: stackDate
+                    sortBy: tableModel.sortBy
+                    descending: tableModel.descending
+                    onSortRequested: (c) => tableModel.sort(c)
+                    x: 14
+                    label: "Date"
+                    column: 0
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                SortHeader {
+                    sortBy: tableModel.sortBy
+                    descending: tableModel.descending
+                    onSortRequested: (c) => tableModel.sort(c)
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    label: "Total"
+                    column: 1
+                    alignEnd: true
+                    anchors.verticalCenter: parent.verticalCenter
+                }
             }
             Rectangle { width: parent.width; height: 1; color: Theme.hairline }
             Repeater {
@@ -323,8 +373,8 @@ GlassCard {
                         Flow {
                             width: parent.width
                             spacing: 14
-                            Text { text: model.firstHeader + " " + sline.modelData.first; font: Theme.labelMedium; color: Theme.onSurfaceVariant }
-                            Text { text: model.secondHeader + " " + sline.modelData.second; font: Theme.labelMedium; color: Theme.onSurfaceVariant }
+                            Text { text: tableModel.firstHeader + " " + sline.modelData.first; font: Theme.labelMedium; color: Theme.onSurfaceVariant }
+                            Text { text: tableModel.secondHeader + " " + sline.modelData.second; font: Theme.labelMedium; color: Theme.onSurfaceVariant }
                         }
                     }
                 }
@@ -355,13 +405,13 @@ GlassCard {
                         width: parent.width
                         height: grand.height
                         Text { text: "Total"; font: card.boldStyle; color: Theme.accent }
-                        Text { id: grand; objectName: "table-grand-total"; anchors.right: parent.right; text: model.totalSum; font: card.boldStyle; color: Theme.accent }
+                        Text { id: grand; objectName: "table-grand-total"; anchors.right: parent.right; text: tableModel.totalSum; font: card.boldStyle; color: Theme.accent }
                     }
                     Flow {
                         width: parent.width
                         spacing: 14
-                        Text { text: model.firstHeader + " " + model.firstSum; font: Theme.labelMedium; color: Theme.onSurfaceVariant }
-                        Text { text: model.secondHeader + " " + model.secondSum; font: Theme.labelMedium; color: Theme.onSurfaceVariant }
+                        Text { text: tableModel.firstHeader + " " + tableModel.firstSum; font: Theme.labelMedium; color: Theme.onSurfaceVariant }
+                        Text { text: tableModel.secondHeader + " " + tableModel.secondSum; font: Theme.labelMedium; color: Theme.onSurfaceVariant }
                     }
                 }
             }
