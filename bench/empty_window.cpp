@@ -1,11 +1,14 @@
 // The floor for start-up: an empty 1120x760 Qt Quick window that prints the same trace line
-// as the program when its first frame reaches the screen, then quits.
+// as the program when its first frame reaches the screen, then quits. With --stay it stays
+// open (the memory floor of the resident benchmark).
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
+  const bool stay = argc > 1 && std::strcmp(argv[1], "--stay") == 0;
   QGuiApplication app(argc, argv);
   QQuickWindow window;
   window.resize(1120, 760);
@@ -14,10 +17,10 @@ int main(int argc, char** argv) {
   std::atomic<bool> seen = false;
   QObject::connect(
       &window, &QQuickWindow::frameSwapped, &window,
-      [&seen] {
+      [&seen, stay] {
         if (seen.exchange(true)) return;
         std::fprintf(stderr, "engine: first frame on screen\n");
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        if (!stay) QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
       },
       Qt::DirectConnection);
   window.show();

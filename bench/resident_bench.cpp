@@ -1,9 +1,10 @@
 // What the meter costs while it sits hidden in the tray, next to the floor: a plain loop that
 // reads /proc/net/dev once a second. Both run side by side in the same window, so the
 // machine's load hits both. Figures come from /proc (CPU time, context switches, RSS, PSS),
-// then system calls from strace -c over a second window of the same length.
+// then system calls from strace -c over a second window of the same length. An empty Qt Quick
+// window, shown, runs beside them as the floor for memory.
 //
-//   cmake --build build --target bench_resident bench_procnet_loop velmora
+//   cmake --build build --target bench_resident bench_procnet_loop bench_empty_window velmora
 //   xvfb-run -a build/bench/bench_resident [SECONDS=120] [--settle S] [--app PATH] [--also PATH]
 //
 // --also runs a second build of the program in the same window (before and after a change).
@@ -167,6 +168,7 @@ int main(int argc, char** argv) {
   int seconds = 120, settle = 15;
   std::string dir = exeDir();
   std::string app = dir + "/../bin/velmora", also, loop = dir + "/bench_procnet_loop";
+  const std::string emptyWindow = dir + "/bench_empty_window";
   bool trace = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -208,6 +210,7 @@ int main(int argc, char** argv) {
   };
   add("velmora", spawn(app, {"--hidden"}, home + "/app"));
   if (!also.empty()) add("velmora --also", spawn(also, {"--hidden"}, home + "/also"));
+  add("empty Qt Quick window", spawn(emptyWindow, {"--stay"}, home + "/empty"));
   add("/proc/net/dev loop", spawn(loop, {}, {}));
 
   // A subject that ends early spoils the comparison: the others are stopped too, so that no
@@ -302,6 +305,14 @@ int main(int argc, char** argv) {
       "PSS MB", [](const Subject& s) { return s.b.pssKb / 1024.0; }, "%.1f");
   row(
       "threads", [](const Subject& s) { return s.b.threads; }, "%.0f");
+  // Memory against the empty window, which is not hidden: it is the least a Qt Quick program
+  // holds once it has drawn.
+  const Subject& window = subjects[subjects.size() - 2];
+  for (const auto& s : subjects) {
+    if (&s == &window || &s == &floor) continue;
+    std::printf("%s against the empty window: RSS %s, PSS %s\n", s.label.c_str(),
+                ratio(s.b.rssKb, window.b.rssKb).c_str(), ratio(s.b.pssKb, window.b.pssKb).c_str());
+  }
   if (trace) {
     for (const auto& s : subjects) {
       std::printf("%s, system calls / s:", s.label.c_str());
