@@ -54,6 +54,12 @@ class LayoutRules : public QObject {
   static constexpr int kLiveChartMinHeight = 110;
   static constexpr int kLiveChartMaxHeight = 300;
   static constexpr double kLiveChartWindowShare = 0.36;
+  // The history page's two panes: the list takes 5 parts of the body's width, the details 4,
+  // 16 apart: the rows keep their figures on one line beside a readable column of details.
+  Q_PROPERTY(int historyListParts MEMBER kHistoryListParts CONSTANT)
+  Q_PROPERTY(int historyDetailParts MEMBER kHistoryDetailParts CONSTANT)
+  Q_PROPERTY(int historyPaneGap MEMBER kHistoryPaneGap CONSTANT)
+  static constexpr int kHistoryListParts = 5, kHistoryDetailParts = 4, kHistoryPaneGap = 16;
   using QObject::QObject;
   Q_INVOKABLE bool isWideLayout(double width, double height) const { return vlm::app::isWideLayout({width, height}); }
   Q_INVOKABLE bool usesNavRail(double width, double height) const { return vlm::app::usesNavRail({width, height}); }

@@ -186,6 +186,33 @@ class AppTheme : public QObject {
   inline static const QString kTabularBodyFamily = QStringLiteral("Manrope Tabular");
   inline static const QString kTabularDisplayFamily = QStringLiteral("Outfit Tabular");
 
+  // The history page's motion, named once for its list, rows and panes.
+  Q_PROPERTY(int historyCardEnterMs MEMBER kHistoryCardEnterMs CONSTANT)
+  Q_PROPERTY(int historyRowEnterMs MEMBER kHistoryRowEnterMs CONSTANT)
+  Q_PROPERTY(int historyStaggerMs MEMBER kHistoryStaggerMs CONSTANT)
+  Q_PROPERTY(int historyStaggeredRows MEMBER kHistoryStaggeredRows CONSTANT)
+  Q_PROPERTY(double historyRowEnterShift MEMBER kHistoryRowEnterShift CONSTANT)
+  Q_PROPERTY(double historyCardEnterShift MEMBER kHistoryCardEnterShift CONSTANT)
+  Q_PROPERTY(int historyEntryWindowMs MEMBER kHistoryEntryWindowMs CONSTANT)
+  Q_PROPERTY(int historySwipeSettleMs MEMBER kHistorySwipeSettleMs CONSTANT)
+  Q_PROPERTY(double historySwipeDeleteShare MEMBER kHistorySwipeDeleteShare CONSTANT)
+  Q_PROPERTY(int historyGapCloseMs MEMBER kHistoryGapCloseMs CONSTANT)
+  Q_PROPERTY(int historyDetailFadeMs MEMBER kHistoryDetailFadeMs CONSTANT)
+  // The averages card rises from 15 % of its height as the page opens; the rows then slide in
+  // from 6 % of their width, one every 40 ms: only the first ten, the ones a window shows, so
+  // that a long history does not keep the eye waiting.
+  static constexpr int kHistoryCardEnterMs = 400, kHistoryRowEnterMs = 350, kHistoryStaggerMs = 40;
+  static constexpr int kHistoryStaggeredRows = 10;
+  static constexpr double kHistoryRowEnterShift = 0.06, kHistoryCardEnterShift = 0.15;
+  // Rows made after this (scrolled to later) come in without the entrance.
+  static constexpr int kHistoryEntryWindowMs = 1200;
+  // A swiped row settles in 200 ms and is deleted past 40 % of its width (less springs back:
+  // a stray sideways scroll must not delete); its gap then closes in 300 ms.
+  static constexpr int kHistorySwipeSettleMs = 200, kHistoryGapCloseMs = 300;
+  static constexpr double kHistorySwipeDeleteShare = 0.4;
+  // Another result in the details pane cross-fades: quick, it follows the user's choice.
+  static constexpr int kHistoryDetailFadeMs = 200;
+
   // No default constructor: QML must go through create() and share the app instance.
   explicit AppTheme(QObject* parent);
   // The instance QML's "Theme" resolves to.

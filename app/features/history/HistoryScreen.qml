@@ -22,7 +22,7 @@ Item {
     property var pendingUndo: null
     // Rows made after the first moments of the page come in without their entry animation.
     property bool entryOver: false
-    Timer { interval: 1200; running: true; onTriggered: page.entryOver = true }
+    Timer { interval: Theme.historyEntryWindowMs; running: true; onTriggered: page.entryOver = true }
 
     readonly property real windowWidth: Window.window ? Window.width : width
     readonly property real windowHeight: Window.window ? Window.height : height
@@ -39,6 +39,10 @@ Item {
         }
         return items[0]
     }
+
+    // Made when first needed: most visits open neither.
+    property HistorySheet sheet: null
+    property HistoryRowMenu rowMenu: null
 
     // ---- Actions ----------------------------------------------------------------------
 
@@ -72,8 +76,8 @@ Item {
         })
     }
 
-    function copy(result, row) {
-        ResultText.copy(ResultText.asText(result, page.unit, ResultText.use24Hour()))
+    function copy(result, row, use24) {
+        ResultText.copy(ResultText.asText(result, page.unit, use24))
         if (!rowAlive(row)) return
         Toasts.hide()
         Toasts.show("Result copied")
@@ -88,15 +92,32 @@ Item {
     }
 
     function showDetails(result) {
-        sheet.result = result
-        sheet.open()
+        if (!page.sheet) page.sheet = sheetComponent.createObject(page) as HistorySheet
+        page.sheet.show(result)
     }
 
     function openMenu(row, result, x, y) {
         if (page.presentation === "panes") page.selectedId = result.id
-        rowMenu.row = row
-        rowMenu.result = result
-        rowMenu.popup(row, x, y)
+        if (!page.rowMenu) page.rowMenu = menuComponent.createObject(page) as HistoryRowMenu
+        page.rowMenu.show(row, result, x, y)
+    }
+
+    // A choice on the row menu, carried out only while its row is still on screen.
+    function menuChosen(value, row, result) {
+        if (!rowAlive(row)) return
+        if (value === "copy") page.copy(result, row, page.rowMenu.use24)
+        else if (value === "share") AppDialogs.showShareResult(row, result, page.unit)
+        else if (value === "delete") page.remove(result)
+    }
+
+    Component { id: sheetComponent; HistorySheet {} }
+    Binding { target: page.sheet; property: "unit"; value: page.unit; when: page.sheet !== null }
+    Binding { target: page.sheet; property: "areaWidth"; value: page.windowWidth; when: page.sheet !== null }
+    Binding { target: page.sheet; property: "areaHeight"; value: page.windowHeight; when: page.sheet !== null }
+    Component { id: menuComponent; HistoryRowMenu {} }
+    Connections {
+        target: page.rowMenu
+        function onChosen(value, row, result) { page.menuChosen(value, row, result) }
     }
 
     // ---- Layout -----------------------------------------------------------------------
@@ -155,303 +176,61 @@ Item {
             width: parent.width
             height: parent.height - header.height - 12
 
-            HistoryEmpty {
+            Loader {
                 anchors.fill: parent
-                visible: page.empty
+                active: page.empty
+                sourceComponent: HistoryEmpty {}
             }
 
             Row {
+                id: panes
                 anchors.fill: parent
                 visible: !page.empty
-                spacing: page.twoPanes ? 16 : 0
-                readonly property real listWidth: page.twoPanes ? (width - spacing) * 5 / 9 : width
+                spacing: page.twoPanes ? LayoutRules.historyPaneGap : 0
+                readonly property real listWidth: page.twoPanes
+                    ? (width - spacing) * LayoutRules.historyListParts / (LayoutRules.historyListParts + LayoutRules.historyDetailParts)
+                    : width
 
-                ListView {
+                HistoryList {
                     id: list
-                    objectName: "history-list"
-                    width: parent.listWidth
+                    width: panes.listWidth
                     height: parent.height
-                    clip: true
-                    spacing: 10
-                    boundsBehavior: Flickable.StopAtBounds
                     model: page.empty ? [] : page.items
-                    cacheBuffer: 200
-                    // No current row: the list would otherwise scroll its header out of view.
-                    currentIndex: -1
-                    highlightFollowsCurrentItem: false
-                    ScrollBar.vertical: ScrollBar {}
-                    // The header grows after the list is made (its figures and fonts arrive
-                    // later), and a list keeps its first row in place when that happens, which
-                    // would leave the averages scrolled partly out at the top. Until the user
-                    // scrolls, the list stays at its beginning.
-                    property bool pinnedToTop: true
-                    onMovementEnded: pinnedToTop = atYBeginning
-                    function keepTop() { if (pinnedToTop) positionViewAtBeginning() }
-                    header: Item {
-                        objectName: "history-list-header"
-                        width: list.width
-                        height: averages.implicitHeight + 14
-                        // Later: not while the list is still making its header and rows.
-                        // Qt.callLater is a method; Qt 6.4's qmllint takes it for a value.
-                        onHeightChanged: Qt.callLater(list.keepTop) // qmllint disable type
-                        HistoryAverages {
-                            id: averages
-                            width: parent.width
-                            history: page.history
-                            unit: page.unit
-                            property real t: page.presentation === "narrow" ? 0 : 1
-                            opacity: t
-                            transform: Translate { y: (1 - averages.t) * 0.15 * averages.height }
-                            NumberAnimation on t { running: page.presentation === "narrow"; to: 1; duration: 400; easing.type: Easing.OutCubic }
-                        }
-                    }
-                    footer: Item { width: 1; height: 24 }
-                    delegate: HistoryRow {
-                        id: entry
-                        width: list.width
-                        unit: page.unit
-                        swipeable: page.presentation === "narrow"
-                        animated: page.presentation === "narrow" && index < 10 && !page.entryOver
-                        selected: page.presentation === "panes" && page.shownResult !== null && entry.result.id === page.shownResult.id
-                        onTapped: {
-                            if (page.presentation === "panes") page.selectedId = entry.result.id
-                            else page.showDetails(entry.result)
-                        }
-                        onMenuRequested: (x, y) => page.openMenu(entry, entry.result, x, y)
-                        onDeleteRequested: page.remove(entry.result)
-                        // A swipe deletes without touching the selection.
-                        onSwipedAway: {
-                            HistoryPage.remove(page.history, entry.result)
-                            page.offerUndo(entry.result)
-                        }
-                    }
-                }
-
-                GlassCard {
-                    id: detailPane
-                    objectName: "history-detail"
-                    visible: page.twoPanes
-                    width: parent.width - list.width - parent.spacing
-                    height: Math.min(parent.height - 24, detailScroll.contentHeight + topPadding + bottomPadding)
-                    padding: 20
-                    Flickable {
-                        id: detailScroll
-                        anchors.fill: parent
-                        clip: true
-                        contentHeight: detailColumn.implicitHeight
-                        boundsBehavior: Flickable.StopAtBounds
-                        Column {
-                            id: detailColumn
-                            width: detailScroll.width
-                            spacing: 8
-                            Loader {
-                                id: detailLoader
-                                width: parent.width
-                                active: page.twoPanes && page.shownResult !== null
-                                // Keyed by the result: another result fades in.
-                                readonly property var key: page.shownResult ? page.shownResult.id : null
-                                onKeyChanged: if (active) detailFade.restart()
-                                sourceComponent: ResultDetails {
-                                    result: page.shownResult
-                                    unit: page.unit
-                                    selectable: true
-                                }
-                                NumberAnimation { id: detailFade; target: detailLoader; property: "opacity"; from: 0; to: 1; duration: 200 }
-                            }
-                            Row {
-                                visible: page.shownResult !== null
-                                anchors.right: parent.right
-                                spacing: 8
-                                HistoryShareButton {
-                                    filled: false
-                                    result: page.shownResult
-                                    unit: page.unit
-                                }
-                                ResultButton {
-                                    objectName: "history-detail-delete"
-                                    kind: "text"
-                                    iconName: "trash-2"
-                                    text: "Delete this test"
-                                    tone: Theme.error
-                                    onClicked: if (page.shownResult) page.remove(page.shownResult)
-                                }
-                            }
-                        }
-                    }
-                }
-            }
-        }
-    }
-
-    // One row with its menu triggers; swipe-to-delete in the narrow presentation. It says what
-    // the user asked for; the page decides what that means in its presentation.
-    component HistoryRow: Item {
-        id: row
-        required property var modelData
-        required property int index
-        readonly property var result: modelData
-        property int unit: 0
-        property bool swipeable: false
-        property bool animated: false
-        property bool selected: false
-        signal tapped()
-        signal menuRequested(real x, real y)
-        signal deleteRequested()
-        signal swipedAway()
-        objectName: "history-" + (result && result.id !== null && result.id !== undefined ? result.id : "x" + index)
-        height: tile.implicitHeight
-        activeFocusOnTab: true
-        Accessible.role: Accessible.ListItem
-        Accessible.name: tile.netText + ", " + tile.whenText + ", download " + tile.downText + ", upload " + tile.upText + ", ping " + tile.pingText
-
-        Keys.onPressed: (event) => {
-            const ctrlEnter = (event.modifiers & Qt.ControlModifier) && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-            const shiftF10 = (event.modifiers & Qt.ShiftModifier) && event.key === Qt.Key_F10
-            if (event.key === Qt.Key_Menu || shiftF10 || ctrlEnter) {
-                row.menuRequested(row.width / 2, row.height / 2)
-                event.accepted = true
-            } else if (event.key === Qt.Key_Delete || event.key === Qt.Key_Backspace) {
-                row.deleteRequested()
-                event.accepted = true
-            } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
-                row.tapped()
-                event.accepted = true
-            }
-        }
-
-        // Behind the row while it is swiped away.
-        Rectangle {
-            anchors.fill: parent
-            visible: tile.x < 0
-            radius: 24
-            color: Theme.error
-            AppIcon { anchors.right: parent.right; anchors.rightMargin: 24; anchors.verticalCenter: parent.verticalCenter; icon: "trash-2"; size: 22; color: Theme.onError }
-        }
-
-        HistoryTile {
-            id: tile
-            width: row.width
-            result: row.result
-            unit: row.unit
-            selected: row.selected
-            onTapped: row.tapped()
-            property real enter: row.animated ? 0 : 1
-            opacity: enter
-            transform: Translate { x: (1 - tile.enter) * 0.06 * row.width }
-            SequentialAnimation on enter {
-                running: row.animated
-                PauseAnimation { duration: row.index * 40 }
-                NumberAnimation { from: 0; to: 1; duration: 350; easing.type: Easing.OutCubic }
-            }
-            Behavior on x { enabled: !swipe.active; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
-
-            DragHandler {
-                id: swipe
-                enabled: row.swipeable
-                target: null
-                xAxis.enabled: true
-                yAxis.enabled: false
-                property real startX: 0
-                onActiveChanged: {
-                    if (active) return
-                    if (tile.x < -row.width * 0.4) {
-                        tile.x = -row.width
-                        gone.start()
-                    } else {
-                        tile.x = 0
-                    }
-                }
-                onTranslationChanged: if (active) tile.x = Math.min(0, translation.x)
-            }
-        }
-        // The swipe completed: delete without awaiting, offer undo, close the gap.
-        SequentialAnimation {
-            id: gone
-            PauseAnimation { duration: 200 }
-            ScriptAction {
-                script: row.swipedAway()
-            }
-        }
-
-        TapHandler {
-            acceptedButtons: Qt.RightButton
-            onTapped: (point) => row.menuRequested(point.position.x, point.position.y)
-        }
-    }
-
-    Menu {
-        id: rowMenu
-        objectName: "history-menu"
-        property Item row: null
-        property var result: null
-        onAboutToShow: use24 = ResultText.use24Hour()
-        property bool use24: false
-        MenuItem {
-            objectName: "history-menu-copy"
-            text: "Copy result"
-            height: 36
-            onTriggered: if (page.rowAlive(rowMenu.row)) page.copy(rowMenu.result, rowMenu.row)
-        }
-        MenuItem {
-            objectName: "history-menu-share"
-            text: "Share result\u2026"
-            height: 36
-            onTriggered: if (page.rowAlive(rowMenu.row)) AppDialogs.showShareResult(rowMenu.row, rowMenu.result, page.unit)
-        }
-        MenuSeparator { height: 16 }
-        MenuItem {
-            objectName: "history-menu-delete"
-            text: "Delete this test"
-            height: 36
-            onTriggered: if (page.rowAlive(rowMenu.row)) page.remove(rowMenu.result)
-        }
-    }
-
-    Drawer {
-        id: sheet
-        objectName: "history-sheet"
-        property var result: null
-        edge: Qt.BottomEdge
-        width: page.Window.window ? page.Window.width : page.width
-        height: Math.min(sheetBody.implicitHeight + 40, (page.Window.window ? page.Window.height : page.height) * 0.9)
-        modal: true
-        background: Rectangle {
-            color: Theme.sheetBackground
-            radius: Theme.sheetRadius
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
-        }
-        Flickable {
-            anchors.fill: parent
-            anchors.topMargin: 28
-            anchors.leftMargin: 24
-            anchors.rightMargin: 24
-            anchors.bottomMargin: 16
-            contentHeight: sheetBody.implicitHeight
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            Column {
-                id: sheetBody
-                width: parent.width
-                spacing: 12
-                Loader {
-                    width: parent.width
-                    active: sheet.result !== null
-                    sourceComponent: ResultDetails { result: sheet.result; unit: page.unit }
-                }
-                HistoryShareButton {
-                    width: parent.width
-                    filled: true
-                    result: sheet.result
+                    header: HistoryListHeader {}
                     unit: page.unit
+                    swipeable: page.presentation === "narrow"
+                    entering: page.presentation === "narrow" && !page.entryOver
+                    selectable: page.presentation === "panes"
+                    shownId: page.shownResult !== null ? page.shownResult.id : null
+                    onRowTapped: (result) => {
+                        if (page.presentation === "panes") page.selectedId = result.id
+                        else page.showDetails(result)
+                    }
+                    onRowMenuRequested: (row, result, x, y) => page.openMenu(row, result, x, y)
+                    onRowDeleteRequested: (result) => page.remove(result)
+                    // A swipe deletes without touching the selection.
+                    onRowSwipedAway: (result) => {
+                        HistoryPage.remove(page.history, result)
+                        page.offerUndo(result)
+                    }
+                }
+
+                // Only in the two-pane presentation.
+                Loader {
+                    id: paneLoader
+                    active: page.twoPanes
+                    width: parent.width - list.width - parent.spacing
+                    sourceComponent: HistoryDetailPane {}
                 }
             }
-        }
-        Rectangle {
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: 10
-            width: 36; height: 4; radius: 2
-            color: Theme.outlineVariant
-            visible: Theme.sheetDragHandle
+            readonly property HistoryDetailPane pane: paneLoader.item as HistoryDetailPane
+            Binding { target: bodyArea.pane; property: "result"; value: page.shownResult; when: bodyArea.pane !== null }
+            Binding { target: bodyArea.pane; property: "unit"; value: page.unit; when: bodyArea.pane !== null }
+            Binding { target: bodyArea.pane; property: "maxHeight"; value: bodyArea.height - 24; when: bodyArea.pane !== null }
+            Connections {
+                target: bodyArea.pane
+                function onDeleteRequested() { if (page.shownResult) page.remove(page.shownResult) }
+            }
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velmora
 
@@ -11,15 +12,18 @@ Column {
     property bool selectable: false
     readonly property bool use24: ResultText.use24Hour()
     readonly property bool compact: width < 300 * Math.max(1, Math.min(2, TextFit.platformScale))
-    readonly property bool hasIp: result && result.ip !== null && result.ip !== undefined
+    readonly property bool hasIp: result !== null && result !== undefined && result.ip !== null && result.ip !== undefined
+    readonly property font valueFont: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
     spacing: 0
 
-    readonly property var rows: result ? [
+    // The speeds and times, then (after a divider) where the test ran.
+    readonly property var figureRows: result ? [
         { key: "download", icon: "arrow-down", label: "Download", value: Format.formatTestSpeed(unit, result.download).text, tone: Theme.downloadText, toned: true },
         { key: "upload", icon: "arrow-up", label: "Upload", value: Format.formatTestSpeed(unit, result.upload).text, tone: Theme.uploadText, toned: true },
         { key: "ping", icon: "timer", label: "Ping", value: Format.formatMs(result.ping) + " ms", toned: false },
-        { key: "jitter", icon: "activity", label: "Jitter", value: Format.formatMs(result.jitter) + " ms", toned: false },
-        { key: "divider" },
+        { key: "jitter", icon: "activity", label: "Jitter", value: Format.formatMs(result.jitter) + " ms", toned: false }
+    ] : []
+    readonly property var placeRows: result ? [
         { key: "connection", icon: TextFit.networkIcon(result.net), label: "Connection", value: Format.networkLabel(result.net), toned: false },
         { key: "server", icon: "server", label: "Server", value: ResultText.serverText(result.server), toned: false }
     ].concat(hasIp ? [{ key: "ip", icon: "globe", label: "IP address", value: result.ip, toned: false }] : [])
@@ -34,101 +38,67 @@ Column {
         wrapMode: Text.WordWrap
         text: details.result ? ResultText.heading(details.result.at, details.use24) : ""
         color: Theme.onSurface
-        selectionColor: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.35)
+        selectionColor: Theme.alpha(Theme.accent, 0.35)
         font: TextFit.styled(Theme.titleMedium, { weight: Font.Bold })
     }
     Item { width: 1; height: 12 }
 
     Repeater {
-        model: details.rows
-        delegate: Loader {
-            required property var modelData
-            width: details.width
-            sourceComponent: modelData.key === "divider" ? divider : (details.compact ? compactRow : wideRow)
-            property var row: modelData
-        }
+        model: details.figureRows
+        delegate: DetailRow {}
+    }
+    Item {
+        visible: details.result !== null && details.result !== undefined
+        width: details.width
+        height: 24
+        Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 1; color: Theme.hairline }
+    }
+    Repeater {
+        model: details.placeRows
+        delegate: DetailRow {}
     }
 
-    Component {
-        id: divider
-        Item {
-            implicitHeight: 24
-            Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 1; color: Theme.hairline }
+    // One value: the icon, then the label and the value side by side (wide form) or the label
+    // above the value (compact form).
+    component DetailRow: Item {
+        id: line
+        required property var modelData
+        readonly property color tone: modelData.toned ? modelData.tone : Theme.onSurfaceVariant
+        readonly property color valueTone: modelData.toned ? modelData.tone : Theme.onSurface
+        objectName: "details-row-" + modelData.key
+        width: details.width
+        implicitHeight: details.compact ? Math.max(22, label.implicitHeight + value.implicitHeight) + 12
+                                        : Math.max(20, label.implicitHeight, value.implicitHeight) + 16
+        AppIcon {
+            y: details.compact ? 6 + 2 : (line.height - height) / 2
+            icon: line.modelData.icon
+            size: 20
+            color: line.tone
         }
-    }
-    Component {
-        id: wideRow
-        Item {
-            objectName: "details-row-" + row.key
-            implicitHeight: Math.max(20, label.implicitHeight, value.implicitHeight) + 16
-            AppIcon {
-                id: rowIcon
-                anchors.verticalCenter: parent.verticalCenter
-                icon: row.icon
-                size: 20
-                color: row.toned ? row.tone : Theme.onSurfaceVariant
-            }
-            Text {
-                id: label
-                x: 34
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, details.width / 2)
-                text: row.label
-                color: Theme.onSurfaceVariant
-                font: Theme.bodyLarge
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-            Text {
-                id: value
-                objectName: "details-value"
-                anchors.verticalCenter: parent.verticalCenter
-                x: label.x + label.width + 16
-                width: parent.width - x
-                horizontalAlignment: Text.AlignRight
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                text: row.value || ""
-                color: row.toned ? row.tone : Theme.onSurface
-                font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
-            }
+        Text {
+            id: label
+            x: 34
+            y: details.compact ? 6 : (line.height - height) / 2
+            width: details.compact ? line.width - x : Math.min(implicitWidth, details.width / 2)
+            text: line.modelData.label
+            color: Theme.onSurfaceVariant
+            font: details.compact ? Theme.bodyMedium : Theme.bodyLarge
+            elide: Text.ElideRight
+            maximumLineCount: 1
         }
-    }
-    Component {
-        id: compactRow
-        Item {
-            objectName: "details-row-" + row.key
-            implicitHeight: Math.max(22, col.implicitHeight) + 12
-            AppIcon {
-                y: 6 + 2
-                icon: row.icon
-                size: 20
-                color: row.toned ? row.tone : Theme.onSurfaceVariant
-            }
-            Column {
-                id: col
-                x: 34
-                y: 6
-                width: parent.width - x
-                Text {
-                    width: parent.width
-                    text: row.label
-                    color: Theme.onSurfaceVariant
-                    font: Theme.bodyMedium
-                    elide: Text.ElideRight
-                }
-                Text {
-                    objectName: "details-value"
-                    width: parent.width
-                    text: row.value || ""
-                    color: row.toned ? row.tone : Theme.onSurface
-                    font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                }
-            }
+        Text {
+            id: value
+            objectName: "details-value"
+            x: details.compact ? label.x : label.x + label.width + 16
+            y: details.compact ? label.y + label.height : (line.height - height) / 2
+            width: line.width - x
+            horizontalAlignment: details.compact ? Text.AlignLeft : Text.AlignRight
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            text: line.modelData.value || ""
+            color: line.valueTone
+            font: details.valueFont
         }
     }
 }

@@ -237,3 +237,24 @@ TEST_F(HistoryScreenTest, CopyResultPutsTheResultTextOnTheClipboard) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), resultAsText(first, TestUnit::Mbps, systemUses24HourClock()));
   EXPECT_EQ(Toasts::instance().text(), "Result copied");
 }
+
+TEST_F(HistoryScreenTest, TheListPresentationsOpenTheDetailsInASheetAndMakeNoPane) {
+  // The details pane belongs to the two-pane presentation and the sheet to a tap: neither is
+  // made before it is needed. A tap opens the sheet also where rows swipe.
+  for (const int w : {600, 420}) {
+    rig = std::make_unique<vlm::testing::PageRig>(kThree);
+    rig->build("HistoryScreen", w, 760);
+    EXPECT_EQ(rig->find("history-detail"), nullptr) << w;
+    EXPECT_EQ(vlm::testing::findNamed(rig->page, QStringLiteral("history-sheet")), nullptr) << w;
+    rig->click("history-2");
+    QObject* sheet = vlm::testing::findNamed(rig->page, QStringLiteral("history-sheet"));
+    ASSERT_NE(sheet, nullptr) << w << ": a tap opens the details";
+    EXPECT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 3000)) << w;
+    QObject* row = vlm::testing::findNamed(sheet, QStringLiteral("details-row-download"));
+    QObject* value = row ? vlm::testing::findNamed(row, QStringLiteral("details-value")) : nullptr;
+    ASSERT_NE(value, nullptr) << w;
+    EXPECT_EQ(value->property("text").toString(), speed(200)) << w << ": the tapped result";
+    EXPECT_NE(vlm::testing::findNamed(sheet, QStringLiteral("history-share")), nullptr) << w;
+    EXPECT_TRUE(rig->page->property("selectedId").isNull()) << w << ": a list tap selects nothing";
+  }
+}
