@@ -146,8 +146,11 @@ PhaseSampler::Update PhaseSampler::onTick(qint64 t, qint64 b) {
 }
 
 double PhaseSampler::finalMbps(qint64 elapsedUs, qint64 bytes) const {
-  const qint64 fromUs = warm_ ? warm_->us : 0;
-  const qint64 fromBytes = warm_ ? warm_->bytes : 0;
+  qint64 fromUs = warm_ ? warm_->us : 0;
+  qint64 fromBytes = warm_ ? warm_->bytes : 0;
+  // Nothing moved after the warm mark (a stall at the end, or the mark's tick came late): the
+  // whole phase is the only measure left; a speed of 0 would be saved as a finished result.
+  if (bytes <= fromBytes || elapsedUs <= fromUs) fromUs = fromBytes = 0;
   const double seconds = static_cast<double>(elapsedUs - fromUs) / 1e6;
   if (!(seconds > 0)) return 0;
   return static_cast<double>(bytes - fromBytes) * 8.0 / seconds / 1e6;

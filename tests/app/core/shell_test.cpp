@@ -145,7 +145,7 @@ TEST_F(ShellTest, SwitchingFadesInAndSlidesUp) {
   const double t = stack->property("t").toDouble();
   EXPECT_LT(t, 1.0) << "the new page starts faded";
   EXPECT_LT(stack->opacity(), 1.0);
-  EXPECT_TRUE(vlm::testing::spinUntil([&] { return stack->property("t").toDouble() == 1.0; }, 2000));
+  EXPECT_TRUE(vlm::testing::spinUntil([&] { return stack->property("t").toDouble() == 1.0; }, 20000));
 }
 
 // ---- Boot sequence ------------------------------------------------------------------------

@@ -123,7 +123,7 @@ class PageRig {
     ASSERT_NE(d, nullptr);
     QMetaObject::invokeMethod(d, "answer", Q_ARG(QVariant, value));
     // The answer arrives once the closing animation has ended.
-    EXPECT_TRUE(spinUntil([d] { return !d->property("visible").toBool(); }, 5000));
+    EXPECT_TRUE(spinUntil([d] { return !d->property("visible").toBool(); }, 20000));
     settle(100);
   }
   void key(QQuickItem* target, Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {

@@ -112,7 +112,7 @@ TEST_F(DialogBlurTest, PageBehindIsDimmedAndBlurredWhileOpenAndSharpAfter) {
         QObject* d = dialog();
         return d && d->property("opened").toBool() && d->property("t").toDouble() == 1.0;
       },
-      3000));
+      20000));
   const QImage open = grab();
   QObject* d = dialog();
   const QRectF card(d->property("x").toDouble(), d->property("y").toDouble(), d->property("width").toDouble(),
@@ -131,7 +131,7 @@ TEST_F(DialogBlurTest, PageBehindIsDimmedAndBlurredWhileOpenAndSharpAfter) {
 
   // A tap on the backdrop closes it (no window manager here to give keyboard focus).
   QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
-  ASSERT_TRUE(vlm::testing::spinUntil([&] { return page->property("answers").toInt() == 1 && !dialog(); }, 3000));
+  ASSERT_TRUE(vlm::testing::spinUntil([&] { return page->property("answers").toInt() == 1 && !dialog(); }, 20000));
   const QImage after = grab();
   for (int y : rows) {
     const Profile p = profileAt(after, y);

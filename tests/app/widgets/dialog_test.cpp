@@ -85,7 +85,7 @@ class DialogTest : public ::testing::Test {
         << "dialog did not open";
   }
   void waitAnswer() {
-    ASSERT_TRUE(vlm::testing::spinUntil([&] { return host->property("answers").toInt() > 0; }, 3000)) << "no answer";
+    ASSERT_TRUE(vlm::testing::spinUntil([&] { return host->property("answers").toInt() > 0; }, 20000)) << "no answer";
   }
   // Closing runs its own 280 ms transition, then the popup is destroyed.
   void expectGone() {

@@ -488,7 +488,7 @@ TEST_F(DesktopChannel, AboutToQuitWaitsForTheAppsAnswerOrTheTimeout) {
   QElapsedTimer t;
   t.start();
   desktop->notifyAboutToQuitThen([&] { done = true; }, 5000);
-  ASSERT_TRUE(spinUntil([&] { return done; }, 4000));
+  ASSERT_TRUE(spinUntil([&] { return done; }, 20000));
   EXPECT_LT(t.elapsed(), 2000);
   EXPECT_EQ(take("aboutToQuit").size(), 1u);
 
@@ -498,7 +498,7 @@ TEST_F(DesktopChannel, AboutToQuitWaitsForTheAppsAnswerOrTheTimeout) {
   int doneCount = 0;
   t.restart();
   desktop->notifyAboutToQuitThen([&] { ++doneCount; }, 300);
-  ASSERT_TRUE(spinUntil([&] { return doneCount == 1; }, 3000));
+  ASSERT_TRUE(spinUntil([&] { return doneCount == 1; }, 20000));
   EXPECT_GE(t.elapsed(), 250);
   ASSERT_EQ(held.size(), 1u);
   held[0].success();

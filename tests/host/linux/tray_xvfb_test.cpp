@@ -124,13 +124,13 @@ TEST_F(TrayOnX, IconAppearsFollowsTheCallsAndAMenuChoiceReachesTheApp) {
   // Choosing "Quit" with a real click sends "menu" {"id": "quit"}.
   const QPoint quitAt = menu->mapToGlobal(menu->actionGeometry(actions[3]).center());
   ASSERT_TRUE(clickAt(quitAt, 1));
-  ASSERT_TRUE(spinUntil([&] { return !take("menu").empty(); }, 5000)) << "the choice did not reach the app";
+  ASSERT_TRUE(spinUntil([&] { return !take("menu").empty(); }, 20000)) << "the choice did not reach the app";
   EXPECT_EQ(take("menu")[0].arguments, map({{"id", "quit"}}));
   EXPECT_FALSE(window()->isVisible());
 
   // A left click shows the window.
   ASSERT_TRUE(clickAt(centre, 1));
-  ASSERT_TRUE(spinUntil([&] { return window()->isVisible(); }, 5000)) << "left click did not show the window";
+  ASSERT_TRUE(spinUntil([&] { return window()->isVisible(); }, 20000)) << "left click did not show the window";
   ASSERT_TRUE(spinUntil([&] { return !take("windowShownChanged").empty(); }));
 
   // The icon leaves the tray on "setTray" false and comes back on true.

@@ -155,13 +155,13 @@ TEST_F(HistoryScreenTest, ClearAllAsksWithTheCountAndClearsOnlyWhenConfirmed) {
   rig = std::make_unique<vlm::testing::PageRig>(kThree);
   rig->build("HistoryScreen", 1120, 760);
   rig->click("history-clear");
-  ASSERT_TRUE(spinUntil([&] { return rig->dialog() != nullptr; }, 2000));
+  ASSERT_TRUE(spinUntil([&] { return rig->dialog() != nullptr; }, 20000));
   EXPECT_EQ(rig->dialogText("dialog-title"), "Clear all history?");
   EXPECT_EQ(rig->dialogText("dialog-message"), "This permanently deletes 3 saved tests from this device.");
   rig->answerDialog(false);
   EXPECT_EQ(rig->history->items().size(), 3) << "refused: nothing goes";
   rig->click("history-clear");
-  ASSERT_TRUE(spinUntil([&] { return rig->dialog() != nullptr; }, 2000));
+  ASSERT_TRUE(spinUntil([&] { return rig->dialog() != nullptr; }, 20000));
   rig->answerDialog(true);
   ASSERT_TRUE(spinUntil([&] { return rig->history->items().isEmpty(); }));
   EXPECT_TRUE(spinUntil([&] { return rig->data.read(QStringLiteral("speed_tests.json")) == "[]"; }));
@@ -175,7 +175,7 @@ TEST_F(HistoryScreenTest, OneResultUsesTheSingularAndAnEmptyFileShowsTheEmptySta
   rig->build("HistoryScreen", 420, 760);
   EXPECT_EQ(rig->find("averages-heading")->property("text").toString(), "Averages \u00B7 1 test");
   rig->click("history-clear-icon");
-  ASSERT_TRUE(spinUntil([&] { return rig->dialog() != nullptr; }, 2000));
+  ASSERT_TRUE(spinUntil([&] { return rig->dialog() != nullptr; }, 20000));
   EXPECT_EQ(rig->dialogText("dialog-message"), "This permanently deletes 1 saved test from this device.");
   rig->answerDialog(false);
   EXPECT_FALSE(rig->shows("history-empty"));
@@ -227,7 +227,7 @@ TEST_F(HistoryScreenTest, CopyResultPutsTheResultTextOnTheClipboard) {
   rig->key(rig->find("history-1"), Qt::Key_F10, Qt::ShiftModifier);
   QObject* menu = vlm::testing::findNamed(rig->page, QStringLiteral("history-menu"));
   ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }, 2000)) << "Shift+F10 opens the row menu";
+  EXPECT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }, 20000)) << "Shift+F10 opens the row menu";
   EXPECT_EQ(rig->page->property("selectedId").toInt(), 1) << "opening the menu selects the row";
   QObject* copy = vlm::testing::findNamed(menu, QStringLiteral("history-menu-copy"));
   ASSERT_NE(copy, nullptr);

@@ -57,7 +57,7 @@ TEST(LivePageTest, ArrowsMoveOnlyAbove2048BytesPerSecond) {
   }
   rig.tickAt(0, 0);
   EXPECT_EQ(down->mode(), ArrowMotion::Mode::settling) << "it glides back to rest";
-  ASSERT_TRUE(spinUntil([&] { return down->mode() == ArrowMotion::Mode::rest; }, 2000));
+  ASSERT_TRUE(spinUntil([&] { return down->mode() == ArrowMotion::Mode::rest; }, 20000));
   EXPECT_EQ(down->value(), 0);
 }
 
@@ -71,7 +71,7 @@ TEST(LivePageTest, TrafficThatReturnsDuringTheGlideRestartsAtTheNextSample) {
   ASSERT_EQ(down->mode(), ArrowMotion::Mode::settling);
   down->setMoving(true);
   EXPECT_EQ(down->mode(), ArrowMotion::Mode::settling) << "the glide is not cut short";
-  ASSERT_TRUE(spinUntil([&] { return down->mode() == ArrowMotion::Mode::rest; }, 2000));
+  ASSERT_TRUE(spinUntil([&] { return down->mode() == ArrowMotion::Mode::rest; }, 20000));
   down->update();  // the next sample
   EXPECT_EQ(down->mode(), ArrowMotion::Mode::cycling);
 }

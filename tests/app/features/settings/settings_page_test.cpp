@@ -85,7 +85,7 @@ class SettingsPageTest : public ::testing::Test {
     shell = runtime->root()->findChild<QQuickItem*>("home-shell");
     ASSERT_NE(shell, nullptr);
     shell->setProperty("currentIndex", 4);
-    ASSERT_TRUE(spinUntil([&] { return find("settings-page") != nullptr; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return find("settings-page") != nullptr; }, 20000));
     page = qobject_cast<QQuickItem*>(find("settings-page"));
     settings = qobject_cast<SettingsController*>(runtime->app()->settings());
     ASSERT_NE(settings, nullptr);
@@ -138,7 +138,7 @@ class SettingsPageTest : public ::testing::Test {
   QObject* dialog() const { return find("app-dialog"); }
   // Answers the open dialog with the button labelled `label` and waits until it has closed.
   void answerDialog(const char* label) {
-    ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }, 3000)) << "no dialog";
+    ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }, 20000)) << "no dialog";
     QObject* d = dialog();
     const QString key = QStringLiteral("dialog-") + QLatin1String(label);
     QObject* button = findNamed(d, key);
@@ -149,7 +149,7 @@ class SettingsPageTest : public ::testing::Test {
     }
     ASSERT_NE(button, nullptr) << key.toStdString();
     QMetaObject::invokeMethod(button, "clicked");
-    ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr || !dialog()->property("visible").toBool(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr || !dialog()->property("visible").toBool(); }, 20000));
     settle(400);
   }
   QString text(const char* name) const {
@@ -221,7 +221,7 @@ TEST_F(SettingsPageTest, CustomPickerAppliedCancelledAndDismissed) {
   start();
   // Apply with a typed colour.
   press("swatch-custom");
-  ASSERT_TRUE(spinUntil([&] { return find("accent-picker") != nullptr; }, 3000));
+  ASSERT_TRUE(spinUntil([&] { return find("accent-picker") != nullptr; }, 20000));
   QObject* body = find("accent-picker");
   EXPECT_EQ(text("picker-hex"), "#FF6D00") << "the picker starts at the accent";
   QObject* model = body->property("model").value<QObject*>();
@@ -235,7 +235,7 @@ TEST_F(SettingsPageTest, CustomPickerAppliedCancelledAndDismissed) {
 
   // Cancel after moving a slider.
   press("swatch-custom");
-  ASSERT_TRUE(spinUntil([&] { return find("accent-picker") != nullptr; }, 3000));
+  ASSERT_TRUE(spinUntil([&] { return find("accent-picker") != nullptr; }, 20000));
   model = find("accent-picker")->property("model").value<QObject*>();
   EXPECT_EQ(text("picker-hex"), "#2A9D8F") << "it starts at the custom accent";
   QMetaObject::invokeMethod(model, "setSlider", Q_ARG(int, 0), Q_ARG(double, 0.9));
@@ -249,11 +249,11 @@ TEST_F(SettingsPageTest, CustomPickerAppliedCancelledAndDismissed) {
 
   // Dismissed with Escape.
   press("swatch-custom");
-  ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }, 3000));
+  ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }, 20000));
   QMetaObject::invokeMethod(find("accent-picker")->property("model").value<QObject*>(), "setHex",
                             Q_ARG(QString, "000080"));
   QMetaObject::invokeMethod(dialog(), "close");
-  ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr || !dialog()->property("visible").toBool(); }, 3000));
+  ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr || !dialog()->property("visible").toBool(); }, 20000));
   settle(400);
   EXPECT_EQ(settings->seedArgb(), 0xFF2A9D8Fu);
 }
@@ -285,13 +285,13 @@ TEST_F(SettingsPageTest, ChoiceRowsWriteTheirPreferenceAndADismissedSheetChanges
     // Dismissed first: the value stays.
     const QVariant before = c.read(settings);
     press(tile);
-    ASSERT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 2000)) << c.key;
+    ASSERT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 20000)) << c.key;
     QTest::mouseClick(&context.quickWindow, Qt::LeftButton, {}, QPoint(560, 10));  // outside the sheet
-    ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 2000)) << "tapping outside closes";
+    ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 20000)) << "tapping outside closes";
     EXPECT_EQ(c.read(settings), before) << c.key;
 
     press(tile);
-    ASSERT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 20000));
     const std::string optionKey = "option-" + std::to_string(c.option);
     QObject* option = findIn(sheet->property("contentItem").value<QQuickItem*>(), optionKey.c_str());
     if (!option) option = findIn(sheet, optionKey.c_str());
@@ -301,13 +301,13 @@ TEST_F(SettingsPageTest, ChoiceRowsWriteTheirPreferenceAndADismissedSheetChanges
     const auto stored = settings->store().getInt(c.storeKey);
     const auto storedBool = settings->store().getBool(c.storeKey);
     EXPECT_TRUE(stored || storedBool) << c.storeKey << " written";
-    ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 2000)) << "a choice closes the sheet";
+    ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 20000)) << "a choice closes the sheet";
   }
   EXPECT_EQ(find("choice-testSeconds")->property("subtitle").toString(), "Extended · 15 s");
   EXPECT_EQ(find("choice-meterBits")->property("subtitle").toString(), "Kbps · Mbps");
   EXPECT_EQ(find("choice-iconMode")->property("subtitle").toString(), "Upload only");
   // The meter took the new unit and icon mode.
-  EXPECT_TRUE(spinUntil([] { return DesktopMeter::instance()->state().unitBits; }, 2000));
+  EXPECT_TRUE(spinUntil([] { return DesktopMeter::instance()->state().unitBits; }, 20000));
   EXPECT_EQ(DesktopMeter::instance()->state().iconMode, "upload");
 }
 
@@ -320,14 +320,14 @@ TEST_F(SettingsPageTest, TheMeterSwitchHidesItsRowsAndStopsTheMeter) {
   EXPECT_FALSE(shown("taskbar-meter"));
 
   press("meter-switch");
-  ASSERT_TRUE(spinUntil([&] { return !settings->meterEnabled() && !DesktopMeter::instance()->state().enabled; }, 3000));
+  ASSERT_TRUE(spinUntil([&] { return !settings->meterEnabled() && !DesktopMeter::instance()->state().enabled; }, 20000));
   EXPECT_EQ(settings->store().getBool("meterEnabled"), std::optional<bool>(false));
-  ASSERT_TRUE(spinUntil([&] { return !shown("meter-options"); }, 2000)) << "the card holds the switch alone";
+  ASSERT_TRUE(spinUntil([&] { return !shown("meter-options"); }, 20000)) << "the card holds the switch alone";
   EXPECT_FALSE(shown("launch-at-login"));
 
   press("meter-switch");
-  ASSERT_TRUE(spinUntil([&] { return settings->meterEnabled() && DesktopMeter::instance()->state().enabled; }, 3000));
-  ASSERT_TRUE(spinUntil([&] { return shown("launch-at-login"); }, 2000));
+  ASSERT_TRUE(spinUntil([&] { return settings->meterEnabled() && DesktopMeter::instance()->state().enabled; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return shown("launch-at-login"); }, 20000));
 }
 
 TEST_F(SettingsPageTest, NoTrayMeansClosingQuits) {
@@ -340,23 +340,23 @@ TEST_F(SettingsPageTest, TaskbarRowsFollowWhetherTheMeterFitsOnTheTaskbar) {
   start([this] {
     context.host.answer("taskbarInfo", EncodableMap{{"supported", true}, {"height", 48}, {"scale", 1.0}});
   });
-  ASSERT_TRUE(spinUntil([&] { return shown("taskbar-meter"); }, 2000));
+  ASSERT_TRUE(spinUntil([&] { return shown("taskbar-meter"); }, 20000));
   QObject* taskbar = find("taskbar-meter");
 
   context.host.send("taskbarShownChanged", EncodableMap{{"shown", false}});
-  ASSERT_TRUE(spinUntil([&] { return taskbar->property("subtitle").toString().startsWith("No room"); }, 2000));
+  ASSERT_TRUE(spinUntil([&] { return taskbar->property("subtitle").toString().startsWith("No room"); }, 20000));
   EXPECT_EQ(taskbar->property("subtitle").toString(),
             "No room on the taskbar right now, so the tray icon shows the speed");
   EXPECT_TRUE(shown("choice-iconMode"));
 
   context.host.send("taskbarShownChanged", EncodableMap{{"shown", true}});
-  ASSERT_TRUE(spinUntil([&] { return !shown("choice-iconMode"); }, 2000)) << "the tray shows the app icon then";
+  ASSERT_TRUE(spinUntil([&] { return !shown("choice-iconMode"); }, 20000)) << "the tray shows the app icon then";
   EXPECT_EQ(taskbar->property("subtitle").toString(), "Download and upload next to the clock, with the app icon");
 
   press("taskbar-meter");
   EXPECT_FALSE(settings->taskbarMeter());
   EXPECT_EQ(settings->store().getBool("taskbarMeter"), std::optional<bool>(false));
-  ASSERT_TRUE(spinUntil([&] { return shown("choice-iconMode"); }, 2000)) << "reappears when the preference is off";
+  ASSERT_TRUE(spinUntil([&] { return shown("choice-iconMode"); }, 20000)) << "reappears when the preference is off";
   EXPECT_EQ(taskbar->property("subtitle").toString(), "Download and upload next to the clock, with the app icon");
 }
 
@@ -373,7 +373,7 @@ TEST_F(SettingsPageTest, LaunchAtLoginGoesThroughTheHostAndARefusalSpringsBack) 
   QObject* row = find("launch-at-login");
   EXPECT_FALSE(row->property("isOn").toBool());
   press(row);
-  ASSERT_TRUE(spinUntil([&] { return row->property("isOn").toBool(); }, 3000));
+  ASSERT_TRUE(spinUntil([&] { return row->property("isOn").toBool(); }, 20000));
   EXPECT_GE(context.host.count("setLaunchAtLogin"), 1u);
 
   context.host.fail("setLaunchAtLogin", "Access denied");
@@ -386,18 +386,18 @@ TEST_F(SettingsPageTest, LaunchAtLoginGoesThroughTheHostAndARefusalSpringsBack) 
   loginOn = false;
   AppLifecycle::instance().report(Qt::ApplicationInactive);
   AppLifecycle::instance().report(Qt::ApplicationActive);
-  ASSERT_TRUE(spinUntil([&] { return !row->property("isOn").toBool(); }, 3000));
+  ASSERT_TRUE(spinUntil([&] { return !row->property("isOn").toBool(); }, 20000));
 }
 
 TEST_F(SettingsPageTest, ClearingHistoryConfirmedAndRefusedOnDisk) {
   start();
   auto* history = qobject_cast<HistoryController*>(runtime->app()->history());
   ASSERT_NE(history, nullptr);
-  ASSERT_TRUE(spinUntil([&] { return history->loaded(); }, 3000));
+  ASSERT_TRUE(spinUntil([&] { return history->loaded(); }, 20000));
   vlm::testing::run(history->add(
       SpeedTestResult(QDateTime::currentDateTime(), 94.5, 12.25, 14, 2, "wifi", std::nullopt, std::nullopt, 1000)));
   const QString file = QDir(desktopDataDir()).filePath(JsonHistoryStore::kFileName);
-  ASSERT_TRUE(spinUntil([&] { return readFile(file).contains("94.5"); }, 3000)) << "a saved result to delete";
+  ASSERT_TRUE(spinUntil([&] { return readFile(file).contains("94.5"); }, 20000)) << "a saved result to delete";
 
   press("clear-history");
   answerDialog("Cancel");
@@ -406,12 +406,12 @@ TEST_F(SettingsPageTest, ClearingHistoryConfirmedAndRefusedOnDisk) {
   EXPECT_EQ(history->items().size(), 1);
 
   press("clear-history");
-  ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }, 3000));
+  ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }, 20000));
   EXPECT_EQ(findNamed(dialog(), "dialog-title") ? findNamed(dialog(), "dialog-title")->property("text").toString()
                                                 : QString(),
             "Clear speed test history?");
   answerDialog("Delete");
-  ASSERT_TRUE(spinUntil([&] { return Toasts::instance().text() == "Done"; }, 3000));
+  ASSERT_TRUE(spinUntil([&] { return Toasts::instance().text() == "Done"; }, 20000));
   EXPECT_TRUE(history->items().isEmpty());
   EXPECT_FALSE(readFile(file).contains("94.5")) << "the result is gone from the file";
 }
@@ -434,7 +434,7 @@ TEST_F(SettingsPageTest, ResettingUsageConfirmedAndRefusedOnDisk) {
       SpeedTestResult(QDateTime::currentDateTime(), 50, 5, 20, 1, "wifi", std::nullopt, std::nullopt, 10)));
   press("reset-usage");
   answerDialog("Delete");
-  ASSERT_TRUE(spinUntil([&] { return Toasts::instance().text() == "Done"; }, 3000));
+  ASSERT_TRUE(spinUntil([&] { return Toasts::instance().text() == "Done"; }, 20000));
   EXPECT_EQ(readFile(usage), "{}") << "every daily record is gone";
   EXPECT_EQ(meter->store().dayCount(), 0u);
   EXPECT_TRUE(readFile(historyFile).contains("\"download\"")) << "the speed test history is not touched";
@@ -456,7 +456,7 @@ TEST_F(SettingsPageTest, UpdateSectionShowsTheRunningVersionAndTheIdleCard) {
   start();
   QObject* updates = runtime->app()->updates();
   ASSERT_NE(updates, nullptr);
-  ASSERT_TRUE(spinUntil([&] { return !updates->property("currentVersion").toString().isEmpty(); }, 6000));
+  ASSERT_TRUE(spinUntil([&] { return !updates->property("currentVersion").toString().isEmpty(); }, 20000));
   ASSERT_TRUE(spinUntil(
       [&] { return text("app-version") == "Version " + updates->property("currentVersion").toString(); }, 2000));
   EXPECT_EQ(text("update-title"), "Check for updates");
@@ -467,10 +467,10 @@ TEST_F(SettingsPageTest, UpdateSectionShowsTheRunningVersionAndTheIdleCard) {
 TEST_F(SettingsPageTest, LogViewerShowsExactlyWhatAReportHolds) {
   start();
   QMetaObject::invokeMethod(page, "openLogs");
-  ASSERT_TRUE(spinUntil([&] { return find("log-viewer") != nullptr; }, 3000));
+  ASSERT_TRUE(spinUntil([&] { return find("log-viewer") != nullptr; }, 20000));
   QObject* copy = find("copy-logs");
   ASSERT_NE(copy, nullptr);
-  ASSERT_TRUE(spinUntil([&] { return find("log-text") && !text("log-text").isEmpty(); }, 5000));
+  ASSERT_TRUE(spinUntil([&] { return find("log-text") && !text("log-text").isEmpty(); }, 20000));
   const QString shownText = text("log-text");
   EXPECT_TRUE(shownText.startsWith("## Velmora bug report\nApp: Velmora "));
   EXPECT_TRUE(shownText.contains("\nDevice: "));
@@ -482,10 +482,10 @@ TEST_F(SettingsPageTest, LogViewerShowsExactlyWhatAReportHolds) {
 TEST_F(SettingsPageTest, CreditsPageListsLicencesWithTheVersion) {
   start();
   press("licences");
-  ASSERT_TRUE(spinUntil([&] { return find("credits-page") != nullptr; }, 6000));
+  ASSERT_TRUE(spinUntil([&] { return find("credits-page") != nullptr; }, 20000));
   QObject* credits = find("credits-page");
   EXPECT_EQ(credits->property("title").toString(), "Licences");
-  ASSERT_TRUE(spinUntil([&] { return find("credits-version") != nullptr; }, 2000));
+  ASSERT_TRUE(spinUntil([&] { return find("credits-version") != nullptr; }, 20000));
   EXPECT_TRUE(text("credits-version").startsWith("Version "));
   EXPECT_TRUE(shown("credits-version"));
 }

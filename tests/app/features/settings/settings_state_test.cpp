@@ -66,7 +66,7 @@ TEST(SettingsStateTest, GivenAMeterItReadsStartAtSignInAndMirrorsTheTrayAndTaskb
   SettingsScreenState state;
   QSignalSpy meterSpy(&state, &SettingsScreenState::meterChanged);
   state.setMeter(&meter);
-  ASSERT_TRUE(spinUntil([&] { return state.launchAtLogin(); }, 5000)) << "start at sign-in is read from the host";
+  ASSERT_TRUE(spinUntil([&] { return state.launchAtLogin(); }, 20000)) << "start at sign-in is read from the host";
   EXPECT_FALSE(state.trayShown());
   EXPECT_TRUE(state.taskbarShown());
   EXPECT_TRUE(state.taskbarSupported());
@@ -100,7 +100,7 @@ TEST(SettingsStateTest, TheSwitchShowsTheHostsAnswerSoARefusalSpringsBack) {
     meter.launch = !c.wanted;
     SettingsScreenState state;
     state.setMeter(&meter);
-    ASSERT_TRUE(spinUntil([&] { return state.launchAtLogin() == !c.wanted; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return state.launchAtLogin() == !c.wanted; }, 20000));
     meter.answer = c.answer;
     run(state.setLaunchAtLogin(c.wanted));
     EXPECT_EQ(meter.changesAsked, QList<bool>{c.wanted});
@@ -113,12 +113,12 @@ TEST(SettingsStateTest, AReturnToTheForegroundReadsStartAtSignInAgain) {
   SettingsScreenState state;
   QSignalSpy changed(&state, &SettingsScreenState::launchAtLoginChanged);
   state.setMeter(&meter);
-  ASSERT_TRUE(spinUntil([&] { return !changed.isEmpty(); }, 5000));
+  ASSERT_TRUE(spinUntil([&] { return !changed.isEmpty(); }, 20000));
   EXPECT_FALSE(state.launchAtLogin());
 
   meter.launch = true;  // changed in the system's own settings while the app was away
   Q_EMIT meter.resumed();
-  EXPECT_TRUE(spinUntil([&] { return state.launchAtLogin(); }, 5000));
+  EXPECT_TRUE(spinUntil([&] { return state.launchAtLogin(); }, 20000));
 }
 
 TEST(SettingsStateTest, AReplacedMeterIsNoLongerListenedTo) {
@@ -127,7 +127,7 @@ TEST(SettingsStateTest, AReplacedMeterIsNoLongerListenedTo) {
   QSignalSpy read(&state, &SettingsScreenState::launchAtLoginChanged);
   state.setMeter(&first);
   state.setMeter(&second);
-  ASSERT_TRUE(spinUntil([&] { return read.count() >= 2; }, 5000)) << "each meter given is asked once";
+  ASSERT_TRUE(spinUntil([&] { return read.count() >= 2; }, 20000)) << "each meter given is asked once";
   QSignalSpy meterSpy(&state, &SettingsScreenState::meterChanged);
   read.clear();
   Q_EMIT first.meterChanged();

@@ -128,6 +128,17 @@ TEST(PhaseSamplerTest, WarmMarkLiveValueAndFraction) {
   EXPECT_FALSE(stopped.hasWarmMark());
   EXPECT_DOUBLE_EQ(stopped.finalMbps(500'000, 1'000'000), 16.0);
   EXPECT_EQ(stopped.finalMbps(0, 1'000'000), 0);
+
+  // Bytes came during the warm-up, then none: the phase measured something, never 0 Mbps.
+  PhaseSampler stalled(2'000'000);
+  stalled.onTick(150'000, 500'000);
+  stalled.onTick(1'500'000, 1'000'000);
+  ASSERT_TRUE(stalled.hasWarmMark());
+  EXPECT_DOUBLE_EQ(stalled.finalMbps(2'000'000, 1'000'000), 4.0);
+  // The warm mark's tick came at the very end.
+  PhaseSampler late(2'000'000);
+  late.onTick(2'000'000, 1'000'000);
+  EXPECT_DOUBLE_EQ(late.finalMbps(2'000'000, 1'000'000), 4.0);
 }
 
 TEST(ServerDetails, FirstValueOfEachFieldWins) {

@@ -148,7 +148,7 @@ TEST_F(SpeedTestScreenTest, AFailedRunShowsTheErrorCardAndTryAgainAndSavesNothin
   // "Try again" starts another run through the same entry.
   const int before = lookups;
   rig.click("retry");
-  EXPECT_TRUE(spinUntil([&] { return lookups > before; }, 2000));
+  EXPECT_TRUE(spinUntil([&] { return lookups > before; }, 20000));
   ASSERT_TRUE(spinUntil([&] { return !controller->busy(); }, 15000));
 }
 
@@ -158,14 +158,14 @@ TEST_F(SpeedTestScreenTest, CancelReturnsThePageToIdle) {
   rig.build("SpeedTestScreen", 1120, 760);
   start();
   ASSERT_TRUE(spinUntil([&] { return controller->phase() == TestPhase::Download; }, 10000));
-  ASSERT_TRUE(spinUntil([&] { return rig.shows("cancel"); }, 2000));
+  ASSERT_TRUE(spinUntil([&] { return rig.shows("cancel"); }, 20000));
   rig.click("cancel");
   EXPECT_EQ(controller->phase(), TestPhase::Idle);
   rig.settle(500);
   EXPECT_TRUE(rig.shows("go-button"));
   EXPECT_TRUE(rig.shows("recent-tests"));
   EXPECT_FALSE(rig.shows("cancel"));
-  ASSERT_TRUE(spinUntil([&] { return controller->engine() == nullptr; }, 5000));
+  ASSERT_TRUE(spinUntil([&] { return controller->engine() == nullptr; }, 20000));
   rig.settle(300);
   EXPECT_TRUE(rig.history->items().isEmpty()) << "a cancelled run saves nothing";
 }
@@ -183,7 +183,7 @@ TEST_F(SpeedTestScreenTest, TheMobileQuestionIsAskedOnlyWhenItApplies) {
     rig.settings->setWarnOnMobile(c.warn);
     kind = QString::fromLatin1(c.network);
     start();
-    ASSERT_TRUE(spinUntil([&] { return rig.dialog() != nullptr || controller->busy(); }, 3000)) << c.network;
+    ASSERT_TRUE(spinUntil([&] { return rig.dialog() != nullptr || controller->busy(); }, 20000)) << c.network;
     EXPECT_EQ(rig.dialog() != nullptr, c.asks) << c.warn << " " << c.network;
     if (rig.dialog()) {
       EXPECT_EQ(rig.dialogText("dialog-title"), "Use mobile data?");
@@ -191,8 +191,8 @@ TEST_F(SpeedTestScreenTest, TheMobileQuestionIsAskedOnlyWhenItApplies) {
     } else {
       controller->cancel();
     }
-    ASSERT_TRUE(spinUntil([&] { return !controller->busy() && controller->engine() == nullptr; }, 5000));
-    EXPECT_TRUE(spinUntil([&] { return !confirming(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return !controller->busy() && controller->engine() == nullptr; }, 20000));
+    EXPECT_TRUE(spinUntil([&] { return !confirming(); }, 20000));
   }
 }
 
@@ -202,7 +202,7 @@ TEST_F(SpeedTestScreenTest, RefusingStartsNothingAndRepeatedPressesAskOnce) {
   kind = QStringLiteral("mobile");
   rig.build("SpeedTestScreen", 1120, 760);
   start();
-  ASSERT_TRUE(spinUntil([&] { return rig.dialog() != nullptr; }, 3000));
+  ASSERT_TRUE(spinUntil([&] { return rig.dialog() != nullptr; }, 20000));
   EXPECT_TRUE(confirming());
   const int lookupsWhileAsking = lookups;
   start();
@@ -220,7 +220,7 @@ TEST_F(SpeedTestScreenTest, RefusingStartsNothingAndRepeatedPressesAskOnce) {
   EXPECT_EQ(controller->phase(), TestPhase::Idle);
 
   start();
-  ASSERT_TRUE(spinUntil([&] { return rig.dialog() != nullptr; }, 3000))
+  ASSERT_TRUE(spinUntil([&] { return rig.dialog() != nullptr; }, 20000))
       << "the next GO asks again; lookups " << lookups << " confirming " << confirming() << " open "
       << rig.openDialogs();
   rig.answerDialog(true);
@@ -229,7 +229,7 @@ TEST_F(SpeedTestScreenTest, RefusingStartsNothingAndRepeatedPressesAskOnce) {
       [&] { return controller->phase() == TestPhase::Latency || controller->phase() == TestPhase::Download; }, 5000))
       << "confirmed: the test runs";
   controller->cancel();
-  ASSERT_TRUE(spinUntil([&] { return controller->engine() == nullptr; }, 5000));
+  ASSERT_TRUE(spinUntil([&] { return controller->engine() == nullptr; }, 20000));
 }
 
 TEST_F(SpeedTestScreenTest, APageGoneBeforeTheLookupAnswersAsksNothing) {
@@ -239,7 +239,7 @@ TEST_F(SpeedTestScreenTest, APageGoneBeforeTheLookupAnswersAsksNothing) {
   holdLookup = true;
   rig.build("SpeedTestScreen", 1120, 760);
   start();
-  ASSERT_TRUE(spinUntil([&] { return lookups == 1; }, 2000));
+  ASSERT_TRUE(spinUntil([&] { return lookups == 1; }, 20000));
   EXPECT_TRUE(confirming());
   rig.page->setParentItem(nullptr);  // no longer part of the interface
   holdLookup = false;

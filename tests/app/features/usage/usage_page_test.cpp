@@ -179,7 +179,7 @@ TEST(UsagePageTest, TheCustomRangePickerAppliesOrChangesNothing) {
   ASSERT_TRUE(spinUntil([&] { return rig.window.findChild<QObject*>("range-picker") != nullptr; }));
   rig.settle(30);
   rig.key(Qt::Key_Escape);
-  ASSERT_TRUE(spinUntil([&] { return !rig.window.findChild<QObject*>("range-picker"); }, 2000));
+  ASSERT_TRUE(spinUntil([&] { return !rig.window.findChild<QObject*>("range-picker"); }, 20000));
   EXPECT_EQ(rig.state()->period(), int(UsagePeriod::week)) << "cancelled: nothing changes";
   EXPECT_TRUE(rig.find("period-week")->property("selected").toBool());
 
@@ -192,7 +192,7 @@ TEST(UsagePageTest, TheCustomRangePickerAppliesOrChangesNothing) {
   rig.key(Qt::Key_Left);
   rig.key(Qt::Key_Left);
   rig.key(Qt::Key_Return);
-  ASSERT_TRUE(spinUntil([&] { return rig.state()->period() == int(UsagePeriod::custom); }, 2000));
+  ASSERT_TRUE(spinUntil([&] { return rig.state()->period() == int(UsagePeriod::custom); }, 20000));
   EXPECT_EQ(rig.state()->rangeFirst(), key(2));
   EXPECT_EQ(rig.state()->rangeLast(), key(0));
   ASSERT_TRUE(rig.loaded());

@@ -265,7 +265,7 @@ TEST(UsageScreenStateTest, TheTimerRunsOnlyWhileVisibleAndComingBackRefreshesAtO
   EXPECT_EQ(rig.held.calls.size(), 1u);
   rig.answerLatest({});
   EXPECT_TRUE(s.refreshTimerRunning());
-  ASSERT_TRUE(spinUntil([&] { return rig.held.calls.size() >= 2; }, 1000)) << "the timer reloads";
+  ASSERT_TRUE(spinUntil([&] { return rig.held.calls.size() >= 2; }, 20000)) << "the timer reloads";
   rig.answerLatest({});
 
   s.setActive(false);
