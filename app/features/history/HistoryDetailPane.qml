@@ -38,17 +38,25 @@ GlassCard {
                 selectable: true
                 NumberAnimation { id: fade; target: details; property: "opacity"; from: 0; to: 1; duration: Theme.historyDetailFadeMs }
             }
-            Row {
+            // Aligned to the end; the two go one above the other when they do not fit side by side.
+            Item {
+                id: actions
                 visible: pane.result !== null
-                anchors.right: parent.right
-                spacing: 8
+                width: parent.width
+                readonly property bool oneLine: shareButton.width + 8 + deleteButton.width <= width
+                height: oneLine ? Math.max(shareButton.height, deleteButton.height) : shareButton.height + 8 + deleteButton.height
                 HistoryShareButton {
+                    id: shareButton
+                    x: actions.oneLine ? actions.width - width - 8 - deleteButton.width : actions.width - width
                     filled: false
                     result: pane.result
                     unit: pane.unit
                 }
                 ResultButton {
+                    id: deleteButton
                     objectName: "history-detail-delete"
+                    x: actions.width - width
+                    y: actions.oneLine ? 0 : shareButton.height + 8
                     kind: "text"
                     iconName: "trash-2"
                     text: "Delete this test"

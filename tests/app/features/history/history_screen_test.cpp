@@ -258,3 +258,22 @@ TEST_F(HistoryScreenTest, TheListPresentationsOpenTheDetailsInASheetAndMakeNoPan
     EXPECT_TRUE(rig->page->property("selectedId").isNull()) << w << ": a list tap selects nothing";
   }
 }
+
+TEST_F(HistoryScreenTest, TheDetailsPaneKeepsItsButtonsInsideAtEveryTwoPaneWidth) {
+  // A narrow pane puts "Delete this test" below "Share result" rather than cutting one off.
+  for (const int w : {608, 752, 1120}) {
+    rig = std::make_unique<vlm::testing::PageRig>(kThree);
+    rig->build("HistoryScreen", w, 760);
+    QQuickItem* pane = rig->find("history-detail");
+    ASSERT_NE(pane, nullptr) << w;
+    const double left = pane->property("leftPadding").toDouble() - 0.5;
+    const double right = pane->width() - pane->property("rightPadding").toDouble() + 0.5;
+    for (const char* name : {"history-share", "history-detail-delete"}) {
+      QQuickItem* button = qobject_cast<QQuickItem*>(vlm::testing::findNamed(pane, QString::fromLatin1(name)));
+      ASSERT_NE(button, nullptr) << name;
+      const QRectF r = button->mapRectToItem(pane, QRectF(0, 0, button->width(), button->height()));
+      EXPECT_GE(r.left(), left) << name << " at " << w;
+      EXPECT_LE(r.right(), right) << name << " at " << w;
+    }
+  }
+}
