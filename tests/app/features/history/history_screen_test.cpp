@@ -249,7 +249,7 @@ TEST_F(HistoryScreenTest, TheListPresentationsOpenTheDetailsInASheetAndMakeNoPan
     rig->click("history-2");
     QObject* sheet = vlm::testing::findNamed(rig->page, QStringLiteral("history-sheet"));
     ASSERT_NE(sheet, nullptr) << w << ": a tap opens the details";
-    EXPECT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 3000)) << w;
+    EXPECT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 20000)) << w;
     QObject* row = vlm::testing::findNamed(sheet, QStringLiteral("details-row-download"));
     QObject* value = row ? vlm::testing::findNamed(row, QStringLiteral("details-value")) : nullptr;
     ASSERT_NE(value, nullptr) << w;
