@@ -43,9 +43,9 @@ Item {
 
     readonly property bool shadowed: card.gradient !== null || !Theme.dark
 
-    // The shadow is made after the window has drawn a frame: a window's first frame shows the
-    // cards a moment sooner without their blur passes, and a program started hidden never
-    // loads the GL driver (the blur's shader set-up asks it for its limits) until it is shown.
+    // The shadow is made after the window has drawn a frame: a program started hidden then
+    // never loads the GL driver (the blur's shader set-up asks it for its limits) until it is
+    // shown, and a window's first frame goes without the blur passes.
     property bool shadowAllowed: false
     Connections {
         target: card.shadowAllowed ? null : card.Window.window
