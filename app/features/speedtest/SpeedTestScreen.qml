@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Velmora
@@ -84,8 +85,9 @@ Item {
         return Math.round(test.overall * 100)
     }
 
-    // A test beginning brings the top of the page into view.
-    onPhaseChanged: if (phase === 1) Qt.callLater(function() { if (scroller.contentY > 0) scrollTop.restart() })
+    // A test beginning brings the top of the page into view, after the next frame.
+    onPhaseChanged: if (phase === 1) scrollLater.restart()
+    Timer { id: scrollLater; interval: 0; onTriggered: if (scroller.contentY > 0) scrollTop.restart() }
     NumberAnimation {
         id: scrollTop
         target: scroller
@@ -112,9 +114,15 @@ Item {
             width: page.innerWidth
             spacing: 20
 
-            Loader { width: parent.width; sourceComponent: header }
+            PageHeader {
+                width: parent.width
+                kind: (page.phase === 0 || page.phase === 5) ? (page.live && page.live.net ? page.live.net : "other")
+                                                             : (page.test ? page.test.network : "other")
+                colo: page.test && page.test.serverColo ? page.test.serverColo : ""
+            }
 
-            // Two columns: ring and its controls left (5 of 11), figures and cards right.
+            // Two columns: ring and its controls left (5 of 11), figures and cards right. Each
+            // element exists once and sits in the slot of the layout that applies.
             Row {
                 id: columns
                 visible: page.twoColumns
@@ -122,23 +130,17 @@ Item {
                 spacing: 32
                 readonly property real leftWidth: (width - spacing) * 5 / 11
                 Column {
-                    id: leftColumn
                     width: columns.leftWidth
                     spacing: 20
-                    Loader { active: page.twoColumns; width: parent.width; sourceComponent: ringBlock }
-                    Loader { active: page.twoColumns && page.phase === 4; width: parent.width; sourceComponent: doneActions }
-                    FadeSlot { active: page.twoColumns; width: parent.width; content: page.controlComponent }
+                    Slot { holds: ringBlock; here: page.twoColumns }
+                    Slot { holds: doneActions; here: page.twoColumns }
+                    Slot { holds: control; here: page.twoColumns }
                 }
                 Column {
                     width: columns.width - columns.leftWidth - columns.spacing
                     spacing: 20
-                    Loader { active: page.twoColumns; width: parent.width; sourceComponent: metricStrip }
-                    FadeSlot {
-                        active: page.twoColumns
-                        width: parent.width
-                        content: page.phase === 0 ? recentTests : page.cardComponent
-                        duration: 400
-                    }
+                    Slot { holds: metricStrip; here: page.twoColumns }
+                    Slot { holds: card; here: page.twoColumns }
                 }
             }
 
@@ -147,196 +149,220 @@ Item {
                 visible: !page.twoColumns
                 width: parent.width
                 spacing: 20
-                Loader { active: !page.twoColumns; width: parent.width; sourceComponent: ringBlock }
-                Loader { active: !page.twoColumns && page.phase === 4; width: parent.width; sourceComponent: doneActions }
-                FadeSlot { active: !page.twoColumns && page.phase === 5; width: parent.width; content: page.controlComponent }
-                FadeSlot {
-                    active: !page.twoColumns
-                    width: parent.width
-                    content: page.phase === 0 ? lastResult : page.cardComponent
-                    duration: 400
-                }
-                Loader { active: !page.twoColumns; width: parent.width; sourceComponent: metricStrip }
-                FadeSlot { active: !page.twoColumns && page.phase !== 5; width: parent.width; content: page.controlComponent }
+                Slot { holds: ringBlock; here: !page.twoColumns }
+                Slot { holds: doneActions; here: !page.twoColumns }
+                Slot { holds: control; here: !page.twoColumns && page.phase === 5 }
+                Slot { holds: card; here: !page.twoColumns }
+                Slot { holds: metricStrip; here: !page.twoColumns }
+                Slot { holds: control; here: !page.twoColumns && page.phase !== 5 }
             }
         }
     }
 
-    readonly property Component cardComponent: phase === 5 ? errorCard : graphCard
-    readonly property Component controlComponent: phase === 0 ? null
-                                                : phase === 4 ? doneFooter
-                                                : phase === 5 ? retryControl
-                                                : cancelControl
+    // The ring with its centre, a square of the ring size.
+    Item {
+        id: ringBlock
+        width: parent ? parent.width : 0
+        height: page.ringSize
+        SpeedRing {
+            id: ring
+            objectName: "test-ring"
+            width: page.ringSize
+            height: page.ringSize
+            anchors.horizontalCenter: parent.horizontalCenter
+            readonly property real current: page.test ? page.test.current : 0
+            readonly property var download: page.test ? page.test.download : null
+            progress: page.phase === 4 ? 1 : (page.phase === 0 || page.phase === 5) ? 0 : (page.test ? page.test.overall : 0)
+            gauge: page.phase === 2 || page.phase === 3 ? TextFit.gaugeFraction(current)
+                 : page.phase === 4 ? TextFit.gaugeFraction(download === null || download === undefined ? 0 : download)
+                 : 0
+            colors: page.phase === 3 ? [Theme.upload, Qt.tint(Theme.upload, Qt.rgba(1, 1, 1, 0.35))]
+                                     : [Theme.download, Theme.accent2]
+            idle: page.phase === 0
+            failed: page.phase === 5
+            Accessible.role: Accessible.ProgressBar
+            Accessible.name: "Speed test progress"
+            Accessible.description: page.overallPercent + "%"
+            readonly property string accessibleValue: page.overallPercent + "%"
+            center: TestRingCenter {
+                test: page.test
+                phase: page.phase
+                unit: page.unit
+                onGoPressed: page.start(page)
+            }
+        }
+    }
 
-    // A slot whose content cross-fades when it changes, and whose height follows smoothly.
-    component FadeSlot: Item {
+    TestMetricStrip { id: metricStrip; width: parent ? parent.width : 0; test: page.test; unit: page.unit }
+
+    // The done actions, made afresh for each finished test so that they play their entrance.
+    Column {
+        id: doneActions
+        width: parent ? parent.width : 0
+        Repeater {
+            model: page.phase === 4 ? [page.phase] : []
+            delegate: TestDoneActions {
+                required property int modelData
+                width: doneActions.width
+                test: page.test
+                unit: page.unit
+                onTestAgain: page.start(page)
+            }
+        }
+    }
+
+    // The phase card: the recent tests or the last result while idle, the live chart while a
+    // test runs and when done, the error card when failed.
+    FadeBox {
+        id: card
+        width: parent ? parent.width : 0
+        kind: page.phase === 0 ? (page.twoColumns ? "recent" : "last") : page.phase === 5 ? "error" : "graph"
+        duration: 400
+        Repeater {
+            model: card.kind === "recent" ? [card.kind] : []
+            delegate: TestRecentTests { required property string modelData; width: card.width; history: page.history; unit: page.unit }
+        }
+        Repeater {
+            model: card.kind === "last" ? [card.kind] : []
+            delegate: TestLastResult { required property string modelData; width: card.width; history: page.history; unit: page.unit }
+        }
+        Repeater {
+            model: card.kind === "graph" ? [card.kind] : []
+            delegate: TestGraphCard { required property string modelData; width: card.width; test: page.test; unit: page.unit }
+        }
+        Repeater {
+            model: card.kind === "error" ? [card.kind] : []
+            delegate: TestErrorCard {
+                required property string modelData
+                width: card.width
+                readonly property var err: page.test ? page.test.error : null
+                message: err === null || err === undefined ? "" : err
+            }
+        }
+    }
+
+    // The phase control: none while idle, "Cancel" while a test runs, the ratings when done,
+    // "Try again" when failed.
+    FadeBox {
+        id: control
+        width: parent ? parent.width : 0
+        kind: page.phase === 0 ? "" : page.phase === 4 ? "done" : page.phase === 5 ? "retry" : "cancel"
+        Repeater {
+            model: control.kind === "cancel" ? [control.kind] : []
+            delegate: Item {
+                required property string modelData
+                width: control.width
+                implicitHeight: cancelButton.implicitHeight
+                ResultButton {
+                    id: cancelButton
+                    objectName: "cancel"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Cancel"
+                    iconName: "x"
+                    kind: "text"
+                    onClicked: if (page.test) page.test.cancel()
+                }
+            }
+        }
+        Repeater {
+            model: control.kind === "done" ? [control.kind] : []
+            delegate: TestDoneFooter { required property string modelData; width: control.width; test: page.test }
+        }
+        Repeater {
+            model: control.kind === "retry" ? [control.kind] : []
+            delegate: Item {
+                required property string modelData
+                width: control.width
+                implicitHeight: retryButton.implicitHeight
+                ResultButton {
+                    id: retryButton
+                    objectName: "retry"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Try again"
+                    iconName: "refresh-cw"
+                    kind: "filled"
+                    onClicked: page.start(page)
+                }
+            }
+        }
+    }
+
+    // A place in a layout for one of the elements above: while `here`, the element is its
+    // child (and as wide as it) and it is as high as the element.
+    component Slot: Item {
         id: slot
-        property Component content: null
-        property bool active: true
+        property Item holds: null
+        property bool here: false
+        width: parent ? parent.width : 0
+        height: holds && holds.parent === slot ? holds.height : 0
+        visible: height > 0
+        onHereChanged: if (here && holds) holds.parent = slot
+        Component.onCompleted: if (here && holds) holds.parent = slot
+    }
+
+    // A box whose content changes with its kind: the new content fades in, and the space it
+    // takes grows or shrinks smoothly.
+    component FadeBox: Item {
+        id: box
+        property string kind: ""
         property int duration: 350
-        readonly property Component wanted: active ? content : null
-        implicitHeight: holder.item ? holder.item.implicitHeight : 0
+        default property alias slots: holder.data
+        implicitHeight: holder.implicitHeight
         height: implicitHeight
         visible: height > 0.5
-        Behavior on height { NumberAnimation { duration: slot.duration; easing.type: Easing.OutCubic } }
-        onWantedChanged: {
+        Behavior on height { NumberAnimation { duration: box.duration; easing.type: Easing.OutCubic } }
+        onKindChanged: {
             fade.stop()
             holder.opacity = 0
-            holder.sourceComponent = wanted
             fade.start()
         }
-        Component.onCompleted: holder.sourceComponent = wanted
-        Loader {
-            id: holder
-            width: slot.width
-        }
-        NumberAnimation { id: fade; target: holder; property: "opacity"; from: 0; to: 1; duration: slot.duration; easing.type: Easing.OutCubic }
-    }
-
-    Component {
-        id: header
         Column {
-            spacing: 4
-            readonly property string kind: (page.phase === 0 || page.phase === 5)
-                                           ? (page.live && page.live.net ? page.live.net : "other")
-                                           : (page.test ? page.test.network : "other")
-            Item {
-                width: parent.width
-                height: Math.max(titleText.implicitHeight, netPill.implicitHeight)
-                WordWrapText {
-                    id: titleText
-                    width: parent.width - netPill.width - 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Speed Test"
-                    style: TextFit.styled(Theme.headlineMedium, { weight: Font.ExtraBold })
-                    Accessible.role: Accessible.Heading
-                }
-                Pill {
-                    id: netPill
-                    objectName: "network-pill"
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                    icon: TextFit.networkIcon(parent.parent.kind)
-                    label: Format.networkLabel(parent.parent.kind)
-                }
-            }
-            Text {
-                id: serverLine
-                objectName: "server-line"
-                width: parent.width
-                elide: Text.ElideRight
-                readonly property var colo: page.test ? page.test.serverColo : null
-                text: colo === null || colo === undefined || colo === "" ? "Cloudflare global network"
-                                                                         : "Cloudflare \u00B7 " + Format.serverLabel(colo)
-                color: Theme.onSurfaceVariant
-                font: Theme.bodyMedium
-                Behavior on text {
-                    SequentialAnimation {
-                        NumberAnimation { target: serverLine; property: "opacity"; to: 0; duration: 150 }
-                        PropertyAction {}
-                        NumberAnimation { target: serverLine; property: "opacity"; to: 1; duration: 150 }
-                    }
-                }
-            }
+            id: holder
+            width: box.width
         }
+        NumberAnimation { id: fade; target: holder; property: "opacity"; from: 0; to: 1; duration: box.duration; easing.type: Easing.OutCubic }
     }
 
-    Component {
-        id: ringBlock
+    // The title with the network pill, and the line naming the server.
+    component PageHeader: Column {
+        id: header
+        property string kind: "other"
+        property string colo: ""
+        spacing: 4
         Item {
-            implicitHeight: page.ringSize
-            SpeedRing {
-                id: ring
-                objectName: "test-ring"
-                width: page.ringSize
-                height: page.ringSize
-                anchors.horizontalCenter: parent.horizontalCenter
-                readonly property real current: page.test ? page.test.current : 0
-                readonly property var download: page.test ? page.test.download : null
-                progress: page.phase === 4 ? 1 : (page.phase === 0 || page.phase === 5) ? 0 : (page.test ? page.test.overall : 0)
-                gauge: page.phase === 2 || page.phase === 3 ? TextFit.gaugeFraction(current)
-                     : page.phase === 4 ? TextFit.gaugeFraction(download === null || download === undefined ? 0 : download)
-                     : 0
-                colors: page.phase === 3 ? [Theme.upload, Qt.tint(Theme.upload, Qt.rgba(1, 1, 1, 0.35))]
-                                         : [Theme.download, Theme.accent2]
-                idle: page.phase === 0
-                failed: page.phase === 5
-                Accessible.role: Accessible.ProgressBar
-                Accessible.name: "Speed test progress"
-                Accessible.description: page.overallPercent + "%"
-                readonly property string accessibleValue: page.overallPercent + "%"
-                center: TestRingCenter {
-                    test: page.test
-                    phase: page.phase
-                    unit: page.unit
-                    onGoPressed: page.start(page)
+            width: parent.width
+            height: Math.max(titleText.implicitHeight, netPill.implicitHeight)
+            WordWrapText {
+                id: titleText
+                width: parent.width - netPill.width - 12
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Speed Test"
+                style: TextFit.styled(Theme.headlineMedium, { weight: Font.ExtraBold })
+                Accessible.role: Accessible.Heading
+            }
+            Pill {
+                id: netPill
+                objectName: "network-pill"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                icon: TextFit.networkIcon(header.kind)
+                label: Format.networkLabel(header.kind)
+            }
+        }
+        Text {
+            id: serverLine
+            objectName: "server-line"
+            width: parent.width
+            elide: Text.ElideRight
+            text: header.colo === "" ? "Cloudflare global network" : "Cloudflare \u00B7 " + Format.serverLabel(header.colo)
+            color: Theme.onSurfaceVariant
+            font: Theme.bodyMedium
+            Behavior on text {
+                SequentialAnimation {
+                    NumberAnimation { target: serverLine; property: "opacity"; to: 0; duration: 150 }
+                    PropertyAction {}
+                    NumberAnimation { target: serverLine; property: "opacity"; to: 1; duration: 150 }
                 }
-            }
-        }
-    }
-
-    Component {
-        id: metricStrip
-        TestMetricStrip { test: page.test; unit: page.unit }
-    }
-    Component {
-        id: graphCard
-        TestGraphCard { test: page.test; unit: page.unit }
-    }
-    Component {
-        id: errorCard
-        TestErrorCard {
-            readonly property var err: page.test ? page.test.error : null
-            message: err === null || err === undefined ? "" : err
-        }
-    }
-    Component {
-        id: recentTests
-        TestRecentTests { history: page.history; unit: page.unit }
-    }
-    Component {
-        id: lastResult
-        TestLastResult { history: page.history; unit: page.unit }
-    }
-    Component {
-        id: doneActions
-        TestDoneActions {
-            test: page.test
-            unit: page.unit
-            onTestAgain: page.start(page)
-        }
-    }
-    Component {
-        id: doneFooter
-        TestDoneFooter { test: page.test }
-    }
-    Component {
-        id: cancelControl
-        Item {
-            implicitHeight: cancelButton.implicitHeight
-            ResultButton {
-                id: cancelButton
-                objectName: "cancel"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Cancel"
-                iconName: "x"
-                kind: "text"
-                onClicked: if (page.test) page.test.cancel()
-            }
-        }
-    }
-    Component {
-        id: retryControl
-        Item {
-            implicitHeight: retryButton.implicitHeight
-            ResultButton {
-                id: retryButton
-                objectName: "retry"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Try again"
-                iconName: "refresh-cw"
-                kind: "filled"
-                onClicked: page.start(page)
             }
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velmora
 
@@ -20,25 +21,113 @@ Item {
 
     function speedNumber(mbps) { return Format.formatTestSpeed(center.unit, mbps).value }
 
-    Loader {
+    readonly property string kind: phase === 0 ? "idle" : phase === 1 ? "latency" : phase === 4 ? "done"
+                                 : phase === 5 ? "failed" : "transfer"
+
+    // The content of the phase: each kind's repeater holds it while that kind is shown, so a
+    // new kind is made afresh and plays its entrance.
+    Column {
         id: content
         anchors.centerIn: parent
-        sourceComponent: center.phase === 0 ? idleCenter
-                       : center.phase === 1 ? latencyCenter
-                       : center.phase === 4 ? doneCenter
-                       : center.phase === 5 ? failedCenter
-                       : transferCenter
-        readonly property real fit: item ? Math.min(1, center.room / Math.max(1, item.implicitWidth),
-                                                    center.room / Math.max(1, item.implicitHeight)) : 1
+        readonly property real fit: Math.min(1, center.room / Math.max(1, implicitWidth),
+                                             center.room / Math.max(1, implicitHeight))
         property real grow: 1
         scale: fit * grow
-        onLoaded: enter.restart()
         ParallelAnimation {
             id: enter
             NumberAnimation { target: content; property: "opacity"; from: 0; to: 1; duration: 350; easing.type: Easing.OutCubic }
             NumberAnimation { target: content; property: "grow"; from: 0.85; to: 1; duration: 350; easing.type: Easing.OutCubic }
         }
+
+        Repeater {
+            model: center.kind === "idle" ? [center.kind] : []
+            delegate: TestGoCircle {
+                required property string modelData
+                onActivated: center.goPressed()
+            }
+        }
+        Repeater {
+            model: center.kind === "latency" ? [center.kind] : []
+            delegate: Column {
+                required property string modelData
+                objectName: "ring-latency"
+                spacing: 4
+                Caption { icon: "timer"; label: "PING"; tone: Theme.ping }
+                Figure { objectName: "ring-figure"; text: Format.formatMs(center.test ? center.test.ping : null) }
+                UnitText { text: "ms" }
+                Item { width: 1; height: 6 }
+                TestPhaseDots { phase: center.phase; anchors.horizontalCenter: parent.horizontalCenter }
+            }
+        }
+        Repeater {
+            model: center.kind === "transfer" ? [center.kind] : []
+            delegate: Column {
+                id: transfer
+                required property string modelData
+                objectName: "ring-transfer"
+                spacing: 4
+                readonly property bool up: center.phase === 3
+                Caption {
+                    icon: transfer.up ? "arrow-up" : "arrow-down"
+                    label: transfer.up ? "UPLOAD" : "DOWNLOAD"
+                    tone: transfer.up ? Theme.uploadText : Theme.downloadText
+                }
+                RollingValue { id: live; value: center.test ? center.test.current : 0; duration: 420 }
+                Figure { objectName: "ring-figure"; text: center.speedNumber(live.shown) }
+                UnitText { text: center.unitText }
+                Item { width: 1; height: 6 }
+                TestPhaseDots { phase: center.phase; anchors.horizontalCenter: parent.horizontalCenter }
+            }
+        }
+        Repeater {
+            model: center.kind === "done" ? [center.kind] : []
+            delegate: Column {
+                id: done
+                required property string modelData
+                objectName: "ring-done"
+                spacing: 4
+                property real shown
+                readonly property real target: center.test && center.test.download !== undefined && center.test.download !== null
+                                                ? center.test.download : 0
+                readonly property var up: center.test ? center.test.upload : null
+                NumberAnimation on shown { id: countUp; from: 0; to: 0; duration: 1200; easing.type: Easing.OutCubic; running: false }
+                Component.onCompleted: { countUp.to = target; countUp.start() }
+                Caption { icon: "check"; label: "COMPLETE"; tone: Theme.accentText }
+                Figure { objectName: "ring-figure"; text: center.speedNumber(done.shown) }
+                UnitText { text: center.unitText + " download" }
+                Item { width: 1; height: 4 }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 4
+                    AppIcon { icon: "arrow-up"; size: 16; strokeWidth: 2.4; color: Theme.uploadText; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        objectName: "ring-upload"
+                        text: done.up !== undefined && done.up !== null ? Format.formatTestSpeed(center.unit, done.up).text : "--"
+                        color: Theme.uploadText
+                        font: TextFit.styled(Theme.titleMedium, { weight: Font.Bold })
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
+        }
+        Repeater {
+            model: center.kind === "failed" ? [center.kind] : []
+            delegate: Column {
+                required property string modelData
+                objectName: "ring-failed"
+                spacing: 10
+                AppIcon { icon: "triangle-alert"; size: 56; strokeWidth: 2; color: Theme.error; anchors.horizontalCenter: parent.horizontalCenter }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Test failed"
+                    color: Theme.onSurface
+                    font: TextFit.styled(Theme.titleLarge, { weight: Font.Bold })
+                }
+            }
+        }
     }
+    onKindChanged: enter.restart()
+    Component.onCompleted: enter.restart()
 
     component Caption: Row {
         property string icon
@@ -64,83 +153,5 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         color: Theme.onSurfaceVariant
         font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold })
-    }
-
-    Component {
-        id: idleCenter
-        TestGoCircle { onActivated: center.goPressed() }
-    }
-    Component {
-        id: latencyCenter
-        Column {
-            objectName: "ring-latency"
-            spacing: 4
-            Caption { icon: "timer"; label: "PING"; tone: Theme.ping }
-            Figure { objectName: "ring-figure"; text: Format.formatMs(center.test ? center.test.ping : null) }
-            UnitText { text: "ms" }
-            Item { width: 1; height: 6 }
-            TestPhaseDots { phase: center.phase; anchors.horizontalCenter: parent.horizontalCenter }
-        }
-    }
-    Component {
-        id: transferCenter
-        Column {
-            objectName: "ring-transfer"
-            spacing: 4
-            readonly property bool up: center.phase === 3
-            Caption {
-                icon: parent.up ? "arrow-up" : "arrow-down"
-                label: parent.up ? "UPLOAD" : "DOWNLOAD"
-                tone: parent.up ? Theme.uploadText : Theme.downloadText
-            }
-            RollingValue { id: live; value: center.test ? center.test.current : 0; duration: 420 }
-            Figure { objectName: "ring-figure"; text: center.speedNumber(live.shown) }
-            UnitText { text: center.unitText }
-            Item { width: 1; height: 6 }
-            TestPhaseDots { phase: center.phase; anchors.horizontalCenter: parent.horizontalCenter }
-        }
-    }
-    Component {
-        id: doneCenter
-        Column {
-            objectName: "ring-done"
-            spacing: 4
-            property real shown
-            readonly property real target: center.test && center.test.download !== undefined && center.test.download !== null
-                                            ? center.test.download : 0
-            NumberAnimation on shown { id: countUp; from: 0; to: 0; duration: 1200; easing.type: Easing.OutCubic; running: false }
-            Component.onCompleted: { countUp.to = target; countUp.start() }
-            Caption { icon: "check"; label: "COMPLETE"; tone: Theme.accentText }
-            Figure { objectName: "ring-figure"; text: center.speedNumber(parent.shown) }
-            UnitText { text: center.unitText + " download" }
-            Item { width: 1; height: 4 }
-            Row {
-                anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 4
-                readonly property var up: center.test ? center.test.upload : null
-                AppIcon { icon: "arrow-up"; size: 16; strokeWidth: 2.4; color: Theme.uploadText; anchors.verticalCenter: parent.verticalCenter }
-                Text {
-                    objectName: "ring-upload"
-                    text: parent.up !== undefined && parent.up !== null ? Format.formatTestSpeed(center.unit, parent.up).text : "--"
-                    color: Theme.uploadText
-                    font: TextFit.styled(Theme.titleMedium, { weight: Font.Bold })
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-            }
-        }
-    }
-    Component {
-        id: failedCenter
-        Column {
-            objectName: "ring-failed"
-            spacing: 10
-            AppIcon { icon: "triangle-alert"; size: 56; strokeWidth: 2; color: Theme.error; anchors.horizontalCenter: parent.horizontalCenter }
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Test failed"
-                color: Theme.onSurface
-                font: TextFit.styled(Theme.titleLarge, { weight: Font.Bold })
-            }
-        }
     }
 }
