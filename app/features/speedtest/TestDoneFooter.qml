@@ -22,7 +22,22 @@ Column {
         objectName: "quality-row"
         visible: footer.hasResult
         spacing: 8
-        width: Math.min(footer.width, childrenRect.width)
+        // As wide as the chips on one line when the footer holds them, so that they are centred;
+        // otherwise the footer's width, and they wrap. (A width taken from the laid-out chips
+        // would keep them one per line: a narrow first layout only ever measures one chip.)
+        readonly property real oneLine: {
+            let w = 0
+            let n = 0
+            for (let i = 0; i < children.length; ++i) {
+                const c = children[i]
+                if (c.implicitWidth > 0) {
+                    w += c.implicitWidth
+                    ++n
+                }
+            }
+            return w + Math.max(0, n - 1) * spacing
+        }
+        width: Math.min(footer.width, oneLine)
         anchors.horizontalCenter: parent.horizontalCenter
         Repeater {
             model: footer.hasResult ? SpeedTestPage.ratings(footer.result.download, footer.result.upload,

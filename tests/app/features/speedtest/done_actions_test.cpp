@@ -1,6 +1,7 @@
 // The done actions after a test: "Test again" and "Share result" side by side and centred
 // when the width holds both, one above the other (each centred) when it does not, and
-// "Test again" alone and centred before a result is saved.
+// "Test again" alone and centred before a result is saved; the footer's ratings on one centred
+// line when it holds them, wrapping when it does not.
 #include <gtest/gtest.h>
 
 #include <QQmlComponent>
@@ -70,6 +71,70 @@ TEST(DoneActionsTest, SideBySideWhenTheyFitStackedWhenNot) {
       EXPECT_GT(top(share), top(again) + again->height() - 1) << "share below";
       EXPECT_NEAR(left(again) + again->width() / 2, c.width / 2, 1);
       EXPECT_NEAR(left(share) + share->width() / 2, c.width / 2, 1);
+    }
+    item->setParentItem(nullptr);
+  }
+}
+
+// The item named `name` among the visual children of `root`, at any depth (repeaters' items
+// are not the QObject children of their parent).
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+  for (QQuickItem* child : root->childItems()) {
+    if (child->objectName() == name) return child;
+    if (QQuickItem* found = findItem(child, name)) return found;
+  }
+  return nullptr;
+}
+
+const char* kFooterScene = R"(
+import QtQuick
+import Velmora
+Item {
+    TestDoneFooter {
+        width: parent.width
+        test: QtObject { property var lastResult: ({ download: 100, upload: 10, ping: 12, jitter: 2, net: "wifi", dataUsed: 1000000 }) }
+    }
+}
+)";
+
+TEST(DoneFooterTest, RatingsShareALineWhenItHoldsThem) {
+  vlm::app::loadBundledFonts();
+  QQmlEngine engine;
+  engine.addImportPath("qrc:/qt/qml");
+  // How many of the three chips stand on the first line at a width.
+  struct Case {
+    double width;
+    int firstLine;
+  } cases[] = {{800, 3}, {380, 2}, {150, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width);
+    QQuickWindow window;
+    window.resize(int(c.width), 300);
+    QQmlComponent component(&engine);
+    component.setData(kFooterScene, QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* item = qobject_cast<QQuickItem*>(root.get());
+    item->setSize(QSizeF(c.width, 300));
+    item->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    QList<QQuickItem*> chips;
+    for (const char* name : {"quality-Streaming", "quality-Gaming", "quality-Video calls"}) {
+      chips << findItem(item, QString::fromUtf8(name));
+      ASSERT_TRUE(chips.back()) << name;
+    }
+    ASSERT_GT(chips[0]->width(), 60) << "the chip has its width";
+    auto left = [&](QQuickItem* b) { return b->mapToItem(item, QPointF(0, 0)).x(); };
+    auto top = [&](QQuickItem* b) { return b->mapToItem(item, QPointF(0, 0)).y(); };
+    int first = 0;
+    for (QQuickItem* chip : chips) first += top(chip) == top(chips[0]) ? 1 : 0;
+    EXPECT_EQ(first, c.firstLine);
+    if (c.firstLine == 3) {
+      const double l = left(chips[0]), r = c.width - (left(chips[2]) + chips[2]->width());
+      EXPECT_NEAR(l, r, 1) << "centred";
+      EXPECT_NEAR(left(chips[1]) - (left(chips[0]) + chips[0]->width()), 8, 0.5) << "8 apart";
     }
     item->setParentItem(nullptr);
   }
