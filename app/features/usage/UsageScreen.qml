@@ -167,8 +167,9 @@ Item {
                             usage: usageState
                         }
                     }
-                    // The right column: the content area's place in two columns.
-                    Item {
+                    // The right column: the content area's place in two columns (a column, so
+                    // that it places the area at its top whatever the area's place before).
+                    Column {
                         id: right
                         width: parent.width - left.width - parent.spacing
                         height: page.twoColumns ? content.height : 0

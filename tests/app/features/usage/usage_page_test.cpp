@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cmath>
 
 #include "../meter_page_rig.h"
 #include "features/usage/usage_screen_state.h"
@@ -87,6 +88,37 @@ TEST(UsagePageTest, FilterChipsShowOnlyWithMobileData) {
       EXPECT_EQ(rig.state()->effectiveFilter(), int(NetFilter::mobile));
       EXPECT_EQ(rig.legend(), (QStringList{"Mobile", "Daily average"})) << c.name;
       EXPECT_EQ(rig.text("usage-total").isEmpty(), false);
+    }
+  }
+}
+
+TEST(UsagePageTest, TheContentAreaTopsTheRightColumnOrFollowsTheSummary) {
+  UsagePage rig([](MeterRig& m) { threeDays(m, false); });
+  ASSERT_NE(rig.open("UsageScreen", QSize(1120, 760)), nullptr);
+  ASSERT_TRUE(rig.loaded());
+  auto top = [&](const char* name) { return rig.item(QString::fromLatin1(name))->mapToScene(QPointF(0, 0)).y(); };
+  auto left = [&](const char* name) { return rig.item(QString::fromLatin1(name))->mapToScene(QPointF(0, 0)).x(); };
+  // Wide, narrow, and wide again: the area moves between the columns both ways.
+  struct Case {
+    QSize size;
+    bool twoColumns;
+  } cases[] = {{{1120, 760}, true}, {{420, 760}, false}, {{1120, 760}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size.width());
+    rig.resize(c.size);
+    rig.settle();
+    ASSERT_NE(rig.item("usage-chart"), nullptr);
+    const QQuickItem* summary = rig.item("usage-summary");
+    ASSERT_NE(summary, nullptr);
+    // The card slides into place as it comes in: wait for it to arrive.
+    if (c.twoColumns) {
+      EXPECT_TRUE(spinUntil([&] { return std::abs(top("usage-chart") - top("period-week")) < 1; }))
+          << "the row is aligned at the top: " << top("usage-chart") << " against " << top("period-week");
+      EXPECT_GT(left("usage-chart"), left("period-week") + 300) << "on the right";
+    } else {
+      EXPECT_TRUE(spinUntil([&] { return top("usage-chart") >= top("usage-summary") + summary->height(); }))
+          << "below the summary";
+      EXPECT_NEAR(left("usage-chart"), left("period-week"), 1);
     }
   }
 }
