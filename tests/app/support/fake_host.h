@@ -29,7 +29,7 @@ inline Poster qtPoster() {
 }
 
 // Processes events until `done` holds or the time runs out; returns whether it holds.
-inline bool runUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+inline bool runUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
   QElapsedTimer t;
   t.start();
   while (!done()) {

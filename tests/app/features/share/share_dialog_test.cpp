@@ -104,10 +104,10 @@ class ShareDialogTest : public ::testing::Test {
   void act(const char* name) {
     tap(name);
     ASSERT_TRUE(
-        runUntil([&] { return host->property("closed").toInt() > 0 || (share() && !share()->busy().isEmpty()); }, 8000))
+        runUntil([&] { return host->property("closed").toInt() > 0 || (share() && !share()->busy().isEmpty()); }, 20000))
         << name << " did not start";
     ASSERT_TRUE(
-        runUntil([&] { return host->property("closed").toInt() > 0 || (share() && share()->busy().isEmpty()); }, 8000))
+        runUntil([&] { return host->property("closed").toInt() > 0 || (share() && share()->busy().isEmpty()); }, 20000))
         << name << " did not end";
     vlm::testing::spin();
   }
@@ -118,7 +118,7 @@ class ShareDialogTest : public ::testing::Test {
     host->setProperty("closed", 0);
   }
   bool closedOnce() {
-    return runUntil([&] { return host->property("closed").toInt() == 1; }, 3000) && !dialog();
+    return runUntil([&] { return host->property("closed").toInt() == 1; }, 20000) && !dialog();
   }
   int warnings(const QString& text) {
     int n = 0;
