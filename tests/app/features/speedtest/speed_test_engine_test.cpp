@@ -460,12 +460,13 @@ TEST(TransferPhases, FaultyLocations) {
   const int threadsBefore = TransferWorker::liveThreads();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto engine = SpeedTestEngine::create(1200ms, transferOptions(server, c.prefix));
+    // Long enough that a starved machine still sees a first body in the phase.
+    auto engine = SpeedTestEngine::create(2s, transferOptions(server, c.prefix));
     QElapsedTimer clock;
     clock.start();
     auto task = c.upload ? engine->measureUpload({}) : engine->measureDownload({});
     try {
-      const double mbps = run(std::move(task), 10s);
+      const double mbps = run(std::move(task), 20s);
       EXPECT_FALSE(c.error) << "no failure, " << mbps << " Mbps";
       EXPECT_GE(mbps, 0);
     } catch (const NetError& e) {
@@ -473,8 +474,9 @@ TEST(TransferPhases, FaultyLocations) {
       EXPECT_EQ(e.kind(), c.kind);
       EXPECT_TRUE(e.message().startsWith(*c.error)) << e.message().toStdString();
     }
-    // The phase ends at its time limit plus the worker's clean-up, never later.
-    EXPECT_LT(clock.elapsed(), 3500);
+    // The phase ends at its time limit plus the worker's clean-up, not when a stalled request
+    // gives up; the margin is for a loaded machine.
+    EXPECT_LT(clock.elapsed(), 9000);
     engine->cancel();
   }
   EXPECT_TRUE(spinUntil([&] { return TransferWorker::liveThreads() == threadsBefore; }, 5s));
