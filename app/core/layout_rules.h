@@ -31,11 +31,14 @@ class LayoutRules : public QObject {
   Q_PROPERTY(int railLogoMinHeight MEMBER kRailLogoMinHeight CONSTANT)
   Q_PROPERTY(int sheetMaxWidth MEMBER kSheetMaxWidth CONSTANT)
   Q_PROPERTY(int sidebarWidth MEMBER kSidebarWidth CONSTANT)
+  Q_PROPERTY(int railWidth MEMBER kRailWidth CONSTANT)
   Q_PROPERTY(int pageMaxWidth MEMBER kPageMaxWidth CONSTANT)
   Q_PROPERTY(int liveChartHeight MEMBER kLiveChartHeight CONSTANT)
   Q_PROPERTY(int liveChartMinHeight MEMBER kLiveChartMinHeight CONSTANT)
   Q_PROPERTY(int liveChartMaxHeight MEMBER kLiveChartMaxHeight CONSTANT)
   Q_PROPERTY(double liveChartWindowShare MEMBER kLiveChartWindowShare CONSTANT)
+  Q_PROPERTY(int liveBlockGap MEMBER kLiveBlockGap CONSTANT)
+  Q_PROPERTY(int liveColumnGap MEMBER kLiveColumnGap CONSTANT)
  public:
   // The rail shows the logo only in a window at least this high: below it the five
   // destinations need the room.
@@ -45,6 +48,8 @@ class LayoutRules : public QObject {
   // The wide layout's sidebar: the longest destination title and the live card fit at the
   // largest text size without wrapping.
   static constexpr int kSidebarWidth = 236;
+  // The middle layout's rail: a 56-wide indicator with room on both sides for a label.
+  static constexpr int kRailWidth = 88;
   // A page's widest in the wide layout: beyond it lines and charts get too long to read at a
   // glance, so the page centres instead.
   static constexpr int kPageMaxWidth = 1240;
@@ -60,6 +65,9 @@ class LayoutRules : public QObject {
   Q_PROPERTY(int historyDetailParts MEMBER kHistoryDetailParts CONSTANT)
   Q_PROPERTY(int historyPaneGap MEMBER kHistoryPaneGap CONSTANT)
   static constexpr int kHistoryListParts = 5, kHistoryDetailParts = 4, kHistoryPaneGap = 16;
+  // The live page: the space between its blocks, and between its two columns.
+  static constexpr int kLiveBlockGap = 14;
+  static constexpr int kLiveColumnGap = 20;
   using QObject::QObject;
   Q_INVOKABLE bool isWideLayout(double width, double height) const { return vlm::app::isWideLayout({width, height}); }
   Q_INVOKABLE bool usesNavRail(double width, double height) const { return vlm::app::usesNavRail({width, height}); }

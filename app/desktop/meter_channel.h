@@ -27,6 +27,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QtQml/qqmlregistration.h>
+
 #include "codec/encodable_value.h"
 #include "core/byte_count.h"
 
@@ -34,15 +36,19 @@ namespace vlm::app {
 
 class DesktopMeter;
 
-// One local day's usage. "wifi" is every interface that is not mobile.
+// One local day's usage. "wifi" is every interface that is not mobile. QML gets it as the
+// value type dailyUsage, so that bindings on its fields are checked.
 struct DailyUsage {
   Q_GADGET
+  QML_VALUE_TYPE(dailyUsage)
   Q_PROPERTY(QString day MEMBER day)
-  Q_PROPERTY(qint64 wifiRx MEMBER wifiRx)
-  Q_PROPERTY(qint64 wifiTx MEMBER wifiTx)
-  Q_PROPERTY(qint64 mobileRx MEMBER mobileRx)
-  Q_PROPERTY(qint64 mobileTx MEMBER mobileTx)
-  Q_PROPERTY(qint64 total READ total)
+  // QML reads the counts as numbers: JS has no 64-bit integer, and a count stays exact in a
+  // double up to 2^53 bytes.
+  Q_PROPERTY(double wifiRx READ wifiRxNumber)
+  Q_PROPERTY(double wifiTx READ wifiTxNumber)
+  Q_PROPERTY(double mobileRx READ mobileRxNumber)
+  Q_PROPERTY(double mobileTx READ mobileTxNumber)
+  Q_PROPERTY(double total READ totalNumber)
 
  public:
   QString day;  // "yyyy-MM-dd"
@@ -52,6 +58,11 @@ struct DailyUsage {
   qint64 mobileTx = 0;
 
   qint64 total() const { return addBytes(addBytes(wifiRx, wifiTx), addBytes(mobileRx, mobileTx)); }
+  double wifiRxNumber() const { return double(wifiRx); }
+  double wifiTxNumber() const { return double(wifiTx); }
+  double mobileRxNumber() const { return double(mobileRx); }
+  double mobileTxNumber() const { return double(mobileTx); }
+  double totalNumber() const { return double(total()); }
   // From a usage map: "day" a text and each count a number; throws std::invalid_argument
   // for a missing or mistyped value.
   static DailyUsage fromMap(const EncodableValue& map);

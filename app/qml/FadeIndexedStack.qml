@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velmora
 
@@ -31,9 +32,11 @@ Item {
         visited = v
     }
 
+    // The built pages by index (null until first shown).
+    property var built: [null, null, null, null, null]
+
     function page(i) {
-        const holder = pages.itemAt(i)
-        return holder ? holder.page : null
+        return i >= 0 && i < built.length ? built[i] : null
     }
 
     onCurrentIndexChanged: {
@@ -48,7 +51,6 @@ Item {
         delegate: AnimationScope {
             id: holder
             required property int index
-            readonly property Item page: loader.item
             objectName: "page-holder-" + index
             width: stack.width
             height: stack.height
@@ -60,8 +62,10 @@ Item {
                 active: stack.visited[holder.index]
                 source: active ? App.pageUrl(holder.index) : ""
                 onLoaded: {
-                    item.objectName = item.objectName || ("page-" + stack.destinations[holder.index].label)
-                    if (item.hasOwnProperty("title")) item.title = stack.destinations[holder.index].title
+                    const loadedPage = loader.item
+                    loadedPage.objectName = loadedPage.objectName || ("page-" + stack.destinations[holder.index].label)
+                    if (loadedPage.hasOwnProperty("title")) loadedPage.title = stack.destinations[holder.index].title
+                    stack.built[holder.index] = loadedPage
                 }
             }
         }

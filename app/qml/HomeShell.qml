@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Velmora
@@ -34,11 +35,9 @@ FocusScope {
     readonly property UpdateChecker updateChecker: App.updates
     readonly property bool updateAvailable: updateChecker ? updateChecker.updateAvailable : false
 
-    function badgeFor(index, selectedDrawsBadge) {
-        if (index === 1) return testRunning && currentIndex !== 1
-        if (index === 4) return updateAvailable
-        return false
-    }
+    // A dot on the test destination while a test runs elsewhere, on settings while an
+    // update waits.
+    readonly property var badges: [false, testRunning && currentIndex !== 1, false, false, updateAvailable]
 
     function select(index) {
         if (index < 0 || index > 4) return
@@ -65,29 +64,34 @@ FocusScope {
         }
     }
 
-    Loader {
-        id: sidebarLoader
-        active: home.wide
-        width: LayoutRules.sidebarWidth
-        height: parent.height
-        sourceComponent: ShellSidebar {
-            shell: home
+    // Each navigation element exists only while its layout is the one shown: a repeater of
+    // one or none (a Loader's component may not read this file's ids).
+    Repeater {
+        model: home.wide ? 1 : 0
+        delegate: ShellSidebar {
+            height: home.height
+            destinations: home.destinations
+            currentIndex: home.currentIndex
+            badges: home.badges
+            onChosen: (index) => home.select(index)
         }
     }
 
-    Loader {
-        id: railLoader
-        active: home.rail
-        height: parent.height
-        sourceComponent: ShellRail {
-            shell: home
+    Repeater {
+        model: home.rail ? 1 : 0
+        delegate: ShellRail {
+            height: home.height
+            destinations: home.destinations
+            currentIndex: home.currentIndex
+            badges: home.badges
+            onChosen: (index) => home.select(index)
         }
     }
 
     Item {
         id: pageArea
         objectName: "page-area"
-        x: home.wide ? LayoutRules.sidebarWidth : (home.rail && railLoader.item ? railLoader.item.width : 0)
+        x: home.wide ? LayoutRules.sidebarWidth : (home.rail ? LayoutRules.railWidth : 0)
         width: parent.width - x
         height: parent.height - (home.bottomBar ? Theme.navBarHeight : 0)
 
@@ -110,14 +114,16 @@ FocusScope {
         }
     }
 
-    Loader {
-        id: bottomLoader
-        active: home.bottomBar
-        anchors.bottom: parent.bottom
-        width: parent.width
-        height: Theme.navBarHeight
-        sourceComponent: ShellBottomNav {
-            shell: home
+    Repeater {
+        model: home.bottomBar ? 1 : 0
+        delegate: ShellBottomNav {
+            y: home.height - height
+            width: home.width
+            destinations: home.destinations
+            currentIndex: home.currentIndex
+            badges: home.badges
+            windowWidth: home.Window.window ? home.Window.window.width : home.width
+            onChosen: (index) => home.select(index)
         }
     }
 
@@ -125,7 +131,7 @@ FocusScope {
     // what the dialog did must stay readable.
     Toast {
         // Read again once the shell is in a window: the layer belongs to the window.
-        parent: home.Window.window ? home.T.Overlay.overlay : home
+        parent: home.Window.window ? home.T.Overlay.overlay as Item : home
         bottomMargin: home.bottomBar ? Theme.navBarHeight + 16 : 16
     }
 

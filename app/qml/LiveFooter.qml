@@ -11,11 +11,7 @@ Rectangle {
     readonly property string net: live ? live.net : "none"
     readonly property real rx: live ? live.rx : 0
     readonly property real tx: live ? live.tx : 0
-    readonly property real todayTotal: {
-        if (!live) return 0
-        const t = live.today
-        return t.wifiRx + t.wifiTx + t.mobileRx + t.mobileTx
-    }
+    readonly property real todayTotal: live ? live.today.total : 0
 
     implicitHeight: column.implicitHeight + 28
     radius: 16
@@ -34,7 +30,7 @@ Rectangle {
                 id: nowLabel
                 text: "NOW"
                 color: Theme.onSurfaceVariant
-                font: TextFit.styled(Theme.labelSmall, { weight: Font.Bold, letterSpacing: 1.2 })
+                font: TextFit.styled(Theme.labelSmall, { weight: Font.Bold, letterSpacing: 1.2, scale: TextFit.platformScale })
             }
             Text {
                 id: netLabel
@@ -44,7 +40,7 @@ Rectangle {
                 width: Math.min(implicitWidth, parent.width - nowLabel.implicitWidth - 8 - 18)
                 text: App.networkLabel(footer.net)
                 color: Theme.onSurfaceVariant
-                font: Theme.labelSmall
+                font: TextFit.styled(Theme.labelSmall, { scale: TextFit.platformScale })
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
@@ -65,7 +61,7 @@ Rectangle {
                 objectName: "sidebar-rx"
                 text: App.formatLiveSpeed(footer.bits, footer.rx)
                 color: Theme.onSurface
-                font: Theme.tabular(TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold }))
+                font: Theme.tabular(TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold, scale: TextFit.platformScale }))
             }
         }
         Item { width: 1; height: 4 }
@@ -76,7 +72,7 @@ Rectangle {
                 objectName: "sidebar-tx"
                 text: App.formatLiveSpeed(footer.bits, footer.tx)
                 color: Theme.onSurface
-                font: Theme.tabular(TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold }))
+                font: Theme.tabular(TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold, scale: TextFit.platformScale }))
             }
         }
         Item {
@@ -90,14 +86,14 @@ Rectangle {
                 id: todayLabel
                 text: "Today"
                 color: Theme.onSurfaceVariant
-                font: Theme.labelLarge
+                font: TextFit.styled(Theme.labelLarge, { scale: TextFit.platformScale })
             }
             Text {
                 objectName: "sidebar-today"
                 anchors.right: parent.right
                 text: App.formatBytes(footer.todayTotal)
                 color: Theme.onSurface
-                font: Theme.tabular(TextFit.styled(Theme.labelLarge, { weight: Font.Bold }))
+                font: Theme.tabular(TextFit.styled(Theme.labelLarge, { weight: Font.Bold, scale: TextFit.platformScale }))
             }
         }
     }

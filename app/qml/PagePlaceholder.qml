@@ -15,7 +15,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: page.title
             color: Theme.onSurface
-            font: Theme.headlineSmall
+            font: TextFit.styled(Theme.headlineSmall, { scale: TextFit.platformScale })
             wrapMode: Text.WordWrap
         }
         Text {
@@ -23,7 +23,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: "This page is not available in this build yet."
             color: Theme.onSurfaceVariant
-            font: Theme.bodyMedium
+            font: TextFit.styled(Theme.bodyMedium, { scale: TextFit.platformScale })
             wrapMode: Text.WordWrap
         }
     }

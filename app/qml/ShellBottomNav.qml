@@ -1,68 +1,46 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velmora
-import QtQuick.Controls.Basic
 
 // The narrow layout's bottom navigation bar: five destinations, labels always shown at one
-// common scale that lets every label fit its fifth of the width.
+// common scale that lets every label fit its fifth of the window's width.
 Rectangle {
     id: bar
     objectName: "bottom-nav"
-    required property Item shell
+    property var destinations: []
+    property int currentIndex: 0
+    // One flag per destination: something there needs attention.
+    property var badges: []
+    // The window's width: the labels share it in fifths.
+    property real windowWidth: width
+    signal chosen(int index)
+
     height: Theme.navBarHeight
     color: Theme.dark ? Theme.surfaceContainer : "white"
 
-    readonly property font labelStyle: Qt.font({ family: "Manrope", pixelSize: 12, weight: Font.Bold })
-    readonly property real labelScale: TextFit.fit(shell.destinations.map(d => d.label), labelStyle,
-                                                   (shell.Window.window ? shell.Window.window.width : width) / 5 - 8)
+    readonly property real labelScale: TextFit.fit(destinations.map(d => d.label), Theme.navLabelSelected,
+                                                   windowWidth / 5 - 8, TextFit.platformScale)
 
     Row {
         anchors.fill: parent
         Repeater {
-            model: bar.shell.destinations
-            delegate: ItemDelegate {
-                id: dest
+            model: bar.destinations
+            delegate: ShellNavButton {
                 required property var modelData
                 required property int index
-                readonly property bool selected: bar.shell.currentIndex === index
-                readonly property color tone: selected ? Theme.accentText : Theme.onSurfaceVariant
                 width: bar.width / 5
                 height: bar.height
-                padding: 0
-                focusPolicy: Qt.TabFocus
-                onClicked: bar.shell.select(index)
-                Accessible.name: modelData.title
-                background: null
-                contentItem: Item {
-                    Rectangle {
-                        id: indicator
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        y: 12
-                        width: 64; height: 32; radius: 16
-                        color: dest.selected
-                               ? Theme.navIndicator
-                               : "transparent"
-                        border.width: dest.visualFocus ? 2.5 : 0
-                        border.color: Theme.onSurface
-                        AppIcon {
-                            anchors.centerIn: parent
-                            icon: dest.modelData.icon
-                            size: 24
-                            strokeWidth: dest.selected ? 2.4 : 1.8
-                            color: dest.tone
-                            NavBadge { visible: !dest.selected && bar.shell.badgeFor(dest.index); x: 17; y: -1 }
-                        }
-                    }
-                    Text {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        anchors.top: indicator.bottom
-                        anchors.topMargin: 4
-                        text: dest.modelData.label
-                        color: dest.tone
-                        font.family: "Manrope"
-                        font.pixelSize: 12 * bar.labelScale
-                        font.weight: dest.selected ? Font.Bold : Font.Medium
-                    }
-                }
+                indicatorWidth: 64
+                indicatorTop: 12
+                hoverEnabled: false
+                iconName: modelData.icon
+                label: modelData.label
+                title: modelData.title
+                selected: bar.currentIndex === index
+                badge: !!bar.badges[index]
+                labelFont: TextFit.styled(selected ? Theme.navLabelSelected : Theme.navLabel,
+                                          { scale: bar.labelScale })
+                onActivated: bar.chosen(index)
             }
         }
     }

@@ -62,7 +62,8 @@ ItemDelegate {
             anchors.verticalCenter: parent.verticalCenter
             text: item.title
             color: item.tone
-            font: TextFit.styled(Theme.bodyLarge, { weight: item.selected ? Font.Bold : Font.Medium })
+            font: TextFit.styled(Theme.bodyLarge, { weight: item.selected ? Font.Bold : Font.Medium,
+                                                  scale: TextFit.platformScale })
         }
     }
 }

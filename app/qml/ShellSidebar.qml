@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velmora
 
@@ -5,7 +6,12 @@ import Velmora
 Rectangle {
     id: sidebar
     objectName: "sidebar"
-    required property Item shell
+    property var destinations: []
+    property int currentIndex: 0
+    // One flag per destination: something there needs attention.
+    property var badges: []
+    signal chosen(int index)
+
     width: LayoutRules.sidebarWidth
     color: Theme.surfaceContainerLow
 
@@ -43,31 +49,32 @@ Rectangle {
                     Text {
                         text: "Velmora"
                         color: Theme.onSurface
-                        font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
+                        font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold, scale: TextFit.platformScale })
                     }
                     Text {
                         text: "Corvane"
                         color: Theme.onSurfaceVariant
-                        font: Theme.labelSmall
+                        font: TextFit.styled(Theme.labelSmall, { scale: TextFit.platformScale })
                     }
                 }
             }
             Item { width: 1; height: 28 }
             Repeater {
-                model: sidebar.shell.destinations
+                model: sidebar.destinations
                 delegate: Column {
+                    id: entry
                     required property var modelData
                     required property int index
                     width: column.width
                     ShellSideItem {
                         width: parent.width
-                        iconName: modelData.icon
-                        title: modelData.title
-                        label: modelData.label
-                        tooltip: "Ctrl+" + (index + 1)
-                        selected: sidebar.shell.currentIndex === index
-                        badge: sidebar.shell.badgeFor(index)
-                        onActivated: sidebar.shell.select(index)
+                        iconName: entry.modelData.icon
+                        title: entry.modelData.title
+                        label: entry.modelData.label
+                        tooltip: "Ctrl+" + (entry.index + 1)
+                        selected: sidebar.currentIndex === entry.index
+                        badge: !!sidebar.badges[entry.index]
+                        onActivated: sidebar.chosen(entry.index)
                     }
                     Item { width: 1; height: 4 }
                 }

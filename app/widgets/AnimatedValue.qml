@@ -11,7 +11,7 @@ Text {
     RollingValue { id: roll; value: animated.value; duration: animated.duration }
     text: animated.format(roll.shown)
     function format(v) { return App.formatBytes(v) }
-    font: Theme.tabular(style)
+    font: Theme.tabular(TextFit.styled(style, { scale: TextFit.platformScale }))
     color: Theme.onSurface
     wrapMode: maximumLineCount === 1 ? Text.NoWrap : Text.WordWrap
 }

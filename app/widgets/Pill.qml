@@ -25,7 +25,7 @@ Item {
         Text {
             text: pill.label
             color: pill.tone
-            font: TextFit.styled(Theme.labelMedium, { weight: Font.Bold })
+            font: TextFit.styled(Theme.labelMedium, { weight: Font.Bold, scale: TextFit.platformScale })
             anchors.verticalCenter: parent.verticalCenter
         }
     }

@@ -13,7 +13,7 @@ Item {
         width: section.width - 8
         text: section.title.toUpperCase()
         color: Theme.onSurfaceVariant
-        font: TextFit.styled(Theme.labelMedium, { weight: Font.Bold, letterSpacing: 1.4 })
+        font: TextFit.styled(Theme.labelMedium, { weight: Font.Bold, letterSpacing: 1.4, scale: TextFit.platformScale })
         elide: Text.ElideRight
     }
 }

@@ -17,7 +17,7 @@ Row {
         color: Theme.onSurface
         objectName: "speed-number"
         font.family: Theme.tabularBodyFamily  // digits of one width, so rolling does not jiggle
-        font.pixelSize: speed.size
+        font.pixelSize: Math.round(speed.size * TextFit.platformScale)
         font.bold: true
         lineHeight: 1
     }
@@ -25,6 +25,6 @@ Row {
         anchors.baseline: number.baseline
         text: speed.cut > 0 ? speed.formatted.substring(speed.cut + 1) : ""
         color: Theme.alpha(Theme.onSurface, 0.7)
-        font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold })
+        font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold, scale: TextFit.platformScale })
     }
 }

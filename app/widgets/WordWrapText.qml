@@ -6,7 +6,7 @@ import Velmora
 Text {
     id: t
     property font style: Theme.bodyMedium
-    readonly property real fitScale: width > 0 ? TextFit.wordScale(text, style, width) : TextFit.platformScale
+    readonly property real fitScale: width > 0 ? TextFit.wordScale(text, style, width, TextFit.platformScale) : TextFit.platformScale
     font.family: style.family
     font.weight: style.weight
     font.letterSpacing: style.letterSpacing

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "widgets/charts.h"
 
@@ -90,12 +91,14 @@ static double baseSizeOf(const QFont& font) {
   return 14.0;
 }
 
-double TextFit::fit(const QStringList& texts, const QFont& font, double maxWidth) const {
-  return fitScale(texts, baseSizeOf(font), maxWidth, gPlatformScale, fontMeasure(font));
+double TextFit::fit(const QStringList& texts, const QFont& font, double maxWidth, double platformScale) const {
+  const double start = platformScale > 0 ? platformScale : gPlatformScale;
+  return fitScale(texts, baseSizeOf(font), maxWidth, start, fontMeasure(font));
 }
 
-double TextFit::wordScale(const QString& text, const QFont& font, double maxWidth) const {
-  return fitScale(wordsOf(text), baseSizeOf(font), maxWidth, gPlatformScale, fontMeasure(font));
+double TextFit::wordScale(const QString& text, const QFont& font, double maxWidth, double platformScale) const {
+  const double start = platformScale > 0 ? platformScale : gPlatformScale;
+  return fitScale(wordsOf(text), baseSizeOf(font), maxWidth, start, fontMeasure(font));
 }
 
 QFont TextFit::styled(const QFont& base, const QVariantMap& changes) const {
@@ -111,6 +114,11 @@ QFont TextFit::styled(const QFont& base, const QVariantMap& changes) const {
       f.setUnderline(it.value().toBool());
     else if (it.key() == QLatin1String("family"))
       f.setFamilies({it.value().toString()});
+  }
+  const auto scale = changes.constFind(QStringLiteral("scale"));
+  if (scale != changes.constEnd()) {
+    const double s = scale.value().toDouble();
+    if (s > 0 && s != 1) f.setPixelSize(std::max(1, int(std::lround(baseSizeOf(f) * s))));
   }
   return f;
 }

@@ -53,13 +53,17 @@ class TextFit : public QObject {
   double platformScale() const { return globalPlatformScale(); }
   void setPlatformScale(double s);
 
-  Q_INVOKABLE double fit(const QStringList& texts, const QFont& font, double maxWidth) const;
-  Q_INVOKABLE double wordScale(const QString& text, const QFont& font, double maxWidth) const;
+  // `platformScale` is the user's text size to start from; a binding passes
+  // TextFit.platformScale so that it is evaluated again when the setting changes (left out,
+  // the current setting).
+  Q_INVOKABLE double fit(const QStringList& texts, const QFont& font, double maxWidth, double platformScale = 0) const;
+  Q_INVOKABLE double wordScale(const QString& text, const QFont& font, double maxWidth, double platformScale = 0) const;
   Q_INVOKABLE double minScaler(double a, double b) const { return minTextScaler(a, b); }
   Q_INVOKABLE QString networkIcon(const QString& kind) const { return vlm::app::networkIcon(kind); }
   Q_INVOKABLE double gaugeFraction(double mbps) const;
   // A text style with some of its settings replaced: weight, pixelSize, letterSpacing,
-  // underline, family.
+  // underline, family; then "scale" multiplies its size (a text shown at the user's text
+  // size passes TextFit.platformScale, a fitted one its fitted scale).
   Q_INVOKABLE QFont styled(const QFont& base, const QVariantMap& changes) const;
 
  Q_SIGNALS:

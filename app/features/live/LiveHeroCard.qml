@@ -126,13 +126,13 @@ GlassCard {
             Text {
                 id: ago
                 text: "60s ago"
-                font: Theme.labelSmall
+                font: TextFit.styled(Theme.labelSmall, { scale: TextFit.platformScale })
                 color: Theme.onSurfaceVariant
             }
             Text {
                 anchors.right: parent.right
                 text: "now"
-                font: TextFit.styled(Theme.labelSmall, { weight: Font.Bold })
+                font: TextFit.styled(Theme.labelSmall, { weight: Font.Bold, scale: TextFit.platformScale })
                 color: Theme.accentText
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Velmora
@@ -32,6 +33,29 @@ Item {
     property bool showMobile: false
     readonly property bool following: scope.tickersEnabled
     signal sampled()
+
+    // The same figures as one typed object for the layouts.
+    LiveFigures {
+        id: shown
+        rx: page.rx
+        tx: page.tx
+        net: page.net
+        rxHistory: page.rxHistory
+        txHistory: page.txHistory
+        peakRx: page.peakRx
+        peakTx: page.peakTx
+        sessionBytes: page.sessionBytes
+        todayWifiRx: page.todayWifiRx
+        todayWifiTx: page.todayWifiTx
+        todayMobileRx: page.todayMobileRx
+        todayMobileTx: page.todayMobileTx
+        showMobile: page.showMobile
+        bits: page.bits
+        meterOn: page.meterOn
+        trayShown: page.trayShown
+    }
+    readonly property alias figures: shown
+    onSampled: shown.sampled()
 
     // One copy per kind of news, so that a usage refresh leaves the chart alone and a
     // sample leaves the usage tiles alone.
@@ -110,7 +134,7 @@ Item {
                 x: page.pad.left
                 y: page.pad.top
                 width: page.contentWidth
-                spacing: 14
+                spacing: LayoutRules.liveBlockGap
 
                 // Header: title and the network pill.
                 Item {
@@ -136,151 +160,23 @@ Item {
                     }
                 }
 
-                // One column: hero, today, session, meter.
-                Column {
-                    width: parent.width
-                    spacing: 14
-                    visible: !page.twoColumns
-                    Loader {
-                        width: parent.width
-                        active: !page.twoColumns
-                        sourceComponent: Column {
-                            spacing: 14
-                            LiveHeroCard {
-                                id: hero1
-                                rx: page.rx
-                                tx: page.tx
-                                bits: page.bits
-                                rxHistory: page.rxHistory
-                                txHistory: page.txHistory
-                                Connections { target: page; function onSampled() { hero1.update() } }
-                                width: parent.width
-                                chartHeight: LayoutRules.liveChartHeight
-                                PageEntrance { target: hero1; order: 1 }
-                            }
-                            SectionTitle { width: parent.width; title: "Today"; PageEntrance { order: 2 } }
-                            Row {
-                                id: tiles
-                                width: parent.width
-                                spacing: 12
-                                PageEntrance { order: 3 }
-                                readonly property int count: page.showMobile ? 2 : 1
-                                readonly property real tileWidth: (width - spacing * (count - 1)) / count
-                                readonly property real tileHeight: Math.max(mobileTile.visible ? mobileTile.implicitHeight : 0,
-                                                                            wifiTile.implicitHeight)
-                                LiveUsageTile {
-                                    id: mobileTile
-                                    objectName: "usage-tile-mobile"
-                                    visible: page.showMobile
-                                    width: tiles.tileWidth
-                                    height: tiles.tileHeight
-                                    kind: "mobile"
-                                    rxBytes: page.todayMobileRx
-                                    txBytes: page.todayMobileTx
-                                }
-                                LiveUsageTile {
-                                    id: wifiTile
-                                    objectName: "usage-tile-wifi"
-                                    width: tiles.tileWidth
-                                    height: tiles.tileHeight
-                                    kind: "wifi"
-                                    rxBytes: page.todayWifiRx
-                                    txBytes: page.todayWifiTx
-                                }
-                            }
-                            SectionTitle { width: parent.width; title: "This session"; PageEntrance { order: 4 } }
-                            LiveSessionCard { id: session1; width: parent.width; peakRx: page.peakRx; peakTx: page.peakTx; sessionBytes: page.sessionBytes; bits: page.bits; PageEntrance { target: session1; order: 5 } }
-                            LiveMeterCard { id: meter1; width: parent.width; on: page.meterOn; trayShown: page.trayShown; onToggled: (on) => page.switchMeter(on); PageEntrance { target: meter1; order: 6 } }
-                        }
+                // One column, or two: each layout exists only while it is the one shown (a
+                // repeater of one or none: a Loader's component may not read this file's ids).
+                Repeater {
+                    model: page.twoColumns ? 0 : 1
+                    delegate: LiveOneColumn {
+                        width: body.width
+                        figures: page.figures
+                        onMeterToggled: (on) => page.switchMeter(on)
                     }
                 }
-
-                // Two columns: hero, session and meter on the left (7 parts); used today and
-                // the tiles on the right (4 parts).
-                Loader {
-                    width: parent.width
-                    active: page.twoColumns
-                    visible: active
-                    sourceComponent: Row {
-                        id: columns
-                        spacing: 20
-                        readonly property real leftWidth: (width - spacing) * 7 / 11
-                        Column {
-                            width: columns.leftWidth
-                            spacing: 14
-                            LiveHeroCard {
-                                id: hero2
-                                rx: page.rx
-                                tx: page.tx
-                                bits: page.bits
-                                rxHistory: page.rxHistory
-                                txHistory: page.txHistory
-                                Connections { target: page; function onSampled() { hero2.update() } }
-                                width: parent.width
-                                chartHeight: Math.max(LayoutRules.liveChartMinHeight,
-                                                      Math.min(LayoutRules.liveChartMaxHeight, page.winH * LayoutRules.liveChartWindowShare))
-                                PageEntrance { target: hero2; order: 1 }
-                            }
-                            SectionTitle { width: parent.width; title: "This session"; PageEntrance { order: 2 } }
-                            LiveSessionCard { id: session2; width: parent.width; peakRx: page.peakRx; peakTx: page.peakTx; sessionBytes: page.sessionBytes; bits: page.bits; PageEntrance { target: session2; order: 3 } }
-                            LiveMeterCard { id: meter2; width: parent.width; on: page.meterOn; trayShown: page.trayShown; onToggled: (on) => page.switchMeter(on); PageEntrance { target: meter2; order: 4 } }
-                        }
-                        Column {
-                            width: columns.width - columns.leftWidth - columns.spacing
-                            spacing: 14
-                            GlassCard {
-                                id: usedToday
-                                objectName: "used-today"
-                                width: parent.width
-                                height: usedColumn.implicitHeight + 32
-                                gradient: Gradient {
-                                    orientation: Gradient.Horizontal
-                                    GradientStop { position: 0; color: Theme.bigFill }
-                                    GradientStop { position: 1; color: Theme.bigFillEnd }
-                                }
-                                PageEntrance { target: usedToday; order: 5 }
-                                Column {
-                                    id: usedColumn
-                                    width: parent.width
-                                    spacing: 6
-                                    AppIcon { icon: "hard-drive"; size: 22; width: 22; height: 22; color: Theme.onBigFill; strokeWidth: 2 }
-                                    Text {
-                                        text: "Used today"
-                                        color: Theme.onBigFill
-                                        font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
-                                    }
-                                    AnimatedValue {
-                                        objectName: "used-today-value"
-                                        width: parent.width
-                                        value: page.todayWifiRx + page.todayWifiTx + page.todayMobileRx + page.todayMobileTx
-                                        style: TextFit.styled(Theme.headlineSmall, { weight: Font.ExtraBold })
-                                        color: Theme.onBigFill
-                                        maximumLineCount: 1
-                                        fontSizeMode: Text.HorizontalFit
-                                        minimumPixelSize: 10
-                                    }
-                                }
-                            }
-                            LiveUsageTile {
-                                id: mobile2
-                                objectName: "usage-tile-mobile"
-                                visible: page.showMobile
-                                width: parent.width
-                                kind: "mobile"
-                                rxBytes: page.todayMobileRx
-                                txBytes: page.todayMobileTx
-                                PageEntrance { target: mobile2; order: 6 }
-                            }
-                            LiveUsageTile {
-                                id: wifi2
-                                objectName: "usage-tile-wifi"
-                                width: parent.width
-                                kind: "wifi"
-                                rxBytes: page.todayWifiRx
-                                txBytes: page.todayWifiTx
-                                PageEntrance { target: wifi2; order: 7 }
-                            }
-                        }
+                Repeater {
+                    model: page.twoColumns ? 1 : 0
+                    delegate: LiveTwoColumns {
+                        width: body.width
+                        figures: page.figures
+                        windowHeight: page.winH
+                        onMeterToggled: (on) => page.switchMeter(on)
                     }
                 }
             }

@@ -19,7 +19,7 @@ GlassCard {
             width: stat.width
             horizontalAlignment: Text.AlignHCenter
             text: stat.value
-            font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
+            font: Theme.tabular(TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold, scale: TextFit.platformScale }))
             color: Theme.onSurface
             maximumLineCount: 1
             fontSizeMode: Text.HorizontalFit

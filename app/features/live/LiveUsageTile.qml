@@ -33,7 +33,7 @@ GlassCard {
                 width: parent.width - 26
                 anchors.verticalCenter: parent.verticalCenter
                 text: tile.mobile ? "Mobile" : "Wi\u2011Fi & Ethernet"
-                font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
+                font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold, scale: TextFit.platformScale })
                 color: Theme.onSurfaceVariant
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -52,7 +52,7 @@ GlassCard {
             objectName: tile.objectName + "-split"
             width: parent.width
             text: tile.nb("\u2193 " + App.formatBytes(tile.rxBytes)) + "   " + tile.nb("\u2191 " + App.formatBytes(tile.txBytes))
-            font: Theme.labelMedium
+            font: TextFit.styled(Theme.labelMedium, { scale: TextFit.platformScale })
             color: Theme.onSurfaceVariant
             wrapMode: Text.WordWrap
         }

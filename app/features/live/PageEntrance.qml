@@ -36,7 +36,9 @@ Item {
     Component.onCompleted: {
         if (!target) return
         target.opacity = Qt.binding(function() { return entrance.t })
-        target.transform = [shift]
+        // A list property takes a JS array; qmllint 6.4 reports every list property as
+        // read-only.
+        target.transform = [shift] // qmllint disable property
         if (target.visible) play()
     }
 }

@@ -3,7 +3,11 @@
 // its 450 ms animation), the text scale QML binds to and the app's motion rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include <QElapsedTimer>
+#include <QFont>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -12,6 +16,7 @@
 #include "app_runtime.h"
 #include "core/frame_pacing.h"
 #include "core/theme.h"
+#include "coro_test.h"
 #include "shell_support.h"
 #include "widgets/text_fit.h"
 
@@ -115,6 +120,57 @@ TEST_F(SystemSettingsTest, ChangesAtRunTimeReachTheThemeTheTextScaleAndTheMotion
   spin(600);
   EXPECT_FALSE(AppTheme::instance().dark());
   EXPECT_EQ(runtime->root()->property("color").value<QColor>(), light);
+}
+
+// The pixel size of a named text (or the first text inside a named element), 0 when absent.
+int pixelSizeOf(QObject* root, const char* name) {
+  QObject* found = vlm::testing::findNamed(root, QString::fromLatin1(name));
+  if (!found) return 0;
+  if (!found->inherits("QQuickText")) {
+    const auto items = found->findChildren<QQuickItem*>();
+    auto text = std::find_if(items.begin(), items.end(), [](QQuickItem* i) { return i->inherits("QQuickText"); });
+    if (text == items.end()) return 0;
+    found = *text;
+  }
+  return found->property("font").value<QFont>().pixelSize();
+}
+
+TEST_F(SystemSettingsTest, TheSystemTextSizeEnlargesTheTextsOfTheShellAndTheLivePage) {
+  // A plain text, a tabular figure, a rolling speed, a wrapped line, the sidebar's title and
+  // the network pill: each follows the text size, at start and when it changes.
+  const char* texts[] = {"sidebar-today", "sidebar-rx",    "live-download-speed",  "meter-card-title",
+                         "nav-Live",      "live-net-pill", "usage-tile-wifi-split"};
+  context.settings = {false, 1.0, false};
+  start();
+  context.quickWindow.show();
+  QObject* root = runtime->root();
+  ASSERT_TRUE(vlm::testing::spinUntil([&] { return pixelSizeOf(root, "meter-card-title") > 0; }));
+  std::map<std::string, int> normal;
+  for (const char* name : texts) {
+    normal[name] = pixelSizeOf(root, name);
+    ASSERT_GT(normal[name], 0) << name;
+  }
+  auto expectLarger = [&](const char* when) {
+    for (const char* name : texts) {
+      const int large = pixelSizeOf(root, name);
+      // 1.5 times, give or take the rounding of each size to whole pixels.
+      EXPECT_NEAR(large, normal[name] * 1.5, 1.0) << name << " " << when;
+    }
+  };
+  context.changeSystemSettings({false, 1.5, false});
+  QCoreApplication::processEvents();
+  expectLarger("after a change");
+  context.changeSystemSettings({false, 1.0, false});
+  QCoreApplication::processEvents();
+  for (const char* name : texts) EXPECT_EQ(pixelSizeOf(root, name), normal[name]) << name << " back at 1.0";
+
+  runtime.reset();
+  context.settings = {false, 1.5, false};
+  start();
+  context.quickWindow.show();
+  root = runtime->root();
+  ASSERT_TRUE(vlm::testing::spinUntil([&] { return pixelSizeOf(root, "meter-card-title") > 0; }));
+  expectLarger("at start");
 }
 
 TEST_F(SystemSettingsTest, ReducedMotionStopsAmbientMotion) {

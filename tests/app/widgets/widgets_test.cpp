@@ -77,6 +77,43 @@ TEST(WordWrapTextTest, RealFontMeasureShrinksALongWord) {
   EXPECT_DOUBLE_EQ(fit.wordScale("a b c", f, 80), 1.0);
 }
 
+TEST(TextStyleTest, AScaleMultipliesTheSizeAfterTheOtherChanges) {
+  TextFit fit;
+  QFont base("Manrope");
+  base.setPixelSize(14);
+  struct Case {
+    QVariantMap changes;
+    int pixelSize;
+  } cases[] = {
+      {{}, 14},
+      {{{"scale", 1.5}}, 21},
+      {{{"scale", 1.0}}, 14},
+      {{{"scale", 0.5}}, 7},
+      {{{"pixelSize", 10}, {"scale", 1.5}}, 15},
+      {{{"scale", 1.1}}, 15},  // 15.4, to the nearest whole pixel
+      {{{"scale", 0.01}}, 1},  // never below one pixel
+      {{{"scale", 0}}, 14},    // no scale at all leaves the size
+      {{{"scale", -2}}, 14},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fit.styled(base, c.changes).pixelSize(), c.pixelSize) << c.changes.value("scale").toDouble();
+  }
+  EXPECT_EQ(fit.styled(base, {{"weight", 800}, {"scale", 2}}).weight(), QFont::ExtraBold) << "the other changes stay";
+}
+
+TEST(FitTextScalerTest, AGivenPlatformScaleIsTheStartInsteadOfTheSetting) {
+  TextFit fit;
+  QFont f("Manrope");
+  f.setPixelSize(16);
+  TextFit::setGlobalPlatformScale(1.0);
+  EXPECT_DOUBLE_EQ(fit.fit({"a"}, f, 500, 1.5), 1.5);
+  EXPECT_DOUBLE_EQ(fit.wordScale("a b", f, 500, 2.0), 2.0);
+  EXPECT_DOUBLE_EQ(fit.fit({"a"}, f, 500), 1.0) << "left out, the setting";
+  const double fitted = fit.fit({"Supercalifragilisticexpialidocious"}, f, 200, 2.0);
+  EXPECT_LT(fitted, 2.0);
+  EXPECT_LE(fontMeasure(f)("Supercalifragilisticexpialidocious", 16 * fitted), 200.5);
+}
+
 TEST(NetworkIconTest, KnownKindsAndTheGlobeForEverythingElse) {
   EXPECT_EQ(networkIcon("wifi"), "wifi");
   EXPECT_EQ(networkIcon("none"), "wifi-off");
