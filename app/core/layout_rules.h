@@ -39,6 +39,9 @@ class LayoutRules : public QObject {
   Q_PROPERTY(double liveChartWindowShare MEMBER kLiveChartWindowShare CONSTANT)
   Q_PROPERTY(int liveBlockGap MEMBER kLiveBlockGap CONSTANT)
   Q_PROPERTY(int liveColumnGap MEMBER kLiveColumnGap CONSTANT)
+  Q_PROPERTY(int usageChartCompactHeight MEMBER kUsageChartCompactHeight CONSTANT)
+  Q_PROPERTY(int usageChartRoomyHeight MEMBER kUsageChartRoomyHeight CONSTANT)
+  Q_PROPERTY(int usageChartTwoColumnHeight MEMBER kUsageChartTwoColumnHeight CONSTANT)
  public:
   // The rail shows the logo only in a window at least this high: below it the five
   // destinations need the room.
@@ -68,6 +71,11 @@ class LayoutRules : public QObject {
   // The live page: the space between its blocks, and between its two columns.
   static constexpr int kLiveBlockGap = 14;
   static constexpr int kLiveColumnGap = 20;
+  // The usage chart: short in a small window (the summary stays in view below it), taller in a
+  // roomy one, tallest beside the summary in two columns, where it has the column to itself.
+  static constexpr int kUsageChartCompactHeight = 190;
+  static constexpr int kUsageChartRoomyHeight = 300;
+  static constexpr int kUsageChartTwoColumnHeight = 360;
   using QObject::QObject;
   Q_INVOKABLE bool isWideLayout(double width, double height) const { return vlm::app::isWideLayout({width, height}); }
   Q_INVOKABLE bool usesNavRail(double width, double height) const { return vlm::app::usesNavRail({width, height}); }

@@ -129,6 +129,7 @@ class AppTheme : public QObject {
   Q_PROPERTY(int figureRollMs MEMBER kFigureRollMs CONSTANT)
   Q_PROPERTY(int fullPageEnterMs MEMBER kFullPageEnterMs CONSTANT)
   Q_PROPERTY(int fullPageLeaveMs MEMBER kFullPageLeaveMs CONSTANT)
+  Q_PROPERTY(int contentSwapMs MEMBER kContentSwapMs CONSTANT)
 
   Q_PROPERTY(QFont displayLarge READ displayLarge CONSTANT)
   Q_PROPERTY(QFont displayMedium READ displayMedium CONSTANT)
@@ -181,6 +182,9 @@ class AppTheme : public QObject {
   // not keep the user waiting.
   static constexpr int kFullPageEnterMs = 300;
   static constexpr int kFullPageLeaveMs = 220;
+  // A block of content giving way to another in place (a new period's chart, the ring's centre,
+  // a finished test's actions): long enough to read as a change, short of the next sample.
+  static constexpr int kContentSwapMs = 350;
   static constexpr bool kSheetDragHandle = true, kAppBarCenterTitle = false, kToastFloating = true;
   static constexpr QRgb kDefaultSeed = 0xFFFF6D00u;
   inline static const QString kTabularBodyFamily = QStringLiteral("Manrope Tabular");

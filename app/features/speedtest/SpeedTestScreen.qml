@@ -305,7 +305,7 @@ Item {
     component FadeBox: Item {
         id: box
         property string kind: ""
-        property int duration: 350
+        property int duration: Theme.contentSwapMs
         default property alias slots: holder.data
         implicitHeight: holder.implicitHeight
         height: implicitHeight

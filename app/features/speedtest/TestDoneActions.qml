@@ -14,7 +14,7 @@ Item {
     property real t
     opacity: t
     transform: Translate { y: (1 - actions.t) * 0.15 * actions.height }
-    NumberAnimation on t { from: 0; to: 1; duration: 350; easing.type: Easing.OutCubic }
+    NumberAnimation on t { from: 0; to: 1; duration: Theme.contentSwapMs; easing.type: Easing.OutCubic }
 
     // Side by side and centred when both fit the width, otherwise one above the other, each
     // centred. (A Flow as wide as its two buttons wraps the second one whenever the widths

@@ -15,7 +15,7 @@ Column {
     property real t
     opacity: t
     transform: Translate { y: (1 - footer.t) * 0.15 * footer.height }
-    NumberAnimation on t { from: 0; to: 1; duration: 350; easing.type: Easing.OutCubic }
+    NumberAnimation on t { from: 0; to: 1; duration: Theme.contentSwapMs; easing.type: Easing.OutCubic }
 
     Flow {
         id: ratings

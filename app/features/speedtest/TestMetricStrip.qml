@@ -49,8 +49,8 @@ GlassCard {
         radius: 12
         readonly property color tone: strip.litIndex >= 0 ? strip.cellData[strip.litIndex].tone : "transparent"
         color: Qt.rgba(tone.r, tone.g, tone.b, 0.14)
-        Behavior on x { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
-        Behavior on color { ColorAnimation { duration: 300 } }
+        Behavior on x { NumberAnimation { duration: Theme.stateChangeMs; easing.type: Easing.OutCubic } }
+        Behavior on color { ColorAnimation { duration: Theme.stateChangeMs } }
     }
 
     Row {

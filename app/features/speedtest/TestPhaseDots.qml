@@ -18,8 +18,8 @@ Row {
             radius: 3.5
             color: dots.phase >= own ? modelData
                                      : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.15)
-            Behavior on width { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
-            Behavior on color { ColorAnimation { duration: 300 } }
+            Behavior on width { NumberAnimation { duration: Theme.stateChangeMs; easing.type: Easing.OutCubic } }
+            Behavior on color { ColorAnimation { duration: Theme.stateChangeMs } }
         }
     }
 }

@@ -35,8 +35,8 @@ Item {
         scale: fit * grow
         ParallelAnimation {
             id: enter
-            NumberAnimation { target: content; property: "opacity"; from: 0; to: 1; duration: 350; easing.type: Easing.OutCubic }
-            NumberAnimation { target: content; property: "grow"; from: 0.85; to: 1; duration: 350; easing.type: Easing.OutCubic }
+            NumberAnimation { target: content; property: "opacity"; from: 0; to: 1; duration: Theme.contentSwapMs; easing.type: Easing.OutCubic }
+            NumberAnimation { target: content; property: "grow"; from: 0.85; to: 1; duration: Theme.contentSwapMs; easing.type: Easing.OutCubic }
         }
 
         Repeater {

@@ -10,7 +10,7 @@ GlassCard {
     id: card
     objectName: "usage-chart"
     required property UsageScreenState usage
-    property real chartHeight: 190
+    property real chartHeight: LayoutRules.usageChartCompactHeight
 
     // Read again whenever the buckets, the filter, the split or the selection change: the
     // arguments are what the bindings depend on.

@@ -9,7 +9,7 @@ import Velmora
 Item {
     id: area
     required property UsageScreenState usage
-    property real chartHeight: 190
+    property real chartHeight: LayoutRules.usageChartCompactHeight
     // Whether the spinner turns (the page's animations are allowed).
     property bool spinning: true
 
@@ -20,7 +20,7 @@ Item {
     height: holder.height
     property real t: 1
     onKeyChanged: fade.restart()
-    NumberAnimation { id: fade; target: area; property: "t"; from: 0; to: 1; duration: 350 }
+    NumberAnimation { id: fade; target: area; property: "t"; from: 0; to: 1; duration: Theme.contentSwapMs }
 
     Column {
         id: holder

@@ -23,7 +23,7 @@ Item {
     readonly property var pad: LayoutRules.pagePadding(winW, winH)
     readonly property real available: width - pad.left - pad.right
     readonly property bool twoColumns: roomy && LayoutRules.fitsTwoColumns(available, TextFit.platformScale)
-    readonly property real chartHeight: !roomy ? 190 : twoColumns ? 360 : 300
+    readonly property real chartHeight: !roomy ? LayoutRules.usageChartCompactHeight : twoColumns ? LayoutRules.usageChartTwoColumnHeight : LayoutRules.usageChartRoomyHeight
 
     function share() {
         AppDialogs.showShareUsage(page, usageState.buckets, usageState.effectiveFilter, usageState.groupByMonth, usageState.split, usageState.title)
