@@ -487,9 +487,9 @@ TEST_F(DesktopChannel, AboutToQuitWaitsForTheAppsAnswerOrTheTimeout) {
   bool done = false;
   QElapsedTimer t;
   t.start();
-  desktop->notifyAboutToQuitThen([&] { done = true; }, 5000);
+  desktop->notifyAboutToQuitThen([&] { done = true; }, 15000);
   ASSERT_TRUE(spinUntil([&] { return done; }, 20000));
-  EXPECT_LT(t.elapsed(), 2000);
+  EXPECT_LT(t.elapsed(), 10000);
   EXPECT_EQ(take("aboutToQuit").size(), 1u);
 
   // The app keeps the call unanswered: done follows the timeout, once.

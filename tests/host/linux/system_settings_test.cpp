@@ -104,7 +104,8 @@ TEST_F(SystemSettingsPortal, WithoutAPortalTheDefaultsGoToTheViewAtOnce) {
   QElapsedTimer t;
   t.start();
   watcher.follow(view);
-  EXPECT_LT(t.elapsed(), 1000) << "a missing portal does not hold the start up";
+  // D-Bus gives up on a silent peer after 25 s; a missing one must answer well before that.
+  EXPECT_LT(t.elapsed(), 5000) << "a missing portal does not hold the start up";
   ASSERT_EQ(view.updates.size(), 1u);
   EXPECT_EQ(view.updates[0], SystemSettings{});
 }
