@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Velmora
 
 // The range picker's calendar: one month at a time, a first and a last day, days outside
@@ -48,6 +47,18 @@ FocusScope {
     Component.onCompleted: {
         cursor = first !== "" ? first : latest
         forceActiveFocus()
+    }
+
+    // The six weeks shown: from the Sunday on or before the month's first day.
+    readonly property var days: {
+        const lead = new Date(Date.UTC(shownYear, shownMonth, 1)).getUTCDay()
+        const out = []
+        for (let i = 0; i < 42; ++i) {
+            const t = new Date(Date.UTC(shownYear, shownMonth, 1 - lead + i, 12))
+            out.push({ k: key(t.getUTCFullYear(), t.getUTCMonth(), t.getUTCDate()), day: t.getUTCDate(),
+                       inMonth: t.getUTCMonth() === shownMonth })
+        }
+        return out
     }
 
     function moveMonth(n) {
@@ -125,70 +136,72 @@ FocusScope {
             }
         }
 
-        // English names, weeks from Sunday. Qt 6.4's type files do not describe QLocale, the
-        // type of both views' locale, so qmllint cannot resolve the property.
-        DayOfWeekRow {
+        // English names, weeks from Sunday. Drawn here rather than with the calendar controls:
+        // MonthGrid writes a "pressed" property into each bound delegate's context, which Qt
+        // refuses (a warning per day, per month shown).
+        Row {
+            objectName: "range-weekdays"
             width: parent.width
-            locale: Qt.locale("en_US") // qmllint disable type
-            delegate: Text {
-                required property string shortName
-                text: shortName.substr(0, 2)
-                horizontalAlignment: Text.AlignHCenter
-                font: Theme.labelSmall
-                color: Theme.onSurfaceVariant
+            Repeater {
+                model: ["Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"]
+                delegate: Text {
+                    required property string modelData
+                    width: month.cellWidth
+                    text: modelData
+                    horizontalAlignment: Text.AlignHCenter
+                    font: Theme.labelSmall
+                    color: Theme.onSurfaceVariant
+                }
             }
         }
 
-        MonthGrid {
+        Grid {
             id: month
             objectName: "range-grid"
             width: parent.width
-            month: grid.shownMonth
-            year: grid.shownYear
-            locale: Qt.locale("en_US") // qmllint disable type
-            spacing: 0
-            delegate: Item {
-                id: cell
-                required property int day
-                required property int month
-                readonly property int year: month === grid.shownMonth ? grid.shownYear
-                    : (month === 11 && grid.shownMonth === 0) ? grid.shownYear - 1
-                    : (month === 0 && grid.shownMonth === 11) ? grid.shownYear + 1 : grid.shownYear
-                readonly property string k: grid.key(year, month, day)
-                readonly property bool inMonth: month === grid.shownMonth
-                readonly property bool allowed: k >= grid.earliest && k <= grid.latest
-                readonly property bool endpoint: k === grid.first || k === grid.last
-                readonly property bool inside: grid.first !== "" && grid.last !== "" && k > grid.first && k < grid.last
-                objectName: "day-" + k
-                implicitHeight: 38
-                implicitWidth: 38
-                opacity: inMonth ? 1 : 0.35
-                Rectangle {
-                    anchors.fill: parent
-                    anchors.topMargin: 2
-                    anchors.bottomMargin: 2
-                    visible: cell.inside
-                    color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
-                }
-                Rectangle {
-                    anchors.centerIn: parent
-                    width: 34; height: 34; radius: 17
-                    color: cell.endpoint ? Theme.accent : "transparent"
-                    border.width: cell.k === grid.cursor && grid.activeFocus ? 2 : 0
-                    border.color: Theme.onSurface
-                }
-                Text {
-                    anchors.centerIn: parent
-                    text: cell.day
-                    font: TextFit.styled(Theme.bodyMedium, { weight: cell.endpoint ? Font.Bold : Font.Normal })
-                    color: cell.endpoint ? Theme.onFill : cell.allowed ? Theme.onSurface
-                         : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.3)
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: cell.allowed
-                    cursorShape: cell.allowed ? Qt.PointingHandCursor : Qt.ArrowCursor
-                    onClicked: { grid.pick(cell.k); grid.forceActiveFocus() }
+            columns: 7
+            readonly property real cellWidth: width / 7
+            Repeater {
+                model: grid.days
+                delegate: Item {
+                    id: cell
+                    required property var modelData
+                    readonly property string k: modelData.k
+                    readonly property bool inMonth: modelData.inMonth
+                    readonly property bool allowed: k >= grid.earliest && k <= grid.latest
+                    readonly property bool endpoint: k === grid.first || k === grid.last
+                    readonly property bool inside: grid.first !== "" && grid.last !== "" && k > grid.first && k < grid.last
+                    objectName: "day-" + k
+                    width: month.cellWidth
+                    height: 38
+                    opacity: inMonth ? 1 : 0.35
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.topMargin: 2
+                        anchors.bottomMargin: 2
+                        visible: cell.inside
+                        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.16)
+                    }
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 34; height: 34; radius: 17
+                        color: cell.endpoint ? Theme.accent : "transparent"
+                        border.width: cell.k === grid.cursor && grid.activeFocus ? 2 : 0
+                        border.color: Theme.onSurface
+                    }
+                    Text {
+                        anchors.centerIn: parent
+                        text: cell.modelData.day
+                        font: TextFit.styled(Theme.bodyMedium, { weight: cell.endpoint ? Font.Bold : Font.Normal })
+                        color: cell.endpoint ? Theme.onFill : cell.allowed ? Theme.onSurface
+                             : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.3)
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: cell.allowed
+                        cursorShape: cell.allowed ? Qt.PointingHandCursor : Qt.ArrowCursor
+                        onClicked: { grid.pick(cell.k); grid.forceActiveFocus() }
+                    }
                 }
             }
         }

@@ -54,6 +54,17 @@ struct UsagePage : MeterPageRig {
     }
     return out;
   }
+  // A part of a dialog, which lives in the window's overlay rather than in the page.
+  QQuickItem* dialogPart(const QString& name) const {
+    return qobject_cast<QQuickItem*>(findNamed(window.contentItem(), name));
+  }
+  void clickDialogPart(const QString& name) {
+    QQuickItem* i = dialogPart(name);
+    if (!i) return;
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier,
+                      i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
+    settle();
+  }
   void key(Qt::Key k) {
     QTest::keyClick(&window, k);
     settle();
@@ -203,13 +214,23 @@ TEST(UsagePageTest, NarrowTablesStackTheirColumns) {
   EXPECT_NE(rig.find("usage-table-stacked"), nullptr);
 }
 
+QStringList g_messages;
+
 TEST(UsagePageTest, TheCustomRangePickerAppliesOrChangesNothing) {
   UsagePage rig([](MeterRig& m) { threeDays(m, false); });
   ASSERT_NE(rig.open("UsageScreen"), nullptr);
   ASSERT_TRUE(rig.loaded());
+  // The calendar must not write into contexts Qt refuses (a warning per day cell).
+  g_messages.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { g_messages << m; });
   rig.click("period-custom");
   ASSERT_TRUE(spinUntil([&] { return rig.window.findChild<QObject*>("range-picker") != nullptr; }));
   rig.settle(30);
+  // A day picked by pointer, then the dialog dismissed.
+  ASSERT_TRUE(spinUntil([&] { return rig.dialogPart("day-" + key(0)) != nullptr; }));
+  rig.clickDialogPart("day-" + key(0));
+  EXPECT_EQ(rig.dialogPart("range-summary")->property("text").toString(), "Pick the last day");
   rig.key(Qt::Key_Escape);
   ASSERT_TRUE(spinUntil([&] { return !rig.window.findChild<QObject*>("range-picker"); }, 20000));
   EXPECT_EQ(rig.state()->period(), int(UsagePeriod::week)) << "cancelled: nothing changes";
@@ -233,6 +254,9 @@ TEST(UsagePageTest, TheCustomRangePickerAppliesOrChangesNothing) {
   EXPECT_FALSE(rig.item("period-prev")->isEnabled());
   EXPECT_FALSE(rig.item("period-next")->isEnabled());
   EXPECT_TRUE(rig.find("period-custom")->property("selected").toBool());
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(g_messages.filter("QQmlContext").isEmpty()) << g_messages.join('\n').toStdString();
+  EXPECT_TRUE(g_messages.filter(".qml").isEmpty()) << g_messages.join('\n').toStdString();
 }
 
 TEST(UsagePageTest, ADamagedRowShowsTheErrorStateWithoutCrashing) {
