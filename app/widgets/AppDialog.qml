@@ -13,6 +13,10 @@ Popup {
     property string title: ""
     property string message: ""
     property Component content: null
+    // Content written inside a dialog's own file and made with it, so that it may read that
+    // file's ids (a `content` component is made by the loader below and may not).
+    property Item inlineContent: null
+    readonly property bool hasContent: dialog.content !== null || dialog.inlineContent !== null
     property var actions: []          // [{ label, value, primary, destructive }]
     property bool destructive: false
     property real textScale: TextFit.platformScale
@@ -26,7 +30,7 @@ Popup {
 
     readonly property color tint: destructive ? Theme.error : Theme.accentText
     readonly property real roomHeight: (parent ? parent.height : 0) - 32
-    readonly property bool showIcon: DialogRules.showsIcon(roomHeight, textScale, content !== null)
+    readonly property bool showIcon: DialogRules.showsIcon(roomHeight, textScale, hasContent)
 
     modal: true
     dim: true
@@ -133,8 +137,16 @@ Popup {
                     color: Theme.onSurfaceVariant
                     lineHeight: 1.45
                 }
-                Item { width: 1; height: 20; visible: dialog.content !== null }
+                Item { width: 1; height: 20; visible: dialog.hasContent }
                 Loader { width: parent.width; sourceComponent: dialog.content; active: dialog.content !== null }
+                Item {
+                    id: inlineSlot
+                    width: parent.width
+                    height: dialog.inlineContent ? dialog.inlineContent.implicitHeight : 0
+                    visible: dialog.inlineContent !== null
+                    children: dialog.inlineContent ? [dialog.inlineContent] : []
+                    Binding { target: dialog.inlineContent; property: "width"; value: inlineSlot.width; when: dialog.inlineContent !== null }
+                }
             }
         }
         Column {

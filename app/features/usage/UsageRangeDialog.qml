@@ -18,18 +18,14 @@ AppDialog {
         { label: "Apply", value: "apply", primary: true },
         { label: "Cancel", value: null }
     ]
-    // The dialog's own loader makes the calendar in this file's context, and a loaded component
-    // can be handed nothing else; qmllint 6.4 reports any id read across a component's edge.
-    content: Component {
-        UsageRangeGrid {
-            earliest: picker.earliest // qmllint disable unqualified
-            latest: picker.latest // qmllint disable unqualified
-            first: picker.first // qmllint disable unqualified
-            last: picker.last // qmllint disable unqualified
-            onFirstChanged: picker.first = first // qmllint disable unqualified
-            onLastChanged: picker.last = last // qmllint disable unqualified
-            onApplyRequested: picker.answer("apply") // qmllint disable unqualified
-        }
+    inlineContent: UsageRangeGrid {
+        earliest: picker.earliest
+        latest: picker.latest
+        first: picker.first
+        last: picker.last
+        onFirstChanged: picker.first = first
+        onLastChanged: picker.last = last
+        onApplyRequested: picker.answer("apply")
     }
     onFinished: (value) => {
         if (value === "apply" && first !== "")

@@ -36,6 +36,25 @@ Item {
     function askTwo(withContent) {
         ask(withContent, [ { label: "First", value: 1, primary: true }, { label: "Second", value: "two" } ])
     }
+    // A dialog whose content is written in its own file and reads that file's ids.
+    component OwnContentDialog: AppDialog {
+        id: own
+        objectName: "app-dialog"
+        title: "Own content"
+        property string word: "first"
+        actions: [ { label: "Done", value: "done", primary: true } ]
+        inlineContent: Rectangle {
+            objectName: "own-content"
+            implicitHeight: 40
+            property string shown: own.word
+        }
+        onFinished: (value) => { host.done(value); destroy(300) }
+    }
+    Component { id: ownContent; OwnContentDialog {} }
+    function askOwn() {
+        const root = Window.window.contentItem
+        ownContent.createObject(root, { parent: root }).open()
+    }
     function confirm(destructive) {
         AppDialogs.showConfirmDialog(host, "Clear history?", "All results go.", "Clear", "trash-2", destructive)
             .then(done)
@@ -308,6 +327,39 @@ TEST_F(DialogTest, IconCircleShowsOnlyWhereThereIsRoom) {
     EXPECT_LE(b.bottom(), c.height);
     QTest::keyClick(&window, Qt::Key_Escape);
     waitAnswer();
+    expectGone();
+  }
+}
+
+TEST_F(DialogTest, ContentWrittenInTheDialogsFileFillsTheCardAndCountsAsContent) {
+  struct Case {
+    int height;
+    bool icon;  // the room asked of a dialog with content
+  } cases[] = {{460, true}, {440, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    reset();
+    window.resize(500, c.height);
+    QMetaObject::invokeMethod(host, "askOwn");
+    waitOpen();
+    QQuickItem* own = find("own-content");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->property("shown").toString(), "first") << "it reads its file's ids";
+    dialog()->setProperty("word", "second");
+    EXPECT_EQ(own->property("shown").toString(), "second");
+    EXPECT_EQ(own->width(), dialog()->property("width").toDouble() - 48) << "as wide as the card's text";
+    EXPECT_EQ(own->height(), 40);
+    EXPECT_TRUE(own->isVisible());
+    // Between the title and the buttons.
+    const QRectF body = own->mapRectToScene(own->boundingRect());
+    const QRectF title = find("dialog-title")->mapRectToScene(find("dialog-title")->boundingRect());
+    const QRectF done = find("dialog-Done")->mapRectToScene(find("dialog-Done")->boundingRect());
+    EXPECT_GE(body.top(), title.bottom());
+    EXPECT_LE(body.bottom(), done.top());
+    EXPECT_EQ(find("dialog-icon")->isVisible(), c.icon);
+    tap(find("dialog-Done"));
+    waitAnswer();
+    EXPECT_EQ(host->property("result").toString(), "done");
     expectGone();
   }
 }
