@@ -5,8 +5,11 @@
 // the first was deleted (only the page's own work). Frames are drawn on the interface thread
 // (the basic render loop), so the time runs from making the page to the end of its first frame.
 //
+// With --peer, another build's bench (say, of the commit before a change) runs the same cases
+// in turns with this one, and the figures of both are printed side by side.
+//
 //   cmake --build build --target bench_history_page
-//   xvfb-run -a build/bench/bench_history_page [ROUNDS=5]
+//   xvfb-run -a build/bench/bench_history_page [ROUNDS=5] [--peer OTHER/bench_history_page]
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -172,33 +175,55 @@ int main(int argc, char** argv) {
     return one(std::atoi(argv[2]));
   }
   QCoreApplication app(argc, argv);
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  int rounds = 5;
+  QString peer;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--peer" && i + 1 < argc)
+      peer = QString::fromLocal8Bit(argv[++i]);
+    else
+      rounds = std::max(1, std::atoi(argv[i]));
+  }
   const int sizes[] = {10, 1000};
-  std::map<int, std::vector<std::vector<double>>> figures;  // size -> columns -> values
+  // program -> size -> columns -> values
+  std::map<QString, std::map<int, std::vector<std::vector<double>>>> figures;
+  QStringList programs{QCoreApplication::applicationFilePath()};
+  if (!peer.isEmpty()) programs.prepend(peer);
   for (int r = 0; r < rounds; ++r) {
     for (int n : sizes) {
-      QProcess p;
-      p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-      p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), QString::number(n)});
-      p.waitForFinished(-1);
-      const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
-      if (p.exitCode() != 0 || parts.size() != 5) {
-        std::fprintf(stderr, "the case with %d results failed\n", n);
-        return 1;
+      for (const QString& program : programs) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(program, {QStringLiteral("--one"), QString::number(n)});
+        p.waitForFinished(-1);
+        const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
+        if (p.exitCode() != 0 || parts.size() != 5) {
+          std::fprintf(stderr, "the case with %d results failed in %s\n", n, qPrintable(program));
+          return 1;
+        }
+        auto& cols = figures[program][n];
+        cols.resize(5);
+        for (int i = 0; i < 5; ++i) cols[i].push_back(parts[i].toDouble());
       }
-      auto& cols = figures[n];
-      cols.resize(5);
-      for (int i = 0; i < 5; ++i) cols[i].push_back(parts[i].toDouble());
     }
   }
   std::printf("History page, 1120x760, medians of %d runs each (%s)\n", rounds,
               qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default platform"))));
-  std::printf("%-44s %12s %12s\n", "", "10 results", "1000 results");
-  const char* rows[] = {"first frame, cold (ms)", "first frame, warm (ms)", "rows made",
-                        "memory taken by the page (KB)", "history file read (ms)"};
-  for (int i = 0; i < 5; ++i) {
-    std::printf("%-44s %12.1f %12.1f\n", rows[i], median(figures[10][i]), median(figures[1000][i]));
+  if (!peer.isEmpty()) std::printf("peer: %s\n", qPrintable(peer));
+  std::printf("%-36s", "");
+  for (const QString& program : programs) {
+    const char* who = program == peer ? "peer" : "this";
+    std::printf(" %9s %-4d %9s %-4d", who, 10, who, 1000);
   }
-  std::printf("%-44s %12s\n", "goal: first frame with 1000 results", "< 50 ms");
+  std::printf("\n");
+  const char* rows[] = {"first frame, cold (ms)", "first frame, warm (ms)", "rows made", "memory taken by page (KB)",
+                        "history file read (ms)"};
+  for (int i = 0; i < 5; ++i) {
+    std::printf("%-36s", rows[i]);
+    for (const QString& program : programs) {
+      std::printf(" %14.1f %14.1f", median(figures[program][10][i]), median(figures[program][1000][i]));
+    }
+    std::printf("\n");
+  }
+  std::printf("%-36s %s\n", "goal: first frame with 1000 results", "< 50 ms");
   return 0;
 }

@@ -1,13 +1,15 @@
 import QtQuick
 import Velmora
 
-// A statistic: icon in a tinted circle, the value (shrunk to fit), the label.
+// A statistic: icon in a tinted circle, the value (shrunk to fit), the label, at a text scale
+// (the system's text size unless the host fitted one).
 Column {
     id: tile
     property string icon: ""
     property color color: Theme.accent
     property string value: ""
     property string label: ""
+    property real textScale: TextFit.platformScale
     spacing: 0
     Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
@@ -21,7 +23,7 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         text: tile.value
         color: Theme.onSurface
-        font: Theme.tabular(TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold }))
+        font: Theme.tabular(TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold, scale: tile.textScale }))
         fontSizeMode: Text.HorizontalFit
         minimumPixelSize: 8
         maximumLineCount: 1
@@ -32,7 +34,7 @@ Column {
         horizontalAlignment: Text.AlignHCenter
         text: tile.label
         color: Theme.onSurfaceVariant
-        font: Theme.labelSmall
+        font: TextFit.styled(Theme.labelSmall, { scale: tile.textScale })
         elide: Text.ElideRight
         maximumLineCount: 1
     }

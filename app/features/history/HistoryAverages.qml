@@ -21,10 +21,11 @@ GlassCard {
     ]
     readonly property real inner: width - leftPadding - rightPadding
     readonly property real cell: inner / 3 - 8
-    readonly property font valueFont: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
+    readonly property font valueStyle: Theme.tabular(TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold }))
+    // The tiles' scale: the system's text size, less where the values or labels do not fit a cell.
     readonly property real fitScale: cell <= 0 ? TextFit.platformScale
-        : TextFit.minScaler(TextFit.fit(entries.map(e => e.value), valueFont, cell),
-                            TextFit.fit(entries.map(e => e.label), Theme.labelSmall, cell))
+        : TextFit.minScaler(TextFit.fit(entries.map(e => e.value), valueStyle, cell, TextFit.platformScale),
+                            TextFit.fit(entries.map(e => e.label), Theme.labelSmall, cell, TextFit.platformScale))
     readonly property bool asRow: Math.round(fitScale * 100) >= 0.85 * Math.round(TextFit.platformScale * 100)
 
     Column {
@@ -37,7 +38,7 @@ GlassCard {
             elide: Text.ElideRight
             text: "Averages \u00B7 " + card.count + " " + (card.count === 1 ? "test" : "tests")
             color: Theme.onSurfaceVariant
-            font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
+            font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold, scale: TextFit.platformScale })
         }
         Row {
             visible: card.asRow
@@ -51,12 +52,14 @@ GlassCard {
                     height: tile.implicitHeight
                     StatTile {
                         id: tile
+                        objectName: "averages-tile-" + cellEntry.modelData.key
                         x: 4
                         width: parent.width - 8
                         icon: cellEntry.modelData.icon
                         color: cellEntry.modelData.tone
                         value: cellEntry.modelData.value
                         label: cellEntry.modelData.label
+                        textScale: card.fitScale
                     }
                 }
             }
@@ -92,7 +95,7 @@ GlassCard {
                             y: pair.sideBySide ? (pair.height - height) / 2 : 0
                             text: lineEntry.modelData.label
                             color: Theme.onSurfaceVariant
-                            font: Theme.bodyMedium
+                            font: TextFit.styled(Theme.bodyMedium, { scale: TextFit.platformScale })
                         }
                         Text {
                             id: entryValue
@@ -101,7 +104,7 @@ GlassCard {
                             y: pair.sideBySide ? (pair.height - height) / 2 : entryLabel.height
                             text: lineEntry.modelData.value
                             color: Theme.onSurface
-                            font: card.valueFont
+                            font: TextFit.styled(card.valueStyle, { scale: TextFit.platformScale })
                             fontSizeMode: Text.HorizontalFit
                             minimumPixelSize: 8
                             width: Math.min(implicitWidth, pair.width)

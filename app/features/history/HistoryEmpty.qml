@@ -30,21 +30,23 @@ Item {
         }
         Item { width: 1; height: 24 }
         Text {
+            objectName: "history-empty-title"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: "No tests yet"
             color: Theme.onSurface
-            font: TextFit.styled(Theme.titleLarge, { weight: Font.Bold })
+            font: TextFit.styled(Theme.titleLarge, { weight: Font.Bold, scale: TextFit.platformScale })
         }
         Item { width: 1; height: 8 }
         Text {
+            objectName: "history-empty-text"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: "Run a speed test and your results will be saved here, on this device only."
             color: Theme.onSurfaceVariant
-            font: Theme.bodyMedium
+            font: TextFit.styled(Theme.bodyMedium, { scale: TextFit.platformScale })
         }
     }
 }

@@ -71,9 +71,8 @@ ListView {
     // One row with its menu triggers; swipe-to-delete in the narrow presentation.
     component HistoryRow: Item {
         id: row
-        required property var modelData
+        required property var result
         required property int index
-        readonly property var result: modelData
         property int unit: 0
         property bool swipeable: false
         property bool animated: false

@@ -19,23 +19,27 @@ Menu {
     }
 
     onAboutToShow: use24 = ResultText.use24Hour()
+    // The entries take the menu's font; they are 36 high, more when a large text size needs it.
+    font: TextFit.styled(Theme.bodyMedium, { scale: TextFit.platformScale })
+    readonly property real entryHeight: Math.max(36, Math.ceil(fontInfo.height) + 12)
+    FontMetrics { id: fontInfo; font: menu.font }
     MenuItem {
         objectName: "history-menu-copy"
         text: "Copy result"
-        height: 36
+        height: menu.entryHeight
         onTriggered: menu.chosen("copy", menu.row, menu.result)
     }
     MenuItem {
         objectName: "history-menu-share"
         text: "Share result\u2026"
-        height: 36
+        height: menu.entryHeight
         onTriggered: menu.chosen("share", menu.row, menu.result)
     }
     MenuSeparator { height: 16 }
     MenuItem {
         objectName: "history-menu-delete"
         text: "Delete this test"
-        height: 36
+        height: menu.entryHeight
         onTriggered: menu.chosen("delete", menu.row, menu.result)
     }
 }

@@ -12,9 +12,9 @@ Item {
     readonly property HistoryController history: App.history
     readonly property SettingsController settings: App.settings
     readonly property int unit: settings ? settings.testUnit : 0
-    readonly property var items: history ? history.items : []
+    readonly property int count: history ? history.count : 0
     readonly property bool loaded: history ? history.loaded : false
-    readonly property bool empty: loaded && items.length === 0
+    readonly property bool empty: loaded && count === 0
 
     // The result chosen in the two-pane presentation; null: none chosen.
     property var selectedId: null
@@ -32,13 +32,8 @@ Item {
     readonly property bool twoPanes: roomy && LayoutRules.fitsTwoColumns(bodyWidth, TextFit.platformScale)
     readonly property string presentation: !roomy ? "narrow" : (twoPanes ? "panes" : "list")
 
-    readonly property var shownResult: {
-        if (items.length === 0) return null
-        if (selectedId !== null) {
-            for (let i = 0; i < items.length; ++i) if (items[i].id === selectedId) return items[i]
-        }
-        return items[0]
-    }
+    // Looked up again on every change of the history (which `count` announces).
+    readonly property var shownResult: history && history.count > 0 ? history.resultOrNewest(selectedId) : null
 
     // Made when first needed: most visits open neither.
     property HistorySheet sheet: null
@@ -68,7 +63,7 @@ Item {
     }
 
     function confirmClear() {
-        const n = page.items.length
+        const n = page.count
         AppDialogs.showConfirmDialog(page, "Clear all history?",
             "This permanently deletes " + n + " saved " + (n === 1 ? "test" : "tests") + " from this device.",
             "Clear history", "trash-2", true).then(function(confirmed) {
@@ -136,7 +131,7 @@ Item {
             WordWrapText {
                 id: titleText
                 anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - (page.items.length > 0 ? (page.roomy ? clearButton.width : clearIcon.width) + 12 : 0)
+                width: parent.width - (page.count > 0 ? (page.roomy ? clearButton.width : clearIcon.width) + 12 : 0)
                 text: "History"
                 style: TextFit.styled(Theme.headlineMedium, { weight: Font.ExtraBold })
                 Accessible.role: Accessible.Heading
@@ -144,7 +139,7 @@ Item {
             ResultButton {
                 id: clearButton
                 objectName: "history-clear"
-                visible: page.roomy && page.items.length > 0
+                visible: page.roomy && page.count > 0
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 kind: "text"
@@ -155,7 +150,7 @@ Item {
             RoundButton {
                 id: clearIcon
                 objectName: "history-clear-icon"
-                visible: !page.roomy && page.items.length > 0
+                visible: !page.roomy && page.count > 0
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 width: 44
@@ -195,7 +190,7 @@ Item {
                     id: list
                     width: panes.listWidth
                     height: parent.height
-                    model: page.empty ? [] : page.items
+                    model: page.history ? page.history.results : null
                     header: HistoryListHeader {}
                     unit: page.unit
                     swipeable: page.presentation === "narrow"

@@ -13,10 +13,15 @@ GlassCard {
     implicitHeight: (oneLine ? lineBody.implicitHeight : wrapBody.implicitHeight) + topPadding + bottomPadding
 
     readonly property real inner: width - leftPadding - rightPadding
-    readonly property font speedFont: TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold })
-    readonly property font pingFont: Theme.labelLarge
-    readonly property font metaFont: Theme.labelMedium
-    readonly property bool oneLine: inner <= 0 || HistoryPage.tileFitsOneLine(inner, unit, speedFont, pingFont)
+    // The figures are drawn at the system's text size. The one-line rule takes their styles and
+    // reads the scale itself; the scale is named here so that the answer follows a change.
+    readonly property font speedStyle: Theme.tabular(TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold }))
+    readonly property font pingStyle: Theme.labelLarge
+    readonly property font speedFont: TextFit.styled(speedStyle, { scale: TextFit.platformScale })
+    readonly property font pingFont: TextFit.styled(pingStyle, { scale: TextFit.platformScale })
+    readonly property font metaFont: TextFit.styled(Theme.labelMedium, { scale: TextFit.platformScale })
+    readonly property bool oneLine: inner <= 0 || TextFit.platformScale <= 1
+        || HistoryPage.tileFitsOneLine(inner, unit, speedStyle, pingStyle)
 
     readonly property string whenText: result ? Format.formatWhen(result.at, ResultText.use24Hour(), true) : ""
     readonly property string netText: result ? Format.networkLabel(result.net) : ""
@@ -57,7 +62,7 @@ GlassCard {
         Row {
             width: parent.width
             readonly property real part: width / 11
-            Figure { width: parent.part * 4; icon: "arrow-down"; tone: Theme.download; text: tile.downText; font: tile.speedFont; gap: 8 }
+            Figure { objectName: "history-tile-download"; width: parent.part * 4; icon: "arrow-down"; tone: Theme.download; text: tile.downText; font: tile.speedFont; gap: 8 }
             Figure { width: parent.part * 4; icon: "arrow-up"; tone: Theme.upload; text: tile.upText; font: tile.speedFont; gap: 8 }
             Figure { width: parent.part * 3; icon: "timer"; tone: Theme.ping; text: tile.pingText; font: tile.pingFont; alignRight: true }
         }

@@ -13,7 +13,7 @@ Column {
     readonly property bool use24: ResultText.use24Hour()
     readonly property bool compact: width < 300 * Math.max(1, Math.min(2, TextFit.platformScale))
     readonly property bool hasIp: result !== null && result !== undefined && result.ip !== null && result.ip !== undefined
-    readonly property font valueFont: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
+    readonly property font valueFont: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold, scale: TextFit.platformScale })
     spacing: 0
 
     // The speeds and times, then (after a divider) where the test ran.
@@ -39,7 +39,7 @@ Column {
         text: details.result ? ResultText.heading(details.result.at, details.use24) : ""
         color: Theme.onSurface
         selectionColor: Theme.alpha(Theme.accent, 0.35)
-        font: TextFit.styled(Theme.titleMedium, { weight: Font.Bold })
+        font: TextFit.styled(Theme.titleMedium, { weight: Font.Bold, scale: TextFit.platformScale })
     }
     Item { width: 1; height: 12 }
 
@@ -77,12 +77,13 @@ Column {
         }
         Text {
             id: label
+            objectName: "details-label"
             x: 34
             y: details.compact ? 6 : (line.height - height) / 2
             width: details.compact ? line.width - x : Math.min(implicitWidth, details.width / 2)
             text: line.modelData.label
             color: Theme.onSurfaceVariant
-            font: details.compact ? Theme.bodyMedium : Theme.bodyLarge
+            font: TextFit.styled(details.compact ? Theme.bodyMedium : Theme.bodyLarge, { scale: TextFit.platformScale })
             elide: Text.ElideRight
             maximumLineCount: 1
         }

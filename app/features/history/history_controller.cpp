@@ -9,7 +9,7 @@
 namespace vlm::app {
 
 HistoryController::HistoryController(std::shared_ptr<JsonHistoryStore> store, QObject* parent)
-    : QObject(parent), store_(std::move(store)) {
+    : QObject(parent), store_(std::move(store)), model_(this) {
   runDetached(load());
 }
 
@@ -19,9 +19,8 @@ QCoro::Task<void> HistoryController::load() {
   QCoro::Task<QList<SpeedTestResult>> reading = store->all();
   QList<SpeedTestResult> all = co_await reading;
   if (!self) co_return;
-  items_ = std::move(all);
   loaded_ = true;
-  Q_EMIT changed();
+  setItems(std::move(all));
 }
 
 QCoro::Task<SpeedTestResult> HistoryController::add(SpeedTestResult result) {
@@ -34,8 +33,7 @@ QCoro::Task<SpeedTestResult> HistoryController::add(SpeedTestResult result) {
     next.reserve(items_.size() + 1);
     next.append(stored);
     next.append(items_);
-    items_ = std::move(next);
-    Q_EMIT changed();
+    setItems(std::move(next));
   }
   co_return stored;
 }
@@ -47,8 +45,7 @@ QCoro::Task<void> HistoryController::remove(SpeedTestResult result) {
   for (const SpeedTestResult& r : items_) {
     if (r.id() != id) next.append(r);
   }
-  items_ = std::move(next);
-  Q_EMIT changed();
+  setItems(std::move(next));
   auto store = store_;
   QCoro::Task<void> removing = store->remove(id);
   co_await removing;
@@ -64,16 +61,32 @@ QCoro::Task<void> HistoryController::restore(SpeedTestResult result) {
   next.append(stored);
   std::stable_sort(next.begin(), next.end(),
                    [](const SpeedTestResult& a, const SpeedTestResult& b) { return a.at() > b.at(); });
-  items_ = std::move(next);
-  Q_EMIT changed();
+  setItems(std::move(next));
 }
 
 QCoro::Task<void> HistoryController::clear() {
-  items_ = {};
-  Q_EMIT changed();
+  setItems({});
   auto store = store_;
   QCoro::Task<void> clearing = store->clear();
   co_await clearing;
+}
+
+void HistoryController::setItems(QList<SpeedTestResult> next) {
+  items_ = std::move(next);
+  model_.replace(items_);
+  Q_EMIT changed();
+}
+
+QVariant HistoryController::resultOrNewest(const QVariant& id) const {
+  if (items_.isEmpty()) return QVariant::fromValue(nullptr);
+  if (!id.isNull() && id.isValid()) {
+    bool ok = false;
+    const qint64 wanted = id.toLongLong(&ok);
+    for (const SpeedTestResult& r : items_) {
+      if (ok && r.id() == wanted) return QVariant::fromValue(r);
+    }
+  }
+  return QVariant::fromValue(items_.first());
 }
 
 template <typename F>

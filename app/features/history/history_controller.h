@@ -1,6 +1,7 @@
 #pragma once
 // The saved speed test results, newest first, for every page that shows them. The only user
-// of the history store. `items` is replaced, never changed in place.
+// of the history store. `items` is replaced, never changed in place; `results` holds the same
+// list as a model for views, which follows each change row by row.
 #include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -12,6 +13,7 @@
 
 #include "data/json_history_store.h"
 #include "data/speed_test_result.h"
+#include "features/history/history_model.h"
 
 namespace vlm::app {
 
@@ -20,6 +22,7 @@ class HistoryController : public QObject {
   QML_ELEMENT
   QML_UNCREATABLE("HistoryController is created by the app")
   Q_PROPERTY(QVariantList items READ itemValues NOTIFY changed)
+  Q_PROPERTY(vlm::app::HistoryModel* results READ results CONSTANT)
   // The number of items, without making the list of values that `items` makes on every read.
   Q_PROPERTY(int count READ count NOTIFY changed)
   Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
@@ -38,6 +41,9 @@ class HistoryController : public QObject {
   QCoro::Task<void> clear();
 
   QList<SpeedTestResult> items() const { return items_; }
+  HistoryModel* results() { return &model_; }
+  // The result whose id is `id`, else the newest; null when there are none.
+  Q_INVOKABLE QVariant resultOrNewest(const QVariant& id) const;
   int count() const { return int(items_.size()); }
   bool loaded() const { return loaded_; }
   double avgDownload() const;
@@ -51,9 +57,11 @@ class HistoryController : public QObject {
   QVariantList itemValues() const;
   template <typename F>
   double avg(F field) const;
+  void setItems(QList<SpeedTestResult> next);
 
   std::shared_ptr<JsonHistoryStore> store_;
   QList<SpeedTestResult> items_;
+  HistoryModel model_;
   bool loaded_ = false;
 };
 

@@ -1,6 +1,8 @@
-// HistoryController: loading, ordering of added and restored results, removal rules, averages.
+// HistoryController: loading, ordering of added and restored results, removal rules, averages,
+// and the results model views read.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -111,4 +113,53 @@ TEST_F(HistoryControllerTest, AFailedAddLeavesTheListAsItWas) {
   ASSERT_TRUE(spinUntil([&] { return c.loaded(); }));
   EXPECT_THROW(run(c.add(at(1000))), std::exception);
   EXPECT_TRUE(c.items().isEmpty());
+}
+
+TEST_F(HistoryControllerTest, TheResultsModelFollowsEachChangeWithOnlyTheRowsThatChanged) {
+  {
+    auto seed = open();
+    for (qint64 ms : {1000, 2000, 3000}) run(seed->add(at(ms)));
+  }
+  auto c = open();
+  HistoryModel* model = c->results();
+  QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+  auto rows = [&] {
+    QList<qint64> out;
+    for (int i = 0; i < model->rowCount(); ++i) {
+      out.append(model->data(model->index(i), HistoryModel::ResultRole).value<SpeedTestResult>().id().value_or(-1));
+    }
+    return out;
+  };
+  // The rows the last change announced: {first, last} of the insertions, then of the removals.
+  auto announced = [&](QSignalSpy& spy) {
+    QList<int> out;
+    for (const auto& args : spy) out << args.at(1).toInt() << args.at(2).toInt();
+    spy.clear();
+    return out;
+  };
+  EXPECT_EQ(rows(), ids(*c));
+  EXPECT_EQ(model->roleNames().value(HistoryModel::ResultRole), "result");
+
+  const SpeedTestResult middle = c->items()[1];
+  run(c->remove(middle));
+  EXPECT_EQ(rows(), (QList<qint64>{3, 1}));
+  EXPECT_EQ(announced(removed), (QList<int>{1, 1}));
+  EXPECT_EQ(announced(inserted), QList<int>{});
+
+  run(c->restore(middle));
+  EXPECT_EQ(rows(), ids(*c));
+  EXPECT_EQ(announced(inserted), (QList<int>{1, 1})) << "back in its place by time";
+  EXPECT_EQ(announced(removed), QList<int>{});
+
+  run(c->add(at(500)));
+  EXPECT_EQ(rows(), ids(*c));
+  EXPECT_EQ(announced(inserted), (QList<int>{0, 0}));
+
+  run(c->clear());
+  EXPECT_EQ(model->rowCount(), 0);
+  EXPECT_EQ(announced(removed), (QList<int>{0, 3}));
+  EXPECT_EQ(reset.count(), 0);
 }

@@ -3,10 +3,16 @@
 // message running out, clear confirmed and refused, copying a result, and the singular forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include <QClipboard>
+#include <QFont>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 
 #include "../page_rig.h"
 #include "core/format.h"
@@ -193,7 +199,7 @@ TEST_F(HistoryScreenTest, AveragesAsAListPutLabelAndValueAtTheTwoEndsOrTheValueB
     int width;
     double textScale;
     const char* wrapped;  // the entries whose value goes below the label
-  } cases[] = {{420, 1.5, ""}, {260, 3.0, "download"}};
+  } cases[] = {{420, 1.5, ""}, {360, 2.0, "download upload"}};
   for (const auto& c : cases) {
     TextFit::setGlobalPlatformScale(c.textScale);
     rig = std::make_unique<vlm::testing::PageRig>(kThree);
@@ -209,7 +215,8 @@ TEST_F(HistoryScreenTest, AveragesAsAListPutLabelAndValueAtTheTwoEndsOrTheValueB
       const QRectF l = label->mapRectToItem(card, QRectF(0, 0, label->width(), label->height()));
       const QRectF v = value->mapRectToItem(card, QRectF(0, 0, value->width(), value->height()));
       if (!QString::fromLatin1(c.wrapped).contains(QLatin1String(key))) {
-        EXPECT_NEAR(v.right(), innerRight, 0.5) << key << " at " << c.width << ": the value ends at the card's inner edge";
+        EXPECT_NEAR(v.right(), innerRight, 0.5)
+            << key << " at " << c.width << ": the value ends at the card's inner edge";
         EXPECT_GE(v.left() - l.right(), 8 - 0.5) << key;
         EXPECT_LT(v.top(), l.bottom()) << key << ": one line";
         EXPECT_LT(l.top(), v.bottom()) << key << ": one line";
@@ -276,4 +283,93 @@ TEST_F(HistoryScreenTest, TheDetailsPaneKeepsItsButtonsInsideAtEveryTwoPaneWidth
       EXPECT_LE(r.right(), right) << name << " at " << w;
     }
   }
+}
+
+namespace {
+
+// The pixel size of a named element's font: its own, or its first text's.
+int pixelSizeOf(QObject* root, const QString& name) {
+  QObject* found = root ? vlm::testing::findNamed(root, name) : nullptr;
+  if (found && !found->property("font").isValid()) {
+    const auto items = found->findChildren<QQuickItem*>();
+    auto text = std::find_if(items.begin(), items.end(), [](QQuickItem* i) { return i->inherits("QQuickText"); });
+    found = text == items.end() ? nullptr : *text;
+  }
+  return found ? found->property("font").value<QFont>().pixelSize() : 0;
+}
+
+}  // namespace
+
+TEST_F(HistoryScreenTest, TheSystemTextSizeEnlargesEveryTextOfThePage) {
+  // The averages, a row, the details pane, the row menu and the empty state, at start and when
+  // the system's text size changes.
+  struct Page {
+    const char* history;
+    int width;
+    std::vector<const char*> texts;  // "parent/child" names a child inside a named element
+  } pages[] = {
+      // Wide enough for the details' wide form at both sizes.
+      {kThree,
+       1600,
+       {"averages-heading", "averages-tile-download", "history-tile-time", "history-tile-download", "details-heading",
+        "details-row-download/details-label", "details-row-download/details-value", "history-menu-copy"}},
+      {"[]", 420, {"history-empty-title", "history-empty-text"}},
+  };
+  for (const Page& p : pages) {
+    for (const double startScale : {1.0, 1.5}) {
+      TextFit::setGlobalPlatformScale(startScale);
+      rig = std::make_unique<vlm::testing::PageRig>(p.history);
+      rig->build("HistoryScreen", p.width, 760);
+      if (QQuickItem* row = rig->find("history-1")) {
+        // The menu is made on first use.
+        rig->key(row, Qt::Key_F10, Qt::ShiftModifier);
+        QObject* menu = vlm::testing::findNamed(rig->page, QStringLiteral("history-menu"));
+        ASSERT_NE(menu, nullptr);
+        menu->setProperty("visible", false);
+      }
+      auto sizes = [&] {
+        std::map<std::string, int> out;
+        for (const char* path : p.texts) {
+          const QStringList parts = QString::fromLatin1(path).split(u'/');
+          QObject* parent = parts.size() > 1 ? vlm::testing::findNamed(rig->page, parts[0]) : rig->page;
+          out[path] = pixelSizeOf(parent, parts.last());
+          EXPECT_GT(out[path], 0) << path;
+        }
+        return out;
+      };
+      const auto first = sizes();
+      const double nextScale = startScale == 1.0 ? 1.5 : 1.0;
+      TextFit::setGlobalPlatformScale(nextScale);
+      rig->settle();
+      const auto next = sizes();
+      for (const char* path : p.texts) {
+        // The ratio of the two text sizes, give or take the rounding of each size to whole pixels.
+        EXPECT_NEAR(next.at(path), first.at(path) * nextScale / startScale, 1.0)
+            << path << " from " << startScale << " to " << nextScale;
+      }
+    }
+  }
+}
+
+TEST_F(HistoryScreenTest, ADeletionRemovesOnlyItsRowAndAnUndoAddsOnlyItsRow) {
+  // The list follows the history row by row: the other rows stay the items they were (a swiped
+  // row's gap closes over them) and are not made again.
+  rig = std::make_unique<vlm::testing::PageRig>(kThree);
+  rig->build("HistoryScreen", 420, 760);
+  QPointer<QQuickItem> newest = rig->find("history-3");
+  QPointer<QQuickItem> oldest = rig->find("history-1");
+  ASSERT_TRUE(newest && oldest);
+  rig->key(rig->find("history-2"), Qt::Key_Delete);
+  ASSERT_TRUE(spinUntil([&] { return rig->find("history-2") == nullptr; }));
+  EXPECT_EQ(rig->find("history-3"), newest.data());
+  EXPECT_EQ(rig->find("history-1"), oldest.data());
+  Toasts::instance().triggerAction();
+  ASSERT_TRUE(spinUntil([&] { return rig->history->items().size() == 3; }));
+  const QString backName = QStringLiteral("history-%1").arg(*rig->history->items()[1].id());
+  ASSERT_TRUE(spinUntil([&] { return rig->find(backName) != nullptr; }));
+  EXPECT_EQ(rig->find("history-3"), newest.data());
+  EXPECT_EQ(rig->find("history-1"), oldest.data());
+  QQuickItem* back = rig->find(backName);
+  EXPECT_TRUE(spinUntil([&] { return newest->y() < back->y() && back->y() < oldest->y(); }))
+      << "back between the two, by time";
 }
