@@ -22,6 +22,8 @@ bool fitsTwoColumns(double availableWidth, double textScale) {
   return availableWidth >= 560.0 * s;
 }
 
+double usageLeftColumnWidth(double availableWidth) { return std::clamp(availableWidth * 0.32, 340.0, 400.0); }
+
 QVariantMap LayoutRules::pagePadding(double width, double height) const {
   const QMarginsF m = vlm::app::pagePadding({width, height});
   return {{QStringLiteral("left"), m.left()},

@@ -22,6 +22,10 @@ QMarginsF pagePadding(QSizeF window);
 // Whether content `availableWidth` wide (not the window's width) holds two columns:
 // at least 560 × the text scale clamped to 1..3.
 bool fitsTwoColumns(double availableWidth, double textScale = 1.0);
+// The usage page's left column (period controls and summary) in two columns: 0.32 of the
+// content's width, kept between 340 (the four period chips and the legend beside the ring
+// fit at normal text) and 400 (wider only takes room from the chart beside it).
+double usageLeftColumnWidth(double availableWidth);
 
 class LayoutRules : public QObject {
   Q_OBJECT
@@ -42,6 +46,7 @@ class LayoutRules : public QObject {
   Q_PROPERTY(int usageChartCompactHeight MEMBER kUsageChartCompactHeight CONSTANT)
   Q_PROPERTY(int usageChartRoomyHeight MEMBER kUsageChartRoomyHeight CONSTANT)
   Q_PROPERTY(int usageChartTwoColumnHeight MEMBER kUsageChartTwoColumnHeight CONSTANT)
+  Q_PROPERTY(int usageColumnGap MEMBER kUsageColumnGap CONSTANT)
  public:
   // The rail shows the logo only in a window at least this high: below it the five
   // destinations need the room.
@@ -76,6 +81,8 @@ class LayoutRules : public QObject {
   static constexpr int kUsageChartCompactHeight = 190;
   static constexpr int kUsageChartRoomyHeight = 300;
   static constexpr int kUsageChartTwoColumnHeight = 360;
+  // Between the usage page's two columns: the chart card's edge stays clear of the summary's.
+  static constexpr int kUsageColumnGap = 24;
   using QObject::QObject;
   Q_INVOKABLE bool isWideLayout(double width, double height) const { return vlm::app::isWideLayout({width, height}); }
   Q_INVOKABLE bool usesNavRail(double width, double height) const { return vlm::app::usesNavRail({width, height}); }
@@ -84,6 +91,9 @@ class LayoutRules : public QObject {
   Q_INVOKABLE QVariantMap pagePadding(double width, double height) const;
   Q_INVOKABLE bool fitsTwoColumns(double availableWidth, double textScale) const {
     return vlm::app::fitsTwoColumns(availableWidth, textScale);
+  }
+  Q_INVOKABLE double usageLeftColumnWidth(double availableWidth) const {
+    return vlm::app::usageLeftColumnWidth(availableWidth);
   }
 };
 

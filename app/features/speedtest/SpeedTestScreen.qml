@@ -14,7 +14,7 @@ Item {
     readonly property SettingsController settings: App.settings
     readonly property LiveController live: App.live
     readonly property HistoryController history: App.history
-    readonly property int phase: test ? test.phase : 0
+    readonly property int phase: test ? test.phase : TestPhase.Idle
     readonly property int unit: settings ? settings.testUnit : 0
     // Set while start is deciding whether to run, so that a second start does not ask again.
     property bool confirming: false
@@ -80,13 +80,13 @@ Item {
     readonly property real ringSize: SpeedTestPage.ringSize(twoColumns, innerWidth, height)
     readonly property real overallPercent: {
         if (!test) return 0
-        if (phase === 4) return 100
-        if (phase === 0 || phase === 5) return 0
+        if (phase === TestPhase.Done) return 100
+        if (phase === TestPhase.Idle || phase === TestPhase.Failed) return 0
         return Math.round(test.overall * 100)
     }
 
     // A test beginning brings the top of the page into view, after the next frame.
-    onPhaseChanged: if (phase === 1) scrollLater.restart()
+    onPhaseChanged: if (phase === TestPhase.Latency) scrollLater.restart()
     Timer { id: scrollLater; interval: 0; onTriggered: if (scroller.contentY > 0) scrollTop.restart() }
     NumberAnimation {
         id: scrollTop
@@ -116,7 +116,7 @@ Item {
 
             PageHeader {
                 width: parent.width
-                kind: (page.phase === 0 || page.phase === 5) ? (page.live && page.live.net ? page.live.net : "other")
+                kind: (page.phase === TestPhase.Idle || page.phase === TestPhase.Failed) ? (page.live && page.live.net ? page.live.net : "other")
                                                              : (page.test ? page.test.network : "other")
                 colo: page.test && page.test.serverColo ? page.test.serverColo : ""
             }
@@ -151,10 +151,10 @@ Item {
                 spacing: 20
                 Slot { holds: ringBlock; here: !page.twoColumns }
                 Slot { holds: doneActions; here: !page.twoColumns }
-                Slot { holds: control; here: !page.twoColumns && page.phase === 5 }
+                Slot { holds: control; here: !page.twoColumns && page.phase === TestPhase.Failed }
                 Slot { holds: card; here: !page.twoColumns }
                 Slot { holds: metricStrip; here: !page.twoColumns }
-                Slot { holds: control; here: !page.twoColumns && page.phase !== 5 }
+                Slot { holds: control; here: !page.twoColumns && page.phase !== TestPhase.Failed }
             }
         }
     }
@@ -172,14 +172,16 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             readonly property real current: page.test ? page.test.current : 0
             readonly property var download: page.test ? page.test.download : null
-            progress: page.phase === 4 ? 1 : (page.phase === 0 || page.phase === 5) ? 0 : (page.test ? page.test.overall : 0)
-            gauge: page.phase === 2 || page.phase === 3 ? TextFit.gaugeFraction(current)
-                 : page.phase === 4 ? TextFit.gaugeFraction(download === null || download === undefined ? 0 : download)
+            progress: page.phase === TestPhase.Done ? 1
+                    : (page.phase === TestPhase.Idle || page.phase === TestPhase.Failed) ? 0
+                    : (page.test ? page.test.overall : 0)
+            gauge: page.phase === TestPhase.Download || page.phase === TestPhase.Upload ? TextFit.gaugeFraction(current)
+                 : page.phase === TestPhase.Done ? TextFit.gaugeFraction(download === null || download === undefined ? 0 : download)
                  : 0
-            colors: page.phase === 3 ? [Theme.upload, Qt.tint(Theme.upload, Qt.rgba(1, 1, 1, 0.35))]
+            colors: page.phase === TestPhase.Upload ? [Theme.upload, Qt.tint(Theme.upload, Qt.rgba(1, 1, 1, 0.35))]
                                      : [Theme.download, Theme.accent2]
-            idle: page.phase === 0
-            failed: page.phase === 5
+            idle: page.phase === TestPhase.Idle
+            failed: page.phase === TestPhase.Failed
             Accessible.role: Accessible.ProgressBar
             Accessible.name: "Speed test progress"
             Accessible.description: page.overallPercent + "%"
@@ -200,7 +202,7 @@ Item {
         id: doneActions
         width: parent ? parent.width : 0
         Repeater {
-            model: page.phase === 4 ? [page.phase] : []
+            model: page.phase === TestPhase.Done ? [page.phase] : []
             delegate: TestDoneActions {
                 required property int modelData
                 width: doneActions.width
@@ -216,7 +218,7 @@ Item {
     FadeBox {
         id: card
         width: parent ? parent.width : 0
-        kind: page.phase === 0 ? (page.twoColumns ? "recent" : "last") : page.phase === 5 ? "error" : "graph"
+        kind: page.phase === TestPhase.Idle ? (page.twoColumns ? "recent" : "last") : page.phase === TestPhase.Failed ? "error" : "graph"
         duration: 400
         Repeater {
             model: card.kind === "recent" ? [card.kind] : []
@@ -246,7 +248,7 @@ Item {
     FadeBox {
         id: control
         width: parent ? parent.width : 0
-        kind: page.phase === 0 ? "" : page.phase === 4 ? "done" : page.phase === 5 ? "retry" : "cancel"
+        kind: page.phase === TestPhase.Idle ? "" : page.phase === TestPhase.Done ? "done" : page.phase === TestPhase.Failed ? "retry" : "cancel"
         Repeater {
             model: control.kind === "cancel" ? [control.kind] : []
             delegate: Item {

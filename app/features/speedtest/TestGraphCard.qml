@@ -8,9 +8,9 @@ GlassCard {
     objectName: "graph-card"
     property var test: null
     property int unit: 0
-    readonly property int phase: test ? test.phase : 0
-    readonly property bool done: phase === 4
-    readonly property bool up: phase === 3
+    readonly property int phase: test ? test.phase : TestPhase.Idle
+    readonly property bool done: phase === TestPhase.Done
+    readonly property bool up: phase === TestPhase.Upload
     readonly property var samples: test ? (up ? test.upSamples : test.downSamples) : []
     readonly property color tone: up ? Theme.upload : Theme.download
     implicitHeight: (done ? doneBody.implicitHeight : liveBody.implicitHeight) + topPadding + bottomPadding
@@ -33,7 +33,7 @@ GlassCard {
             }
             Row {
                 objectName: "graph-legend"
-                visible: card.phase === 2 || card.phase === 3
+                visible: card.phase === TestPhase.Download || card.phase === TestPhase.Upload
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
@@ -52,7 +52,7 @@ GlassCard {
             AreaChart {
                 objectName: "graph-chart"
                 anchors.fill: parent
-                visible: card.samples.length > 1 && card.phase !== 1
+                visible: card.samples.length > 1 && card.phase !== TestPhase.Latency
                 series: visible ? [card.asList(card.samples)] : []
                 colors: [card.tone]
                 textColor: Theme.onSurfaceVariant
@@ -61,8 +61,8 @@ GlassCard {
             Text {
                 objectName: "graph-waiting"
                 anchors.centerIn: parent
-                visible: !(card.samples.length > 1 && card.phase !== 1)
-                text: card.phase === 1 ? "Measuring latency\u2026" : "Starting\u2026"
+                visible: !(card.samples.length > 1 && card.phase !== TestPhase.Latency)
+                text: card.phase === TestPhase.Latency ? "Measuring latency\u2026" : "Starting\u2026"
                 color: Theme.onSurfaceVariant
                 font: Theme.bodyMedium
             }

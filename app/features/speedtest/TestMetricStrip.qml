@@ -8,7 +8,7 @@ GlassCard {
     objectName: "metric-strip"
     property var test: null
     property int unit: 0
-    readonly property int phase: test ? test.phase : 0
+    readonly property int phase: test ? test.phase : TestPhase.Idle
     readonly property string unitText: unit === 1 ? "MB/s" : "Mbps"
     padding: 8
     implicitHeight: cells.implicitHeight + topPadding + bottomPadding
@@ -36,7 +36,8 @@ GlassCard {
         TextFit.fit(["ms", unitText], unitFont, cellWidth))
     function scaled(f, s) { return TextFit.styled(f, { pixelSize: Math.max(1, Math.round(f.pixelSize * s)) }) }
 
-    readonly property int litIndex: phase === 1 ? 0 : phase === 2 ? 2 : phase === 3 ? 3 : -1
+    readonly property int litIndex: phase === TestPhase.Latency ? 0 : phase === TestPhase.Download ? 2
+                                  : phase === TestPhase.Upload ? 3 : -1
 
     Rectangle {
         id: highlight

@@ -8,7 +8,7 @@ Item {
     id: center
     objectName: "ring-center"
     property var test: null
-    property int phase: 0
+    property int phase: TestPhase.Idle
     property int unit: 0
     signal goPressed()
     // The ring places its centre in its inner area; fill it.
@@ -17,12 +17,12 @@ Item {
 
     readonly property string unitText: unit === 1 ? "MB/s" : "Mbps"
     // Idle takes the whole inner area; the figures keep to two thirds of it.
-    readonly property real room: phase === 0 ? width : width * 2 / 3
+    readonly property real room: phase === TestPhase.Idle ? width : width * 2 / 3
 
     function speedNumber(mbps) { return Format.formatTestSpeed(center.unit, mbps).value }
 
-    readonly property string kind: phase === 0 ? "idle" : phase === 1 ? "latency" : phase === 4 ? "done"
-                                 : phase === 5 ? "failed" : "transfer"
+    readonly property string kind: phase === TestPhase.Idle ? "idle" : phase === TestPhase.Latency ? "latency"
+                                 : phase === TestPhase.Done ? "done" : phase === TestPhase.Failed ? "failed" : "transfer"
 
     // The content of the phase: each kind's repeater holds it while that kind is shown, so a
     // new kind is made afresh and plays its entrance.
@@ -66,7 +66,7 @@ Item {
                 required property string modelData
                 objectName: "ring-transfer"
                 spacing: 4
-                readonly property bool up: center.phase === 3
+                readonly property bool up: center.phase === TestPhase.Upload
                 Caption {
                     icon: transfer.up ? "arrow-up" : "arrow-down"
                     label: transfer.up ? "UPLOAD" : "DOWNLOAD"

@@ -151,8 +151,8 @@ Item {
                 // the left, the content on the right.
                 Row {
                     width: parent.width
-                    spacing: page.twoColumns ? 24 : 0
-                    readonly property real leftWidth: page.twoColumns ? Math.max(340, Math.min(400, page.available * 0.32)) : width
+                    spacing: page.twoColumns ? LayoutRules.usageColumnGap : 0
+                    readonly property real leftWidth: page.twoColumns ? LayoutRules.usageLeftColumnWidth(page.available) : width
                     Column {
                         id: left
                         width: parent.leftWidth

@@ -49,6 +49,15 @@ TEST(LayoutRules, TwoColumns) {
   for (const auto& c : cases) EXPECT_EQ(fitsTwoColumns(c.width, c.scale), c.fits) << c.width << " @ " << c.scale;
 }
 
+TEST(LayoutRules, UsageLeftColumn) {
+  struct Case {
+    double available, width;
+  } cases[] = {
+      {560, 340}, {1062.5, 340}, {1100, 352}, {1250, 400}, {1900, 400}, {0, 340}, {-10, 340},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(usageLeftColumnWidth(c.available), c.width) << c.available;
+}
+
 TEST(LayoutRules, QmlFacadeGivesTheSameAnswers) {
   LayoutRules rules;
   EXPECT_TRUE(rules.isWideLayout(900, 540));
@@ -60,6 +69,7 @@ TEST(LayoutRules, QmlFacadeGivesTheSameAnswers) {
   EXPECT_EQ(p.value("right").toDouble(), 24);
   EXPECT_EQ(p.value("bottom").toDouble(), 24);
   EXPECT_FALSE(rules.fitsTwoColumns(839, 1.5));
+  EXPECT_DOUBLE_EQ(rules.usageLeftColumnWidth(1100), 352);
 }
 
 }  // namespace
