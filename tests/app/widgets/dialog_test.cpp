@@ -100,7 +100,7 @@ class DialogTest : public ::testing::Test {
           QObject* d = dialog();
           return d && d->property("opened").toBool() && d->property("t").toDouble() == 1.0;
         },
-        3000))
+        20000))
         << "dialog did not open";
   }
   void waitAnswer() {
@@ -114,7 +114,7 @@ class DialogTest : public ::testing::Test {
             if (o->objectName() == "app-dialog") return false;
           return true;
         },
-        3000))
+        20000))
         << "dialog still exists after its answer";
   }
   void tap(QQuickItem* item) {

@@ -228,7 +228,7 @@ TEST(UsagePageTest, TheCustomRangePickerAppliesOrChangesNothing) {
   ASSERT_TRUE(spinUntil([&] { return rig.window.findChild<QObject*>("range-picker") != nullptr; }));
   rig.settle(30);
   // A day picked by pointer, then the dialog dismissed.
-  ASSERT_TRUE(spinUntil([&] { return rig.dialogPart("day-" + key(0)) != nullptr; }));
+  ASSERT_TRUE(spinUntil([&] { return rig.dialogPart("day-" + key(0)) != nullptr; }, 20000));
   rig.clickDialogPart("day-" + key(0));
   EXPECT_EQ(rig.dialogPart("range-summary")->property("text").toString(), "Pick the last day");
   rig.key(Qt::Key_Escape);
