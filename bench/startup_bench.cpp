@@ -7,7 +7,8 @@
 //   cmake --build build --target bench_startup bench_empty_window velmora
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_startup [RUNS=10] [--app PATH] [--also PATH]
 //
-// --also times a second build of the program in the same run (before and after a change).
+// --also times another build of the program in the same run (before and after a change); it may
+// be given more than once.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -104,12 +105,12 @@ std::string besideMe(const char* argv0, const std::string& name) {
 int main(int argc, char** argv) {
   int runs = 10;
   std::string app = besideMe(argv[0], "../bin/velmora");
-  std::string also;
+  std::vector<std::string> also;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--app") && i + 1 < argc)
       app = argv[++i];
     else if (!std::strcmp(argv[i], "--also") && i + 1 < argc)
-      also = argv[++i];
+      also.push_back(argv[++i]);
     else
       runs = std::max(1, std::atoi(argv[i]));
   }
@@ -124,7 +125,10 @@ int main(int argc, char** argv) {
   std::vector<Subject> subjects{
       {"velmora", app, root + "/app", {}},
       {"empty Qt Quick window", besideMe(argv[0], "bench_empty_window"), root + "/empty", {}}};
-  if (!also.empty()) subjects.push_back({"velmora (--also)", also, root + "/also", {}});
+  for (size_t i = 0; i < also.size(); ++i) {
+    const std::string n = also.size() == 1 ? "" : " " + std::to_string(i + 1);
+    subjects.push_back({"velmora (--also" + n + ")", also[i], root + "/also" + std::to_string(i + 1), {}});
+  }
   for (auto& s : subjects) {
     ::mkdir(s.home.c_str(), 0700);
     timeOneStart(s);  // warm-up: files made, caches filled

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QQuickWindow>
+#include <QOpenGLContext>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <malloc.h>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,17 +65,39 @@ void watchTerminationSignals(QObject* parent, std::function<void()> onFirst) {
   sigaction(SIGHUP, &sa, nullptr);
 }
 
-// A hidden start draws nothing until its first show, yet the render loop's check of the GL
-// driver, made along with the window, loads the whole driver (with the software one, LLVM:
-// about 45 MB) and starts its threads. Without the check the driver loads at the first show.
-// On today's drivers the check only turns threaded rendering off for nouveau, which the kernel
-// tells without GL. Qt reads the switch once, when the window is made: true when it was set
-// here, to be taken away after that.
-bool leaveTheGlDriverUntilShown() {
+// The render loop's check of the GL driver, made along with the window, loads the whole driver
+// (with the software one, LLVM: about 45 MB, a few hundred ms) on the main thread before the
+// app has started. A hidden start draws nothing until its first show and leaves the driver out
+// until then; a shown start loads it on a thread of its own while the app builds its page
+// (GlDriverWarmUp). On today's drivers the check only turns threaded rendering off for
+// nouveau, which the kernel tells without GL. Qt reads the switch once, when the window is
+// made: true when it was set here, to be taken away after that.
+bool skipTheGlDriverCheck() {
   if (qEnvironmentVariableIsSet("QT_OPENGL_NO_SANITY_CHECK")) return false;
   if (::access("/sys/module/nouveau", F_OK) == 0) return false;
   return qputenv("QT_OPENGL_NO_SANITY_CHECK", "1");
 }
+
+// Loads and sets up the GL driver with a context that is made and let go on a thread of its
+// own, so that the render thread finds the driver ready at the first show. Started once the
+// app library is in: started earlier, it holds the dynamic loader's lock while that loads.
+class GlDriverWarmUp {
+ public:
+  void start() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL) return;
+    thread_ = std::thread([] {
+      QOpenGLContext context;
+      context.create();
+    });
+  }
+  ~GlDriverWarmUp() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
 
 void placeWindow(QQuickWindow* window) {
   QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
@@ -130,7 +154,8 @@ int main(int argc, char** argv) {
   options.dataDirectory = QDir(QCoreApplication::applicationDirPath()).filePath("data").toStdString();
   options.entryArguments = arguments;
 
-  const bool checkSkipped = startHidden && leaveTheGlDriverUntilShown();
+  const bool checkSkipped = skipTheGlDriverCheck();
+  GlDriverWarmUp warmUp;
   std::string error;
   auto view = vlm::ViewController::create(options, &error);
   // Programs started from here (a browser, say) check their driver as usual.
@@ -139,6 +164,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmora: %s\n", error.c_str());
     return 1;
   }
+  if (checkSkipped && !startHidden) warmUp.start();
   auto* window = static_cast<QQuickWindow*>(view->nativeWindow());
   // Read before the app shows its root, so that a dark desktop's first frame is dark.
   auto systemSettings = std::make_unique<vlm::host::SystemSettingsWatcher>(QDBusConnection::sessionBus());

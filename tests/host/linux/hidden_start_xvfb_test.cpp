@@ -1,6 +1,7 @@
-// A copy started hidden on a real X server: the GL driver stays out of the process until the
-// window is first shown, and the shown window then draws. Both with the stand-in app library
-// and with the real program, whose interface is what asked for GL while hidden.
+// Copies started on a real X server, with the stand-in app library and with the real program
+// (whose interface is what asked for GL while hidden). Hidden: the GL driver stays out of the
+// process until the window is first shown, and the shown window then draws. Shown: the driver
+// is loaded on a thread of its own while the app starts, and the window draws and ends cleanly.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -74,6 +75,25 @@ TEST_P(HiddenStart, TheGlDriverLoadsAtTheFirstShowAndTheWindowDraws) {
   EXPECT_TRUE(first.glDriverLoaded()) << "the shown window draws with the driver";
   EXPECT_EQ(first.process.state(), QProcess::Running);
 }
+
+class ShownStart : public HiddenStart {};
+
+TEST_P(ShownStart, TheWindowDrawsWithTheDriverAndTheProgramEndsOnSigterm) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs the X server the test runner provides";
+  QTemporaryDir temp;
+  Copy copy;
+  copy.start(GetParam(), {}, temp.filePath("calls.txt"));
+  ASSERT_TRUE(copy.waitForLog("engine: first frame on screen")) << copy.log.toStdString();
+  EXPECT_TRUE(copy.glDriverLoaded());
+  // The thread that loaded the driver must neither hold the program up nor be left running.
+  copy.process.terminate();
+  ASSERT_TRUE(copy.process.waitForFinished(30000)) << copy.log.toStdString();
+  EXPECT_EQ(copy.process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(copy.process.exitCode(), 0) << copy.log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ShownStart, ::testing::Values(HOST_TEST_PROGRAM, VELMORA_PROGRAM),
+                         [](const auto& info) { return info.index == 0 ? "StandInApp" : "RealProgram"; });
 
 INSTANTIATE_TEST_SUITE_P(Programs, HiddenStart, ::testing::Values(HOST_TEST_PROGRAM, VELMORA_PROGRAM),
                          [](const auto& info) { return info.index == 0 ? "StandInApp" : "RealProgram"; });
