@@ -99,6 +99,12 @@ DevOverrides DevOverrides::fromEnvironment() {
   return d;
 }
 
+double DevOverrides::textScaleFromEnvironment() {
+  bool ok = false;
+  const double scale = qEnvironmentVariable("VELMORA_DEV_TEXT_SCALE").toDouble(&ok);
+  return ok && scale >= 0.5 && scale <= 3.0 ? scale : 0.0;
+}
+
 // ---- Seams ------------------------------------------------------------------------------
 // Each of these is filled by the issue that builds the piece; until then the piece is absent
 // and the shell shows what it can without it.

@@ -49,6 +49,8 @@ struct DevOverrides {
   QUrl speedTestBase;
   QByteArray speedTestCaPem;
   static DevOverrides fromEnvironment();
+  // VELMORA_DEV_TEXT_SCALE (0.5..3): the text size instead of the system's, 0 when unset.
+  static double textScaleFromEnvironment();
 };
 
 // The pieces the shell's boot sequence and notification step call, as hooks so that the

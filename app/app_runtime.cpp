@@ -77,7 +77,9 @@ void AppRuntime::initUiBinding() {
 
 void applySystemSettings(const SystemSettings& s) {
   AppTheme::instance().setSystemDark(s.dark);
-  TextFit::setGlobalPlatformScale(s.textScale);
+  // A forced text size (screenshots) holds against the system's changes too.
+  const double forcedScale = DevOverrides::textScaleFromEnvironment();
+  TextFit::setGlobalPlatformScale(forcedScale > 0 ? forcedScale : s.textScale);
   AppLifecycle::instance().setReducedMotion(s.reducedMotion);
 }
 

@@ -37,6 +37,7 @@ class SystemSettingsTest : public ::testing::Test {
   void TearDown() override {
     runtime.reset();
     qunsetenv("VELMORA_DEV_THEME");
+    qunsetenv("VELMORA_DEV_TEXT_SCALE");
   }
   void start() {
     runtime = std::make_unique<AppRuntime>(&context);
@@ -171,6 +172,26 @@ TEST_F(SystemSettingsTest, TheSystemTextSizeEnlargesTheTextsOfTheShellAndTheLive
   root = runtime->root();
   ASSERT_TRUE(vlm::testing::spinUntil([&] { return pixelSizeOf(root, "meter-card-title") > 0; }));
   expectLarger("at start");
+}
+
+TEST_F(SystemSettingsTest, AForcedTextSizeHoldsAgainstTheSystemsAndANonsenseOneIsIgnored) {
+  struct Case {
+    const char* forced;  // VELMORA_DEV_TEXT_SCALE, as tools/screenshot --env sets it
+    double atStart;      // with the system at 1.25
+    double afterChange;  // after the system changed to 2.0
+  };
+  const Case cases[] = {{"1.5", 1.5, 1.5}, {"9", 1.25, 2.0}, {"large", 1.25, 2.0}, {"0", 1.25, 2.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.forced);
+    SetUp();
+    qputenv("VELMORA_DEV_TEXT_SCALE", c.forced);
+    context.settings = {false, 1.25, false};
+    start();
+    EXPECT_DOUBLE_EQ(TextFit::globalPlatformScale(), c.atStart);
+    context.changeSystemSettings({false, 2.0, false});
+    EXPECT_DOUBLE_EQ(TextFit::globalPlatformScale(), c.afterChange);
+    TearDown();
+  }
 }
 
 TEST_F(SystemSettingsTest, ReducedMotionStopsAmbientMotion) {
