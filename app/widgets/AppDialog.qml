@@ -180,7 +180,7 @@ Popup {
                             text: button.text
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
-                            font: TextFit.styled(Theme.titleSmall, { weight: (button.primary) ? Font.Bold : Font.Normal })
+                            font: TextFit.styled(Theme.titleSmall, { weight: (button.primary) ? Font.Bold : Font.Normal, scale: TextFit.platformScale })
                             color: button.danger ? Theme.onError
                                  : button.primary ? Theme.onFill : Theme.onSurfaceVariant
                             elide: Text.ElideRight

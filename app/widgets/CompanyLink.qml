@@ -17,7 +17,8 @@ PressTarget {
     Item {
         implicitWidth: label.implicitWidth
         implicitHeight: label.implicitHeight + 8
-        width: link.width
+        // The link's own width comes from this item: until it is given one, take the name's.
+        width: link.width > 0 ? link.width : implicitWidth
         height: implicitHeight
         Rectangle {
             anchors.fill: parent

@@ -35,7 +35,7 @@ FullPage {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Velmora"
                 color: Theme.onSurface
-                font: Theme.headlineSmall
+                font: TextFit.styled(Theme.headlineSmall, { scale: TextFit.platformScale })
             }
             Text {
                 objectName: "credits-version"
@@ -43,7 +43,7 @@ FullPage {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Version " + page.version // qmllint disable unqualified
                 color: Theme.onSurfaceVariant
-                font: Theme.bodyMedium
+                font: TextFit.styled(Theme.bodyMedium, { scale: TextFit.platformScale })
             }
             Item { width: 1; height: 14 }
             AppLogo { anchors.horizontalCenter: parent.horizontalCenter; size: 64; width: 64; height: 64 }
@@ -56,7 +56,7 @@ FullPage {
                 wrapMode: Text.WordWrap
                 text: Credits.legalNotice()
                 color: Theme.onSurfaceVariant
-                font: Theme.bodySmall
+                font: TextFit.styled(Theme.bodySmall, { scale: TextFit.platformScale })
             }
         }
         delegate: ItemDelegate {
@@ -76,14 +76,14 @@ FullPage {
                     width: entry.width - 32
                     text: entry.modelData.name
                     color: Theme.onSurface
-                    font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold })
+                    font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold, scale: TextFit.platformScale })
                     elide: Text.ElideRight
                 }
                 Text {
                     objectName: "licence-count"
                     text: entry.modelData.countText
                     color: Theme.onSurfaceVariant
-                    font: Theme.bodySmall
+                    font: TextFit.styled(Theme.bodySmall, { scale: TextFit.platformScale })
                 }
             }
         }

@@ -40,7 +40,7 @@ FullPage {
                 textFormat: TextEdit.PlainText
                 text: licence.modelData
                 color: Theme.onSurface
-                font: Theme.bodySmall
+                font: TextFit.styled(Theme.bodySmall, { scale: TextFit.platformScale })
             }
         }
     }

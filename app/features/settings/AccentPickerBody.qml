@@ -39,7 +39,7 @@ Column {
                 verticalAlignment: Text.AlignVCenter
                 text: model.hex
                 color: model.hexColor
-                font: TextFit.styled(Theme.titleMedium, { weight: Font.Bold })
+                font: TextFit.styled(Theme.titleMedium, { weight: Font.Bold, scale: TextFit.platformScale })
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 8
                 maximumLineCount: 1
@@ -58,7 +58,7 @@ Column {
                 anchors.centerIn: parent
                 text: "Button"
                 color: model.buttonText
-                font: TextFit.styled(Theme.titleSmall, { weight: Font.Bold })
+                font: TextFit.styled(Theme.titleSmall, { weight: Font.Bold, scale: TextFit.platformScale })
             }
         }
     }
@@ -93,7 +93,7 @@ Column {
     Text {
         text: "Hex code"
         color: Theme.onSurfaceVariant
-        font: TextFit.styled(Theme.labelMedium, { weight: Font.Bold })
+        font: TextFit.styled(Theme.labelMedium, { weight: Font.Bold, scale: TextFit.platformScale })
     }
     Item { width: 1; height: 8 }
     TextField {
@@ -106,7 +106,7 @@ Column {
         readonly property bool valid: model.isValidHex(text)
         color: Theme.onSurface
         placeholderTextColor: Theme.onSurfaceVariant
-        font: Theme.bodyLarge
+        font: TextFit.styled(Theme.bodyLarge, { scale: TextFit.platformScale })
         Accessible.name: "Hex code"
         background: Rectangle {
             radius: 12
@@ -129,6 +129,6 @@ Column {
         topPadding: 4
         text: "Six hexadecimal digits, such as #FF6D00"
         color: Theme.error
-        font: Theme.bodySmall
+        font: TextFit.styled(Theme.bodySmall, { scale: TextFit.platformScale })
     }
 }

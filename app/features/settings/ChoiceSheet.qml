@@ -49,7 +49,7 @@ Drawer {
             width: parent.width - 48
             text: sheet.heading
             color: Theme.onSurface
-            font: TextFit.styled(Theme.titleMedium, { weight: Font.Bold })
+            font: TextFit.styled(Theme.titleMedium, { weight: Font.Bold, scale: TextFit.platformScale })
             wrapMode: Text.WordWrap
         }
         Item { width: 1; height: 8 }
@@ -62,7 +62,8 @@ Drawer {
                 objectName: "option-" + index
                 readonly property bool selected: modelData.value === sheet.current
                 width: parent ? parent.width : 0
-                height: 52
+                // Grows when a large text size wraps the label.
+                height: Math.max(52, implicitContentHeight + 16)
                 leftPadding: 24
                 rightPadding: 24
                 Accessible.role: Accessible.RadioButton
@@ -85,10 +86,13 @@ Drawer {
                         }
                     }
                     Text {
+                        objectName: "option-label"
                         anchors.verticalCenter: parent.verticalCenter
+                        width: option.width - option.leftPadding - option.rightPadding - 36
+                        wrapMode: Text.WordWrap
                         text: option.modelData.label
                         color: Theme.onSurface
-                        font: Theme.bodyLarge
+                        font: TextFit.styled(Theme.bodyLarge, { scale: TextFit.platformScale })
                     }
                 }
                 // A row answers its sheet: qmllint 6.4 reports any id read across a delegate's

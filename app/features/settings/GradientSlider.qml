@@ -14,9 +14,10 @@ Column {
     bottomPadding: 14
 
     Text {
+        objectName: "slider-label"
         text: slider.label
         color: Theme.onSurfaceVariant
-        font: TextFit.styled(Theme.labelMedium, { weight: Font.Bold })
+        font: TextFit.styled(Theme.labelMedium, { weight: Font.Bold, scale: TextFit.platformScale })
     }
     Item {
         id: area

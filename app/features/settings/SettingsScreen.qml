@@ -99,10 +99,11 @@ Item {
             spacing: 0
 
             Text {
+                objectName: "settings-title"
                 width: parent.width
                 text: "Settings"
                 color: Theme.onSurface
-                font: Theme.headlineSmall
+                font: TextFit.styled(Theme.headlineSmall, { scale: TextFit.platformScale })
                 bottomPadding: 6
             }
 
@@ -117,9 +118,10 @@ Item {
                     width: parent.width
                     spacing: 10
                     Text {
+                        objectName: "theme-heading"
                         text: "Theme"
                         color: Theme.onSurface
-                        font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold })
+                        font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold, scale: TextFit.platformScale })
                     }
                     ThemeSegments {
                         width: parent.width
@@ -130,7 +132,7 @@ Item {
                     Text {
                         text: "Accent colour"
                         color: Theme.onSurface
-                        font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold })
+                        font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold, scale: TextFit.platformScale })
                     }
                     AccentSwatches {
                         width: parent.width
@@ -323,12 +325,13 @@ Item {
             // Footer
             Item { width: 1; height: 24 }
             Text {
+                objectName: "settings-footer"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: "Your speed tests and usage stay on your device · Speed tests powered by Cloudflare"
                 color: Theme.onSurfaceVariant
-                font: Theme.bodySmall
+                font: TextFit.styled(Theme.bodySmall, { scale: TextFit.platformScale })
             }
             Item { width: 1; height: 4 }
             Row {
@@ -337,14 +340,14 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "© " + new Date().getFullYear() + " "
                     color: Theme.onSurfaceVariant
-                    font: Theme.bodySmall
+                    font: TextFit.styled(Theme.bodySmall, { scale: TextFit.platformScale })
                 }
                 CompanyLink { anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: ". All rights reserved."
                     color: Theme.onSurfaceVariant
-                    font: Theme.bodySmall
+                    font: TextFit.styled(Theme.bodySmall, { scale: TextFit.platformScale })
                 }
             }
         }

@@ -14,9 +14,9 @@ Row {
     readonly property var values: [Prefs.System, Prefs.Light, Prefs.Dark]
     readonly property font labelFont: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
     readonly property real third: width / 3
-    readonly property real iconScale: TextFit.fit(labels, labelFont, third - 50)
+    readonly property real iconScale: TextFit.fit(labels, labelFont, third - 50, TextFit.platformScale)
     readonly property bool withIcons: iconScale >= 0.8 * TextFit.platformScale
-    readonly property real textScale: withIcons ? iconScale : TextFit.fit(labels, labelFont, third - 24)
+    readonly property real textScale: withIcons ? iconScale : TextFit.fit(labels, labelFont, third - 24, TextFit.platformScale)
 
     height: 44
     Repeater {

@@ -40,13 +40,13 @@ Column {
                 Text {
                     text: "Velmora"
                     color: Theme.onSurface
-                    font: TextFit.styled(Theme.titleMedium, { weight: Font.Bold })
+                    font: TextFit.styled(Theme.titleMedium, { weight: Font.Bold, scale: TextFit.platformScale })
                 }
                 Text {
                     objectName: "app-version"
                     text: model.versionText
                     color: Theme.onSurfaceVariant
-                    font: Theme.bodySmall
+                    font: TextFit.styled(Theme.bodySmall, { scale: TextFit.platformScale })
                 }
                 Row {
                     spacing: 0
@@ -54,7 +54,7 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Developed by "
                         color: Theme.onSurfaceVariant
-                        font: Theme.bodySmall
+                        font: TextFit.styled(Theme.bodySmall, { scale: TextFit.platformScale })
                     }
                     CompanyLink { anchors.verticalCenter: parent.verticalCenter }
                 }
@@ -130,7 +130,7 @@ Column {
                 contentItem: Text {
                     text: checkButton.text
                     color: Theme.textButtonText
-                    font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
+                    font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold, scale: TextFit.platformScale })
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
@@ -151,7 +151,7 @@ Column {
                 contentItem: Text {
                     text: openButton.text
                     color: Theme.filledButtonText
-                    font: Theme.filledButtonFont
+                    font: TextFit.styled(Theme.filledButtonFont, { scale: TextFit.platformScale })
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

@@ -57,7 +57,7 @@ Button {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
-            font: button.filled ? Theme.filledButtonFont : Theme.labelLarge
+            font: TextFit.styled(button.filled ? Theme.filledButtonFont : Theme.labelLarge, { scale: TextFit.platformScale })
             color: button.ink
         }
     }

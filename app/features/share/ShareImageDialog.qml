@@ -89,7 +89,7 @@ Popup {
                 objectName: "share-title"
                 width: parent.width
                 text: share.title
-                font: Theme.titleLarge
+                font: TextFit.styled(Theme.titleLarge, { scale: TextFit.platformScale })
                 color: Theme.onSurface
                 wrapMode: Text.Wrap
             }

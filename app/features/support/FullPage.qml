@@ -54,13 +54,14 @@ FocusScope {
                 background: Rectangle { radius: 22; color: Theme.onSurface; opacity: backButton.pressed ? 0.1 : (backButton.hovered ? 0.05 : 0) }
             }
             Text {
+                objectName: "page-title"
                 anchors.left: backButton.right
                 anchors.leftMargin: 8
                 anchors.right: actionsHolder.left
                 anchors.verticalCenter: parent.verticalCenter
                 text: full.title
                 color: Theme.onSurface
-                font: TextFit.styled(Theme.titleLarge, { weight: Font.Bold })
+                font: TextFit.styled(Theme.titleLarge, { weight: Font.Bold, scale: TextFit.platformScale })
                 elide: Text.ElideRight
             }
             Row {

@@ -61,7 +61,7 @@ FullPage {
             color: Theme.onSurface
             selectionColor: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.35)
             selectedTextColor: Theme.onSurface
-            font: report.monoFont
+            font: TextFit.styled(report.monoFont, { scale: TextFit.platformScale })
             onTextChanged: report.styleDocument(textDocument)
         }
     }

@@ -5,8 +5,13 @@
 // and the credits page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -27,6 +32,7 @@
 #include "features/history/history_controller.h"
 #include "features/support/external_links.h"
 #include "../../core/shell_support.h"
+#include "widgets/text_fit.h"
 #include "widgets/toast.h"
 
 using namespace vlm;
@@ -50,8 +56,10 @@ class HostedContext : public AppContext {
   void setExitRequestHandler(ExitRequestHandler) override {}
   void setFontsChangedHandler(std::function<void()>) override {}
   void setShutdownHandler(std::function<void()>) override {}
+  SystemSettings systemSettings() const override { return settings; }
 
   QQuickWindow quickWindow;
+  SystemSettings settings;  // what the host read at start
 
  private:
   MessengerPair pair_;
@@ -107,6 +115,7 @@ class SettingsPageTest : public ::testing::Test {
     runtime.reset();
     delete DesktopMeter::instance();
     Toasts::instance().hide();
+    TextFit::setGlobalPlatformScale(1.0);
   }
   void settle(int ms = 50) { vlm::testing::settleFor(ms); }
   QObject* find(const char* name) const {
@@ -488,6 +497,150 @@ TEST_F(SettingsPageTest, CreditsPageListsLicencesWithTheVersion) {
   ASSERT_TRUE(spinUntil([&] { return find("credits-version") != nullptr; }, 20000));
   EXPECT_TRUE(text("credits-version").startsWith("Version "));
   EXPECT_TRUE(shown("credits-version"));
+}
+
+// The pixel size of a named text, or of the first text inside a named element; 0 when absent.
+int pixelSizeOf(QObject* found) {
+  if (!found) return 0;
+  auto isText = [](QObject* o) {
+    return o->inherits("QQuickText") || o->inherits("QQuickTextEdit") || o->inherits("QQuickTextInput");
+  };
+  if (!isText(found)) {
+    const auto items = found->findChildren<QQuickItem*>();
+    auto text = std::find_if(items.begin(), items.end(), isText);
+    if (text == items.end()) return 0;
+    found = *text;
+  }
+  return found->property("font").value<QFont>().pixelSize();
+}
+
+// Every text of the page, of a choice sheet, of the accent dialog (its content and buttons),
+// of the log viewer and of the credits page: at the system's text size when built at 1.5, and
+// following it when it changes while they are shown.
+TEST_F(SettingsPageTest, TheSystemTextSizeEnlargesTheTextsOfThePageItsSheetsDialogsAndFullPages) {
+  struct Surface {
+    const char* what;
+    std::function<QObject*()> open;  // returns the element the texts are looked up in
+    std::function<void()> close;
+    std::vector<const char*> texts;
+  };
+  QObject* sheet = nullptr;
+  const Surface surfaces[] = {
+      {"page", [&] { return page; }, [] {},
+       {"settings-title", "theme-heading", "theme-light", "app-version", "update-check", "settings-footer",
+        "meter-switch"}},
+      {"choice sheet",
+       [&]() -> QObject* {
+         sheet = findIn(find("choice-testSeconds"), "choice-testSeconds-sheet");
+         if (!sheet) return nullptr;
+         QMetaObject::invokeMethod(sheet, "open");
+         if (!spinUntil([&] { return sheet->property("opened").toBool(); }, 20000)) return nullptr;
+         return sheet->property("contentItem").value<QQuickItem*>();
+       },
+       [&] {
+         QMetaObject::invokeMethod(sheet, "close");
+         ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 20000));
+       },
+       {"option-label"}},
+      {"accent dialog",
+       [&]() -> QObject* {
+         press("swatch-custom");
+         if (!spinUntil([&] { return find("accent-picker") != nullptr; }, 20000)) return nullptr;
+         QQuickItem* content = dialog()->property("contentItem").value<QQuickItem*>();
+         return content ? content->parentItem() : nullptr;
+       },
+       [&] { answerDialog("Cancel"); },
+       {"dialog-title", "picker-hex", "picker-sample", "slider-label", "picker-hex-field", "dialog-Apply"}},
+      {"log viewer",
+       [&]() -> QObject* {
+         QMetaObject::invokeMethod(page, "openLogs");
+         if (!spinUntil([&] { return find("log-viewer") != nullptr; }, 20000)) return nullptr;
+         return find("log-viewer");
+       },
+       [&] {
+         delete find("log-viewer");
+         settle();
+       },
+       {"page-title", "log-text"}},
+      {"credits page",
+       [&]() -> QObject* {
+         press("licences");
+         if (!spinUntil([&] { return find("credits-page") && find("licence-count"); }, 20000)) return nullptr;
+         return find("credits-page");
+       },
+       [&] {
+         delete find("credits-page");
+         settle();
+       },
+       {"page-title", "credits-notice", "licence-count"}},
+  };
+  // 1.5 times, give or take the rounding of each size to whole pixels.
+  auto expectScaled = [](int size, int normal, const char* name, const char* when) {
+    EXPECT_NEAR(size, normal * 1.5, 1.0) << name << " " << when;
+  };
+
+  start();
+  std::map<std::string, int> normal;
+  for (const Surface& s : surfaces) {
+    SCOPED_TRACE(s.what);
+    QObject* root = s.open();
+    ASSERT_NE(root, nullptr);
+    for (const char* name : s.texts) {
+      normal[std::string(s.what) + name] = pixelSizeOf(findIn(root, name));
+      ASSERT_GT(normal[std::string(s.what) + name], 0) << name;
+    }
+    TextFit::setGlobalPlatformScale(1.5);
+    settle();
+    for (const char* name : s.texts) {
+      expectScaled(pixelSizeOf(findIn(root, name)), normal[std::string(s.what) + name], name, "after a change");
+    }
+    TextFit::setGlobalPlatformScale(1.0);
+    settle();
+    for (const char* name : s.texts) {
+      EXPECT_EQ(pixelSizeOf(findIn(root, name)), normal[std::string(s.what) + name]) << name << " back at 1.0";
+    }
+    s.close();
+  }
+
+  TearDown();
+  context.settings = {false, 1.5, false};
+  start();
+  for (const Surface& s : surfaces) {
+    SCOPED_TRACE(s.what);
+    QObject* root = s.open();
+    ASSERT_NE(root, nullptr);
+    for (const char* name : s.texts) {
+      expectScaled(pixelSizeOf(findIn(root, name)), normal[std::string(s.what) + name], name, "at start");
+    }
+    s.close();
+  }
+}
+
+// The maker's link sits in a line of text twice (the about card, the footer): it takes the
+// room its name needs, so the words around it do not run into it, at either text size.
+TEST_F(SettingsPageTest, TheCompanyLinkTakesTheRoomOfItsNameInItsLine) {
+  for (double scale : {1.0, 1.5}) {
+    SCOPED_TRACE(scale);
+    context.settings = {false, scale, false};
+    start();
+    QList<QQuickItem*> links;
+    for (QQuickItem* i : page->findChildren<QQuickItem*>())
+      if (i->objectName() == "company-link") links << i;
+    ASSERT_EQ(links.size(), 2);
+    for (QQuickItem* link : links) {
+      const auto texts = link->findChildren<QQuickItem*>();
+      auto label = std::find_if(texts.begin(), texts.end(), [](QQuickItem* i) { return i->inherits("QQuickText"); });
+      ASSERT_NE(label, texts.end());
+      const double needed = (*label)->property("contentWidth").toDouble();
+      EXPECT_GT(needed, 20);
+      EXPECT_GE(link->width() + 0.5, needed) << "the name is wider than its link";
+      // The next word of the line starts after the link, not over it.
+      const auto line = link->parentItem()->childItems();
+      const qsizetype at = line.indexOf(link);
+      if (at + 1 < line.size()) EXPECT_GE(line[at + 1]->x() + 0.5, link->x() + needed);
+    }
+    TearDown();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFont>
+#include <map>
 #include <functional>
 #include <QFile>
 #include <QQmlComponent>
@@ -19,6 +21,7 @@
 #include "features/share/share_image.h"
 #include "features/share/share_preview.h"
 #include "meter_rig.h"
+#include "widgets/text_fit.h"
 #include "widgets/toast.h"
 #include "../../core/shell_support.h"
 
@@ -75,6 +78,7 @@ class ShareDialogTest : public ::testing::Test {
   void TearDown() override {
     delete host;
     Toasts::instance().hide();
+    TextFit::setGlobalPlatformScale(1.0);
   }
 
   QObject* dialog() {
@@ -297,6 +301,43 @@ TEST_F(ShareDialogTest, ThePreviewShrinksWithTheWindow) {
     EXPECT_LE(topLeft.x() + preview->width(), c.width - 20);
     closeDialog();
   }
+}
+
+// The pixel size of the first text inside a named element of the dialog (0 when absent).
+int textSizeIn(QQuickItem* element) {
+  if (!element) return 0;
+  for (QQuickItem* i : element->findChildren<QQuickItem*>())
+    if (i->inherits("QQuickText")) return i->property("font").value<QFont>().pixelSize();
+  return element->inherits("QQuickText") ? element->property("font").value<QFont>().pixelSize() : 0;
+}
+
+// The dialog's title and buttons are drawn at the system's text size, opened at 1.5 and when
+// it changes while open.
+TEST_F(ShareDialogTest, TheDialogsTextsFollowTheSystemTextSize) {
+  const char* texts[] = {"share-title", "save-image", "share-close", "share-image"};
+  std::map<std::string, int> normal;
+  openResult();
+  for (const char* name : texts) {
+    normal[name] = textSizeIn(find(name));
+    ASSERT_GT(normal[name], 0) << name;
+  }
+  auto expectLarger = [&](const char* when) {
+    for (const char* name : texts) {
+      // 1.5 times, give or take the rounding of each size to whole pixels.
+      EXPECT_NEAR(textSizeIn(find(name)), normal[name] * 1.5, 1.0) << name << " " << when;
+    }
+  };
+  TextFit::setGlobalPlatformScale(1.5);
+  vlm::testing::spin();
+  expectLarger("after a change");
+  closeDialog();
+
+  openResult();
+  expectLarger("opened at 1.5");
+  TextFit::setGlobalPlatformScale(1.0);
+  vlm::testing::spin();
+  for (const char* name : texts) EXPECT_EQ(textSizeIn(find(name)), normal[name]) << name << " back at 1.0";
+  closeDialog();
 }
 
 }  // namespace
