@@ -102,13 +102,16 @@ ListView {
             }
         }
 
-        // Behind the row while it is swiped away.
-        Rectangle {
-            anchors.fill: parent
-            visible: tile.x < 0
-            radius: tile.radius
-            color: Theme.error
-            AppIcon { anchors.right: parent.right; anchors.rightMargin: 24; anchors.verticalCenter: parent.verticalCenter; icon: "trash-2"; size: 22; color: Theme.onError }
+        // Behind the row while it is swiped away; made only then.
+        Repeater {
+            model: tile.x < 0 ? 1 : 0
+            delegate: Rectangle {
+                width: row.width
+                height: row.height
+                radius: tile.radius
+                color: Theme.error
+                AppIcon { anchors.right: parent.right; anchors.rightMargin: 24; anchors.verticalCenter: parent.verticalCenter; icon: "trash-2"; size: 22; color: Theme.onError }
+            }
         }
 
         HistoryTile {

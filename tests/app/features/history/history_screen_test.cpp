@@ -373,3 +373,29 @@ TEST_F(HistoryScreenTest, ADeletionRemovesOnlyItsRowAndAnUndoAddsOnlyItsRow) {
   EXPECT_TRUE(spinUntil([&] { return newest->y() < back->y() && back->y() < oldest->y(); }))
       << "back between the two, by time";
 }
+
+TEST_F(HistoryScreenTest, ARowWrapsOnlyWhereLargeTextLeavesNoRoomAndKeepsTheTimeAtTheEnd) {
+  // Wrapped, the first line holds the network at its start and the time at its end.
+  struct Case {
+    int width;
+    double textScale;
+    bool wrapped;
+  } cases[] = {{420, 1.0, false}, {420, 1.5, true}, {1120, 1.5, false}};
+  for (const auto& c : cases) {
+    TextFit::setGlobalPlatformScale(c.textScale);
+    rig = std::make_unique<vlm::testing::PageRig>(kThree);
+    rig->build("HistoryScreen", c.width, 760);
+    QQuickItem* row = rig->find("history-3");
+    ASSERT_NE(row, nullptr);
+    auto* wrap = qobject_cast<QQuickItem*>(vlm::testing::findNamed(row, QStringLiteral("history-tile-wrapped")));
+    auto* line = qobject_cast<QQuickItem*>(vlm::testing::findNamed(row, QStringLiteral("history-tile-time")));
+    EXPECT_EQ(wrap != nullptr, c.wrapped) << c.width << " at " << c.textScale;
+    EXPECT_EQ(line != nullptr, !c.wrapped) << c.width << " at " << c.textScale << ": only the layout in use is made";
+    if (!wrap) continue;
+    auto* time = qobject_cast<QQuickItem*>(vlm::testing::findNamed(wrap, QStringLiteral("history-tile-wrapped-time")));
+    ASSERT_NE(time, nullptr);
+    const QRectF t = time->mapRectToItem(wrap, QRectF(0, 0, time->width(), time->height()));
+    EXPECT_NEAR(t.right(), wrap->width(), 0.5) << "the time ends where the row's content does";
+    EXPECT_LT(t.top(), 8) << "on the first line";
+  }
+}
