@@ -26,7 +26,13 @@ ListView {
     clip: true
     spacing: 10
     boundsBehavior: Flickable.StopAtBounds
-    cacheBuffer: 200
+    // Rows beyond the view are made ahead for scrolling, but not for the page's first frame.
+    property bool framed: false
+    cacheBuffer: framed ? 200 : 0
+    Connections {
+        target: list.framed ? null : list.Window.window
+        function onFrameSwapped() { list.framed = true }
+    }
     // No current row: the list would otherwise scroll its header out of view.
     currentIndex: -1
     highlightFollowsCurrentItem: false
