@@ -76,6 +76,11 @@ class QtViewController final : public ViewController {
     window_->setMinimumSize(QSize(options_.minWidth, options_.minHeight));
     window_->setColor(Qt::black);
     window_->installEventFilter(&filter_);
+    // The app adds its fonts before it makes its root, and the window marks its text stale on
+    // every such change: its first frame would drop the font caches and lay every text out a
+    // second time. There is no text to update before the root is in: the window follows the
+    // font database again from then on.
+    followingFonts_ = !QObject::disconnect(qGuiApp, &QGuiApplication::fontDatabaseChanged, window_, nullptr);
     QObject::connect(window_, &QWindow::visibleChanged, [this](bool visible) {
       visible_ = visible;
       trace(visible ? "window shown" : "window hidden");
@@ -146,6 +151,9 @@ class QtViewController final : public ViewController {
   void setRootReady() {
     if (rootReady_) return;
     rootReady_ = true;
+    if (!followingFonts_ && window_)
+      followingFonts_ =
+          QObject::connect(qGuiApp, SIGNAL(fontDatabaseChanged()), window_, SLOT(handleFontDatabaseChanged()));
     trace("root ready");
     if (window_ && window_->isVisible()) {
       auto conn = std::make_shared<QMetaObject::Connection>();
@@ -246,6 +254,7 @@ class QtViewController final : public ViewController {
   std::atomic<bool> visible_ = false;
   std::atomic<bool> onScreenTraced_ = false;
   bool firstFrameDone_ = false;
+  bool followingFonts_ = true;
   bool exitPending_ = false;
   bool closeApproved_ = false;
   std::vector<std::function<void()>> frameCallbacks_;

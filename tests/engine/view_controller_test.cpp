@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QQuickWindow>
 #include <optional>
 
@@ -66,6 +67,17 @@ TEST_F(ViewFixture, WindowIsMadeAsAskedAndTheAppGetsItsArguments) {
   channel->invokeMethod("arguments", {}, [&](MethodResponse r) { args = std::move(r); });
   ASSERT_TRUE(spinUntil([&] { return args.has_value(); }));
   EXPECT_EQ(args->result, EncodableValue(EncodableList{"--hidden", "ünïcode"}));
+}
+
+// Fonts added before the root is in (the app's own) have no text to update; once it is in, the
+// window must follow font changes again, or its text would keep the faces it was laid out with.
+TEST_F(ViewFixture, TheWindowFollowsFontChangesOnceTheRootIsIn) {
+  const auto stopFollowing = [this] {
+    return QObject::disconnect(qGuiApp, &QGuiApplication::fontDatabaseChanged, window(), nullptr);
+  };
+  EXPECT_FALSE(stopFollowing()) << "followed before the app's root was in";
+  waitForApp();
+  EXPECT_TRUE(stopFollowing()) << "not following once the root is in";
 }
 
 TEST_F(ViewFixture, FirstFrameCallbacksRunOnceInOrderWhileHidden) {
