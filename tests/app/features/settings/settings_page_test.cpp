@@ -643,4 +643,28 @@ TEST_F(SettingsPageTest, TheCompanyLinkTakesTheRoomOfItsNameInItsLine) {
   }
 }
 
+// A large text size in a narrow window: a choice sheet's long label wraps inside its row, and
+// the row grows to hold it.
+TEST_F(SettingsPageTest, AChoiceSheetRowGrowsToHoldItsWrappedLabel) {
+  context.settings = {false, 2.0, false};
+  context.quickWindow.resize(360, 760);
+  start();
+  QObject* sheet = findIn(find("choice-testSeconds"), "choice-testSeconds-sheet");
+  ASSERT_NE(sheet, nullptr);
+  QMetaObject::invokeMethod(sheet, "open");
+  ASSERT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 20000));
+  auto* row = qobject_cast<QQuickItem*>(findIn(sheet->property("contentItem").value<QQuickItem*>(), "option-0"));
+  ASSERT_NE(row, nullptr);
+  auto* label = qobject_cast<QQuickItem*>(findIn(row, "option-label"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->property("text").toString(), "Quick · 6 s per direction");
+  EXPECT_GT(label->property("lineCount").toInt(), 1) << "wrapped at this size";
+  const QRectF box = label->mapRectToItem(row, QRectF(0, 0, label->width(), label->height()));
+  EXPECT_LE(box.left() + label->property("contentWidth").toDouble(), row->width() - 24 + 0.5) << "inside the row";
+  EXPECT_GE(box.top(), 0);
+  EXPECT_LE(box.bottom(), row->height() + 0.5) << "the row holds every line";
+  QMetaObject::invokeMethod(sheet, "close");
+  ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 20000));
+}
+
 }  // namespace
