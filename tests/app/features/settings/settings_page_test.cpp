@@ -329,7 +329,8 @@ TEST_F(SettingsPageTest, TheMeterSwitchHidesItsRowsAndStopsTheMeter) {
   EXPECT_FALSE(shown("taskbar-meter"));
 
   press("meter-switch");
-  ASSERT_TRUE(spinUntil([&] { return !settings->meterEnabled() && !DesktopMeter::instance()->state().enabled; }, 20000));
+  ASSERT_TRUE(
+      spinUntil([&] { return !settings->meterEnabled() && !DesktopMeter::instance()->state().enabled; }, 20000));
   EXPECT_EQ(settings->store().getBool("meterEnabled"), std::optional<bool>(false));
   ASSERT_TRUE(spinUntil([&] { return !shown("meter-options"); }, 20000)) << "the card holds the switch alone";
   EXPECT_FALSE(shown("launch-at-login"));
@@ -526,7 +527,9 @@ TEST_F(SettingsPageTest, TheSystemTextSizeEnlargesTheTextsOfThePageItsSheetsDial
   };
   QObject* sheet = nullptr;
   const Surface surfaces[] = {
-      {"page", [&] { return page; }, [] {},
+      {"page",
+       [&] { return page; },
+       [] {},
        {"settings-title", "theme-heading", "theme-light", "app-version", "update-check", "settings-footer",
         "meter-switch"}},
       {"choice sheet",

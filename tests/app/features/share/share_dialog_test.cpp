@@ -107,8 +107,8 @@ class ShareDialogTest : public ::testing::Test {
   // Taps an action button and waits for its action to end: the dialog went away or is idle.
   void act(const char* name) {
     tap(name);
-    ASSERT_TRUE(
-        runUntil([&] { return host->property("closed").toInt() > 0 || (share() && !share()->busy().isEmpty()); }, 20000))
+    ASSERT_TRUE(runUntil(
+        [&] { return host->property("closed").toInt() > 0 || (share() && !share()->busy().isEmpty()); }, 20000))
         << name << " did not start";
     ASSERT_TRUE(
         runUntil([&] { return host->property("closed").toInt() > 0 || (share() && share()->busy().isEmpty()); }, 20000))
