@@ -340,6 +340,29 @@ TEST_F(ShareDialogTest, TheDialogsTextsFollowTheSystemTextSize) {
   closeDialog();
 }
 
+// In a narrow window at a large text size the actions go on two lines, each button whole
+// inside the dialog.
+TEST_F(ShareDialogTest, AtALargeTextSizeInANarrowWindowEveryActionStaysInsideTheDialog) {
+  TextFit::setGlobalPlatformScale(1.5);
+  window.resize(420, 760);
+  vlm::testing::spin();
+  openResult();
+  QQuickItem* actions = find("share-actions");
+  ASSERT_NE(actions, nullptr);
+  EXPECT_TRUE(actions->property("wrapped").toBool());
+  auto* content = dialog()->property("contentItem").value<QQuickItem*>();
+  ASSERT_NE(content, nullptr);
+  for (const char* name : {"save-image", "copy-image", "share-close", "share-image"}) {
+    QQuickItem* button = find(name);
+    ASSERT_NE(button, nullptr) << name;
+    const QRectF box = button->mapRectToItem(content, QRectF(0, 0, button->width(), button->height()));
+    EXPECT_GE(box.left(), 0) << name;
+    EXPECT_LE(box.right(), content->width() + 0.5) << name;
+    EXPECT_GE(button->width() + 0.5, button->implicitWidth()) << name << " is cut";
+  }
+  closeDialog();
+}
+
 }  // namespace
 
 namespace {
