@@ -32,7 +32,7 @@ Button {
         Text {
             text: button.text
             color: button.textColor
-            font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
+            font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold, scale: TextFit.platformScale })
             elide: Text.ElideRight
             anchors.verticalCenter: parent.verticalCenter
         }

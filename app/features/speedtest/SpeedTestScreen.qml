@@ -358,7 +358,7 @@ Item {
             elide: Text.ElideRight
             text: header.colo === "" ? "Cloudflare global network" : "Cloudflare \u00B7 " + Format.serverLabel(header.colo)
             color: Theme.onSurfaceVariant
-            font: Theme.bodyMedium
+            font: TextFit.styled(Theme.bodyMedium, { scale: TextFit.platformScale })
             Behavior on text {
                 SequentialAnimation {
                     NumberAnimation { target: serverLine; property: "opacity"; to: 0; duration: 150 }

@@ -71,14 +71,14 @@ Column {
                     Text {
                         text: chip.modelData.label
                         color: Theme.onSurfaceVariant
-                        font: Theme.labelMedium
+                        font: TextFit.styled(Theme.labelMedium, { scale: TextFit.platformScale })
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
                         objectName: "quality-rating"
                         text: chip.modelData.rating
                         color: chip.textTone
-                        font: TextFit.styled(Theme.labelLarge, { weight: Font.ExtraBold })
+                        font: TextFit.styled(Theme.labelLarge, { weight: Font.ExtraBold, scale: TextFit.platformScale })
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
@@ -93,6 +93,6 @@ Column {
         wrapMode: Text.WordWrap
         text: footer.hasResult ? Format.networkLabel(footer.result.net) + " \u00B7 " + Format.formatBytes(footer.result.dataUsed) + " used" : ""
         color: Theme.onSurfaceVariant
-        font: Theme.bodySmall
+        font: TextFit.styled(Theme.bodySmall, { scale: TextFit.platformScale })
     }
 }

@@ -29,7 +29,7 @@ GlassCard {
             text: card.message
             wrapMode: Text.WordWrap
             color: Theme.onSurface
-            font: Theme.bodyMedium
+            font: TextFit.styled(Theme.bodyMedium, { scale: TextFit.platformScale })
         }
     }
 }

@@ -53,7 +53,7 @@ PressTarget {
                 anchors.horizontalCenterOffset: font.letterSpacing / 2
                 text: "GO"
                 color: Theme.onBigFill
-                font: TextFit.styled(Theme.displaySmall, { weight: Font.Black, letterSpacing: 6 })
+                font: TextFit.styled(Theme.displaySmall, { weight: Font.Black, letterSpacing: 6, scale: TextFit.platformScale })
             }
             MouseArea {
                 id: mouse

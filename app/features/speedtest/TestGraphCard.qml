@@ -29,7 +29,7 @@ GlassCard {
                 id: title
                 text: "Live speed"
                 color: Theme.onSurface
-                font: TextFit.styled(Theme.titleSmall, { weight: Font.Bold })
+                font: TextFit.styled(Theme.titleSmall, { weight: Font.Bold, scale: TextFit.platformScale })
             }
             Row {
                 objectName: "graph-legend"
@@ -41,7 +41,7 @@ GlassCard {
                 Text {
                     text: card.up ? "Upload" : "Download"
                     color: Theme.onSurfaceVariant
-                    font: Theme.labelMedium
+                    font: TextFit.styled(Theme.labelMedium, { scale: TextFit.platformScale })
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
@@ -64,7 +64,7 @@ GlassCard {
                 visible: !(card.samples.length > 1 && card.phase !== TestPhase.Latency)
                 text: card.phase === TestPhase.Latency ? "Measuring latency\u2026" : "Starting\u2026"
                 color: Theme.onSurfaceVariant
-                font: Theme.bodyMedium
+                font: TextFit.styled(Theme.bodyMedium, { scale: TextFit.platformScale })
             }
         }
     }
@@ -96,7 +96,7 @@ GlassCard {
                         spacing: 4
                         anchors.verticalCenter: parent.verticalCenter
                         AppIcon { icon: metric.modelData.icon; size: 16; strokeWidth: 2.4; color: metric.modelData.tone; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: metric.modelData.label; color: Theme.onSurfaceVariant; font: Theme.labelLarge; anchors.verticalCenter: parent.verticalCenter }
+                        Text { text: metric.modelData.label; color: Theme.onSurfaceVariant; font: TextFit.styled(Theme.labelLarge, { scale: TextFit.platformScale }); anchors.verticalCenter: parent.verticalCenter }
                     }
                     Text {
                         id: number
@@ -106,7 +106,7 @@ GlassCard {
                         text: metric.modelData.value === undefined || metric.modelData.value === null ? ""
                               : Format.formatTestSpeed(card.unit, metric.modelData.value).value
                         color: Theme.onSurface
-                        font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
+                        font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold, scale: TextFit.platformScale })
                     }
                 }
                 Item {
@@ -126,7 +126,7 @@ GlassCard {
                         visible: metric.modelData.samples.length < 2
                         text: "\u2014"
                         color: Theme.onSurfaceVariant
-                        font: Theme.titleMedium
+                        font: TextFit.styled(Theme.titleMedium, { scale: TextFit.platformScale })
                     }
                 }
             }

@@ -20,7 +20,7 @@ Item {
         wrapMode: Text.WordWrap
         text: "Measures ping, jitter, download and upload using Cloudflare\u2019s global network"
         color: Theme.onSurfaceVariant
-        font: Theme.bodyMedium
+        font: TextFit.styled(Theme.bodyMedium, { scale: TextFit.platformScale })
     }
 
     GlassCard {
@@ -39,7 +39,7 @@ Item {
                     objectName: "last-result-when"
                     text: last.newest ? "Last test \u00B7 " + Format.formatWhen(last.newest.at, ResultText.use24Hour(), false) : ""
                     color: Theme.onSurface
-                    font: TextFit.styled(Theme.bodyMedium, { weight: Font.DemiBold })
+                    font: TextFit.styled(Theme.bodyMedium, { weight: Font.DemiBold, scale: TextFit.platformScale })
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
@@ -49,7 +49,7 @@ Item {
                 Text {
                     text: last.newest ? Format.formatTestSpeed(last.unit, last.newest.download).value : ""
                     color: Theme.downloadText
-                    font: TextFit.styled(Theme.bodyMedium, { weight: Font.Bold })
+                    font: TextFit.styled(Theme.bodyMedium, { weight: Font.Bold, scale: TextFit.platformScale })
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Item { width: 10; height: 1 }
@@ -57,7 +57,7 @@ Item {
                 Text {
                     text: last.newest ? Format.formatTestSpeed(last.unit, last.newest.upload).value : ""
                     color: Theme.uploadText
-                    font: TextFit.styled(Theme.bodyMedium, { weight: Font.Bold })
+                    font: TextFit.styled(Theme.bodyMedium, { weight: Font.Bold, scale: TextFit.platformScale })
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }

@@ -30,10 +30,10 @@ GlassCard {
     readonly property font labelFont: TextFit.styled(Theme.labelMedium, { weight: Font.Bold })
     readonly property font valueFont: TextFit.styled(Theme.headlineSmall, { weight: Font.ExtraBold })
     readonly property font unitFont: Theme.labelSmall
-    readonly property real textScale: cellWidth <= 0 ? 1 : Math.min(
-        TextFit.fit(["Ping", "Jitter", "Down", "Up"], labelFont, cellWidth - 16),
-        TextFit.fit(["888.8"], valueFont, cellWidth),
-        TextFit.fit(["ms", unitText], unitFont, cellWidth))
+    readonly property real textScale: cellWidth <= 0 ? TextFit.platformScale : Math.min(
+        TextFit.fit(["Ping", "Jitter", "Down", "Up"], labelFont, cellWidth - 16, TextFit.platformScale),
+        TextFit.fit(["888.8"], valueFont, cellWidth, TextFit.platformScale),
+        TextFit.fit(["ms", unitText], unitFont, cellWidth, TextFit.platformScale))
     function scaled(f, s) { return TextFit.styled(f, { pixelSize: Math.max(1, Math.round(f.pixelSize * s)) }) }
 
     readonly property int litIndex: phase === TestPhase.Latency ? 0 : phase === TestPhase.Download ? 2

@@ -23,7 +23,7 @@ Column {
         wrapMode: Text.WordWrap
         text: "Measures ping, jitter, download and upload using Cloudflare\u2019s global network"
         color: Theme.onSurface
-        font: Theme.bodyLarge
+        font: TextFit.styled(Theme.bodyLarge, { scale: TextFit.platformScale })
     }
 
     GlassCard {
@@ -34,7 +34,8 @@ Column {
         readonly property real inner: width - leftPadding - rightPadding
         readonly property var times: recent.shown.map(r => Format.formatWhen(r.at, recent.use24, false))
         // One scale for every row: the widest time must fit its 5 of 14 parts.
-        readonly property real rowScale: inner > 0 ? TextFit.fit(times, Theme.bodyMedium, (inner - 26) * 5 / 14) : 1
+        readonly property real rowScale: inner > 0 ? TextFit.fit(times, Theme.bodyMedium, (inner - 26) * 5 / 14, TextFit.platformScale)
+                                                   : TextFit.platformScale
         function scaled(f) { return TextFit.styled(f, { pixelSize: Math.max(1, Math.round(f.pixelSize * card.rowScale)) }) }
 
         Column {
@@ -48,14 +49,14 @@ Column {
                     id: heading
                     text: "Recent tests"
                     color: Theme.onSurface
-                    font: TextFit.styled(Theme.titleSmall, { weight: Font.Bold })
+                    font: TextFit.styled(Theme.titleSmall, { weight: Font.Bold, scale: TextFit.platformScale })
                 }
                 Text {
                     anchors.right: parent.right
                     anchors.verticalCenter: heading.verticalCenter
                     text: recent.unitText
                     color: Theme.onSurfaceVariant
-                    font: Theme.labelMedium
+                    font: TextFit.styled(Theme.labelMedium, { scale: TextFit.platformScale })
                 }
             }
             Repeater {
@@ -122,6 +123,6 @@ Column {
         wrapMode: Text.WordWrap
         text: "Click GO or press Ctrl+R to start a test"
         color: Theme.onSurfaceVariant
-        font: Theme.bodyMedium
+        font: TextFit.styled(Theme.bodyMedium, { scale: TextFit.platformScale })
     }
 }

@@ -104,7 +104,7 @@ Item {
                         objectName: "ring-upload"
                         text: done.up !== undefined && done.up !== null ? Format.formatTestSpeed(center.unit, done.up).text : "--"
                         color: Theme.uploadText
-                        font: TextFit.styled(Theme.titleMedium, { weight: Font.Bold })
+                        font: TextFit.styled(Theme.titleMedium, { weight: Font.Bold, scale: TextFit.platformScale })
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
@@ -121,7 +121,7 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Test failed"
                     color: Theme.onSurface
-                    font: TextFit.styled(Theme.titleLarge, { weight: Font.Bold })
+                    font: TextFit.styled(Theme.titleLarge, { weight: Font.Bold, scale: TextFit.platformScale })
                 }
             }
         }
@@ -139,19 +139,19 @@ Item {
         Text {
             text: parent.label
             color: parent.tone
-            font: TextFit.styled(Theme.labelLarge, { weight: Font.ExtraBold, letterSpacing: 1.6 })
+            font: TextFit.styled(Theme.labelLarge, { weight: Font.ExtraBold, letterSpacing: 1.6, scale: TextFit.platformScale })
             anchors.verticalCenter: parent.verticalCenter
         }
     }
     component Figure: Text {
         anchors.horizontalCenter: parent.horizontalCenter
         color: Theme.onSurface
-        font: TextFit.styled(Theme.displayLarge, { weight: Font.ExtraBold })
+        font: TextFit.styled(Theme.displayLarge, { weight: Font.ExtraBold, scale: TextFit.platformScale })
         horizontalAlignment: Text.AlignHCenter
     }
     component UnitText: Text {
         anchors.horizontalCenter: parent.horizontalCenter
         color: Theme.onSurfaceVariant
-        font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold })
+        font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold, scale: TextFit.platformScale })
     }
 }

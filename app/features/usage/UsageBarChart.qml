@@ -43,7 +43,7 @@ GlassCard {
             objectName: "usage-headline"
             width: parent.width
             text: card.headline
-            font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
+            font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold, scale: TextFit.platformScale })
             color: card.selected >= 0 && !card.usage.allEmpty ? Theme.onSurface : Theme.onSurfaceVariant
             wrapMode: Text.WordWrap
             // The new text fades in over the old one's place.

@@ -10,7 +10,8 @@ Item {
     property bool selected: false
     property color tint: Theme.accent
     property color selectedText: Theme.accentText
-    property real textScale: 1
+    // The label's scale: the user's text size unless a row of chips shares a fitted one.
+    property real textScale: TextFit.platformScale
     signal clicked()
 
     implicitHeight: 36

@@ -49,7 +49,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     text: "The usage data could not be read. Trying again shortly."
-                    font: Theme.bodySmall
+                    font: TextFit.styled(Theme.bodySmall, { scale: TextFit.platformScale })
                     color: Theme.onSurfaceVariant
                 }
             }

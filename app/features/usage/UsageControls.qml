@@ -19,7 +19,7 @@ Column {
         readonly property var keys: ["week", "month", "year", "custom"]
         readonly property real chipWidth: (width - 24) / 4
         readonly property real textScale: TextFit.fit(names, TextFit.styled(Theme.labelLarge, { weight: Font.Bold }),
-                                                      chipWidth - 18)
+                                                      chipWidth - 18, TextFit.platformScale)
         Repeater {
             model: 4
             delegate: UsageChip {
@@ -90,7 +90,7 @@ Column {
                             objectName: "period-title"
                             width: parent.width
                             text: controls.usage.title
-                            font: TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold })
+                            font: TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold, scale: TextFit.platformScale })
                             color: Theme.onSurface
                             maximumLineCount: 1
                             fontSizeMode: Text.HorizontalFit

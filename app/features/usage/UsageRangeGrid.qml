@@ -102,7 +102,7 @@ FocusScope {
             text: grid.first === "" ? "Pick the first day"
                 : grid.last === "" ? "Pick the last day"
                 : grid.first + " \u2013 " + grid.last
-            font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
+            font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold, scale: TextFit.platformScale })
             color: Theme.onSurfaceVariant
         }
 
@@ -122,7 +122,7 @@ FocusScope {
                 objectName: "range-month"
                 anchors.centerIn: parent
                 text: Qt.locale("en_US").standaloneMonthName(grid.shownMonth) + " " + grid.shownYear
-                font: TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold })
+                font: TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold, scale: TextFit.platformScale })
                 color: Theme.onSurface
             }
             UsageIconButton {
@@ -149,7 +149,7 @@ FocusScope {
                     width: month.cellWidth
                     text: modelData
                     horizontalAlignment: Text.AlignHCenter
-                    font: Theme.labelSmall
+                    font: TextFit.styled(Theme.labelSmall, { scale: TextFit.platformScale })
                     color: Theme.onSurfaceVariant
                 }
             }
@@ -192,7 +192,7 @@ FocusScope {
                     Text {
                         anchors.centerIn: parent
                         text: cell.modelData.day
-                        font: TextFit.styled(Theme.bodyMedium, { weight: cell.endpoint ? Font.Bold : Font.Normal })
+                        font: TextFit.styled(Theme.bodyMedium, { weight: cell.endpoint ? Font.Bold : Font.Normal, scale: TextFit.platformScale })
                         color: cell.endpoint ? Theme.onFill : cell.allowed ? Theme.onSurface
                              : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.3)
                     }

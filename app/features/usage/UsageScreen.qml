@@ -222,7 +222,7 @@ Item {
             }
             Text {
                 text: face.label
-                font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold })
+                font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold, scale: TextFit.platformScale })
                 color: face.selected ? Theme.segmentedSelectedText : Theme.segmentedText
                 anchors.verticalCenter: parent.verticalCenter
             }

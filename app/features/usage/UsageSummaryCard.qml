@@ -72,7 +72,7 @@ GlassCard {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: App.formatBytes(card.usage.total * grow.value)
-                    font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold })
+                    font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold, scale: TextFit.platformScale })
                     color: Theme.onSurface
                     maximumLineCount: 1
                     fontSizeMode: Text.HorizontalFit
@@ -82,7 +82,7 @@ GlassCard {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: "total"
-                    font: Theme.labelSmall
+                    font: TextFit.styled(Theme.labelSmall, { scale: TextFit.platformScale })
                     color: Theme.onSurfaceVariant
                 }
             }
@@ -95,8 +95,8 @@ GlassCard {
             width: card.contentWidth - card.side - card.gap
             anchors.verticalCenter: parent.verticalCenter
             spacing: 10
-            FontMetrics { id: labelMetrics; font: Theme.bodyMedium }
-            FontMetrics { id: valueMetrics; font: TextFit.styled(Theme.bodyMedium, { weight: Font.ExtraBold }) }
+            FontMetrics { id: labelMetrics; font: TextFit.styled(Theme.bodyMedium, { scale: TextFit.platformScale }) }
+            FontMetrics { id: valueMetrics; font: TextFit.styled(Theme.bodyMedium, { weight: Font.ExtraBold, scale: TextFit.platformScale }) }
             readonly property bool stacked: {
                 for (const row of card.rows) {
                     let widest = 0
@@ -136,7 +136,7 @@ GlassCard {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         text: line.modelData.value
-                        font: TextFit.styled(Theme.bodyMedium, { weight: Font.ExtraBold })
+                        font: TextFit.styled(Theme.bodyMedium, { weight: Font.ExtraBold, scale: TextFit.platformScale })
                         color: Theme.onSurface
                     }
                     // Stacked.
@@ -154,7 +154,7 @@ GlassCard {
                         Text {
                             width: parent.width
                             text: line.modelData.value
-                            font: TextFit.styled(Theme.bodyMedium, { weight: Font.ExtraBold })
+                            font: TextFit.styled(Theme.bodyMedium, { weight: Font.ExtraBold, scale: TextFit.platformScale })
                             color: Theme.onSurface
                             maximumLineCount: 1
                             fontSizeMode: Text.HorizontalFit

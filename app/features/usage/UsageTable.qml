@@ -28,15 +28,17 @@ GlassCard {
     readonly property font headerStyle: TextFit.styled(Theme.labelMedium, { weight: Font.ExtraBold })
     readonly property font bodyStyle: Theme.bodyMedium
     readonly property font boldStyle: TextFit.styled(Theme.bodyMedium, { weight: Font.ExtraBold })
+    // The count line and the stacked rows' second lines, at the user's text size.
+    readonly property font smallStyle: TextFit.styled(Theme.labelMedium, { scale: TextFit.platformScale })
     readonly property real w: width - 46
     readonly property real dateW: 13 * w / 41
     readonly property real valueW: 9 * w / 41
     readonly property real totalW: 10 * w / 41
     readonly property real tableScale: {
-        const s1 = TextFit.fit(tableModel.labelTexts, bodyStyle, dateW)
-        const s2 = TextFit.fit(tableModel.valueTexts, boldStyle, Math.min(valueW, totalW))
-        const s3 = TextFit.fit([tableModel.firstHeader, tableModel.secondHeader], headerStyle, valueW)
-        const s4 = TextFit.fit(["Date", "Total"], headerStyle, Math.min(dateW, totalW) - 14)
+        const s1 = TextFit.fit(tableModel.labelTexts, bodyStyle, dateW, TextFit.platformScale)
+        const s2 = TextFit.fit(tableModel.valueTexts, boldStyle, Math.min(valueW, totalW), TextFit.platformScale)
+        const s3 = TextFit.fit([tableModel.firstHeader, tableModel.secondHeader], headerStyle, valueW, TextFit.platformScale)
+        const s4 = TextFit.fit(["Date", "Total"], headerStyle, Math.min(dateW, totalW) - 14, TextFit.platformScale)
         return TextFit.minScaler(TextFit.minScaler(s1, s2), TextFit.minScaler(s3, s4))
     }
     readonly property bool fourColumns: tableScale * 100 >= 0.8 * TextFit.platformScale * 100
@@ -111,7 +113,7 @@ GlassCard {
                 width: (parent.width - 28 - hide.width) / 2
                 anchors.verticalCenter: parent.verticalCenter
                 text: tableModel.countText
-                font: Theme.labelMedium
+                font: card.smallStyle
                 color: Theme.onSurfaceVariant
                 maximumLineCount: 1
                 fontSizeMode: Text.HorizontalFit
@@ -124,7 +126,7 @@ GlassCard {
                 anchors.verticalCenter: parent.verticalCenter
                 horizontalAlignment: Text.AlignRight
                 text: "Hide empty"
-                font: Theme.labelMedium
+                font: card.smallStyle
                 color: Theme.onSurfaceVariant
                 maximumLineCount: 1
                 fontSizeMode: Text.HorizontalFit
@@ -266,7 +268,7 @@ GlassCard {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: card.emptyText
-                font: Theme.bodyMedium
+                font: TextFit.styled(Theme.bodyMedium, { scale: TextFit.platformScale })
                 color: Theme.onSurfaceVariant
             }
             Rectangle { width: parent.width; height: 1; color: Theme.hairline }
@@ -366,15 +368,15 @@ GlassCard {
                                 objectName: "row-total"
                                 anchors.right: parent.right
                                 text: sline.modelData.total
-                                font: card.boldStyle
+                                font: card.sized(card.boldStyle, card.scale_)
                                 color: Theme.onSurface
                             }
                         }
                         Flow {
                             width: parent.width
                             spacing: 14
-                            Text { text: tableModel.firstHeader + " " + sline.modelData.first; font: Theme.labelMedium; color: Theme.onSurfaceVariant }
-                            Text { text: tableModel.secondHeader + " " + sline.modelData.second; font: Theme.labelMedium; color: Theme.onSurfaceVariant }
+                            Text { text: tableModel.firstHeader + " " + sline.modelData.first; font: card.smallStyle; color: Theme.onSurfaceVariant }
+                            Text { text: tableModel.secondHeader + " " + sline.modelData.second; font: card.smallStyle; color: Theme.onSurfaceVariant }
                         }
                     }
                 }
@@ -387,7 +389,7 @@ GlassCard {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: card.emptyText
-                font: Theme.bodyMedium
+                font: TextFit.styled(Theme.bodyMedium, { scale: TextFit.platformScale })
                 color: Theme.onSurfaceVariant
             }
             Rectangle { width: parent.width; height: 1; color: Theme.hairline }
@@ -404,14 +406,14 @@ GlassCard {
                     Item {
                         width: parent.width
                         height: grand.height
-                        Text { text: "Total"; font: card.boldStyle; color: Theme.accent }
-                        Text { id: grand; objectName: "table-grand-total"; anchors.right: parent.right; text: tableModel.totalSum; font: card.boldStyle; color: Theme.accent }
+                        Text { text: "Total"; font: card.sized(card.boldStyle, card.scale_); color: Theme.accent }
+                        Text { id: grand; objectName: "table-grand-total"; anchors.right: parent.right; text: tableModel.totalSum; font: card.sized(card.boldStyle, card.scale_); color: Theme.accent }
                     }
                     Flow {
                         width: parent.width
                         spacing: 14
-                        Text { text: tableModel.firstHeader + " " + tableModel.firstSum; font: Theme.labelMedium; color: Theme.onSurfaceVariant }
-                        Text { text: tableModel.secondHeader + " " + tableModel.secondSum; font: Theme.labelMedium; color: Theme.onSurfaceVariant }
+                        Text { text: tableModel.firstHeader + " " + tableModel.firstSum; font: card.smallStyle; color: Theme.onSurfaceVariant }
+                        Text { text: tableModel.secondHeader + " " + tableModel.secondSum; font: card.smallStyle; color: Theme.onSurfaceVariant }
                     }
                 }
             }

@@ -1,11 +1,13 @@
 // The speed test page over a real controller and the local nginx: what each phase shows by
 // element key, a whole run into the history, a failed run, Cancel, and the mobile-data
-// question (asked only on mobile with the warning on, refused, repeated presses, the page gone).
+// question (asked only on mobile with the warning on, refused, repeated presses, the page gone),
+// and every text of the page at the system's text size.
 #include <gtest/gtest.h>
 
 #include <QCoroTimer>
 
 #include "../page_rig.h"
+#include "../text_sizes.h"
 #include "core/format.h"
 #include "features/speedtest/speed_test_controller.h"
 #include "speedtest_support.h"
@@ -25,6 +27,30 @@ void onAnyChange(vlm::app::SpeedTestController* c, F f) {
 }
 
 QString speedValue(double mbps) { return formatTestSpeed(TestUnit::Mbps, mbps).value; }
+
+const char* kThreeResults =
+    R"([{"ts":1780000000000,"download":100.0,"upload":20.0,"ping":10.0,"jitter":1.0,"net":"wifi","server":"LHR","ip":null,"data_used":1000,"id":1},)"
+    R"({"ts":1780003600000,"download":200.0,"upload":40.0,"ping":20.0,"jitter":2.0,"net":"ethernet","server":null,"ip":null,"data_used":2000,"id":2},)"
+    R"({"ts":1780007200000,"download":300.0,"upload":60.0,"ping":30.0,"jitter":3.0,"net":"mobile","server":"FRA","ip":null,"data_used":3000,"id":3}])";
+
+// The metric strip's texts share a scale fitted to its cells.
+const QStringList kFitted{"metric-strip"};
+
+// Measures every text the page shows, changes the system's text size from `from` to `to` and
+// expects each text shown at both to follow; `mustCompare` texts have to be among them.
+void expectTextsFollow(vlm::testing::PageRig& rig, vlm::testing::TextScaleScope& textScale, double from, double to,
+                       const std::vector<const char*>& mustCompare) {
+  rig.settle(800);  // entrances and cross-fades run their course
+  const vlm::testing::TextSizes before = vlm::testing::shownTextSizes(rig.page, kFitted);
+  textScale.set(to);
+  rig.settle();
+  const vlm::testing::TextSizes after = vlm::testing::shownTextSizes(rig.page, kFitted);
+  QStringList compared;
+  EXPECT_EQ(vlm::testing::textsNotFollowing(before, after, to / from, &compared), QStringList());
+  for (const char* text : mustCompare) {
+    EXPECT_TRUE(compared.contains(QString::fromUtf8(text))) << text << " was compared";
+  }
+}
 
 class SpeedTestScreenTest : public ::testing::Test {
  protected:
@@ -81,6 +107,40 @@ TEST_F(SpeedTestScreenTest, IdleShowsGoAndTheRecentResultsForItsLayout) {
   EXPECT_TRUE(rig.shows("go-button"));
 }
 
+TEST(SpeedTestScreenTextTest, EveryIdleTextFollowsTheSystemTextSize) {
+  // Without results and with some, in two columns and in one, built at one text size and then
+  // changed to the other.
+  struct Case {
+    const char* history;
+    int width;
+    std::vector<const char*> texts;
+  } cases[] = {
+      {nullptr, 1120, {"Speed Test", "GO", "Cloudflare global network", "Click GO or press Ctrl+R to start a test",
+                       "Measures ping, jitter, download and upload using Cloudflare\u2019s global network"}},
+      {kThreeResults, 1120, {"Recent tests", "\u2193 300.0", "10 ms", "Ping"}},
+      {kThreeResults, 420, {"300.0", "60.0", "Down"}},
+  };
+  for (const Case& c : cases) {
+    for (const double startScale : {1.0, 1.5}) {
+      SCOPED_TRACE(::testing::Message() << c.width << (c.history ? " with results" : " empty") << " from " << startScale);
+      vlm::testing::TextScaleScope textScale(startScale);
+      vlm::testing::PageRig rig(c.history);
+      rig.build("SpeedTestScreen", c.width, 760);
+      expectTextsFollow(rig, textScale, startScale, startScale == 1.0 ? 1.5 : 1.0, c.texts);
+    }
+  }
+}
+
+TEST_F(SpeedTestScreenTest, TheFailedTextsFollowTheSystemTextSize) {
+  VLM_REQUIRE_SPEEDTEST_SERVER(server);
+  make(server, QStringLiteral("/e500"));
+  vlm::testing::TextScaleScope textScale(1.5);
+  rig.build("SpeedTestScreen", 420, 760);
+  start();
+  ASSERT_TRUE(spinUntil([&] { return controller->phase() == TestPhase::Failed; }, 15000));
+  expectTextsFollow(rig, textScale, 1.5, 1.0, {"Test failed", "Try again"});
+}
+
 TEST_F(SpeedTestScreenTest, AWholeRunAdvancesThroughItsPhasesAndEndsWithItsResult) {
   VLM_REQUIRE_SPEEDTEST_SERVER(server);
   make(server, {}, 2000ms);
@@ -128,6 +188,10 @@ TEST_F(SpeedTestScreenTest, AWholeRunAdvancesThroughItsPhasesAndEndsWithItsResul
   EXPECT_EQ(rig.find("server-line")->property("text").toString(), "Cloudflare \u00B7 London");
   ASSERT_EQ(rig.history->items().size(), 1);
   EXPECT_EQ(rig.find("metric-value-down")->property("text").toString(), speedValue(*controller->download()));
+
+  // The done page's texts follow the system's text size.
+  vlm::testing::TextScaleScope textScale(1.0);
+  expectTextsFollow(rig, textScale, 1.0, 1.5, {"COMPLETE", "Test again", "Streaming", "Download", "Mbps download"});
 }
 
 TEST_F(SpeedTestScreenTest, AFailedRunShowsTheErrorCardAndTryAgainAndSavesNothing) {

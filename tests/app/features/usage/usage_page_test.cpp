@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "../meter_page_rig.h"
+#include "../text_sizes.h"
 #include "features/usage/usage_screen_state.h"
 #include "features/usage/usage_table_model.h"
 
@@ -16,6 +17,7 @@ using vlm::testing::findNamed;
 using vlm::testing::MeterPageRig;
 using vlm::testing::MeterRig;
 using vlm::testing::spinUntil;
+using vlm::testing::TextSizes;
 
 namespace {
 
@@ -257,6 +259,55 @@ TEST(UsagePageTest, TheCustomRangePickerAppliesOrChangesNothing) {
   qInstallMessageHandler(previous);
   EXPECT_TRUE(g_messages.filter("QQmlContext").isEmpty()) << g_messages.join('\n').toStdString();
   EXPECT_TRUE(g_messages.filter(".qml").isEmpty()) << g_messages.join('\n').toStdString();
+}
+
+TEST(UsagePageTest, EveryTextFollowsTheSystemTextSize) {
+  // The chart with the network filters, the table and the range picker, built at one text size
+  // and then changed to the other: every text shown at both sizes follows. Wide enough for two
+  // columns at both sizes, so that the same texts show.
+  for (const double startScale : {1.0, 1.5}) {
+    SCOPED_TRACE(startScale);
+    const double nextScale = startScale == 1.0 ? 1.5 : 1.0;
+    vlm::testing::TextScaleScope textScale(startScale);
+    UsagePage rig([](MeterRig& m) { threeDays(m, true); });
+    ASSERT_NE(rig.open("UsageScreen", QSize(1800, 1000)), nullptr);
+    ASSERT_TRUE(rig.loaded());
+    QStringList compared;
+    auto expectFollowing = [&](QQuickItem* root, double from, double to, const char* what) {
+      rig.settle();
+      QTest::qWait(50);
+      // Entrances and cross-fades run their course first.
+      ASSERT_TRUE(spinUntil([&] { return rig.state() && !rig.state()->loading(); }));
+      vlm::testing::settleFor(1200);
+      // The period chips share a scale fitted to their width.
+      const QStringList fitted{"period-week", "period-month", "period-year", "period-custom"};
+      const TextSizes before = vlm::testing::shownTextSizes(root, fitted);
+      textScale.set(to);
+      rig.settle();
+      const TextSizes after = vlm::testing::shownTextSizes(root, fitted);
+      EXPECT_EQ(vlm::testing::textsNotFollowing(before, after, to / from, &compared), QStringList()) << what;
+      EXPECT_TRUE(rig.page->property("twoColumns").toBool()) << what;
+    };
+    expectFollowing(rig.page, startScale, nextScale, "chart");
+    rig.click("view-table");
+    expectFollowing(rig.page, nextScale, startScale, "table");
+    for (const char* text : {"Data Usage", "Chart", "Week", "Mobile", "Daily average", "total", "Click a bar for details",
+                             "Date", "Total", "Hide empty", "3 days", "Yesterday"}) {
+      EXPECT_TRUE(compared.contains(QString::fromUtf8(text))) << text << " was compared";
+    }
+
+    rig.click("period-custom");
+    QQuickItem* grid = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (grid = rig.dialogPart("range-grid")) != nullptr; }, 20000));
+    QQuickItem* calendar = grid->parentItem();
+    compared.clear();
+    expectFollowing(calendar, startScale, nextScale, "range picker");
+    for (const char* text : {"Pick the first day", "Su", "15"}) {
+      EXPECT_TRUE(compared.contains(QString::fromUtf8(text))) << text << " was compared";
+    }
+    rig.key(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !rig.window.findChild<QObject*>("range-picker"); }, 20000));
+  }
 }
 
 TEST(UsagePageTest, ADamagedRowShowsTheErrorStateWithoutCrashing) {
