@@ -90,7 +90,7 @@ GlassCard {
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: cellRow.d.value
                             color: Theme.onSurface
-                            font: strip.scaled(strip.valueFont, strip.textScale)
+                            font: Theme.tabular(strip.scaled(strip.valueFont, strip.textScale))
                             // A new value cross-fades.
                             Behavior on text {
                                 SequentialAnimation {

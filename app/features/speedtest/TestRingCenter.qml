@@ -146,7 +146,8 @@ Item {
     component Figure: Text {
         anchors.horizontalCenter: parent.horizontalCenter
         color: Theme.onSurface
-        font: TextFit.styled(Theme.displayLarge, { weight: Font.ExtraBold, scale: TextFit.platformScale })
+        // Digits of one width: the figure rolls and counts up without shifting.
+        font: Theme.tabular(TextFit.styled(Theme.displayLarge, { weight: Font.ExtraBold, scale: TextFit.platformScale }))
         horizontalAlignment: Text.AlignHCenter
     }
     component UnitText: Text {

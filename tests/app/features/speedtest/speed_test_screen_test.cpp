@@ -188,6 +188,10 @@ TEST_F(SpeedTestScreenTest, AWholeRunAdvancesThroughItsPhasesAndEndsWithItsResul
   EXPECT_EQ(rig.find("server-line")->property("text").toString(), "Cloudflare \u00B7 London");
   ASSERT_EQ(rig.history->items().size(), 1);
   EXPECT_EQ(rig.find("metric-value-down")->property("text").toString(), speedValue(*controller->download()));
+  // The figures are drawn with digits of one width.
+  for (const char* figureText : {"metric-value-down", "metric-value-ping", "ring-figure"}) {
+    EXPECT_TRUE(rig.find(figureText)->property("font").value<QFont>().family().endsWith(" Tabular")) << figureText;
+  }
 
   // The done page's texts follow the system's text size.
   vlm::testing::TextScaleScope textScale(1.0);
