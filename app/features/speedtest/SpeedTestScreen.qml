@@ -76,7 +76,7 @@ Item {
     readonly property bool wideLayout: LayoutRules.isWideLayout(windowWidth, windowHeight)
     readonly property bool roomyLayout: LayoutRules.isRoomyLayout(windowWidth, windowHeight)
     readonly property real innerWidth: Math.max(0, width - pad.left - pad.right)
-    readonly property bool twoColumns: SpeedTestPage.twoColumns(wideLayout, roomyLayout, innerWidth)
+    readonly property bool twoColumns: SpeedTestPage.twoColumns(wideLayout, roomyLayout, innerWidth, TextFit.platformScale)
     readonly property real ringSize: SpeedTestPage.ringSize(twoColumns, innerWidth, height)
     readonly property real overallPercent: {
         if (!test) return 0

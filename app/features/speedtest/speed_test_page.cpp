@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/detached.h"
+#include "core/layout_rules.h"
 #include "features/speedtest/speed_test_controller.h"
 
 namespace vlm::app {
@@ -20,8 +21,10 @@ QCoro::Task<> fetchKind(const SpeedTestController::NetworkKindQuery& query, QStr
 constexpr double kTwoColumnMinWidth = 560;
 }  // namespace
 
-bool speedTestTwoColumns(bool wideLayout, bool roomyLayout, double innerWidth) {
-  return wideLayout || (roomyLayout && innerWidth >= kTwoColumnMinWidth);
+bool speedTestTwoColumns(bool wideLayout, bool roomyLayout, double innerWidth, double textScale) {
+  // Larger text needs wider columns, as on the other pages; at normal size a wide window has room.
+  if (!(textScale > 1.0)) return wideLayout || (roomyLayout && innerWidth >= kTwoColumnMinWidth);
+  return (wideLayout || roomyLayout) && fitsTwoColumns(innerWidth, textScale);
 }
 
 double speedRingSize(bool twoColumns, double innerWidth, double availableHeight) {

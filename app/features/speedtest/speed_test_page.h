@@ -12,7 +12,7 @@
 namespace vlm::app {
 
 // Two columns in the wide layout, or in the roomy one when the content is 560 or wider.
-bool speedTestTwoColumns(bool wideLayout, bool roomyLayout, double innerWidth);
+bool speedTestTwoColumns(bool wideLayout, bool roomyLayout, double innerWidth, double textScale = 1.0);
 // The ring's side from the width inside the page padding and the height the page has.
 double speedRingSize(bool twoColumns, double innerWidth, double availableHeight);
 
@@ -32,8 +32,8 @@ class SpeedTestPage : public QObject {
   QML_SINGLETON
  public:
   using QObject::QObject;
-  Q_INVOKABLE bool twoColumns(bool wide, bool roomy, double innerWidth) const {
-    return speedTestTwoColumns(wide, roomy, innerWidth);
+  Q_INVOKABLE bool twoColumns(bool wide, bool roomy, double innerWidth, double textScale) const {
+    return speedTestTwoColumns(wide, roomy, innerWidth, textScale);
   }
   Q_INVOKABLE double ringSize(bool twoColumns, double innerWidth, double availableHeight) const {
     return speedRingSize(twoColumns, innerWidth, availableHeight);

@@ -32,11 +32,21 @@ TEST(SpeedTestPageRules, RingSizeInTwoColumnsAndInOne) {
   }
 }
 
-TEST(SpeedTestPageRules, TwoColumnsWhenWideOrRoomyWithRoom) {
-  EXPECT_TRUE(speedTestTwoColumns(true, true, 300));
-  EXPECT_TRUE(speedTestTwoColumns(false, true, 560));
-  EXPECT_FALSE(speedTestTwoColumns(false, true, 559.5));
-  EXPECT_FALSE(speedTestTwoColumns(false, false, 900));
+TEST(SpeedTestPageRules, TwoColumnsWhenWideOrRoomyWithRoomForTheTextSize) {
+  struct Case {
+    bool wide, roomy;
+    double width, scale;
+    bool two;
+  } cases[] = {
+      {true, true, 300, 1.0, true},     {false, true, 560, 1.0, true},  {false, true, 559.5, 1.0, false},
+      {false, false, 900, 1.0, false},  {false, true, 736, 1.5, false},  // 800 wide window, large text
+      {false, true, 840, 1.5, true},    {true, true, 790, 1.5, false},  {true, true, 790, 0.8, true},
+      {false, false, 2000, 1.5, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(speedTestTwoColumns(c.wide, c.roomy, c.width, c.scale), c.two)
+        << c.wide << c.roomy << " " << c.width << " at " << c.scale;
+  }
 }
 
 TEST(SpeedTestPageRules, RatingsAtTheirEdgesInMbps) {
