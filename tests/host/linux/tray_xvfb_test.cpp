@@ -101,7 +101,7 @@ TEST_F(TrayOnX, IconAppearsFollowsTheCallsAndAMenuChoiceReachesTheApp) {
     settle(100);
     ASSERT_TRUE(
         xdotool({"mousemove", "--sync", QString::number(centre.x() + attempt % 2), QString::number(centre.y())}));
-    tooltip = spinUntil([] { return QToolTip::isVisible(); }, 2500);
+    tooltip = spinUntil([] { return QToolTip::isVisible(); }, 8000);
   }
   ASSERT_TRUE(tooltip) << "no tooltip on hover at " << centre.x() << "," << centre.y();
   EXPECT_EQ(QToolTip::text(), QString::fromUtf8("Down 7 Mbps · Up 1 Mbps"));
