@@ -23,7 +23,9 @@
 namespace vlm::app {
 namespace {
 AppRuntime* gInstance = nullptr;
-}
+// The application font's size at normal text: tooltips, menus and input fields.
+constexpr int kBaseFontPixels = 14;
+}  // namespace
 
 QCoro::Task<> runStartup(StartupSteps s) {
   s.registerFontLicenses();
@@ -61,9 +63,10 @@ QQuickWindow* AppRuntime::window() const { return static_cast<QQuickWindow*>(con
 void AppRuntime::initUiBinding() {
   if (engine_) return;
   loadBundledFonts();
-  // Everything without a style of its own (tooltips, menus, input fields) is Manrope too.
+  // Everything without a style of its own (tooltips, menus, input fields) is Manrope too; its
+  // size follows the system's text size (applySystemSettings).
   QFont base(QStringLiteral("Manrope"));
-  base.setPixelSize(14);
+  base.setPixelSize(kBaseFontPixels);
   QGuiApplication::setFont(base);
   engine_ = std::make_unique<QQmlEngine>();
   engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -80,6 +83,12 @@ void applySystemSettings(const SystemSettings& s) {
   // A forced text size (screenshots) holds against the system's changes too.
   const double forcedScale = DevOverrides::textScaleFromEnvironment();
   TextFit::setGlobalPlatformScale(forcedScale > 0 ? forcedScale : s.textScale);
+  QFont base = QGuiApplication::font();
+  const int pixels = qMax(1, qRound(kBaseFontPixels * TextFit::globalPlatformScale()));
+  if (base.pixelSize() != pixels) {
+    base.setPixelSize(pixels);
+    QGuiApplication::setFont(base);
+  }
   AppLifecycle::instance().setReducedMotion(s.reducedMotion);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFont>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -158,12 +159,17 @@ TEST_F(SystemSettingsTest, TheSystemTextSizeEnlargesTheTextsOfTheShellAndTheLive
       EXPECT_NEAR(large, normal[name] * 1.5, 1.0) << name << " " << when;
     }
   };
+  // Texts without a style of their own (tooltips, menus) take the application's font.
+  const int normalBase = QGuiApplication::font().pixelSize();
+  ASSERT_GT(normalBase, 0);
   context.changeSystemSettings({false, 1.5, false});
   QCoreApplication::processEvents();
   expectLarger("after a change");
+  EXPECT_NEAR(QGuiApplication::font().pixelSize(), normalBase * 1.5, 1.0) << "the application font after a change";
   context.changeSystemSettings({false, 1.0, false});
   QCoreApplication::processEvents();
   for (const char* name : texts) EXPECT_EQ(pixelSizeOf(root, name), normal[name]) << name << " back at 1.0";
+  EXPECT_EQ(QGuiApplication::font().pixelSize(), normalBase) << "the application font back at 1.0";
 
   runtime.reset();
   context.settings = {false, 1.5, false};
@@ -172,6 +178,7 @@ TEST_F(SystemSettingsTest, TheSystemTextSizeEnlargesTheTextsOfTheShellAndTheLive
   root = runtime->root();
   ASSERT_TRUE(vlm::testing::spinUntil([&] { return pixelSizeOf(root, "meter-card-title") > 0; }));
   expectLarger("at start");
+  EXPECT_NEAR(QGuiApplication::font().pixelSize(), normalBase * 1.5, 1.0) << "the application font at start";
 }
 
 TEST_F(SystemSettingsTest, AForcedTextSizeHoldsAgainstTheSystemsAndANonsenseOneIsIgnored) {
