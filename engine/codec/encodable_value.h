@@ -19,6 +19,20 @@ using ByteList = std::vector<uint8_t>;
 using EncodableVariant =
     std::variant<std::monostate, bool, int32_t, int64_t, double, std::string, ByteList, EncodableList, EncodableMap>;
 
+namespace detail {
+// Three-way comparison of two ranges, element by element.
+template <typename Range, typename Compare>
+int compareRanges(const Range& x, const Range& y, Compare elements) {
+  auto i = x.begin();
+  auto j = y.begin();
+  for (; i != x.end() && j != y.end(); ++i, ++j) {
+    if (const int c = elements(*i, *j); c != 0) return c;
+  }
+  if (i == x.end()) return j == y.end() ? 0 : -1;
+  return 1;
+}
+}  // namespace detail
+
 // Holds the variant rather than deriving from it: a recursive variant's own comparison
 // operators cannot be checked by a C++20 compiler.
 class EncodableValue {
@@ -57,25 +71,28 @@ class EncodableValue {
   EncodableVariant& variant() { return v_; }
 
   friend bool operator==(const EncodableValue& a, const EncodableValue& b) { return a.v_ == b.v_; }
-  friend bool operator<(const EncodableValue& a, const EncodableValue& b) {
-    if (a.v_.index() != b.v_.index()) return a.v_.index() < b.v_.index();
+  friend bool operator<(const EncodableValue& a, const EncodableValue& b) { return compare(a, b) < 0; }
+
+  // Negative, zero or positive. Each element is compared once: a two-sided `<` at every level
+  // would cost 2^depth on nested lists and map keys.
+  static int compare(const EncodableValue& a, const EncodableValue& b) {
+    if (a.v_.index() != b.v_.index()) return a.v_.index() < b.v_.index() ? -1 : 1;
     return std::visit(
-        [&b](const auto& x) -> bool {
+        [&b](const auto& x) -> int {
           using T = std::decay_t<decltype(x)>;
           const T& y = *std::get_if<T>(&b.v_);
           if constexpr (std::is_same_v<T, std::monostate>) {
-            return false;
+            return 0;
           } else if constexpr (std::is_same_v<T, EncodableList>) {
-            return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+            return detail::compareRanges(
+                x, y, [](const EncodableValue& p, const EncodableValue& q) { return compare(p, q); });
           } else if constexpr (std::is_same_v<T, EncodableMap>) {
-            return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
-                                                [](const auto& p, const auto& q) {
-                                                  if (p.first < q.first) return true;
-                                                  if (q.first < p.first) return false;
-                                                  return p.second < q.second;
-                                                });
+            return detail::compareRanges(x, y, [](const auto& p, const auto& q) {
+              const int keys = compare(p.first, q.first);
+              return keys != 0 ? keys : compare(p.second, q.second);
+            });
           } else {
-            return x < y;
+            return x < y ? -1 : y < x ? 1 : 0;
           }
         },
         a.v_);

@@ -180,3 +180,29 @@ TEST(EncodableValue, StringLiteralIsTextNotBoolAndFindKeyChecksTypes) {
   EXPECT_EQ(findKey(args, "missing"), nullptr);
   EXPECT_EQ(findKey(EncodableValue(EncodableList{}), "visible"), nullptr);
 }
+
+// Two equal values nested 100 deep, as a list and as a map key: ordering them must visit each
+// level once (comparing both ways at every level took 2^100 steps: a hang on one message).
+TEST(EncodableValue, OrderingOfDeeplyNestedValuesVisitsEachLevelOnce) {
+  auto nested = [](int depth, int32_t leaf) {
+    EncodableValue v(leaf);
+    for (int i = 0; i < depth; ++i) v = EncodableValue(EncodableList{v});
+    return v;
+  };
+  const EncodableValue a = nested(100, 1), b = nested(100, 1), c = nested(100, 2);
+  EXPECT_FALSE(a < b);
+  EXPECT_FALSE(b < a);
+  EXPECT_TRUE(a < c);
+  EXPECT_FALSE(c < a);
+
+  EncodableMap map;
+  map.emplace(a, EncodableValue(1));
+  map.emplace(b, EncodableValue(2));  // equal key: kept once
+  map.emplace(c, EncodableValue(3));
+  ASSERT_EQ(map.size(), 2u);
+  EXPECT_EQ(map.begin()->second, EncodableValue(1));
+  const auto bytes = StandardMessageCodec::encode(EncodableValue(map));
+  auto decoded = StandardMessageCodec::decode(bytes);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(*decoded.value, EncodableValue(map));
+}
