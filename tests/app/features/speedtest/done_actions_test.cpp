@@ -29,6 +29,32 @@ Item {
 }
 )";
 
+// A scene's root, `width` wide, in a window that has been shown and drawn. The root leaves the
+// window before the two go (the window owns its content item).
+struct ShownScene {
+  std::unique_ptr<QQuickWindow> window = std::make_unique<QQuickWindow>();
+  std::unique_ptr<QObject> root;
+  QQuickItem* item = nullptr;
+  ~ShownScene() {
+    if (item) item->setParentItem(nullptr);
+  }
+};
+
+void showScene(QQmlEngine& engine, const char* qml, double width, const QVariantMap& properties, ShownScene& scene) {
+  scene.window->resize(int(width), 300);
+  QQmlComponent component(&engine);
+  component.setData(qml, QUrl());
+  scene.root.reset(component.createWithInitialProperties(properties));
+  ASSERT_TRUE(scene.root) << component.errorString().toStdString();
+  scene.item = qobject_cast<QQuickItem*>(scene.root.get());
+  ASSERT_TRUE(scene.item);
+  scene.item->setSize(QSizeF(width, 300));
+  scene.item->setParentItem(scene.window->contentItem());
+  scene.window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(scene.window.get()));
+  QTest::qWait(50);
+}
+
 TEST(DoneActionsTest, SideBySideWhenTheyFitStackedWhenNot) {
   vlm::app::loadBundledFonts();
   QQmlEngine engine;
@@ -40,19 +66,9 @@ TEST(DoneActionsTest, SideBySideWhenTheyFitStackedWhenNot) {
   } cases[] = {{800, true, true}, {420 - 40, true, true}, {180, true, false}, {800, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << (c.saved ? " with a result" : " without"));
-    QQuickWindow window;
-    window.resize(int(c.width), 300);
-    QQmlComponent component(&engine);
-    component.setData(kScene, QUrl());
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto* item = qobject_cast<QQuickItem*>(root.get());
-    item->setProperty("saved", c.saved);
-    item->setSize(QSizeF(c.width, 300));
-    item->setParentItem(window.contentItem());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(50);
+    ShownScene scene;
+    ASSERT_NO_FATAL_FAILURE(showScene(engine, kScene, c.width, {{"saved", c.saved}}, scene));
+    QQuickItem* item = scene.item;
     auto* again = item->findChild<QQuickItem*>("ring-test-again");
     auto* share = item->findChild<QQuickItem*>("ring-share");
     ASSERT_TRUE(again && share);
@@ -72,7 +88,6 @@ TEST(DoneActionsTest, SideBySideWhenTheyFitStackedWhenNot) {
       EXPECT_NEAR(left(again) + again->width() / 2, c.width / 2, 1);
       EXPECT_NEAR(left(share) + share->width() / 2, c.width / 2, 1);
     }
-    item->setParentItem(nullptr);
   }
 }
 
@@ -108,18 +123,9 @@ TEST(DoneFooterTest, RatingsShareALineWhenItHoldsThem) {
   } cases[] = {{800, 3}, {380, 2}, {150, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width);
-    QQuickWindow window;
-    window.resize(int(c.width), 300);
-    QQmlComponent component(&engine);
-    component.setData(kFooterScene, QUrl());
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto* item = qobject_cast<QQuickItem*>(root.get());
-    item->setSize(QSizeF(c.width, 300));
-    item->setParentItem(window.contentItem());
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(50);
+    ShownScene scene;
+    ASSERT_NO_FATAL_FAILURE(showScene(engine, kFooterScene, c.width, {}, scene));
+    QQuickItem* item = scene.item;
     QList<QQuickItem*> chips;
     for (const char* name : {"quality-Streaming", "quality-Gaming", "quality-Video calls"}) {
       chips << findItem(item, QString::fromUtf8(name));
@@ -136,7 +142,6 @@ TEST(DoneFooterTest, RatingsShareALineWhenItHoldsThem) {
       EXPECT_NEAR(l, r, 1) << "centred";
       EXPECT_NEAR(left(chips[1]) - (left(chips[0]) + chips[0]->width()), 8, 0.5) << "8 apart";
     }
-    item->setParentItem(nullptr);
   }
 }
 
