@@ -44,6 +44,28 @@ void trace(const char* what) {
 // SIGTERM, SIGINT and SIGHUP (a closed terminal or an ended session) end the event loop from
 // the loop itself, so shut-down runs normally: the app hears "aboutToQuit" first and gets a
 // moment to save; a second signal ends at once.
+sigset_t terminationSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+// Until the handler is in, a termination signal waits rather than ending the program by the
+// default action; the threads started meanwhile keep them blocked, so they reach the main thread.
+void holdTerminationSignals() {
+  const sigset_t set = terminationSignals();
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// Also when the program was started with them blocked: a signal that waited arrives now.
+void releaseTerminationSignals() {
+  const sigset_t set = terminationSignals();
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 void watchTerminationSignals(QObject* parent, std::function<void()> onFirst) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, parent);
@@ -139,6 +161,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  holdTerminationSignals();
   QApplication::setApplicationName("Velmora");
   QApplication::setOrganizationName("Corvane");
   QApplication app(argc, argv);
@@ -173,6 +196,7 @@ int main(int argc, char** argv) {
   auto desktop = std::make_unique<vlm::host::DesktopIntegration>(view->messenger(), window);
   watchTerminationSignals(
       &app, [&desktop] { desktop->notifyAboutToQuitThen([] { QCoreApplication::quit(); }, kAboutToQuitWaitMs); });
+  releaseTerminationSignals();
   QObject::connect(&instance, &vlm::host::SingleInstance::activationRequested, &app, [&desktop] {
     trace("activation received");
     desktop->showMainWindow();

@@ -188,6 +188,28 @@ TEST_F(HostProcess, SigtermTellsTheAppAndWaitsForItsAnswer) {
   EXPECT_GE(ms, 250) << "the app's answer was not awaited";
 }
 
+// A signal sent while the program is still starting (before its handler is in), or one that
+// waited because it was started with the signals blocked, ends it the same orderly way: here
+// each is pending from the first instruction on.
+TEST_F(HostProcess, ATerminationSignalPendingAtStartEndsTheProgramInOrder) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    Copy copy;
+    copy.process.setChildProcessModifier([signal] {
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, signal);
+      ::sigprocmask(SIG_BLOCK, &set, nullptr);
+      ::raise(signal);
+    });
+    copy.start({"--hidden"}, file("pending.txt"));
+    ASSERT_TRUE(copy.process.waitForFinished(20000)) << "the waiting signal never reached the program";
+    copy.log += QString::fromLocal8Bit(copy.process.readAll());
+    EXPECT_EQ(copy.process.exitStatus(), QProcess::NormalExit) << copy.log.toStdString();
+    EXPECT_EQ(copy.process.exitCode(), 0) << copy.log.toStdString();
+  }
+}
+
 TEST_F(HostProcess, HangupAndInterruptSaveLikeSigterm) {
   // A closed terminal or an ended session sends SIGHUP: the app must still save.
   for (const int signal : {SIGHUP, SIGINT}) {
