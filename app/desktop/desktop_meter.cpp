@@ -85,12 +85,6 @@ DesktopMeter::DesktopMeter(BinaryMessenger& messenger, std::unique_ptr<DesktopUs
   if (!options_.now) today_ = std::make_unique<LocalDay>();
   generation_ = ++gGeneration;
   gInstance = this;
-  sampleTimer_.setSingleShot(true);
-  sampleTimer_.setInterval(0);
-  connect(&sampleTimer_, &QTimer::timeout, this, [this] {
-    auto samples = std::exchange(samples_, {});
-    for (const LiveSample& sample : samples) Q_EMIT liveSample(sample);
-  });
   timer_.setInterval(options_.tickInterval);
   connect(&timer_, &QTimer::timeout, this, [this] { runDetached(tick()); });
 }
@@ -227,10 +221,11 @@ QCoro::Task<> DesktopMeter::tick() {
 
   store_->add(todayKey(), bytes.wifiRx, bytes.wifiTx, bytes.mobileRx, bytes.mobileTx);
 
-  // Delivered on a later turn through a zero-interval timer: a queued call would write the
-  // loop's wake-up descriptor once a second for nothing, the loop being awake anyway.
-  samples_.push_back(LiveSample{s_.down, s_.up, s_.net, false});
-  if (!sampleTimer_.isActive()) sampleTimer_.start();
+  // Delivered outside the tick, before the loop next waits: a queued call would write the
+  // loop's wake-up descriptor once a second for nothing, and a timer of its own would cost a
+  // pass of the loop.
+  const LiveSample sample{s_.down, s_.up, s_.net, false};
+  samples_.post([this, sample] { Q_EMIT liveSample(sample); });
 
   if (s_.enabled) co_await tray_.updateTray();
   ++s_.ticks;

@@ -43,6 +43,7 @@
 #include "desktop/tray_renderer.h"
 #include "desktop/usage_store.h"
 #include "view/app_context.h"
+#include "view/loop_poster.h"
 
 namespace vlm::app {
 
@@ -178,8 +179,7 @@ class DesktopMeter : public QObject {
   QElapsedTimer clock_;
   std::unique_ptr<LocalDay> today_;  // without options_.now
   QTimer timer_;
-  QTimer sampleTimer_;  // delivers samples_ on a later turn
-  std::vector<LiveSample> samples_;
+  LoopPoster samples_;  // delivers each tick's sample outside the tick
   uint64_t generation_ = 0;
 };
 
