@@ -40,6 +40,13 @@ QCoro::Task<> runStartup(StartupSteps s) {
   s.showRoot();
 }
 
+QObject* createSized(QQmlComponent& component, QSizeF size) {
+  // Made at zero and sized after, the shell would first build its narrow layout (the bottom
+  // bar, the pages' single column), then take it down and lay everything out again.
+  return component.createWithInitialProperties(
+      {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
+}
+
 AppRuntime::AppRuntime(AppContext* context) : context_(context) { gInstance = this; }
 
 AppRuntime::~AppRuntime() {
@@ -143,14 +150,14 @@ bool AppRuntime::showRoot() {
   // Finds the types resolved since the UI binding was made (waiting for them if need be).
   component.loadUrl(rootUrl());
   rootTypes_.reset();
-  QObject* object = component.create();
+  QQuickWindow* win = window();
+  QObject* object = createSized(component, QSizeF(win->size()));
   auto* item = qobject_cast<QQuickItem*>(object);
   if (!item) {
     AppLog::instance().e(QStringLiteral("Cannot create the root"), component.errorString());
     delete object;
     return false;
   }
-  QQuickWindow* win = window();
   win->setTitle(app_->title());
   item->setParentItem(win->contentItem());
   item->setSize(QSizeF(win->size()));

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QSizeF>
 #include <QUrl>
 #include <QCoroTask>
 #include <functional>
@@ -43,6 +44,10 @@ void applySystemSettings(const SystemSettings& settings);
 
 // Runs the steps in order. A failure in a step is not caught: the steps after it do not run.
 QCoro::Task<> runStartup(StartupSteps steps);
+
+// Makes the component's root item at `size`, so that what its layout builds by size is built
+// once, for that size.
+QObject* createSized(QQmlComponent& component, QSizeF size);
 
 // CrashReporting: nothing to do on this platform.
 struct CrashReporting {

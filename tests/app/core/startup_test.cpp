@@ -5,6 +5,8 @@
 #include <QCoroTimer>
 #include <QDir>
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -62,6 +64,39 @@ TEST(StartupTest, TheUiBindingPreparesTheRootsTypesWithoutBuildingIt) {
   ASSERT_NE(runtime.root(), nullptr);
   EXPECT_EQ(runtime.root()->parentItem(), context.quickWindow.contentItem());
   EXPECT_NE(runtime.root()->findChild<QObject*>(QStringLiteral("home-shell")), nullptr);
+}
+
+// What a layout builds by its size (the shell's navigation, a page's columns) is built once,
+// for the window's size: never first for a zero-sized root and then again.
+TEST(StartupTest, TheRootIsMadeAtTheSizeItIsShownAt) {
+  QQmlEngine engine;
+  QQmlComponent component(&engine);
+  component.setData(R"(
+import QtQuick
+Item {
+    property var built: []
+    Repeater {
+        model: parent.width >= 800 ? 1 : 0
+        delegate: Item { Component.onCompleted: built.push("wide") }
+    }
+    Repeater {
+        model: parent.width < 800 ? 1 : 0
+        delegate: Item { Component.onCompleted: built.push("narrow") }
+    }
+}
+)",
+                    QUrl());
+  struct Case {
+    QSizeF size;
+    const char* built;
+  } cases[] = {{{1120, 760}, "wide"}, {{420, 760}, "narrow"}};
+  for (const Case& c : cases) {
+    std::unique_ptr<QObject> root(createSized(component, c.size));
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* item = qobject_cast<QQuickItem*>(root.get());
+    EXPECT_EQ(item->size(), c.size);
+    EXPECT_EQ(root->property("built").toStringList().join(", ").toStdString(), c.built);
+  }
 }
 
 TEST(StartupTest, FontLicencesListManropeThenOutfitWithTheirTexts) {
