@@ -8,8 +8,11 @@ Rectangle {
     objectName: "app-root"
     color: Theme.pageBackground
 
+    // Sized by bindings, not anchors: anchors take hold only when the shell completes, after
+    // its children, which would first build the layout of a zero-sized window.
     HomeShell {
         id: shell
-        anchors.fill: parent
+        width: root.width
+        height: root.height
     }
 }
