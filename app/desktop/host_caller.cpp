@@ -48,7 +48,9 @@ QCoro::Task<NetSnapshot> HostCaller::readInterfaces() {
   InvokeAwaiter invoke{*channel_, "getInterfaces", {}, alive_};
   MethodResponse r = co_await invoke;
   if (r.kind == MethodResponse::Kind::Error) throwHostError(r);
-  co_return snapshotFromReply(r.kind == MethodResponse::Kind::Success ? r.result : EncodableValue());
+  // Read in place: a conditional expression of the reply and a null would copy the whole table.
+  if (r.kind != MethodResponse::Kind::Success) r.result = EncodableValue();
+  co_return snapshotFromReply(r.result);
 }
 
 }  // namespace vlm::app

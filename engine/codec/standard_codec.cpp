@@ -42,6 +42,8 @@ void align(ByteList& out, size_t to) {
   while (out.size() % to) out.push_back(0);
 }
 
+size_t sizeBytes(size_t size) { return size < 254 ? 1 : size <= 0xffff ? 3 : 5; }
+
 class Reader {
  public:
   Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
@@ -237,8 +239,39 @@ void StandardMessageCodec::encodeInto(const EncodableValue& value, ByteList& out
       value.variant());
 }
 
+size_t StandardMessageCodec::encodedEnd(const EncodableValue& value, size_t at) {
+  return std::visit(
+      [at](const auto& v) -> size_t {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, bool>) {
+          return at + 1;
+        } else if constexpr (std::is_same_v<T, int32_t>) {
+          return at + 5;
+        } else if constexpr (std::is_same_v<T, int64_t>) {
+          const bool narrow = v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+          return at + (narrow ? 5 : 9);
+        } else if constexpr (std::is_same_v<T, double>) {
+          return (at + 1 + 7) / 8 * 8 + 8;
+        } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, ByteList>) {
+          return at + 1 + sizeBytes(v.size()) + v.size();
+        } else if constexpr (std::is_same_v<T, EncodableList>) {
+          size_t end = at + 1 + sizeBytes(v.size());
+          for (const auto& item : v) end = encodedEnd(item, end);
+          return end;
+        } else if constexpr (std::is_same_v<T, EncodableMap>) {
+          size_t end = at + 1 + sizeBytes(v.size());
+          for (const auto& [key, val] : v) end = encodedEnd(val, encodedEnd(key, end));
+          return end;
+        }
+      },
+      value.variant());
+}
+
+// The encoders size their buffer first: grown byte by byte, a table of a few interfaces
+// would be copied a dozen times on its way out.
 ByteList StandardMessageCodec::encode(const EncodableValue& value) {
   ByteList out;
+  out.reserve(encodedEnd(value));
   encodeInto(value, out);
   return out;
 }
@@ -253,8 +286,10 @@ Decoded<EncodableValue> StandardMessageCodec::decode(const uint8_t* data, size_t
 }
 
 ByteList StandardMethodCodec::encodeMethodCall(const MethodCall& call) {
+  const EncodableValue method(call.method);
   ByteList out;
-  StandardMessageCodec::encodeInto(EncodableValue(call.method), out);
+  out.reserve(StandardMessageCodec::encodedEnd(call.arguments, StandardMessageCodec::encodedEnd(method)));
+  StandardMessageCodec::encodeInto(method, out);
   StandardMessageCodec::encodeInto(call.arguments, out);
   return out;
 }
@@ -271,7 +306,9 @@ Decoded<MethodCall> StandardMethodCodec::decodeMethodCall(const uint8_t* data, s
 }
 
 ByteList StandardMethodCodec::encodeSuccessEnvelope(const EncodableValue& result) {
-  ByteList out{0};
+  ByteList out;
+  out.reserve(StandardMessageCodec::encodedEnd(result, 1));
+  out.push_back(0);
   StandardMessageCodec::encodeInto(result, out);
   return out;
 }

@@ -23,6 +23,8 @@ class StandardMessageCodec {
  public:
   static ByteList encode(const EncodableValue& value);
   static void encodeInto(const EncodableValue& value, ByteList& out);
+  // The buffer's size once `value` is encoded at offset `at` (alignment depends on it).
+  static size_t encodedEnd(const EncodableValue& value, size_t at = 0);
   // The whole buffer must hold exactly one value.
   static Decoded<EncodableValue> decode(const uint8_t* data, size_t size);
   static Decoded<EncodableValue> decode(const ByteList& bytes) { return decode(bytes.data(), bytes.size()); }

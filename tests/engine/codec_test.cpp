@@ -92,6 +92,40 @@ TEST(StandardMessageCodec, WireFormIsLittleEndianWithAlignedDoubles) {
   EXPECT_EQ(s254.size(), 4u + 254);
 }
 
+// The encoders size their buffer from encodedEnd before writing: it must match what encodeInto
+// writes, from any starting offset (a double's padding depends on it).
+TEST(StandardMessageCodec, EncodedEndIsWhereEncodingEndsFromAnyOffset) {
+  EncodableMap row;
+  row.emplace("luid", int64_t(1) << 40);
+  row.emplace("rate", 2.5);
+  row.emplace("name", "eth0");
+  row.emplace(EncodableValue(1.5), EncodableList{true, EncodableValue(), 7.25});
+  const EncodableValue values[] = {
+      EncodableValue(),
+      EncodableValue(false),
+      EncodableValue(int32_t{-7}),
+      EncodableValue(int64_t{2147483647}),
+      EncodableValue(int64_t{2147483648}),
+      EncodableValue(-0.5),
+      EncodableValue(std::string(253, 'a')),
+      EncodableValue(std::string(254, 'a')),
+      EncodableValue(std::string(65535, 'a')),
+      EncodableValue(std::string(65536, 'a')),
+      EncodableValue(ByteList(300, 9)),
+      EncodableValue(EncodableList{int32_t{1}, 2.0, "x", EncodableList{3.0, EncodableList{}}}),
+      EncodableValue(EncodableList(300, EncodableValue(1.0))),
+      EncodableValue(row),
+      EncodableValue(EncodableMap{{"rows", EncodableList{row, row}}, {"best", EncodableValue()}}),
+  };
+  for (size_t i = 0; i < std::size(values); ++i) {
+    for (size_t at = 0; at < 9; ++at) {
+      ByteList out(at, 0);
+      StandardMessageCodec::encodeInto(values[i], out);
+      EXPECT_EQ(StandardMessageCodec::encodedEnd(values[i], at), out.size()) << "value " << i << " at " << at;
+    }
+  }
+}
+
 TEST(StandardMessageCodec, RejectsMalformedInput) {
   struct Case {
     const char* name;
