@@ -30,9 +30,10 @@ void HistoryModel::replace(const QList<SpeedTestResult>& next) {
     beginInsertRows({}, int(head), int(head + inserted - 1));
     rows_ = next;
     endInsertRows();
+  } else {
+    // Equal values kept from before: the list becomes `next` itself, shared rather than held twice.
+    rows_ = next;
   }
-  // Equal values kept from before: the list becomes `next` itself, shared rather than held twice.
-  rows_ = next;
 }
 
 }  // namespace vlm::app
