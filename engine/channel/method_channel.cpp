@@ -13,6 +13,8 @@ void MethodResult::error(const std::string& code, const std::optional<std::strin
 
 void MethodResult::notImplemented() { responder_.reply(StandardMethodCodec::encodeNotImplemented()); }
 
+void MethodResult::replyEncoded(ByteList envelope) { responder_.reply(std::move(envelope)); }
+
 MethodChannel::MethodChannel(BinaryMessenger& messenger, std::string name)
     : messenger_(messenger), name_(std::move(name)) {}
 

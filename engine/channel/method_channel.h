@@ -20,6 +20,9 @@ class MethodResult {
   void error(const std::string& code, const std::optional<std::string>& message = std::nullopt,
              const EncodableValue& details = {});
   void notImplemented();
+  // Answers with an envelope the handler encoded itself (StandardMethodCodec's form), for a
+  // reply written without building its value.
+  void replyEncoded(ByteList envelope);
   bool answered() const { return responder_.answered(); }
 
  private:

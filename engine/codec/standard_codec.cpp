@@ -239,6 +239,16 @@ void StandardMessageCodec::encodeInto(const EncodableValue& value, ByteList& out
       value.variant());
 }
 
+void StandardMessageCodec::encodeListHeaderInto(size_t count, ByteList& out) {
+  out.push_back(kList);
+  putSize(out, count);
+}
+
+void StandardMessageCodec::encodeMapHeaderInto(size_t count, ByteList& out) {
+  out.push_back(kMap);
+  putSize(out, count);
+}
+
 size_t StandardMessageCodec::encodedEnd(const EncodableValue& value, size_t at) {
   return std::visit(
       [at](const auto& v) -> size_t {

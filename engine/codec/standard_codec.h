@@ -23,6 +23,10 @@ class StandardMessageCodec {
  public:
   static ByteList encode(const EncodableValue& value);
   static void encodeInto(const EncodableValue& value, ByteList& out);
+  // For writers that encode a list or a map without building it: the tag and the count, to be
+  // followed by that many values (a map's as key, value pairs in the keys' order).
+  static void encodeListHeaderInto(size_t count, ByteList& out);
+  static void encodeMapHeaderInto(size_t count, ByteList& out);
   // The buffer's size once `value` is encoded at offset `at` (alignment depends on it).
   static size_t encodedEnd(const EncodableValue& value, size_t at = 0);
   // The whole buffer must hold exactly one value.

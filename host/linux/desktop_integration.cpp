@@ -302,7 +302,7 @@ void DesktopIntegration::handle(const MethodCall& call, MethodResult result) {
   const EncodableValue& args = call.arguments;
   switch (*method) {
     case DesktopMethod::GetInterfaces:
-      result.success(InterfaceTableValue(interfaces_.read()));
+      result.replyEncoded(InterfaceTableReply(interfaces_.read()));
       return;
     case DesktopMethod::TrayIconSize:
       result.success(EncodableValue(static_cast<int32_t>(trayIconSize())));

@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
+#include "codec/standard_codec.h"
 #include "common/desktop_wire.h"
 
 namespace vlm::host {
@@ -458,6 +460,80 @@ EncodableValue InterfaceTableValue(const InterfaceTable& table) {
   reply.emplace(kKeyRows, std::move(rows));
   reply.emplace(kKeyBest, std::move(best));
   return EncodableValue(std::move(reply));
+}
+
+ByteList InterfaceTableReply(const InterfaceTable& table) {
+  enum Field { kLuid, kName, kType, kHardware, kFilter, kUp, kRx, kTx };
+  struct Key {
+    EncodableValue name;
+    Field field;
+  };
+  // A map is written in its keys' order; this one is taken from a map itself once.
+  static const std::vector<Key> kRowKeys = [] {
+    const std::map<EncodableValue, Field> byKey{
+        {kRowLuid, kLuid},     {kRowName, kName}, {kRowType, kType}, {kRowHardware, kHardware},
+        {kRowFilter, kFilter}, {kRowUp, kUp},     {kRowRx, kRx},     {kRowTx, kTx}};
+    std::vector<Key> keys;
+    for (const auto& [name, field] : byKey) keys.push_back({name, field});
+    return keys;
+  }();
+  static const std::vector<EncodableValue> kReplyKeys = [] {
+    const std::map<EncodableValue, int> byKey{{kKeyRows, 0}, {kKeyBest, 1}};
+    std::vector<EncodableValue> keys;
+    for (const auto& entry : byKey) keys.push_back(entry.first);
+    return keys;
+  }();
+
+  const size_t rowCount = table.read ? table.rows.size() : 0;
+  ByteList out;
+  // Tag, eight keys and values: well under 128 bytes a row besides its name.
+  out.reserve(32 + rowCount * 128);
+  out.push_back(0);  // success
+  StandardMessageCodec::encodeMapHeaderInto(kReplyKeys.size(), out);
+  for (const EncodableValue& replyKey : kReplyKeys) {
+    StandardMessageCodec::encodeInto(replyKey, out);
+    if (replyKey == EncodableValue(kKeyBest)) {
+      EncodableValue best;
+      if (table.read && table.best) best = EncodableValue(static_cast<int64_t>(*table.best));
+      StandardMessageCodec::encodeInto(best, out);
+      continue;
+    }
+    StandardMessageCodec::encodeListHeaderInto(rowCount, out);
+    for (size_t i = 0; i < rowCount; ++i) {
+      const InterfaceRow& r = table.rows[i];
+      StandardMessageCodec::encodeMapHeaderInto(kRowKeys.size(), out);
+      for (const Key& key : kRowKeys) {
+        StandardMessageCodec::encodeInto(key.name, out);
+        switch (key.field) {
+          case kLuid:
+            StandardMessageCodec::encodeInto(EncodableValue(static_cast<int64_t>(r.luid)), out);
+            break;
+          case kName:
+            StandardMessageCodec::encodeInto(EncodableValue(r.name), out);
+            break;
+          case kType:
+            StandardMessageCodec::encodeInto(EncodableValue(r.type), out);
+            break;
+          case kHardware:
+            StandardMessageCodec::encodeInto(EncodableValue(r.hardware), out);
+            break;
+          case kFilter:
+            StandardMessageCodec::encodeInto(EncodableValue(r.filter), out);
+            break;
+          case kUp:
+            StandardMessageCodec::encodeInto(EncodableValue(r.up), out);
+            break;
+          case kRx:
+            StandardMessageCodec::encodeInto(EncodableValue(static_cast<int64_t>(r.rx)), out);
+            break;
+          case kTx:
+            StandardMessageCodec::encodeInto(EncodableValue(static_cast<int64_t>(r.tx)), out);
+            break;
+        }
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace vlm::host

@@ -90,5 +90,9 @@ InterfaceTable ReadInterfaceTable();
 // The "getInterfaces" reply: {"rows": [...], "best": luid or null}; an unread table gives
 // no rows and a null "best".
 EncodableValue InterfaceTableValue(const InterfaceTable& table);
+// The same reply as a success envelope, byte for byte what answering with InterfaceTableValue
+// sends, written straight from the table: the meter asks for it every second, and the value
+// would be built only to be encoded and dropped.
+ByteList InterfaceTableReply(const InterfaceTable& table);
 
 }  // namespace vlm::host

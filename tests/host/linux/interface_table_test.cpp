@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "codec/standard_codec.h"
 #include "host_fixture.h"
 #include "linux/interface_table.h"
 
@@ -222,6 +223,46 @@ TEST(InterfaceTableValue, UnreadTableGivesNoRowsAndNullBest) {
   unread.best = 5;
   const EncodableValue v = InterfaceTableValue(unread);
   EXPECT_EQ(v, map({{"rows", EncodableList{}}, {"best", EncodableValue()}}));
+}
+
+// The reply is written straight from the table: it must be the very bytes that answering
+// with the table's value sends.
+TEST(InterfaceTableReply, IsTheEncodedValueByteForByte) {
+  InterfaceRow eth;
+  eth.ifindex = 2;
+  eth.luid = 0x8000000000000001u;
+  eth.name = "eth0";
+  eth.type = 6;
+  eth.hardware = true;
+  eth.up = true;
+  eth.rx = 123;
+  eth.tx = uint64_t(1) << 40;
+  InterfaceRow wifi;
+  wifi.luid = 77;
+  wifi.name = "wlp0s20f3-with-a-long-name";
+  wifi.type = 71;
+  wifi.filter = true;
+  wifi.rx = 2147483648u;
+  InterfaceTable unread;
+  unread.rows = {eth};
+  unread.best = 77;
+  InterfaceTable empty;
+  empty.read = true;
+  InterfaceTable noRoute;
+  noRoute.read = true;
+  noRoute.rows = {eth, wifi};
+  InterfaceTable routed = noRoute;
+  routed.best = eth.luid;
+  InterfaceTable many;
+  many.read = true;
+  many.rows.assign(300, wifi);  // more rows than a one-byte count holds
+  many.best = 77;
+  const std::pair<const char*, InterfaceTable> cases[] = {
+      {"unread", unread}, {"empty", empty}, {"no route", noRoute}, {"routed", routed}, {"300 rows", many}};
+  for (const auto& [name, table] : cases) {
+    EXPECT_EQ(InterfaceTableReply(table), StandardMethodCodec::encodeSuccessEnvelope(InterfaceTableValue(table)))
+        << name;
+  }
 }
 
 TEST_F(InterfaceChannel, RowsOfThisMachineMatchTheKernelsOwnView) {
