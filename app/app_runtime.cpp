@@ -160,7 +160,6 @@ bool AppRuntime::showRoot() {
   }
   win->setTitle(app_->title());
   item->setParentItem(win->contentItem());
-  item->setSize(QSizeF(win->size()));
   QObject::connect(win, &QWindow::widthChanged, item, [item, win] { item->setWidth(win->width()); });
   QObject::connect(win, &QWindow::heightChanged, item, [item, win] { item->setHeight(win->height()); });
   root_ = item;

@@ -463,75 +463,49 @@ EncodableValue InterfaceTableValue(const InterfaceTable& table) {
 }
 
 ByteList InterfaceTableReply(const InterfaceTable& table) {
-  enum Field { kLuid, kName, kType, kHardware, kFilter, kUp, kRx, kTx };
-  struct Key {
-    EncodableValue name;
-    Field field;
-  };
-  // A map is written in its keys' order; this one is taken from a map itself once.
-  static const std::vector<Key> kRowKeys = [] {
-    const std::map<EncodableValue, Field> byKey{
-        {kRowLuid, kLuid},     {kRowName, kName}, {kRowType, kType}, {kRowHardware, kHardware},
-        {kRowFilter, kFilter}, {kRowUp, kUp},     {kRowRx, kRx},     {kRowTx, kTx}};
-    std::vector<Key> keys;
-    for (const auto& [name, field] : byKey) keys.push_back({name, field});
-    return keys;
-  }();
-  static const std::vector<EncodableValue> kReplyKeys = [] {
-    const std::map<EncodableValue, int> byKey{{kKeyRows, 0}, {kKeyBest, 1}};
-    std::vector<EncodableValue> keys;
-    for (const auto& entry : byKey) keys.push_back(entry.first);
-    return keys;
-  }();
+  // A map is written in its keys' order, which a map of the row's fields gives for free.
+  using Field = EncodableValue (*)(const InterfaceRow&);
+  static const std::map<EncodableValue, Field> kRowFields{
+      {kRowLuid, [](const InterfaceRow& r) { return EncodableValue(static_cast<int64_t>(r.luid)); }},
+      {kRowName, [](const InterfaceRow& r) { return EncodableValue(r.name); }},
+      {kRowType, [](const InterfaceRow& r) { return EncodableValue(r.type); }},
+      {kRowHardware, [](const InterfaceRow& r) { return EncodableValue(r.hardware); }},
+      {kRowFilter, [](const InterfaceRow& r) { return EncodableValue(r.filter); }},
+      {kRowUp, [](const InterfaceRow& r) { return EncodableValue(r.up); }},
+      {kRowRx, [](const InterfaceRow& r) { return EncodableValue(static_cast<int64_t>(r.rx)); }},
+      {kRowTx, [](const InterfaceRow& r) { return EncodableValue(static_cast<int64_t>(r.tx)); }}};
+  static const EncodableValue kRows(kKeyRows);
+  static const EncodableValue kBest(kKeyBest);
 
   const size_t rowCount = table.read ? table.rows.size() : 0;
   ByteList out;
   // Tag, eight keys and values: well under 128 bytes a row besides its name.
   out.reserve(32 + rowCount * 128);
   out.push_back(0);  // success
-  StandardMessageCodec::encodeMapHeaderInto(kReplyKeys.size(), out);
-  for (const EncodableValue& replyKey : kReplyKeys) {
-    StandardMessageCodec::encodeInto(replyKey, out);
-    if (replyKey == EncodableValue(kKeyBest)) {
-      EncodableValue best;
-      if (table.read && table.best) best = EncodableValue(static_cast<int64_t>(*table.best));
-      StandardMessageCodec::encodeInto(best, out);
-      continue;
-    }
+  auto writeRows = [&] {
+    StandardMessageCodec::encodeInto(kRows, out);
     StandardMessageCodec::encodeListHeaderInto(rowCount, out);
     for (size_t i = 0; i < rowCount; ++i) {
-      const InterfaceRow& r = table.rows[i];
-      StandardMessageCodec::encodeMapHeaderInto(kRowKeys.size(), out);
-      for (const Key& key : kRowKeys) {
-        StandardMessageCodec::encodeInto(key.name, out);
-        switch (key.field) {
-          case kLuid:
-            StandardMessageCodec::encodeInto(EncodableValue(static_cast<int64_t>(r.luid)), out);
-            break;
-          case kName:
-            StandardMessageCodec::encodeInto(EncodableValue(r.name), out);
-            break;
-          case kType:
-            StandardMessageCodec::encodeInto(EncodableValue(r.type), out);
-            break;
-          case kHardware:
-            StandardMessageCodec::encodeInto(EncodableValue(r.hardware), out);
-            break;
-          case kFilter:
-            StandardMessageCodec::encodeInto(EncodableValue(r.filter), out);
-            break;
-          case kUp:
-            StandardMessageCodec::encodeInto(EncodableValue(r.up), out);
-            break;
-          case kRx:
-            StandardMessageCodec::encodeInto(EncodableValue(static_cast<int64_t>(r.rx)), out);
-            break;
-          case kTx:
-            StandardMessageCodec::encodeInto(EncodableValue(static_cast<int64_t>(r.tx)), out);
-            break;
-        }
+      StandardMessageCodec::encodeMapHeaderInto(kRowFields.size(), out);
+      for (const auto& [key, field] : kRowFields) {
+        StandardMessageCodec::encodeInto(key, out);
+        StandardMessageCodec::encodeInto(field(table.rows[i]), out);
       }
     }
+  };
+  auto writeBest = [&] {
+    StandardMessageCodec::encodeInto(kBest, out);
+    EncodableValue best;
+    if (table.read && table.best) best = EncodableValue(static_cast<int64_t>(*table.best));
+    StandardMessageCodec::encodeInto(best, out);
+  };
+  StandardMessageCodec::encodeMapHeaderInto(2, out);
+  if (kRows < kBest) {
+    writeRows();
+    writeBest();
+  } else {
+    writeBest();
+    writeRows();
   }
   return out;
 }

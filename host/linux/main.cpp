@@ -41,9 +41,7 @@ void trace(const char* what) {
   if (qEnvironmentVariableIntValue("VELMORA_TRACE") != 0) std::fprintf(stderr, "host: %s\n", what);
 }
 
-// SIGTERM, SIGINT and SIGHUP (a closed terminal or an ended session) end the event loop from
-// the loop itself, so shut-down runs normally: the app hears "aboutToQuit" first and gets a
-// moment to save; a second signal ends at once.
+// The signals that end the program in order.
 sigset_t terminationSignals() {
   sigset_t set;
   sigemptyset(&set);
@@ -66,6 +64,9 @@ void releaseTerminationSignals() {
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// SIGTERM, SIGINT and SIGHUP (a closed terminal or an ended session) end the event loop from
+// the loop itself, so shut-down runs normally: the app hears "aboutToQuit" first and gets a
+// moment to save; a second signal ends at once.
 void watchTerminationSignals(QObject* parent, std::function<void()> onFirst) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, parent);
