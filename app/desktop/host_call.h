@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "channel/method_channel.h"
 
@@ -14,15 +15,16 @@ namespace vlm::app {
 
 // co_await InvokeAwaiter{channel, method, args}: the response, on a later event-loop turn.
 // `alive` guards the awaiting object: when it has gone, the coroutine is left suspended
-// instead of resumed into freed memory.
-struct InvokeAwaiter {
+// instead of resumed into freed memory. ReplyAwaiter gives the reply undecoded instead.
+template <typename Reply>
+struct ChannelAwaiter {
   MethodChannel& channel;
   std::string method;
   EncodableValue arguments;
   std::weak_ptr<void> alive;
 
   struct State {
-    std::optional<MethodResponse> response;
+    std::optional<Reply> response;
     std::coroutine_handle<> waiting;
   };
   std::shared_ptr<State> state = std::make_shared<State>();
@@ -30,19 +32,26 @@ struct InvokeAwaiter {
   bool await_ready() const noexcept { return false; }
   bool await_suspend(std::coroutine_handle<> h) {
     const bool guarded = !alive.expired();
-    channel.invokeMethod(method, arguments, [state = state, alive = alive, guarded](MethodResponse r) {
+    auto answered = [state = state, alive = alive, guarded](Reply r) {
       state->response = std::move(r);
       if (!state->waiting) return;
       if (guarded && alive.expired()) return;
       auto h = std::exchange(state->waiting, {});
       h.resume();
-    });
+    };
+    if constexpr (std::is_same_v<Reply, MethodResponse>)
+      channel.invokeMethod(method, arguments, std::move(answered));
+    else
+      channel.invokeMethodForReply(method, arguments, std::move(answered));
     if (state->response) return false;  // answered inside the send: go on at once
     state->waiting = h;
     return true;
   }
-  MethodResponse await_resume() { return std::move(*state->response); }
+  Reply await_resume() { return std::move(*state->response); }
 };
+
+using InvokeAwaiter = ChannelAwaiter<MethodResponse>;
+using ReplyAwaiter = ChannelAwaiter<std::optional<ByteList>>;
 
 // Null for "no answer" and "not implemented"; the value for success; for an error, calls
 // onError with "<method> failed: <message or null>" and yields null.

@@ -45,12 +45,13 @@ QCoro::Task<EncodableValue> HostCaller::callOrThrow(const char* method, const En
 }
 
 QCoro::Task<NetSnapshot> HostCaller::readInterfaces() {
-  InvokeAwaiter invoke{*channel_, "getInterfaces", {}, alive_};
-  MethodResponse r = co_await invoke;
+  ReplyAwaiter invoke{*channel_, "getInterfaces", {}, alive_};
+  std::optional<ByteList> reply = co_await invoke;
+  // The one reply of every tick is read from its bytes; anything else decodes as any reply.
+  if (reply && !reply->empty() && reply->front() == 0) co_return snapshotFromSuccessEnvelope(*reply);
+  MethodResponse r = MethodResponse::of(reply);
   if (r.kind == MethodResponse::Kind::Error) throwHostError(r);
-  // Read in place: a conditional expression of the reply and a null would copy the whole table.
-  if (r.kind != MethodResponse::Kind::Success) r.result = EncodableValue();
-  co_return snapshotFromReply(r.result);
+  co_return snapshotFromReply(EncodableValue());
 }
 
 }  // namespace vlm::app

@@ -1,8 +1,11 @@
 #include "desktop/net_snapshot.h"
 
+#include <array>
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
+#include "codec/standard_codec.h"
 #include "core/byte_count.h"
 
 namespace vlm::app {
@@ -19,32 +22,63 @@ QString idText(const EncodableValue* v) {
   return QStringLiteral("?");
 }
 
-int64_t requireNumber(const EncodableValue& row, const char* key) {
-  const EncodableValue* v = findKey(row, key);
+// A row's fields by key, nullptr where the row lacks one.
+enum RowKey { kLuid, kName, kType, kHardware, kFilter, kUp, kRx, kTx, kRowKeyCount };
+constexpr std::string_view kRowKeys[kRowKeyCount] = {"luid", "name", "type", "hardware", "filter", "up", "rx", "tx"};
+using RowFields = std::array<const EncodableValue*, kRowKeyCount>;
+
+int64_t requireNumber(const EncodableValue* v, std::string_view key) {
   if (v) {
     if (auto i = v->asInteger()) return *i;
     if (auto d = v->get<double>()) {
       if (std::isfinite(*d) && std::abs(*d) < 9223372036854775808.0) return static_cast<int64_t>(*d);
     }
   }
-  throw std::invalid_argument(std::string("interface row: \"") + key + "\" is not a number");
+  throw std::invalid_argument("interface row: \"" + std::string(key) + "\" is not a number");
 }
 
 // A counter is a byte count: a reading the host cannot have taken fails the row.
-int64_t requireCount(const EncodableValue& row, const char* key) {
-  const EncodableValue* v = findKey(row, key);
+int64_t requireCount(const EncodableValue* v, std::string_view key) {
   if (v) {
     if (auto n = byteCountOf(*v)) return *n;
     if (v->asInteger() || v->is<double>())
-      throw std::invalid_argument(std::string("interface row: \"") + key + "\" is not a byte count");
+      throw std::invalid_argument("interface row: \"" + std::string(key) + "\" is not a byte count");
   }
-  throw std::invalid_argument(std::string("interface row: \"") + key + "\" is not a number");
+  throw std::invalid_argument("interface row: \"" + std::string(key) + "\" is not a number");
 }
 
-bool isTrue(const EncodableValue& row, const char* key) {
-  const EncodableValue* v = findKey(row, key);
-  return v && v->is<bool>() && *v->get<bool>();
+bool isTrue(const EncodableValue* v) { return v && v->is<bool>() && *v->get<bool>(); }
+
+WinIfRow rowFrom(const RowFields& f) {
+  if (const EncodableValue* name = f[kName]; name && !name->isNull() && !name->is<std::string>())
+    throw std::invalid_argument("interface row: \"name\" is not a text");
+  WinIfRow r;
+  r.luid = idText(f[kLuid]);
+  r.type = requireNumber(f[kType], kRowKeys[kType]);
+  r.hardware = isTrue(f[kHardware]);
+  r.filter = isTrue(f[kFilter]);
+  r.up = isTrue(f[kUp]);
+  r.rx = requireCount(f[kRx], kRowKeys[kRx]);
+  r.tx = requireCount(f[kTx], kRowKeys[kTx]);
+  return r;
 }
+
+int rowKeyOf(std::string_view key) {
+  for (int k = 0; k < kRowKeyCount; ++k) {
+    if (key == kRowKeys[k]) return k;
+  }
+  return -1;
+}
+
+// A row as read from the bytes: the fields the table needs, the last of each key winning as
+// in a decoded map.
+struct ReadRow {
+  bool isMap = false;
+  std::array<EncodableValue, kRowKeyCount> value;
+  std::array<bool, kRowKeyCount> present{};
+};
+
+[[noreturn]] void throwUndecodable(const std::string& why) { throw std::runtime_error(why); }
 
 }  // namespace
 
@@ -84,17 +118,9 @@ LinkKind linkKindOfType(int64_t type) {
 
 WinIfRow WinIfRow::fromMap(const EncodableValue& row) {
   if (!row.is<EncodableMap>()) throw std::invalid_argument("interface row is not a map");
-  if (const EncodableValue* name = findKey(row, "name"); name && !name->isNull() && !name->is<std::string>())
-    throw std::invalid_argument("interface row: \"name\" is not a text");
-  WinIfRow r;
-  r.luid = idText(findKey(row, "luid"));
-  r.type = requireNumber(row, "type");
-  r.hardware = isTrue(row, "hardware");
-  r.filter = isTrue(row, "filter");
-  r.up = isTrue(row, "up");
-  r.rx = requireCount(row, "rx");
-  r.tx = requireCount(row, "tx");
-  return r;
+  RowFields f;
+  for (int k = 0; k < kRowKeyCount; ++k) f[k] = findKey(row, std::string(kRowKeys[k]));
+  return rowFrom(f);
 }
 
 QString IfCounters::toString() const {
@@ -135,6 +161,75 @@ NetSnapshot snapshotFromReply(const EncodableValue& reply) {
   std::optional<QString> best;
   if (const EncodableValue* b = findKey(reply, "best"); b && !b->isNull()) best = idText(b);
   return winSnapshot(rows, best);
+}
+
+// Read in two steps: the whole reply first, keeping only the table's fields, then the checks.
+// A reply that does not decode thus fails as such wherever its fault lies, and the rest fails
+// as snapshotFromReply would.
+NetSnapshot snapshotFromSuccessEnvelope(const ByteList& envelope) {
+  StandardReader r(envelope.data(), envelope.size());
+  uint8_t kind = 0;
+  if (!r.byte(kind) || kind != 0) throw std::invalid_argument("not a success envelope");
+  EncodableValue scratch;
+  const std::optional<size_t> entries = r.mapHead(0);
+  if (!entries) {
+    if (r.failed() || !r.value(scratch, 0)) throwUndecodable(r.error());
+    if (r.remaining() != 0) throwUndecodable("trailing bytes");
+    return snapshotFromReply(scratch);  // null or not a map
+  }
+
+  // A map key as text; a key of another type is read and is none of the table's.
+  auto readKey = [&r, &scratch](int depth) -> std::string_view {
+    if (std::optional<std::string_view> key = r.text(depth)) return *key;
+    if (r.failed() || !r.value(scratch, depth)) throwUndecodable(r.error());
+    return {};
+  };
+  enum class Rows { absent, list, notList } rowsAre = Rows::absent;
+  std::vector<ReadRow> rows;
+  EncodableValue best;
+  for (size_t i = 0; i < *entries; ++i) {
+    const std::string_view key = readKey(1);
+    if (key == "rows") {
+      rows.clear();
+      const std::optional<size_t> count = r.listHead(1);
+      if (!count) {
+        if (r.failed() || !r.value(scratch, 1)) throwUndecodable(r.error());
+        rowsAre = scratch.isNull() ? Rows::absent : Rows::notList;
+        continue;
+      }
+      rowsAre = Rows::list;
+      for (size_t j = 0; j < *count; ++j) {
+        ReadRow& row = rows.emplace_back();
+        const std::optional<size_t> fields = r.mapHead(2);
+        if (!fields) {
+          if (r.failed() || !r.value(scratch, 2)) throwUndecodable(r.error());
+          continue;
+        }
+        row.isMap = true;
+        for (size_t f = 0; f < *fields; ++f) {
+          const int k = rowKeyOf(readKey(3));
+          if (!r.value(k >= 0 ? row.value[k] : scratch, 3)) throwUndecodable(r.error());
+          if (k >= 0) row.present[k] = true;
+        }
+      }
+    } else if (!r.value(key == "best" ? best : scratch, 1)) {
+      throwUndecodable(r.error());
+    }
+  }
+  if (r.remaining() != 0) throwUndecodable("trailing bytes");
+
+  if (rowsAre == Rows::notList) throw std::invalid_argument("interface table: \"rows\" is not a list");
+  std::vector<WinIfRow> parsed;
+  parsed.reserve(rows.size());
+  for (const ReadRow& row : rows) {
+    if (!row.isMap) throw std::invalid_argument("interface row is not a map");
+    RowFields f;
+    for (int k = 0; k < kRowKeyCount; ++k) f[k] = row.present[k] ? &row.value[k] : nullptr;
+    parsed.push_back(rowFrom(f));
+  }
+  std::optional<QString> bestId;
+  if (!best.isNull()) bestId = idText(&best);
+  return winSnapshot(parsed, bestId);
 }
 
 }  // namespace vlm::app

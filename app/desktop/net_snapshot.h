@@ -56,4 +56,10 @@ NetSnapshot winSnapshot(const std::vector<WinIfRow>& rows, const std::optional<Q
 // the whole reading.
 NetSnapshot snapshotFromReply(const EncodableValue& reply);
 
+// The same from a success envelope's bytes (the reply as it came, first byte 0), read straight
+// from them: decoded into maps first, the table cost a tick more than everything else it does.
+// Throws as snapshotFromReply does on the decoded value, and std::runtime_error with the
+// decoder's message when the envelope does not decode.
+NetSnapshot snapshotFromSuccessEnvelope(const ByteList& envelope);
+
 }  // namespace vlm::app

@@ -22,41 +22,49 @@ MethodChannel::~MethodChannel() {
   if (hasHandler_) messenger_.setMessageHandler(name_, {});
 }
 
+MethodResponse MethodResponse::of(const std::optional<ByteList>& reply) {
+  MethodResponse response;
+  if (!reply) {
+    response.kind = Kind::NoAnswer;
+    return response;
+  }
+  auto env = StandardMethodCodec::decodeEnvelope(*reply);
+  if (!env) {
+    response.kind = Kind::Error;
+    response.error.code = "malformed-reply";
+    response.error.message = env.error.what;
+    return response;
+  }
+  switch (env.value->kind) {
+    case MethodEnvelope::Kind::Success:
+      response.kind = Kind::Success;
+      response.result = std::move(env.value->result);
+      break;
+    case MethodEnvelope::Kind::Error:
+      response.kind = Kind::Error;
+      response.error = std::move(env.value->error);
+      break;
+    case MethodEnvelope::Kind::NotImplemented:
+      response.kind = Kind::NotImplemented;
+      break;
+  }
+  return response;
+}
+
 void MethodChannel::invokeMethod(const std::string& method, const EncodableValue& arguments,
                                  MethodResponseCallback onResponse) {
-  ByteList message = StandardMethodCodec::encodeMethodCall(MethodCall{method, arguments});
   ReplyCallback reply;
   if (onResponse) {
     reply = [onResponse = std::move(onResponse)](std::optional<ByteList> bytes) {
-      MethodResponse response;
-      if (!bytes) {
-        response.kind = MethodResponse::Kind::NoAnswer;
-      } else {
-        auto env = StandardMethodCodec::decodeEnvelope(*bytes);
-        if (!env) {
-          response.kind = MethodResponse::Kind::Error;
-          response.error.code = "malformed-reply";
-          response.error.message = env.error.what;
-        } else {
-          switch (env.value->kind) {
-            case MethodEnvelope::Kind::Success:
-              response.kind = MethodResponse::Kind::Success;
-              response.result = std::move(env.value->result);
-              break;
-            case MethodEnvelope::Kind::Error:
-              response.kind = MethodResponse::Kind::Error;
-              response.error = std::move(env.value->error);
-              break;
-            case MethodEnvelope::Kind::NotImplemented:
-              response.kind = MethodResponse::Kind::NotImplemented;
-              break;
-          }
-        }
-      }
-      onResponse(std::move(response));
+      onResponse(MethodResponse::of(bytes));
     };
   }
-  messenger_.send(name_, std::move(message), std::move(reply));
+  invokeMethodForReply(method, arguments, std::move(reply));
+}
+
+void MethodChannel::invokeMethodForReply(const std::string& method, const EncodableValue& arguments,
+                                         ReplyCallback onReply) {
+  messenger_.send(name_, StandardMethodCodec::encodeMethodCall(MethodCall{method, arguments}), std::move(onReply));
 }
 
 void MethodChannel::setMethodCallHandler(MethodCallHandler handler) {

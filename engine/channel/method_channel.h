@@ -37,6 +37,9 @@ struct MethodResponse {
   MethodError error;
 
   bool ok() const { return kind == Kind::Success; }
+
+  // A reply as it came (nullopt: nobody answered), decoded.
+  static MethodResponse of(const std::optional<ByteList>& reply);
 };
 
 using MethodCallHandler = std::function<void(const MethodCall& call, MethodResult result)>;
@@ -51,6 +54,9 @@ class MethodChannel {
 
   void invokeMethod(const std::string& method, const EncodableValue& arguments = {},
                     MethodResponseCallback onResponse = {});
+  // As invokeMethod, with the reply's envelope left undecoded, for a caller that reads only
+  // part of a large reply (MethodResponse::of decodes it as invokeMethod would).
+  void invokeMethodForReply(const std::string& method, const EncodableValue& arguments, ReplyCallback onReply);
   // An empty handler removes it; calls then get "no answer".
   void setMethodCallHandler(MethodCallHandler handler);
 

@@ -44,141 +44,163 @@ void align(ByteList& out, size_t to) {
 
 size_t sizeBytes(size_t size) { return size < 254 ? 1 : size <= 0xffff ? 3 : 5; }
 
-class Reader {
- public:
-  Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+}  // namespace
 
-  size_t remaining() const { return size_ - pos_; }
-  size_t position() const { return pos_; }
+template <typename T>
+bool StandardReader::raw(T& v) {
+  if (remaining() < sizeof(T)) return fail("truncated");
+  std::memcpy(&v, data_ + pos_, sizeof(T));
+  pos_ += sizeof(T);
+  return true;
+}
 
-  bool byte(uint8_t& v) {
-    if (remaining() < 1) return fail("truncated");
-    v = data_[pos_++];
-    return true;
+bool StandardReader::byte(uint8_t& v) {
+  if (remaining() < 1) return fail("truncated");
+  v = data_[pos_++];
+  return true;
+}
+
+bool StandardReader::size(size_t& v) {
+  uint8_t b;
+  if (!byte(b)) return false;
+  if (b < 254) {
+    v = b;
+  } else if (b == 254) {
+    uint16_t s;
+    if (!raw(s)) return false;
+    v = s;
+  } else {
+    uint32_t s;
+    if (!raw(s)) return false;
+    v = s;
   }
-  template <typename T>
-  bool raw(T& v) {
-    if (remaining() < sizeof(T)) return fail("truncated");
-    std::memcpy(&v, data_ + pos_, sizeof(T));
-    pos_ += sizeof(T);
-    return true;
+  return true;
+}
+
+bool StandardReader::alignTo(size_t to) {
+  size_t pad = (to - pos_ % to) % to;
+  if (remaining() < pad) return fail("truncated");
+  pos_ += pad;
+  return true;
+}
+
+bool StandardReader::bytes(size_t n, const uint8_t*& at) {
+  if (remaining() < n) return fail("length beyond end of message");
+  at = data_ + pos_;
+  pos_ += n;
+  return true;
+}
+
+bool StandardReader::fail(const char* why) {
+  if (error_.empty()) error_ = why;
+  return false;
+}
+
+// Takes the next value's tag when it is `tag`. False without a failure when it is another.
+bool StandardReader::take(uint8_t tag, int depth) {
+  if (depth > StandardMessageCodec::kMaxDepth) return fail("nesting too deep");
+  if (remaining() < 1) return fail("truncated");
+  if (data_[pos_] != tag) return false;
+  ++pos_;
+  return true;
+}
+
+// The head of a list or a map, read as value() reads it.
+std::optional<size_t> StandardReader::head(uint8_t tag, int depth) {
+  size_t n;
+  if (!take(tag, depth) || !size(n)) return std::nullopt;
+  // Every element takes at least one byte, a map's entry two: refuse counts the rest cannot hold.
+  if (n > (tag == kMap ? remaining() / 2 : remaining())) {
+    fail("length beyond end of message");
+    return std::nullopt;
   }
-  bool size(size_t& v) {
-    uint8_t b;
-    if (!byte(b)) return false;
-    if (b < 254) {
-      v = b;
-    } else if (b == 254) {
-      uint16_t s;
-      if (!raw(s)) return false;
-      v = s;
+  return n;
+}
+
+std::optional<size_t> StandardReader::listHead(int depth) { return head(kList, depth); }
+
+std::optional<std::string_view> StandardReader::text(int depth) {
+  size_t n;
+  const uint8_t* at;
+  if (!take(kString, depth) || !size(n) || !bytes(n, at)) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(at), n);
+}
+
+std::optional<size_t> StandardReader::mapHead(int depth) { return head(kMap, depth); }
+
+bool StandardReader::value(EncodableValue& out, int depth) {
+  if (depth > StandardMessageCodec::kMaxDepth) return fail("nesting too deep");
+  if (remaining() >= 1 && (data_[pos_] == kList || data_[pos_] == kMap)) {
+    const bool isList = data_[pos_] == kList;
+    const std::optional<size_t> n = head(data_[pos_], depth);
+    if (!n) return false;
+    if (isList) {
+      EncodableList list;
+      list.reserve(*n);
+      for (size_t i = 0; i < *n; ++i) {
+        EncodableValue item;
+        if (!value(item, depth + 1)) return false;
+        list.push_back(std::move(item));
+      }
+      out = EncodableValue(std::move(list));
     } else {
-      uint32_t s;
-      if (!raw(s)) return false;
-      v = s;
+      EncodableMap map;
+      for (size_t i = 0; i < *n; ++i) {
+        EncodableValue key, val;
+        if (!value(key, depth + 1) || !value(val, depth + 1)) return false;
+        map.insert_or_assign(std::move(key), std::move(val));
+      }
+      out = EncodableValue(std::move(map));
     }
     return true;
   }
-  bool alignTo(size_t to) {
-    size_t pad = (to - pos_ % to) % to;
-    if (remaining() < pad) return fail("truncated");
-    pos_ += pad;
-    return true;
-  }
-  bool bytes(size_t n, const uint8_t*& at) {
-    if (remaining() < n) return fail("length beyond end of message");
-    at = data_ + pos_;
-    pos_ += n;
-    return true;
-  }
-  bool fail(const char* why) {
-    if (error_.empty()) error_ = why;
-    return false;
-  }
-  const std::string& error() const { return error_; }
-
-  bool value(EncodableValue& out, int depth) {
-    if (depth > StandardMessageCodec::kMaxDepth) return fail("nesting too deep");
-    uint8_t tag;
-    if (!byte(tag)) return false;
-    switch (tag) {
-      case kNull:
-        out = EncodableValue();
-        return true;
-      case kTrue:
-        out = EncodableValue(true);
-        return true;
-      case kFalse:
-        out = EncodableValue(false);
-        return true;
-      case kInt32: {
-        int32_t v;
-        if (!raw(v)) return false;
-        out = EncodableValue(v);
-        return true;
-      }
-      case kInt64: {
-        int64_t v;
-        if (!raw(v)) return false;
-        out = EncodableValue(v);
-        return true;
-      }
-      case kFloat64: {
-        double v;
-        if (!alignTo(8) || !raw(v)) return false;
-        out = EncodableValue(v);
-        return true;
-      }
-      case kString:
-      case kUint8List: {
-        size_t n;
-        const uint8_t* at;
-        if (!size(n) || !bytes(n, at)) return false;
-        if (tag == kString)
-          out = EncodableValue(std::string(reinterpret_cast<const char*>(at), n));
-        else
-          out = EncodableValue(ByteList(at, at + n));
-        return true;
-      }
-      case kList: {
-        size_t n;
-        if (!size(n)) return false;
-        // Every element takes at least one byte: refuse counts the rest cannot hold.
-        if (n > remaining()) return fail("length beyond end of message");
-        EncodableList list;
-        list.reserve(n);
-        for (size_t i = 0; i < n; ++i) {
-          EncodableValue item;
-          if (!value(item, depth + 1)) return false;
-          list.push_back(std::move(item));
-        }
-        out = EncodableValue(std::move(list));
-        return true;
-      }
-      case kMap: {
-        size_t n;
-        if (!size(n)) return false;
-        if (n > remaining() / 2) return fail("length beyond end of message");
-        EncodableMap map;
-        for (size_t i = 0; i < n; ++i) {
-          EncodableValue key, val;
-          if (!value(key, depth + 1) || !value(val, depth + 1)) return false;
-          map.insert_or_assign(std::move(key), std::move(val));
-        }
-        out = EncodableValue(std::move(map));
-        return true;
-      }
-      default:
-        return fail("unknown type tag");
+  uint8_t tag;
+  if (!byte(tag)) return false;
+  switch (tag) {
+    case kNull:
+      out = EncodableValue();
+      return true;
+    case kTrue:
+      out = EncodableValue(true);
+      return true;
+    case kFalse:
+      out = EncodableValue(false);
+      return true;
+    case kInt32: {
+      int32_t v;
+      if (!raw(v)) return false;
+      out = EncodableValue(v);
+      return true;
     }
+    case kInt64: {
+      int64_t v;
+      if (!raw(v)) return false;
+      out = EncodableValue(v);
+      return true;
+    }
+    case kFloat64: {
+      double v;
+      if (!alignTo(8) || !raw(v)) return false;
+      out = EncodableValue(v);
+      return true;
+    }
+    case kString:
+    case kUint8List: {
+      size_t n;
+      const uint8_t* at;
+      if (!size(n) || !bytes(n, at)) return false;
+      if (tag == kString)
+        out = EncodableValue(std::string(reinterpret_cast<const char*>(at), n));
+      else
+        out = EncodableValue(ByteList(at, at + n));
+      return true;
+    }
+    default:
+      return fail("unknown type tag");
   }
+}
 
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-  std::string error_;
-};
+namespace {
 
 template <typename T>
 Decoded<T> failed(const std::string& why) {
@@ -288,7 +310,7 @@ ByteList StandardMessageCodec::encode(const EncodableValue& value) {
 
 Decoded<EncodableValue> StandardMessageCodec::decode(const uint8_t* data, size_t size) {
   if (size == 0 || data == nullptr) return failed<EncodableValue>("empty message");
-  Reader r(data, size);
+  StandardReader r(data, size);
   EncodableValue v;
   if (!r.value(v, 0)) return failed<EncodableValue>(r.error());
   if (r.remaining() != 0) return failed<EncodableValue>("trailing bytes");
@@ -306,7 +328,7 @@ ByteList StandardMethodCodec::encodeMethodCall(const MethodCall& call) {
 
 Decoded<MethodCall> StandardMethodCodec::decodeMethodCall(const uint8_t* data, size_t size) {
   if (size == 0 || data == nullptr) return failed<MethodCall>("empty message");
-  Reader r(data, size);
+  StandardReader r(data, size);
   EncodableValue name, args;
   if (!r.value(name, 0)) return failed<MethodCall>(r.error());
   if (!name.is<std::string>()) return failed<MethodCall>("method name is not text");
@@ -334,7 +356,7 @@ ByteList StandardMethodCodec::encodeErrorEnvelope(const std::string& code, const
 
 Decoded<MethodEnvelope> StandardMethodCodec::decodeEnvelope(const uint8_t* data, size_t size) {
   if (size == 0) return decoded(MethodEnvelope{});
-  Reader r(data, size);
+  StandardReader r(data, size);
   uint8_t kind;
   r.byte(kind);
   MethodEnvelope env;

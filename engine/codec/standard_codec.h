@@ -1,7 +1,9 @@
 #pragma once
 // The standard message and method codecs: a compact tagged binary form.
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "codec/encodable_value.h"
 
@@ -17,6 +19,44 @@ struct Decoded {
   std::optional<T> value;
   DecodeError error;
   explicit operator bool() const { return value.has_value(); }
+};
+
+// Reads a message one value at a time, for a reader that keeps only part of a large value.
+// It reads as decode does, with the same limits and the same errors; alignment counts from
+// `data`. Stop at the first failed read: error() says why.
+class StandardReader {
+ public:
+  StandardReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  // The next whole value; `depth` is its nesting level, as decode would count it.
+  bool value(EncodableValue& out, int depth);
+  // When the next value is a list (a map), reads its head and gives its count: the items
+  // (the key, value pairs) follow. Otherwise reads nothing and gives nullopt, also on a failure.
+  std::optional<size_t> listHead(int depth);
+  std::optional<size_t> mapHead(int depth);
+  // When the next value is a text, reads it and gives its bytes (valid as long as the
+  // message); otherwise as listHead.
+  std::optional<std::string_view> text(int depth);
+  bool byte(uint8_t& v);
+
+  size_t remaining() const { return size_ - pos_; }
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+
+ private:
+  template <typename T>
+  bool raw(T& v);
+  bool size(size_t& v);
+  bool alignTo(size_t to);
+  bool bytes(size_t n, const uint8_t*& at);
+  bool fail(const char* why);
+  bool take(uint8_t tag, int depth);
+  std::optional<size_t> head(uint8_t tag, int depth);
+
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+  std::string error_;
 };
 
 class StandardMessageCodec {

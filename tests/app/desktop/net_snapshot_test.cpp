@@ -3,7 +3,11 @@
 
 #include <QStringList>
 #include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <string>
 
+#include "channel/method_channel.h"
 #include "desktop/net_snapshot.h"
 
 using namespace vlm;
@@ -91,6 +95,239 @@ TEST(NetSnapshotTest, CountersOutOfRangeFailTheReading) {
       reply({row(1, 6, {{"rx", int64_t(INT64_MAX)}, {"tx", 9223372036854774784.0}})}, EncodableValue()));
   EXPECT_EQ(top.counters[0].rx, INT64_MAX);
   EXPECT_EQ(top.counters[0].tx, 9223372036854774784);
+}
+
+// The reply read from its bytes must end exactly as the decoded reply does: the same reading,
+// or the same failure with the same words.
+struct Outcome {
+  std::optional<NetSnapshot> snapshot;
+  std::string failure;  // kind and message
+
+  bool operator==(const Outcome& o) const {
+    if (snapshot.has_value() != o.snapshot.has_value()) return false;
+    if (!snapshot) return failure == o.failure;
+    return snapshot->counters == o.snapshot->counters && snapshot->net == o.snapshot->net;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+  if (!o.snapshot) return out << o.failure;
+  out << "net " << o.snapshot->net.toStdString() << ":";
+  for (const IfCounters& c : o.snapshot->counters) out << " " << c.toString().toStdString();
+  return out;
+}
+
+Outcome outcomeOf(const std::function<NetSnapshot()>& read) {
+  Outcome o;
+  try {
+    o.snapshot = read();
+  } catch (const std::invalid_argument& e) {
+    o.failure = std::string("invalid_argument: ") + e.what();
+  } catch (const std::logic_error& e) {
+    o.failure = std::string("logic_error: ") + e.what();
+  } catch (const std::runtime_error& e) {
+    o.failure = std::string("runtime_error: ") + e.what();
+  }
+  return o;
+}
+
+// What the meter did with every reply before: decode the envelope, then read the value.
+Outcome viaDecodedReply(const ByteList& envelope) {
+  return outcomeOf([&envelope] {
+    MethodResponse r = MethodResponse::of(envelope);
+    if (r.kind == MethodResponse::Kind::Error)
+      throw std::runtime_error(r.error.message ? *r.error.message : r.error.code);
+    return snapshotFromReply(r.kind == MethodResponse::Kind::Success ? r.result : EncodableValue());
+  });
+}
+
+Outcome viaBytes(const ByteList& envelope) {
+  return outcomeOf([&envelope] { return snapshotFromSuccessEnvelope(envelope); });
+}
+
+ByteList envelopeOf(const EncodableValue& value) { return StandardMethodCodec::encodeSuccessEnvelope(value); }
+
+// A success envelope written pair by pair, so that a map may hold a key twice.
+struct EnvelopeWriter {
+  ByteList out{0};
+  EnvelopeWriter& map(size_t n) {
+    StandardMessageCodec::encodeMapHeaderInto(n, out);
+    return *this;
+  }
+  EnvelopeWriter& list(size_t n) {
+    StandardMessageCodec::encodeListHeaderInto(n, out);
+    return *this;
+  }
+  EnvelopeWriter& put(const EncodableValue& v) {
+    StandardMessageCodec::encodeInto(v, out);
+    return *this;
+  }
+};
+
+EncodableValue nestedLists(int levels) {
+  EncodableValue v = int32_t(1);
+  for (int i = 0; i < levels; ++i) v = EncodableList{v};
+  return v;
+}
+
+TEST(NetSnapshotTest, TheReplyReadFromItsBytesEndsAsTheDecodedReply) {
+  const EncodableValue big = (int64_t(1) << 40) + 3;
+  // A row's values sit at nesting level 3: these lists end at the decoder's limit and one past it.
+  const int deepestAllowed = StandardMessageCodec::kMaxDepth - 3;
+  const EncodableValue replies[] = {
+      reply({row(1, 6), row(2, 24), row(3, 71, {{"up", EncodableValue()}}), row(5, 6, {{"hardware", false}}),
+             row(8, 243)},
+            int64_t(1)),
+      reply({row(1, 6), row(9, 131, {{"up", false}})}, int64_t(9)),
+      reply({row(1, 6)}, int64_t(77)),
+      reply({row(1, 6)}, EncodableValue()),
+      reply({row(big.asInteger().value(), 71)}, big),
+      reply({row(1, 6)}, "1"),
+      reply({row(1, 6)}, 1.0),
+      reply({}, true),
+      EncodableMap{{"best", int32_t(5)}},
+      EncodableMap{{"rows", EncodableValue()}, {"best", int32_t(5)}},
+      EncodableMap{},
+      EncodableValue(),
+      EncodableList{},
+      "table",
+      EncodableMap{{"rows", "none"}},
+      EncodableMap{{"rows", EncodableMap{}}},
+      reply({row(1, 6), int32_t(3)}, EncodableValue()),
+      reply({row(1, 6, {{"rx", "10"}})}, EncodableValue()),
+      reply({row(1, 6, {{"tx", EncodableValue()}})}, EncodableValue()),
+      reply({row(1, 6, {{"type", EncodableValue()}})}, EncodableValue()),
+      reply({row(1, 6, {{"type", 71.0}})}, int64_t(1)),
+      reply({row(1, 6, {{"name", int32_t(4)}})}, EncodableValue()),
+      reply({row(1, 6, {{"name", EncodableValue()}})}, EncodableValue()),
+      reply({row(1, 6, {{"luid", EncodableValue()}})}, EncodableValue()),
+      reply({row(1, 6, {{"luid", ByteList{1, 2}}})}, EncodableValue()),
+      reply({row(1, 6, {{"rx", 12.9}})}, EncodableValue()),
+      reply({row(1, 6, {{"rx", -1e30}})}, EncodableValue()),
+      reply({row(1, 6, {{"tx", std::nan("")}})}, EncodableValue()),
+      reply({row(1, 6, {{"rx", int64_t(INT64_MAX)}})}, EncodableValue()),
+      reply({row(1, 6, {{"up", "true"}}), row(2, 6, {{"filter", int32_t(1)}})}, EncodableValue()),
+      reply({row(1, 6, {{"extra", EncodableMap{{"rows", EncodableList{}}, {int32_t(1), 2.5}}}})}, int64_t(1)),
+      reply({row(1, 6, {{"extra", nestedLists(deepestAllowed)}})}, int64_t(1)),
+      reply({row(1, 6, {{"extra", nestedLists(deepestAllowed + 1)}})}, int64_t(1)),
+      EncodableMap{{"rows", EncodableList{row(1, 6)}}, {"best", int64_t(1)}, {"more", nestedLists(126)}},
+      EncodableMap{{"rows", EncodableList{row(1, 6)}}, {"best", int64_t(1)}, {"more", nestedLists(127)}},
+      EncodableMap{{"rows", EncodableList{row(1, 6)}}, {int32_t(7), "rows"}, {EncodableList{"best"}, int32_t(1)}},
+  };
+  for (size_t i = 0; i < std::size(replies); ++i) {
+    const ByteList bytes = envelopeOf(replies[i]);
+    EXPECT_EQ(viaBytes(bytes), viaDecodedReply(bytes)) << "reply " << i;
+  }
+
+  // A key given twice: the last one holds, in the table and in a row.
+  const ByteList twice[] = {
+      EnvelopeWriter()
+          .map(3)
+          .put("rows")
+          .put(EncodableList{row(1, 6)})
+          .put("best")
+          .put(int32_t(1))
+          .put("rows")
+          .put(EncodableList{row(2, 71), row(3, 6)})
+          .out,
+      EnvelopeWriter()
+          .map(3)
+          .put("rows")
+          .put(EncodableList{row(1, 6)})
+          .put("rows")
+          .put(EncodableValue())
+          .put("best")
+          .put(int32_t(1))
+          .out,
+      EnvelopeWriter().map(2).put("rows").put("none").put("rows").put(EncodableList{row(1, 6)}).out,
+      EnvelopeWriter()
+          .map(3)
+          .put("best")
+          .put(int32_t(1))
+          .put("rows")
+          .put(EncodableList{row(1, 6)})
+          .put("best")
+          .put(EncodableValue())
+          .out,
+      EnvelopeWriter()
+          .map(1)
+          .put("rows")
+          .list(1)
+          .map(9)
+          .put("luid")
+          .put(int32_t(1))
+          .put("type")
+          .put(int32_t(6))
+          .put("hardware")
+          .put(true)
+          .put("filter")
+          .put(false)
+          .put("up")
+          .put(true)
+          .put("rx")
+          .put("bad")
+          .put("tx")
+          .put(int32_t(2))
+          .put("rx")
+          .put(int32_t(5))
+          .put("luid")
+          .put(int32_t(4))
+          .out,
+      EnvelopeWriter()
+          .map(1)
+          .put("rows")
+          .list(1)
+          .map(8)
+          .put("luid")
+          .put(int32_t(1))
+          .put("type")
+          .put(int32_t(6))
+          .put("hardware")
+          .put(true)
+          .put("filter")
+          .put(false)
+          .put("up")
+          .put(true)
+          .put("rx")
+          .put(int32_t(5))
+          .put("tx")
+          .put(int32_t(2))
+          .put("up")
+          .put(false)
+          .out,
+  };
+  for (size_t i = 0; i < std::size(twice); ++i)
+    EXPECT_EQ(viaBytes(twice[i]), viaDecodedReply(twice[i])) << "key twice, case " << i;
+}
+
+// Every cut and every one-byte change of a real reply ends the same both ways: the bytes are
+// read as the decoder reads them, with its limits and its messages.
+TEST(NetSnapshotTest, DamagedRepliesEndAsTheDecodedReply) {
+  const ByteList good = envelopeOf(reply(
+      {row(1, 6, {{"rx", 12.5}}), row((int64_t(1) << 40) + 3, 71, {{"name", "wlan0"}}), row(7, 243)}, int64_t(7)));
+  ASSERT_EQ(viaBytes(good), viaDecodedReply(good));
+  ASSERT_TRUE(viaBytes(good).snapshot.has_value());
+
+  const uint8_t replacements[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 20, 127, 253, 254, 255};
+  for (size_t at = 1; at < good.size(); ++at) {
+    const ByteList cut(good.begin(), good.begin() + at);
+    ASSERT_EQ(viaBytes(cut), viaDecodedReply(cut)) << "cut at " << at;
+    for (uint8_t b : {uint8_t(good[at] + 1), uint8_t(good[at] - 1)}) {
+      ByteList bytes = good;
+      bytes[at] = b;
+      ASSERT_EQ(viaBytes(bytes), viaDecodedReply(bytes)) << "byte " << at << " = " << int(b);
+    }
+    for (uint8_t b : replacements) {
+      ByteList bytes = good;
+      if (bytes[at] == b) continue;
+      bytes[at] = b;
+      ASSERT_EQ(viaBytes(bytes), viaDecodedReply(bytes)) << "byte " << at << " = " << int(b);
+    }
+  }
+  ByteList longer = good;
+  longer.push_back(0);
+  EXPECT_EQ(viaBytes(longer), viaDecodedReply(longer));
+  EXPECT_EQ(viaBytes(longer).failure, "runtime_error: trailing bytes");
 }
 
 }  // namespace
