@@ -1,10 +1,11 @@
 // What the meter costs while it sits hidden in the tray, next to the floor: a plain loop that
-// reads /proc/net/dev once a second. Both run side by side in the same window, so the
-// machine's load hits both. Figures come from /proc (CPU time, context switches, RSS, PSS),
+// reads /proc/net/dev once a second, and the same read from a 1 s QTimer in a Qt GUI program
+// (what the toolkit's event loop adds to it). All run side by side in the same window, so the
+// machine's load hits all. Figures come from /proc (CPU time, context switches, RSS, PSS),
 // then system calls from strace -c over a second window of the same length. An empty Qt Quick
 // window, shown, runs beside them as the floor for memory.
 //
-//   cmake --build build --target bench_resident bench_procnet_loop bench_empty_window velmora
+//   cmake --build build --target bench_resident velmora
 //   xvfb-run -a build/bench/bench_resident [SECONDS=120] [--settle S] [--app PATH] [--also PATH]
 //
 // --also runs a second build of the program in the same window (before and after a change).
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
   int seconds = 120, settle = 15;
   std::string dir = exeDir();
   std::string app = dir + "/../bin/velmora", also, loop = dir + "/bench_procnet_loop";
-  const std::string emptyWindow = dir + "/bench_empty_window";
+  const std::string emptyWindow = dir + "/bench_empty_window", qtLoop = dir + "/bench_qt_timer_loop";
   bool trace = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -211,7 +212,9 @@ int main(int argc, char** argv) {
   add("velmora", spawn(app, {"--hidden"}, home + "/app"));
   if (!also.empty()) add("velmora --also", spawn(also, {"--hidden"}, home + "/also"));
   add("empty Qt Quick window", spawn(emptyWindow, {"--stay"}, home + "/empty"));
+  add("Qt timer loop", spawn(qtLoop, {}, home + "/qtloop"));
   add("/proc/net/dev loop", spawn(loop, {}, {}));
+  const size_t windowAt = subjects.size() - 3, qtLoopAt = subjects.size() - 2;
 
   // A subject that ends early spoils the comparison: the others are stopped too, so that no
   // loop or hidden program outlives the benchmark.
@@ -277,11 +280,12 @@ int main(int argc, char** argv) {
   }
 
   const Subject& floor = subjects.back();
+  const Subject& qtFloor = subjects[qtLoopAt];
   auto cpu = [&](const Subject& s) { return (s.b.cpuNs - s.a.cpuNs) / 1e9 / elapsed * 100.0; };
   auto wakeups = [&](const Subject& s) { return (s.b.switches - s.a.switches) / elapsed; };
   std::printf("%-24s", "");
   for (const auto& s : subjects) std::printf("%22s", s.label.c_str());
-  std::printf("%10s\n", "ratio");
+  std::printf("%10s%12s\n", "vs loop", "vs Qt loop");
   auto row = [&](const char* name, auto value, const char* format) {
     std::printf("%-24s", name);
     for (const auto& s : subjects) {
@@ -289,7 +293,8 @@ int main(int argc, char** argv) {
       std::snprintf(cell, sizeof cell, format, static_cast<double>(value(s)));
       std::printf("%22s", cell);
     }
-    std::printf("%10s\n", ratio(value(subjects.front()), value(floor)).c_str());
+    std::printf("%10s%12s\n", ratio(value(subjects.front()), value(floor)).c_str(),
+                ratio(value(subjects.front()), value(qtFloor)).c_str());
   };
   row("CPU % (threads)", cpu, "%.4f");
   row(
@@ -307,9 +312,9 @@ int main(int argc, char** argv) {
       "threads", [](const Subject& s) { return s.b.threads; }, "%.0f");
   // Memory against the empty window, which is not hidden: it is the least a Qt Quick program
   // holds once it has drawn.
-  const Subject& window = subjects[subjects.size() - 2];
+  const Subject& window = subjects[windowAt];
   for (const auto& s : subjects) {
-    if (&s == &window || &s == &floor) continue;
+    if (&s == &window || &s == &floor || &s == &qtFloor) continue;
     std::printf("%s against the empty window: RSS %s, PSS %s\n", s.label.c_str(),
                 ratio(s.b.rssKb, window.b.rssKb).c_str(), ratio(s.b.pssKb, window.b.pssKb).c_str());
   }

@@ -1,5 +1,6 @@
 #include "desktop/net_snapshot.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -198,6 +199,8 @@ NetSnapshot snapshotFromSuccessEnvelope(const ByteList& envelope) {
         continue;
       }
       rowsAre = Rows::list;
+      // The count is only bounded by the message's length: a hostile one must not reserve much.
+      rows.reserve(std::min<size_t>(*count, 64));
       for (size_t j = 0; j < *count; ++j) {
         ReadRow& row = rows.emplace_back();
         const std::optional<size_t> fields = r.mapHead(2);
