@@ -6,9 +6,11 @@
 // window, shown, runs beside them as the floor for memory.
 //
 //   cmake --build build --target bench_resident velmora
-//   xvfb-run -a build/bench/bench_resident [SECONDS=120] [--settle S] [--app PATH] [--also PATH]
+//   xvfb-run -a build/bench/bench_resident [SECONDS=120] [--settle S] [--app PATH] [--also PATH] [--runs N]
 //
 // --also runs a second build of the program in the same window (before and after a change).
+// --runs starts everything afresh N times and gives the CPU figures as medians: on a shared or
+// virtual machine one window can differ from the next by half, more than most changes.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -171,6 +173,7 @@ int main(int argc, char** argv) {
   std::string app = dir + "/../bin/velmora", also, loop = dir + "/bench_procnet_loop";
   const std::string emptyWindow = dir + "/bench_empty_window", qtLoop = dir + "/bench_qt_timer_loop";
   bool trace = true;
+  int runs = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--settle" && i + 1 < argc)
@@ -181,10 +184,13 @@ int main(int argc, char** argv) {
       also = argv[++i];
     else if (a == "--no-strace")
       trace = false;
+    else if (a == "--runs" && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
     else if (std::isdigit(static_cast<unsigned char>(a[0])))
       seconds = std::max(1, std::atoi(a.c_str()));
     else {
-      std::fprintf(stderr, "usage: %s [SECONDS] [--settle S] [--app PATH] [--also PATH] [--no-strace]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [SECONDS] [--settle S] [--app PATH] [--also PATH] [--runs N] [--no-strace]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -201,20 +207,31 @@ int main(int argc, char** argv) {
     pid_t pid = -1;
     Sample a, b;
     Traced traced;
+    std::vector<double> cpuRuns;  // CPU % of the threads, one a run
   };
   std::vector<Subject> subjects;
-  auto add = [&](std::string label, pid_t pid) {
+  auto add = [&](std::string label) {
     Subject s;
     s.label = std::move(label);
-    s.pid = pid;
     subjects.push_back(std::move(s));
   };
-  add("velmora", spawn(app, {"--hidden"}, home + "/app"));
-  if (!also.empty()) add("velmora --also", spawn(also, {"--hidden"}, home + "/also"));
-  add("empty Qt Quick window", spawn(emptyWindow, {"--stay"}, home + "/empty"));
-  add("Qt timer loop", spawn(qtLoop, {}, home + "/qtloop"));
-  add("/proc/net/dev loop", spawn(loop, {}, {}));
+  add("velmora");
+  if (!also.empty()) add("velmora --also");
+  add("empty Qt Quick window");
+  add("Qt timer loop");
+  add("/proc/net/dev loop");
   const size_t windowAt = subjects.size() - 3, qtLoopAt = subjects.size() - 2;
+  // Each run starts every program afresh, in folders of its own.
+  auto spawnAll = [&](int run) {
+    const std::string at = home + "/run" + std::to_string(run);
+    ::mkdir(at.c_str(), 0700);
+    size_t i = 0;
+    subjects[i++].pid = spawn(app, {"--hidden"}, at + "/app");
+    if (!also.empty()) subjects[i++].pid = spawn(also, {"--hidden"}, at + "/also");
+    subjects[i++].pid = spawn(emptyWindow, {"--stay"}, at + "/empty");
+    subjects[i++].pid = spawn(qtLoop, {}, at + "/qtloop");
+    subjects[i++].pid = spawn(loop, {}, {});
+  };
 
   // A subject that ends early spoils the comparison: the others are stopped too, so that no
   // loop or hidden program outlives the benchmark.
@@ -237,51 +254,68 @@ int main(int argc, char** argv) {
     return false;
   };
 
-  std::printf("hidden resident cost: %d s window after %d s to settle, side by side\n", seconds, settle);
+  std::printf("hidden resident cost: %d s window after %d s to settle, side by side, %d run(s)\n", seconds, settle,
+              runs);
   std::fflush(stdout);
-  std::this_thread::sleep_for(std::chrono::seconds(settle));
-  if (anyEnded()) {
-    stopAll();
-    return 1;
-  }
-
-  const auto t0 = std::chrono::steady_clock::now();
-  for (auto& s : subjects) s.a = sample(s.pid);
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  for (auto& s : subjects) s.b = sample(s.pid);
-  if (anyEnded()) {
-    stopAll();
-    return 1;
-  }
-
-  if (trace) {
-    // A second window under strace: it slows what it watches, so the CPU figures come first.
-    std::vector<pid_t> tracers;
-    for (auto& s : subjects) {
-      const std::string out = home + "/strace-" + std::to_string(s.pid);
-      tracers.push_back(
-          spawn("/usr/bin/strace", {"-c", "-f", "-q", "-S", "calls", "-o", out, "-p", std::to_string(s.pid)}, {}));
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    for (pid_t t : tracers) {
-      ::kill(t, SIGINT);
-      ::waitpid(t, nullptr, 0);
-    }
-    for (auto& s : subjects) s.traced = readStraceSummary(home + "/strace-" + std::to_string(s.pid), seconds);
+  double elapsed = 0;
+  for (int run = 1; run <= runs; ++run) {
+    spawnAll(run);
+    std::this_thread::sleep_for(std::chrono::seconds(settle));
     if (anyEnded()) {
       stopAll();
       return 1;
     }
-  }
-  for (auto& s : subjects) {
-    stop(s.pid);
-    s.pid = -1;
+
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto& s : subjects) s.a = sample(s.pid);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    for (auto& s : subjects) s.b = sample(s.pid);
+    if (anyEnded()) {
+      stopAll();
+      return 1;
+    }
+    for (auto& s : subjects) s.cpuRuns.push_back((s.b.cpuNs - s.a.cpuNs) / 1e9 / elapsed * 100.0);
+    if (runs > 1) {
+      std::printf("run %d, CPU %% (threads):", run);
+      for (const auto& s : subjects) std::printf(" %s %.4f;", s.label.c_str(), s.cpuRuns.back());
+      std::printf("\n");
+      std::fflush(stdout);
+    }
+
+    if (trace && run == runs) {
+      // A second window under strace: it slows what it watches, so the CPU figures come first.
+      std::vector<pid_t> tracers;
+      for (auto& s : subjects) {
+        const std::string out = home + "/strace-" + std::to_string(s.pid);
+        tracers.push_back(
+            spawn("/usr/bin/strace", {"-c", "-f", "-q", "-S", "calls", "-o", out, "-p", std::to_string(s.pid)}, {}));
+      }
+      std::this_thread::sleep_for(std::chrono::seconds(seconds));
+      for (pid_t t : tracers) {
+        ::kill(t, SIGINT);
+        ::waitpid(t, nullptr, 0);
+      }
+      for (auto& s : subjects) s.traced = readStraceSummary(home + "/strace-" + std::to_string(s.pid), seconds);
+      if (anyEnded()) {
+        stopAll();
+        return 1;
+      }
+    }
+    for (auto& s : subjects) {
+      stop(s.pid);
+      s.pid = -1;
+    }
   }
 
   const Subject& floor = subjects.back();
   const Subject& qtFloor = subjects[qtLoopAt];
-  auto cpu = [&](const Subject& s) { return (s.b.cpuNs - s.a.cpuNs) / 1e9 / elapsed * 100.0; };
+  // The median run's CPU; the other rows come from the last run.
+  auto cpu = [](const Subject& s) {
+    std::vector<double> v = s.cpuRuns;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
   auto wakeups = [&](const Subject& s) { return (s.b.switches - s.a.switches) / elapsed; };
   std::printf("%-24s", "");
   for (const auto& s : subjects) std::printf("%22s", s.label.c_str());
@@ -296,7 +330,7 @@ int main(int argc, char** argv) {
     std::printf("%10s%12s\n", ratio(value(subjects.front()), value(floor)).c_str(),
                 ratio(value(subjects.front()), value(qtFloor)).c_str());
   };
-  row("CPU % (threads)", cpu, "%.4f");
+  row(runs > 1 ? "CPU % (threads, median)" : "CPU % (threads)", cpu, "%.4f");
   row(
       "CPU % (process)", [&](const Subject& s) { return (s.b.processCpuS - s.a.processCpuS) / elapsed * 100.0; },
       "%.4f");
