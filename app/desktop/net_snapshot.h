@@ -57,7 +57,7 @@ NetSnapshot winSnapshot(const std::vector<WinIfRow>& rows, const std::optional<Q
 NetSnapshot snapshotFromReply(const EncodableValue& reply);
 
 // The same from a success envelope's bytes (the reply as it came, first byte 0), read straight
-// from them: decoded into maps first, the table cost a tick more than everything else it does.
+// from them: decoding the table into maps first cost more than the rest of the tick.
 // Throws as snapshotFromReply does on the decoded value, and std::runtime_error with the
 // decoder's message when the envelope does not decode.
 NetSnapshot snapshotFromSuccessEnvelope(const ByteList& envelope);

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "codec/standard_codec.h"
 
@@ -14,6 +17,45 @@ EncodableValue roundTrip(const EncodableValue& v) {
   auto decoded = StandardMessageCodec::decode(bytes);
   EXPECT_TRUE(decoded) << decoded.error.what;
   return decoded ? *decoded.value : EncodableValue();
+}
+
+// A message read through StandardReader's pieces: heads for lists and maps, views for texts,
+// value() for the rest. It must end as decode() does.
+bool readPiecewise(StandardReader& r, EncodableValue& out, int depth) {
+  if (std::optional<size_t> n = r.listHead(depth)) {
+    EncodableList list;
+    for (size_t i = 0; i < *n; ++i) {
+      if (!readPiecewise(r, list.emplace_back(), depth + 1)) return false;
+    }
+    out = std::move(list);
+    return true;
+  }
+  if (r.failed()) return false;
+  if (std::optional<size_t> n = r.mapHead(depth)) {
+    EncodableMap map;
+    for (size_t i = 0; i < *n; ++i) {
+      EncodableValue key, value;
+      if (!readPiecewise(r, key, depth + 1) || !readPiecewise(r, value, depth + 1)) return false;
+      map.insert_or_assign(std::move(key), std::move(value));
+    }
+    out = std::move(map);
+    return true;
+  }
+  if (r.failed()) return false;
+  if (std::optional<std::string_view> text = r.text(depth)) {
+    out = std::string(*text);
+    return true;
+  }
+  return !r.failed() && r.value(out, depth);
+}
+
+Decoded<EncodableValue> decodePiecewise(const ByteList& bytes) {
+  if (bytes.empty()) return {std::nullopt, DecodeError{"empty message"}};
+  StandardReader r(bytes.data(), bytes.size());
+  EncodableValue v;
+  if (!readPiecewise(r, v, 0)) return {std::nullopt, DecodeError{r.error()}};
+  if (r.remaining() != 0) return {std::nullopt, DecodeError{"trailing bytes"}};
+  return {std::move(v), DecodeError{}};
 }
 
 }  // namespace
@@ -122,6 +164,42 @@ TEST(StandardMessageCodec, EncodedEndIsWhereEncodingEndsFromAnyOffset) {
       ByteList out(at, 0);
       StandardMessageCodec::encodeInto(values[i], out);
       EXPECT_EQ(StandardMessageCodec::encodedEnd(values[i], at), out.size()) << "value " << i << " at " << at;
+    }
+  }
+}
+
+// Every message, whole, cut short anywhere or padded, reads piece by piece to the same value or
+// the same error as decode() gives.
+TEST(StandardReader, ReadingPieceByPieceEndsAsDecode) {
+  EncodableMap row;
+  row.emplace("luid", int64_t(1) << 40);
+  row.emplace("rate", 2.5);
+  row.emplace(EncodableList{"k"}, "eth0");
+  ByteList deep;
+  for (int i = 0; i <= StandardMessageCodec::kMaxDepth; ++i) deep.insert(deep.end(), {13, 1, 7, 1, 'k'});
+  deep.push_back(0);
+  std::vector<ByteList> messages = {
+      StandardMessageCodec::encode(EncodableMap{{"rows", EncodableList{row, row}}, {"best", 3.0}}),
+      StandardMessageCodec::encode(EncodableList{"", std::string(300, 'x'), ByteList(3, 1), int64_t(-1) << 40}),
+      StandardMessageCodec::encode(EncodableMap{{EncodableMap{{"a", 1.5}}, EncodableList{}}}),
+      {13, 2, 7, 1, 'a', 3, 1, 0, 0, 0, 7, 1, 'a', 1},  // a key twice: the last holds
+      {12, 200, 0},
+      {13, 3, 0, 0, 0, 0},  // three entries cannot fit in four bytes
+      {13, 255, 0xff, 0xff, 0xff, 0x7f, 0, 0},
+      deep,
+      ByteList(deep.begin() + 5, deep.end()),
+  };
+  for (const ByteList& whole : messages) {
+    for (size_t cut = 0; cut <= whole.size() + 1; ++cut) {
+      ByteList bytes(whole.begin(), whole.begin() + std::min(cut, whole.size()));
+      if (cut > whole.size()) bytes.push_back(0);
+      const auto expected = StandardMessageCodec::decode(bytes);
+      const auto got = decodePiecewise(bytes);
+      ASSERT_EQ(bool(got), bool(expected)) << "cut " << cut << ": " << expected.error.what;
+      if (expected)
+        EXPECT_EQ(StandardMessageCodec::encode(*got.value), StandardMessageCodec::encode(*expected.value));
+      else
+        EXPECT_EQ(got.error.what, expected.error.what) << "cut " << cut;
     }
   }
 }
