@@ -147,22 +147,31 @@ Outcome viaBytes(const ByteList& envelope) {
 
 ByteList envelopeOf(const EncodableValue& value) { return StandardMethodCodec::encodeSuccessEnvelope(value); }
 
-// A success envelope written pair by pair, so that a map may hold a key twice.
-struct EnvelopeWriter {
+// Maps written pair by pair, so that one may hold a key twice.
+using Pairs = std::vector<std::pair<EncodableValue, EncodableValue>>;
+
+void putMap(ByteList& out, const Pairs& pairs) {
+  StandardMessageCodec::encodeMapHeaderInto(pairs.size(), out);
+  for (const auto& [key, value] : pairs) {
+    StandardMessageCodec::encodeInto(key, out);
+    StandardMessageCodec::encodeInto(value, out);
+  }
+}
+
+ByteList tableEnvelope(const Pairs& table) {
   ByteList out{0};
-  EnvelopeWriter& map(size_t n) {
-    StandardMessageCodec::encodeMapHeaderInto(n, out);
-    return *this;
-  }
-  EnvelopeWriter& list(size_t n) {
-    StandardMessageCodec::encodeListHeaderInto(n, out);
-    return *this;
-  }
-  EnvelopeWriter& put(const EncodableValue& v) {
-    StandardMessageCodec::encodeInto(v, out);
-    return *this;
-  }
-};
+  putMap(out, table);
+  return out;
+}
+
+ByteList oneRowEnvelope(const Pairs& row) {
+  ByteList out{0};
+  StandardMessageCodec::encodeMapHeaderInto(1, out);
+  StandardMessageCodec::encodeInto("rows", out);
+  StandardMessageCodec::encodeListHeaderInto(1, out);
+  putMap(out, row);
+  return out;
+}
 
 EncodableValue nestedLists(int levels) {
   EncodableValue v = int32_t(1);
@@ -220,81 +229,21 @@ TEST(NetSnapshotTest, TheReplyReadFromItsBytesEndsAsTheDecodedReply) {
   }
 
   // A key given twice: the last one holds, in the table and in a row.
+  const Pairs fields = {{"luid", int32_t(1)}, {"type", int32_t(6)}, {"hardware", true}, {"filter", false},
+                        {"up", true},         {"rx", int32_t(5)},   {"tx", int32_t(2)}};
+  Pairs badRxFirst = fields;
+  badRxFirst.insert(badRxFirst.begin(), {"rx", "bad"});
+  badRxFirst.push_back({"luid", int32_t(4)});
+  Pairs downLast = fields;
+  downLast.push_back({"up", false});
   const ByteList twice[] = {
-      EnvelopeWriter()
-          .map(3)
-          .put("rows")
-          .put(EncodableList{row(1, 6)})
-          .put("best")
-          .put(int32_t(1))
-          .put("rows")
-          .put(EncodableList{row(2, 71), row(3, 6)})
-          .out,
-      EnvelopeWriter()
-          .map(3)
-          .put("rows")
-          .put(EncodableList{row(1, 6)})
-          .put("rows")
-          .put(EncodableValue())
-          .put("best")
-          .put(int32_t(1))
-          .out,
-      EnvelopeWriter().map(2).put("rows").put("none").put("rows").put(EncodableList{row(1, 6)}).out,
-      EnvelopeWriter()
-          .map(3)
-          .put("best")
-          .put(int32_t(1))
-          .put("rows")
-          .put(EncodableList{row(1, 6)})
-          .put("best")
-          .put(EncodableValue())
-          .out,
-      EnvelopeWriter()
-          .map(1)
-          .put("rows")
-          .list(1)
-          .map(9)
-          .put("luid")
-          .put(int32_t(1))
-          .put("type")
-          .put(int32_t(6))
-          .put("hardware")
-          .put(true)
-          .put("filter")
-          .put(false)
-          .put("up")
-          .put(true)
-          .put("rx")
-          .put("bad")
-          .put("tx")
-          .put(int32_t(2))
-          .put("rx")
-          .put(int32_t(5))
-          .put("luid")
-          .put(int32_t(4))
-          .out,
-      EnvelopeWriter()
-          .map(1)
-          .put("rows")
-          .list(1)
-          .map(8)
-          .put("luid")
-          .put(int32_t(1))
-          .put("type")
-          .put(int32_t(6))
-          .put("hardware")
-          .put(true)
-          .put("filter")
-          .put(false)
-          .put("up")
-          .put(true)
-          .put("rx")
-          .put(int32_t(5))
-          .put("tx")
-          .put(int32_t(2))
-          .put("up")
-          .put(false)
-          .out,
+      tableEnvelope(
+          {{"rows", EncodableList{row(1, 6)}}, {"best", int32_t(1)}, {"rows", EncodableList{row(2, 71), row(3, 6)}}}),
+      tableEnvelope({{"rows", EncodableList{row(1, 6)}}, {"rows", EncodableValue()}, {"best", int32_t(1)}}),
+      tableEnvelope({{"rows", "none"}, {"rows", EncodableList{row(1, 6)}}}),
+      tableEnvelope({{"best", int32_t(1)}, {"rows", EncodableList{row(1, 6)}}, {"best", EncodableValue()}}),
+      oneRowEnvelope(badRxFirst),
+      oneRowEnvelope(downLast),
   };
   for (size_t i = 0; i < std::size(twice); ++i)
     EXPECT_EQ(viaBytes(twice[i]), viaDecodedReply(twice[i])) << "key twice, case " << i;
