@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "codec/standard_codec.h"
 #include "linux/interface_table.h"
 
 namespace {
@@ -98,12 +97,8 @@ int main(int argc, char** argv) {
   const auto table = vlm::host::ReadInterfaceTable();
   std::printf("interfaces: %zu, rounds: %d\n", table.rows.size(), rounds);
   const Stats ours = measure([] { return vlm::host::ReadInterfaceTable().rows.size(); }, rounds);
-  const Stats reply = measure(
-      [] {
-        return vlm::StandardMessageCodec::encode(vlm::host::InterfaceTableValue(vlm::host::ReadInterfaceTable()))
-            .size();
-      },
-      rounds);
+  const Stats reply =
+      measure([] { return vlm::host::InterfaceTableReply(vlm::host::ReadInterfaceTable()).size(); }, rounds);
   const Stats ifaddrs = measure(readGetifaddrs, rounds);
   const Stats proc = measure(readProcNetDev, rounds);
   std::printf("%-44s %10s %10s %10s\n", "reading", "median us", "p90 us", "mean us");
@@ -111,7 +106,7 @@ int main(int argc, char** argv) {
     std::printf("%-44s %10.1f %10.1f %10.1f\n", what, s.median, s.p90, s.mean);
   };
   row("rtnetlink dump + route lookup (ours)", ours);
-  row("the same, built and encoded as the reply", reply);
+  row("the same, written as the reply", reply);
   row("getifaddrs() (glibc, links and addresses)", ifaddrs);
   row("/proc/net/dev read and parsed (no types)", proc);
   sh("ip netns del " + ns);

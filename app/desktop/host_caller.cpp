@@ -48,7 +48,7 @@ QCoro::Task<NetSnapshot> HostCaller::readInterfaces() {
   ReplyAwaiter invoke{*channel_, "getInterfaces", {}, alive_};
   std::optional<ByteList> reply = co_await invoke;
   // The one reply of every tick is read from its bytes; anything else decodes as any reply.
-  if (reply && !reply->empty() && reply->front() == 0) co_return snapshotFromSuccessEnvelope(*reply);
+  if (reply && StandardMethodCodec::isSuccessEnvelope(*reply)) co_return snapshotFromSuccessEnvelope(*reply);
   MethodResponse r = MethodResponse::of(reply);
   if (r.kind == MethodResponse::Kind::Error) throwHostError(r);
   co_return snapshotFromReply(EncodableValue());

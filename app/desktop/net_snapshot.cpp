@@ -168,9 +168,10 @@ NetSnapshot snapshotFromReply(const EncodableValue& reply) {
 // A reply that does not decode thus fails as such wherever its fault lies, and the rest fails
 // as snapshotFromReply would.
 NetSnapshot snapshotFromSuccessEnvelope(const ByteList& envelope) {
+  if (!StandardMethodCodec::isSuccessEnvelope(envelope)) throw std::invalid_argument("not a success envelope");
   StandardReader r(envelope.data(), envelope.size());
-  uint8_t kind = 0;
-  if (!r.byte(kind) || kind != 0) throw std::invalid_argument("not a success envelope");
+  uint8_t kind;
+  r.byte(kind);
   EncodableValue scratch;
   const std::optional<size_t> entries = r.mapHead(0);
   if (!entries) {

@@ -107,6 +107,8 @@ class StandardMethodCodec {
                                       const EncodableValue& details = {});
   static ByteList encodeNotImplemented() { return {}; }
   static Decoded<MethodEnvelope> decodeEnvelope(const uint8_t* data, size_t size);
+  // Whether a reply's envelope says success, read from its first byte alone.
+  static bool isSuccessEnvelope(const ByteList& b) { return !b.empty() && b.front() == 0; }
   static Decoded<MethodEnvelope> decodeEnvelope(const ByteList& b) { return decodeEnvelope(b.data(), b.size()); }
 };
 
