@@ -1,10 +1,11 @@
 // Start to the first frame a user sees: the program with its window shown next to an empty
 // 1120x760 Qt Quick window, started in turns in the same run so the machine's state hits both.
+// A third subject, a QML page of stock controls, shows what the toolkit's QML stack costs by itself.
 // The clock runs from fork() to the "first frame on screen" trace line on stderr. Each subject
 // keeps one set of XDG folders across its runs (an ordinary start, not the first one ever) and
 // has one warm-up start that is not counted.
 //
-//   cmake --build build --target bench_startup bench_empty_window velmora
+//   cmake --build build --target bench_startup velmora
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_startup [RUNS=10] [--app PATH] [--also PATH]
 //
 // --also times another build of the program in the same run (before and after a change); it may
@@ -124,7 +125,8 @@ int main(int argc, char** argv) {
 
   std::vector<Subject> subjects{
       {"velmora", app, root + "/app", {}},
-      {"empty Qt Quick window", besideMe(argv[0], "bench_empty_window"), root + "/empty", {}}};
+      {"empty Qt Quick window", besideMe(argv[0], "bench_empty_window"), root + "/empty", {}},
+      {"QML controls page", besideMe(argv[0], "bench_controls_window"), root + "/controls", {}}};
   for (size_t i = 0; i < also.size(); ++i) {
     const std::string n = also.size() == 1 ? "" : " " + std::to_string(i + 1);
     subjects.push_back({"velmora (--also" + n + ")", also[i], root + "/also" + std::to_string(i + 1), {}});
@@ -141,16 +143,18 @@ int main(int argc, char** argv) {
   }
 
   const double floor = median(subjects[1].ms);
+  const double toolkit = median(subjects[2].ms);
   std::printf("Start to the first frame on screen, %d starts each, medians (Xvfb)\n", runs);
-  std::printf("%-24s %10s %10s %10s %8s\n", "subject", "median ms", "min ms", "max ms", "ratio");
+  std::printf("%-24s %10s %10s %10s %8s %12s\n", "subject", "median ms", "min ms", "max ms", "ratio",
+              "vs controls");
   for (const auto& s : subjects) {
     if (s.ms.empty()) {
       std::printf("%-24s %10s\n", s.label.c_str(), "failed");
       continue;
     }
     const auto [lo, hi] = std::minmax_element(s.ms.begin(), s.ms.end());
-    std::printf("%-24s %10.0f %10.0f %10.0f %7.2fx\n", s.label.c_str(), median(s.ms), *lo, *hi,
-                floor > 0 ? median(s.ms) / floor : 0.0);
+    std::printf("%-24s %10.0f %10.0f %10.0f %7.2fx %11.2fx\n", s.label.c_str(), median(s.ms), *lo, *hi,
+                floor > 0 ? median(s.ms) / floor : 0.0, toolkit > 0 ? median(s.ms) / toolkit : 0.0);
   }
   std::string cleanup = "rm -rf '" + root + "'";
   return std::system(cleanup.c_str()) == 0 ? 0 : 1;
