@@ -6,15 +6,17 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
+#include "core/curl_library.h"
 
 namespace vlm::app {
 
 namespace {
 
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// Where a transfer starts: without libcurl it fails as a transfer does, saying why.
+std::optional<NetError> curlMissing() {
+  const CurlLibrary& lib = CurlLibrary::instance();
+  if (lib.isLoaded()) return std::nullopt;
+  return NetError(NetError::Kind::Other, lib.error());
 }
 
 constexpr qint64 kMaxBuffered = 4 * 1024 * 1024;
@@ -53,7 +55,7 @@ const char* NetError::kindName(Kind kind) {
 
 NetError NetError::fromCurl(int code, const char* detail) {
   const auto c = static_cast<CURLcode>(code);
-  QString text = (detail && *detail) ? QString::fromUtf8(detail) : QString::fromUtf8(curl_easy_strerror(c));
+  QString text = (detail && *detail) ? QString::fromUtf8(detail) : curl::easy_strerror(c);
   Kind kind = Kind::Socket;
   switch (c) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -113,12 +115,12 @@ struct CurlMultiDriver::Watch {
 };
 
 CurlMultiDriver::CurlMultiDriver(QObject* parent) : QObject(parent) {
-  globalInit();
-  multi_ = curl_multi_init();
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlMultiDriver::socketCallback);
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMultiDriver::timerCallback);
-  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+  if (auto missing = curlMissing()) throw *missing;
+  multi_ = curl::multi_init();
+  curl::multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlMultiDriver::socketCallback);
+  curl::multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curl::multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMultiDriver::timerCallback);
+  curl::multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
   timer_.setSingleShot(true);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &CurlMultiDriver::onTimeout);
@@ -128,19 +130,19 @@ CurlMultiDriver::~CurlMultiDriver() {
   timer_.stop();
   const auto easies = handles_.keys();
   handles_.clear();
-  for (CURL* e : easies) curl_multi_remove_handle(multi_, e);
-  curl_multi_cleanup(multi_);  // closes the cached connections; may call socketCallback
+  for (CURL* e : easies) curl::multi_remove_handle(multi_, e);
+  curl::multi_cleanup(multi_);  // closes the cached connections; may call socketCallback
   qDeleteAll(watches_);
   watches_.clear();
 }
 
 void CurlMultiDriver::add(CURL* easy, DoneFn done) {
   handles_.insert(easy, std::move(done));
-  curl_multi_add_handle(multi_, easy);  // curl asks for a 0 ms timer to start it
+  curl::multi_add_handle(multi_, easy);  // curl asks for a 0 ms timer to start it
 }
 
 void CurlMultiDriver::remove(CURL* easy) {
-  if (handles_.remove(easy)) curl_multi_remove_handle(multi_, easy);
+  if (handles_.remove(easy)) curl::multi_remove_handle(multi_, easy);
 }
 
 void CurlMultiDriver::kick() {
@@ -186,7 +188,7 @@ int CurlMultiDriver::timerCallback(CURLM*, long timeoutMs, void* userp) {
 void CurlMultiDriver::onSocket(long long fd, int ev) {
   int running = 0;
   inCurl_ = true;
-  curl_multi_socket_action(multi_, static_cast<curl_socket_t>(fd), ev, &running);
+  curl::multi_socket_action(multi_, static_cast<curl_socket_t>(fd), ev, &running);
   inCurl_ = false;
   drain();
 }
@@ -194,7 +196,7 @@ void CurlMultiDriver::onSocket(long long fd, int ev) {
 void CurlMultiDriver::onTimeout() {
   int running = 0;
   inCurl_ = true;
-  curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+  curl::multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
   inCurl_ = false;
   drain();
 }
@@ -202,7 +204,7 @@ void CurlMultiDriver::onTimeout() {
 void CurlMultiDriver::drain() {
   QList<QPair<CURL*, int>> finished;
   int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+  while (CURLMsg* msg = curl::multi_info_read(multi_, &left)) {
     if (msg->msg == CURLMSG_DONE) finished.append({msg->easy_handle, static_cast<int>(msg->data.result)});
   }
   QPointer<CurlMultiDriver> alive(this);
@@ -212,7 +214,7 @@ void CurlMultiDriver::drain() {
     if (it == handles_.end()) continue;
     DoneFn done = std::move(it.value());
     handles_.erase(it);
-    curl_multi_remove_handle(multi_, easy);
+    curl::multi_remove_handle(multi_, easy);
     if (done) done(code);
   }
 }
@@ -222,8 +224,8 @@ void CurlMultiDriver::drain() {
 
 HttpReply::~HttpReply() {
   detach();
-  if (easy_) curl_easy_cleanup(easy_);
-  if (requestHeaders_) curl_slist_free_all(requestHeaders_);
+  if (easy_) curl::easy_cleanup(easy_);
+  if (requestHeaders_) curl::slist_free_all(requestHeaders_);
 }
 
 void HttpReply::detach() {
@@ -245,52 +247,57 @@ void HttpReply::start(HttpClient* client, HttpRequest request) {
   client_ = client;
   request_ = std::move(request);
   url_ = request_.url;
-  easy_ = curl_easy_init();
+  if (auto missing = curlMissing()) {
+    ended_ = true;
+    error_ = std::make_exception_ptr(*missing);
+    return;
+  }
+  easy_ = curl::easy_init();
   HttpClient::applyOptions(easy_, client->options_, client->caBlob_);
   const QByteArray url = url_.toEncoded();
-  curl_easy_setopt(easy_, CURLOPT_URL, url.constData());
-  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
-  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpReply::onHeader);
-  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpReply::onBody);
-  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &HttpReply::onPrereq);
-  curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
+  curl::easy_setopt(easy_, CURLOPT_URL, url.constData());
+  curl::easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl::easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &HttpReply::onHeader);
+  curl::easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+  curl::easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &HttpReply::onBody);
+  curl::easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  curl::easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &HttpReply::onPrereq);
+  curl::easy_setopt(easy_, CURLOPT_PREREQDATA, this);
   if (request_.maxRedirects > 0) {
-    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, request_.maxRedirects);
-    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl::easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+    curl::easy_setopt(easy_, CURLOPT_MAXREDIRS, request_.maxRedirects);
+    curl::easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   }
 
   const QByteArray method = request_.method.toUpper();
   const bool hasBody = request_.bodySize >= 0 || !request_.body.isNull() || method == "POST" || method == "PUT";
   if (method == "GET") {
-    curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+    curl::easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
   } else if (method == "HEAD") {
-    curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+    curl::easy_setopt(easy_, CURLOPT_NOBODY, 1L);
   } else if (hasBody) {
-    curl_easy_setopt(easy_, CURLOPT_POST, 1L);
-    if (method != "POST") curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.constData());
+    curl::easy_setopt(easy_, CURLOPT_POST, 1L);
+    if (method != "POST") curl::easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.constData());
   } else {
-    curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.constData());
+    curl::easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, method.constData());
   }
   if (hasBody) {
     if (request_.bodySize >= 0) {
-      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.bodySize));
-      curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &HttpReply::onRead);
-      curl_easy_setopt(easy_, CURLOPT_READDATA, this);
+      curl::easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.bodySize));
+      curl::easy_setopt(easy_, CURLOPT_READFUNCTION, &HttpReply::onRead);
+      curl::easy_setopt(easy_, CURLOPT_READDATA, this);
     } else {
-      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
-      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request_.body.constData());
+      curl::easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
+      curl::easy_setopt(easy_, CURLOPT_POSTFIELDS, request_.body.constData());
     }
   }
   // Bodies go out at once: no waiting for a 100 Continue that some servers never send.
-  requestHeaders_ = curl_slist_append(requestHeaders_, "Expect:");
+  requestHeaders_ = curl::slist_append(requestHeaders_, "Expect:");
   for (const auto& [k, v] : request_.headers) {
     const QByteArray line = k + ": " + v;
-    requestHeaders_ = curl_slist_append(requestHeaders_, line.constData());
+    requestHeaders_ = curl::slist_append(requestHeaders_, line.constData());
   }
-  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, requestHeaders_);
+  curl::easy_setopt(easy_, CURLOPT_HTTPHEADER, requestHeaders_);
 
   if (!request_.saveTo.isEmpty()) {
     file_ = std::make_unique<QFile>(request_.saveTo);
@@ -303,7 +310,7 @@ void HttpReply::start(HttpClient* client, HttpRequest request) {
   }
 
   std::weak_ptr<HttpReply> weak = weak_from_this();
-  client->driver_->add(easy_, [weak](int code) {
+  client->driver().add(easy_, [weak](int code) {
     if (auto self = weak.lock()) self->finishWith(code);
   });
 }
@@ -418,7 +425,7 @@ void HttpReply::wake() {
 void HttpReply::resumeIfPaused() {
   if (paused_ && !ended_ && buffered_ < kMaxBuffered / 2) {
     paused_ = false;
-    curl_easy_pause(easy_, CURLPAUSE_CONT);
+    curl::easy_pause(easy_, CURLPAUSE_CONT);
     if (client_ && client_->driver_) client_->driver_->kick();
   }
 }
@@ -520,10 +527,8 @@ QCoro::Task<void> HttpReply::discard(std::chrono::milliseconds limit) {
 // HttpClient
 
 HttpClient::HttpClient(HttpOptions options, QObject* parent) : QObject(parent), options_(std::move(options)) {
-  globalInit();
   if (options_.userAgent.isEmpty()) options_.userAgent = defaultUserAgent();
   caBlob_ = caBundleWith(options_.extraCaPem);
-  resetMulti();
 }
 
 HttpClient::~HttpClient() {
@@ -536,7 +541,9 @@ QByteArray HttpClient::defaultUserAgent() { return QByteArray("Velmora/1.0 (Qt "
 QByteArray HttpClient::caBundleWith(const QByteArray& extraPem) {
   if (extraPem.trimmed().isEmpty()) return {};
   QByteArray bundle;
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  // Without libcurl no request runs, so the system's part does not matter.
+  const curl_version_info_data* info =
+      CurlLibrary::instance().isLoaded() ? curl::version_info(CURLVERSION_NOW) : nullptr;
   if (info && info->cainfo) {
     QFile f(QString::fromLocal8Bit(info->cainfo));
     if (f.open(QIODevice::ReadOnly)) bundle = f.readAll();
@@ -547,29 +554,34 @@ QByteArray HttpClient::caBundleWith(const QByteArray& extraPem) {
 }
 
 void HttpClient::applyOptions(CURL* easy, const HttpOptions& o, const QByteArray& caBlob) {
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
-  curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, static_cast<long>(o.idleConnectionLife.count()));
-  curl_easy_setopt(easy, CURLOPT_USERAGENT,
-                   o.userAgent.isEmpty() ? defaultUserAgent().constData() : o.userAgent.constData());
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, o.http1Only ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_2TLS);
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, o.receiveBuffer);
-  curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
+  curl::easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl::easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
+  curl::easy_setopt(easy, CURLOPT_MAXAGE_CONN, static_cast<long>(o.idleConnectionLife.count()));
+  curl::easy_setopt(easy, CURLOPT_USERAGENT,
+                    o.userAgent.isEmpty() ? defaultUserAgent().constData() : o.userAgent.constData());
+  curl::easy_setopt(easy, CURLOPT_HTTP_VERSION, o.http1Only ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_2TLS);
+  curl::easy_setopt(easy, CURLOPT_BUFFERSIZE, o.receiveBuffer);
+  curl::easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
   // Removing a handle whose name lookup still runs would otherwise wait for the lookup thread
   // (seconds on a DNS server that never answers), on whatever thread closes the request:
   // the interface thread for the warm-up, the worker at the end of a phase.
 #if LIBCURL_VERSION_NUM >= 0x075700
-  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+  curl::easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
 #endif
   if (!caBlob.isEmpty()) {
     curl_blob blob{const_cast<char*>(caBlob.constData()), static_cast<size_t>(caBlob.size()), CURL_BLOB_COPY};
-    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    curl::easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
   }
 }
 
-void HttpClient::resetMulti() {
-  driver_ = std::make_unique<CurlMultiDriver>();
-  curl_multi_setopt(driver_->multi(), CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(options_.maxConnectionsPerHost));
+CurlMultiDriver& HttpClient::driver() {
+  // Made by the first request, not with the client: a client alone does not load libcurl.
+  if (!driver_) {
+    driver_ = std::make_unique<CurlMultiDriver>();
+    curl::multi_setopt(driver_->multi(), CURLMOPT_MAX_HOST_CONNECTIONS,
+                       static_cast<long>(options_.maxConnectionsPerHost));
+  }
+  return *driver_;
 }
 
 std::shared_ptr<HttpReply> HttpClient::send(HttpRequest request) {
@@ -640,7 +652,7 @@ void HttpClient::close() {
   for (const auto& w : replies) {
     if (auto r = w.lock()) r->abort();
   }
-  resetMulti();
+  driver_.reset();  // the next request starts on new connections
 }
 
 int HttpClient::openRequests() const { return driver_ ? driver_->activeCount() : 0; }

@@ -5,7 +5,8 @@
 // (socket notifiers for curl's sockets, one timer for curl's time-outs); the speed test's
 // transfer worker drives its own in its thread. HttpClient is the awaitable client for the
 // main thread: requests with headers and bodies, streamed or collected responses, downloads
-// to a file, per-step time-outs and cancellation.
+// to a file, per-step time-outs and cancellation. libcurl itself is loaded by the first
+// transfer (core/curl_library.h); without it every request fails with a NetError that says why.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -121,6 +122,7 @@ class CurlMultiDriver : public QObject {
   Q_OBJECT
  public:
   using DoneFn = std::function<void(int curlCode)>;
+  // Throws NetError when libcurl cannot be loaded.
   explicit CurlMultiDriver(QObject* parent = nullptr);
   ~CurlMultiDriver() override;  // removes (does not clean up) every easy handle still added
 
@@ -285,7 +287,7 @@ class HttpClient : public QObject {
 
  private:
   friend class HttpReply;
-  void resetMulti();
+  CurlMultiDriver& driver();
   QCoro::Task<HttpResponse> collect(HttpRequest request, std::chrono::milliseconds limit);
 
   HttpOptions options_;

@@ -1,8 +1,8 @@
 # Licence records of what the app library ships, made when CMake configures: every library it
-# links (followed through imported targets), the QML modules its pages import, libcurl's TLS
-# backend and the stroke icon set. The texts come from the installed packages (gather_licences.py);
-# records.json and linked.json go into the app's resources, and a test fails when a linked
-# library has no licence text, so nothing new ships without its licence.
+# links or opens at run time (followed through imported targets), the QML modules its pages
+# import, libcurl's TLS backend and the stroke icon set. The texts come from the installed
+# packages (gather_licences.py); records.json and linked.json go into the app's resources, and a
+# test fails when a linked library has no licence text, so nothing new ships without its licence.
 #
 # Included from app/features; runs at the end of the app folder, once every
 # target_link_libraries(app ...) has been seen.
@@ -68,7 +68,9 @@ function(_vlm_licence_records)
   set(wanted "")
   set(queue)
   get_target_property(direct app LINK_LIBRARIES)
-  list(APPEND queue ${direct})
+  # Libraries the app opens at run time instead of linking ship with it all the same.
+  get_property(loaded GLOBAL PROPERTY VELMORA_LOADED_LIBRARIES)
+  list(APPEND queue ${direct} ${loaded})
   set(seen)
   while(queue)
     list(POP_FRONT queue item)

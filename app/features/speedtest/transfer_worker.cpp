@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/app_log.h"
+#include "core/curl_library.h"
 #include "features/speedtest/net_socket.h"
 #include "features/speedtest/speed_test_engine.h"
 
@@ -43,8 +44,8 @@ struct TransferWorker::Stream {
   }
 
   ~Stream() {
-    if (easy) curl_easy_cleanup(easy);
-    if (headers) curl_slist_free_all(headers);
+    if (easy) curl::easy_cleanup(easy);
+    if (headers) curl::slist_free_all(headers);
   }
 };
 
@@ -97,7 +98,7 @@ struct TransferWorker::Phase {
     for (const auto& s : streams) {
       if (!s->easy) continue;
       curl_off_t written = 0;
-      if (curl_easy_getinfo(s->easy, CURLINFO_SIZE_UPLOAD_T, &written) != CURLE_OK) continue;
+      if (curl::easy_getinfo(s->easy, CURLINFO_SIZE_UPLOAD_T, &written) != CURLE_OK) continue;
       // In curl's hands: taken from us, not yet written to the connection.
       if (s->sent > written) held += s->sent - static_cast<qint64>(written);
       // Written by the running request and perhaps still in the send buffer (what earlier
@@ -198,8 +199,8 @@ void TransferWorker::onStart(TransferStart start) {
     }
     phase->url = url;
     phase->client = std::make_unique<CurlMultiDriver>();
-    curl_multi_setopt(phase->client->multi(), CURLMOPT_MAX_HOST_CONNECTIONS,
-                      static_cast<long>(config_.http.maxConnectionsPerHost));
+    curl::multi_setopt(phase->client->multi(), CURLMOPT_MAX_HOST_CONNECTIONS,
+                       static_cast<long>(config_.http.maxConnectionsPerHost));
     phase_ = std::move(phase);
     Phase* p = phase_.get();
     p->watch.start();
@@ -274,35 +275,35 @@ void TransferWorker::startRequest(Stream* s) {
   s->errorBuffer[0] = 0;
   s->startedUs = p->elapsedUs();
   if (!s->easy) {
-    s->easy = curl_easy_init();
+    s->easy = curl::easy_init();
     HttpClient::applyOptions(s->easy, config_.http, caBlob_);
     const QByteArray url = p->url.toEncoded();
-    curl_easy_setopt(s->easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(s->easy, CURLOPT_ERRORBUFFER, s->errorBuffer);
-    curl_easy_setopt(s->easy, CURLOPT_OPENSOCKETFUNCTION, &Phase::openSocket);
-    curl_easy_setopt(s->easy, CURLOPT_OPENSOCKETDATA, p);
-    curl_easy_setopt(s->easy, CURLOPT_CLOSESOCKETFUNCTION, &Phase::closeSocket);
-    curl_easy_setopt(s->easy, CURLOPT_CLOSESOCKETDATA, p);
-    curl_easy_setopt(s->easy, CURLOPT_SOCKOPTFUNCTION, &Stream::onSocket);
-    curl_easy_setopt(s->easy, CURLOPT_SOCKOPTDATA, s);
-    curl_easy_setopt(s->easy, CURLOPT_HEADERFUNCTION, &TransferWorker::onHeader);
-    curl_easy_setopt(s->easy, CURLOPT_HEADERDATA, s);
-    curl_easy_setopt(s->easy, CURLOPT_WRITEFUNCTION, &TransferWorker::onBody);
-    curl_easy_setopt(s->easy, CURLOPT_WRITEDATA, s);
-    s->headers = curl_slist_append(s->headers, "Expect:");
+    curl::easy_setopt(s->easy, CURLOPT_URL, url.constData());
+    curl::easy_setopt(s->easy, CURLOPT_ERRORBUFFER, s->errorBuffer);
+    curl::easy_setopt(s->easy, CURLOPT_OPENSOCKETFUNCTION, &Phase::openSocket);
+    curl::easy_setopt(s->easy, CURLOPT_OPENSOCKETDATA, p);
+    curl::easy_setopt(s->easy, CURLOPT_CLOSESOCKETFUNCTION, &Phase::closeSocket);
+    curl::easy_setopt(s->easy, CURLOPT_CLOSESOCKETDATA, p);
+    curl::easy_setopt(s->easy, CURLOPT_SOCKOPTFUNCTION, &Stream::onSocket);
+    curl::easy_setopt(s->easy, CURLOPT_SOCKOPTDATA, s);
+    curl::easy_setopt(s->easy, CURLOPT_HEADERFUNCTION, &TransferWorker::onHeader);
+    curl::easy_setopt(s->easy, CURLOPT_HEADERDATA, s);
+    curl::easy_setopt(s->easy, CURLOPT_WRITEFUNCTION, &TransferWorker::onBody);
+    curl::easy_setopt(s->easy, CURLOPT_WRITEDATA, s);
+    s->headers = curl::slist_append(s->headers, "Expect:");
     if (s->upload) {
-      s->headers = curl_slist_append(s->headers, "Content-Type: application/octet-stream");
-      curl_easy_setopt(s->easy, CURLOPT_POST, 1L);
-      curl_easy_setopt(s->easy, CURLOPT_READFUNCTION, &TransferWorker::onRead);
-      curl_easy_setopt(s->easy, CURLOPT_READDATA, s);
+      s->headers = curl::slist_append(s->headers, "Content-Type: application/octet-stream");
+      curl::easy_setopt(s->easy, CURLOPT_POST, 1L);
+      curl::easy_setopt(s->easy, CURLOPT_READFUNCTION, &TransferWorker::onRead);
+      curl::easy_setopt(s->easy, CURLOPT_READDATA, s);
       // Larger pieces per read call: fewer calls per gigabyte.
-      curl_easy_setopt(s->easy, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
+      curl::easy_setopt(s->easy, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
     } else {
-      curl_easy_setopt(s->easy, CURLOPT_HTTPGET, 1L);
+      curl::easy_setopt(s->easy, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(s->easy, CURLOPT_HTTPHEADER, s->headers);
+    curl::easy_setopt(s->easy, CURLOPT_HTTPHEADER, s->headers);
   }
-  if (s->upload) curl_easy_setopt(s->easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(s->size));
+  if (s->upload) curl::easy_setopt(s->easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(s->size));
   p->client->add(s->easy, [this, s](int code) { requestDone(s, code); });
 }
 
