@@ -1,7 +1,9 @@
 #include "core/curl_library.h"
 
 #include <QLibrary>
+#include <QPromise>
 #include <QStringList>
+#include <QThreadPool>
 #include <QtGlobal>
 
 #include <mutex>
@@ -97,6 +99,26 @@ const CurlLibrary& CurlLibrary::instance() {
     library = load(candidates);
   });
   return library;
+}
+
+QFuture<void> CurlLibrary::loadOffThread() {
+  static std::once_flag once;
+  static QFuture<void> loaded;
+  std::call_once(once, [] {
+    auto promise = std::make_shared<QPromise<void>>();
+    loaded = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise] {
+      instance();
+      promise->finish();
+    });
+  });
+  return loaded;
+}
+
+bool CurlLibrary::loadStarted() {
+  std::lock_guard lock(candidatesLock);
+  return instanceMade;
 }
 
 bool CurlLibrary::setCandidates(QList<Candidate> candidates) {

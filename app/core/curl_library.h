@@ -8,6 +8,7 @@
 // Callers check CurlLibrary::instance().isLoaded() where a transfer starts (a reply, a speed
 // test phase); everything past that point holds a curl handle and calls the wrappers in
 // `curl::` directly.
+#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -49,6 +50,12 @@ class CurlLibrary {
 
   // The process's library, loaded on the first call (thread-safe).
   static const CurlLibrary& instance();
+  // Runs instance() once on a pool thread; ready when it has run. Opening curl and its TLS
+  // stack takes 8-25 ms, too long for the interface thread (a daily update check starts while
+  // the window shows its first frame).
+  static QFuture<void> loadOffThread();
+  // Whether instance() has begun loading (or has loaded) in this process.
+  static bool loadStarted();
   // Sets the files instance() tries; only before its first call, else it returns false. For
   // tests of a system without libcurl.
   static bool setCandidates(QList<Candidate> candidates);

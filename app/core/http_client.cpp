@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <curl/curl.h>
+#include <qcoro/qcorofuture.h>
 
 #include "core/curl_library.h"
 
@@ -593,7 +594,14 @@ std::shared_ptr<HttpReply> HttpClient::send(HttpRequest request) {
   return reply;
 }
 
+QCoro::Task<> HttpClient::libraryReady() {
+  QFuture<void> loaded = CurlLibrary::loadOffThread();
+  co_await loaded;
+}
+
 QCoro::Task<HttpResponse> HttpClient::collect(HttpRequest request, std::chrono::milliseconds limit) {
+  QCoro::Task<> ready = libraryReady();
+  co_await ready;
   const bool toFile = !request.saveTo.isEmpty();
   auto reply = send(std::move(request));
   co_await reply->head(limit);

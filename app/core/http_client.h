@@ -270,6 +270,9 @@ class HttpClient : public QObject {
   // Applies the connection settings shared by every transfer of this app to an easy handle.
   static void applyOptions(CURL* easy, const HttpOptions& options, const QByteArray& caBlob);
 
+  // Ends when libcurl is open. The process's first call opens it on a pool thread (8-25 ms with
+  // its TLS stack); code on the interface thread awaits this before its first send().
+  static QCoro::Task<> libraryReady();
   // Starts a request at once; await its head and body through the reply.
   std::shared_ptr<HttpReply> send(HttpRequest request);
   // Convenience: GET or POST and collect the whole response (any status). `limit` applies to

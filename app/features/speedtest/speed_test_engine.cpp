@@ -247,6 +247,8 @@ void SpeedTestEngine::readServerInfo(const ServerInfo& info) {
 }
 
 QCoro::Task<void> SpeedTestEngine::warmUp() {
+  QCoro::Task<> curlReady = HttpClient::libraryReady();
+  co_await curlReady;
   auto client = newClient();
   try {
     QUrl url = options_.base;

@@ -78,6 +78,8 @@ struct UpdateChecker::Init {
 // ---- Manifest --------------------------------------------------------------------------------
 
 QCoro::Task<std::optional<ReleaseInfo>> fetchFromWebsite(QString arch, ReleaseFetchOptions options) {
+  QCoro::Task<> curlReady = HttpClient::libraryReady();
+  co_await curlReady;
   HttpOptions http;
   http.connectTimeout = options.connectTimeout;
   http.extraCaPem = options.extraCaPem;
