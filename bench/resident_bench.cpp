@@ -34,9 +34,7 @@
 namespace {
 
 struct Sample {
-  double cpuNs = 0;        // run time of the live threads
   double processCpuS = 0;  // utime + stime of the whole process, ended threads included
-  long long switches = 0;  // voluntary + involuntary, live threads
   long long rssKb = 0;
   long long pssKb = 0;
   int threads = 0;
@@ -55,17 +53,60 @@ long long field(const std::string& text, const char* key) {
   return std::atoll(text.c_str() + at + std::strlen(key));
 }
 
+// Run time (ns, schedstat) and context switches of every thread seen in a window, ended ones
+// included up to the last look at them. Summing the live threads at both ends instead loses
+// whatever a thread that ended in between had done, and a program whose pool thread retires
+// after 30 s idle then looks cheaper than it is.
+class ThreadWatch {
+ public:
+  // The first look of a window takes each thread's totals as its starting point; a thread
+  // first seen later was born in the window and counts from zero.
+  void look(pid_t pid, bool windowStart) {
+    const std::string base = "/proc/" + std::to_string(pid) + "/task/";
+    DIR* d = ::opendir(base.c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      const std::string task = base + e->d_name;
+      const std::string status = slurp(task + "/status");
+      const double cpu = std::atof(slurp(task + "/schedstat").c_str());
+      const long long switches =
+          field(status, "voluntary_ctxt_switches:") + field(status, "nonvoluntary_ctxt_switches:");
+      auto [it, first] = seen_.try_emplace(e->d_name);
+      if (first && windowStart) {
+        it->second.cpuFrom = cpu;
+        it->second.switchesFrom = switches;
+      }
+      it->second.cpu = cpu;
+      it->second.switches = switches;
+    }
+    ::closedir(d);
+  }
+  double cpuNs() const {
+    double sum = 0;
+    for (const auto& [tid, t] : seen_) sum += t.cpu - t.cpuFrom;
+    return sum;
+  }
+  long long switches() const {
+    long long sum = 0;
+    for (const auto& [tid, t] : seen_) sum += t.switches - t.switchesFrom;
+    return sum;
+  }
+
+ private:
+  struct Totals {
+    double cpuFrom = 0, cpu = 0;
+    long long switchesFrom = 0, switches = 0;
+  };
+  std::map<std::string, Totals> seen_;
+};
+
 Sample sample(pid_t pid) {
   Sample s;
   const std::string base = "/proc/" + std::to_string(pid);
   if (DIR* d = ::opendir((base + "/task").c_str())) {
     while (dirent* e = ::readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      const std::string task = base + "/task/" + e->d_name;
-      s.cpuNs += std::atof(slurp(task + "/schedstat").c_str());
-      const std::string status = slurp(task + "/status");
-      s.switches += field(status, "voluntary_ctxt_switches:") + field(status, "nonvoluntary_ctxt_switches:");
-      ++s.threads;
+      if (e->d_name[0] != '.') ++s.threads;
     }
     ::closedir(d);
   }
@@ -206,6 +247,7 @@ int main(int argc, char** argv) {
     std::string label;
     pid_t pid = -1;
     Sample a, b;
+    ThreadWatch watch;  // the run's window
     Traced traced;
     std::vector<double> cpuRuns;  // CPU % of the threads, one a run
   };
@@ -267,15 +309,24 @@ int main(int argc, char** argv) {
     }
 
     const auto t0 = std::chrono::steady_clock::now();
-    for (auto& s : subjects) s.a = sample(s.pid);
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    for (auto& s : subjects) {
+      s.a = sample(s.pid);
+      s.watch = {};
+      s.watch.look(s.pid, true);
+    }
+    // Looked at twice a second, so a thread that ends in the window is missed for at most that.
+    const auto end = t0 + std::chrono::seconds(seconds);
+    for (auto now = t0; now < end; now = std::chrono::steady_clock::now()) {
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(500), end - now));
+      for (auto& s : subjects) s.watch.look(s.pid, false);
+    }
     elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     for (auto& s : subjects) s.b = sample(s.pid);
     if (anyEnded()) {
       stopAll();
       return 1;
     }
-    for (auto& s : subjects) s.cpuRuns.push_back((s.b.cpuNs - s.a.cpuNs) / 1e9 / elapsed * 100.0);
+    for (auto& s : subjects) s.cpuRuns.push_back(s.watch.cpuNs() / 1e9 / elapsed * 100.0);
     if (runs > 1) {
       std::printf("run %d, CPU %% (threads):", run);
       for (const auto& s : subjects) std::printf(" %s %.4f;", s.label.c_str(), s.cpuRuns.back());
@@ -316,7 +367,7 @@ int main(int argc, char** argv) {
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
   };
-  auto wakeups = [&](const Subject& s) { return (s.b.switches - s.a.switches) / elapsed; };
+  auto wakeups = [&](const Subject& s) { return s.watch.switches() / elapsed; };
   std::printf("%-24s", "");
   for (const auto& s : subjects) std::printf("%22s", s.label.c_str());
   std::printf("%10s%12s\n", "vs loop", "vs Qt loop");
