@@ -1,5 +1,6 @@
 #include "core/curl_library.h"
 
+#include <QCoreApplication>
 #include <QLibrary>
 #include <QPromise>
 #include <QStringList>
@@ -24,8 +25,12 @@ bool instanceMade = false;
 QList<CurlLibrary::Candidate> CurlLibrary::systemCandidates() {
 #if defined(Q_OS_WIN)
   // MSYS2 and MinGW builds ship libcurl-4.dll, curl's own Windows build libcurl-x64.dll,
-  // vcpkg and CMake builds libcurl.dll.
-  return {{QStringLiteral("libcurl-4")}, {QStringLiteral("libcurl-x64")}, {QStringLiteral("libcurl")}};
+  // vcpkg and CMake builds libcurl.dll. Only from the program's own folder, by full path: a bare
+  // name would let Windows search the current folder and PATH, where anyone may plant a DLL.
+  const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+  return {{folder + QStringLiteral("libcurl-4.dll")},
+          {folder + QStringLiteral("libcurl-x64.dll")},
+          {folder + QStringLiteral("libcurl.dll")}};
 #else
   // libcurl.so.4: version 4 has been libcurl's binary interface since 2006.
   return {{QStringLiteral("curl"), 4}};
