@@ -7,7 +7,8 @@
 //
 // Callers check CurlLibrary::instance().isLoaded() where a transfer starts (a reply, a speed
 // test phase); everything past that point holds a curl handle and calls the wrappers in
-// `curl::` directly.
+// `curl::` directly. Code on the interface thread first awaits HttpClient::libraryReady(), so
+// the load itself runs on a pool thread.
 #include <QFuture>
 #include <QList>
 #include <QString>
