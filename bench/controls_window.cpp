@@ -8,8 +8,9 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
-#include <atomic>
 #include <cstdio>
+
+#include "first_frame_line.h"
 
 namespace {
 
@@ -53,23 +54,14 @@ Window {
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   QQmlApplicationEngine engine;
-  std::atomic<bool> seen = false;
-  // Printed on the render thread, as the program does, so both lines mean the same moment.
-  QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [&seen](QObject* root, const QUrl&) {
+  QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject* root, const QUrl&) {
     auto* window = qobject_cast<QQuickWindow*>(root);
     if (!window) {
       std::fprintf(stderr, "controls window: the page did not load\n");
       QCoreApplication::exit(1);
       return;
     }
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [&seen] {
-          if (seen.exchange(true)) return;
-          std::fprintf(stderr, "engine: first frame on screen\n");
-          QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        },
-        Qt::DirectConnection);
+    vlm::bench::traceFirstFrame(window, true);
   });
   engine.loadData(kPage);
   return app.exec();

@@ -170,8 +170,8 @@ NetSnapshot snapshotFromReply(const EncodableValue& reply) {
 NetSnapshot snapshotFromSuccessEnvelope(const ByteList& envelope) {
   if (!StandardMethodCodec::isSuccessEnvelope(envelope)) throw std::invalid_argument("not a success envelope");
   StandardReader r(envelope.data(), envelope.size());
-  uint8_t kind;
-  r.byte(kind);
+  uint8_t envelopeKind = 0;
+  r.byte(envelopeKind);  // the success byte, checked above
   EncodableValue scratch;
   const std::optional<size_t> entries = r.mapHead(0);
   if (!entries) {
