@@ -4,6 +4,7 @@
 #include "core/file_access.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <system_error>
 
@@ -23,6 +24,24 @@ std::string narrow(const std::filesystem::path& p) {
 
 [[noreturn]] void fail(const std::filesystem::path& path, const std::string& why) {
   throw std::runtime_error("Could not save " + narrow(path) + ": " + why);
+}
+
+// A folder that holds something is moved aside whole rather than deleted: it is not ours to
+// empty, and left in place it would fail every save of the run.
+void clearTemporaryName(const std::filesystem::path& tmp) {
+  sys::removeEntry(tmp);
+  if (!entryExists(tmp)) return;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  for (long long k = 0; k < 16; ++k) {
+    std::filesystem::path aside = tmp;
+    aside += ".damaged-" + std::to_string(ms + k);
+    if (entryExists(aside)) continue;
+    std::error_code ec;
+    std::filesystem::rename(tmp, aside, ec);
+    return;  // when that failed too, the create below says why
+  }
 }
 
 }  // namespace
@@ -60,10 +79,9 @@ void replaceFileAtomically(const std::filesystem::path& path, std::string_view b
 
   std::filesystem::path tmp = path;
   tmp += ".tmp";
-  // Whatever has the temporary name (a link planted there, a leftover of a killed save) goes
-  // first; the exclusive create then guarantees a fresh file of our own. When it cannot be
-  // removed (a folder), the create reports why.
-  sys::removeEntry(tmp);
+  // Whatever has the temporary name (a link planted there, a leftover of a killed save, a
+  // folder) goes first; the exclusive create then guarantees a fresh file of our own.
+  clearTemporaryName(tmp);
   std::string problem;
   sys::File file = sys::createFresh(tmp, problem);
   if (!file.isOpen()) fail(path, "cannot create " + narrow(tmp) + ": " + problem);

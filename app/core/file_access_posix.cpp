@@ -114,7 +114,10 @@ File createFresh(const std::filesystem::path& path, std::string& problem) {
   return File(fd);
 }
 
-void removeEntry(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+void removeEntry(const std::filesystem::path& path) {
+  // unlink takes anything but a folder (a link to one included); rmdir an empty folder.
+  if (::unlink(path.c_str()) != 0 && (errno == EISDIR || errno == EPERM)) ::rmdir(path.c_str());
+}
 
 bool replace(const std::filesystem::path& from, const std::filesystem::path& to, std::string& problem) {
   if (::rename(from.c_str(), to.c_str()) == 0) return true;

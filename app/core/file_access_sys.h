@@ -67,7 +67,8 @@ Opened openRegular(const std::filesystem::path& path);
 // A new file of our own at path, never one through a link; a closed File with the system's
 // words in problem when it cannot be made.
 File createFresh(const std::filesystem::path& path, std::string& problem);
-// Removes the entry at path itself (a link, never its target); quiet when there is none.
+// Removes the entry at path itself (a link, never its target; an empty folder); quiet when
+// there is none or it cannot go.
 void removeEntry(const std::filesystem::path& path);
 // Renames from over to, replacing whatever is there.
 bool replace(const std::filesystem::path& from, const std::filesystem::path& to, std::string& problem);

@@ -93,7 +93,11 @@ File createFresh(const std::filesystem::path& path, std::string& problem) {
 }
 
 // DeleteFileW removes a link itself, never its target.
-void removeEntry(const std::filesystem::path& path) { DeleteFileW(path.c_str()); }
+void removeEntry(const std::filesystem::path& path) {
+  // DeleteFileW takes files and file links; RemoveDirectoryW an empty folder or a folder link
+  // itself, never what it points to.
+  if (!DeleteFileW(path.c_str())) RemoveDirectoryW(path.c_str());
+}
 
 bool replace(const std::filesystem::path& from, const std::filesystem::path& to, std::string& problem) {
   // Write-through: the rename is on the disk when the call returns.

@@ -129,6 +129,50 @@ TEST_F(DataFileTest, ReplacingNeverWritesThroughALinkAtTheTargetOrTheTemporaryNa
   }
 }
 
+TEST_F(DataFileTest, WhateverStandsAtTheTemporaryNameGivesWayToTheSave) {
+  // Each case leaves something at "<file>.tmp"; every save must still land, and nothing
+  // that a folder there held may be lost.
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> make;
+    bool keptAside;  // a folder with content is moved aside whole, not emptied
+  };
+  const QString outsideDir = tmp.filePath(QStringLiteral("outside-dir"));
+  ASSERT_TRUE(QDir().mkpath(outsideDir + "/inner"));
+  put(outsideDir + "/inner/keep.txt", "kept");
+  const Case cases[] = {
+      {"empty folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, false},
+      {"folder holding files",
+       [](const QString& p) {
+         ASSERT_TRUE(QDir().mkpath(p + "/sub"));
+         put(p + "/sub/note.txt", "someone's note");
+       },
+       true},
+      {"link to a folder", [outsideDir](const QString& p) { ASSERT_TRUE(QFile::link(outsideDir, p)); }, false},
+      {"dangling link", [](const QString& p) { ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/x"), p)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(data()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(data()));
+    c.make(file() + ".tmp");
+    for (const QByteArray bytes : {QByteArray("{\"a\":1}"), QByteArray("{\"b\":2}")}) {
+      EXPECT_NO_THROW(writeDataFile(file(), bytes));
+      EXPECT_EQ(get(file()), bytes);
+    }
+    EXPECT_FALSE(QFileInfo::exists(file() + ".tmp"));
+    const QStringList moved =
+        QDir(data()).entryList({QStringLiteral("usage.json.tmp.damaged-*")}, QDir::AllEntries | QDir::System);
+    if (c.keptAside) {
+      ASSERT_EQ(moved.size(), 1);
+      EXPECT_EQ(get(data() + "/" + moved[0] + "/sub/note.txt"), QByteArray("someone's note"));
+    } else {
+      EXPECT_TRUE(moved.isEmpty());
+    }
+    EXPECT_EQ(get(outsideDir + "/inner/keep.txt"), QByteArray("kept"));
+  }
+}
+
 TEST_F(DataFileTest, AFailedReplaceLeavesTheTargetAndNoTemporaryFile) {
   // A folder in place of the file: the rename fails and nothing else changes.
   ASSERT_TRUE(QDir().mkpath(file() + "/inner"));
