@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QLocale>
 #include <cmath>
+#include <limits>
 
 namespace vlm::app {
 
@@ -17,8 +18,15 @@ double clean(double x) { return std::isfinite(x) && x > 0 ? x : 0.0; }
 
 QString fixed(double x, int decimals) { return QString::number(x, 'f', decimals); }
 
-// Halves away from zero, as an integer text.
-QString rounded(double x) { return QString::number(static_cast<qint64>(std::round(x))); }
+// Halves away from zero, as an integer text. Beyond the 64-bit range (a ping of 1e300 read
+// from a file) the text holds at the largest integer instead of wrapping to a negative one.
+QString rounded(double x) {
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63, exact as a double
+  const double r = std::round(x);
+  if (!(r < kLimit)) return QString::number(std::numeric_limits<qint64>::max());
+  if (r < -kLimit) return QString::number(std::numeric_limits<qint64>::min());
+  return QString::number(static_cast<qint64>(r));
+}
 
 // The number of a live speed.
 QString num(double x) {

@@ -62,7 +62,7 @@ class LiveController : public QObject {
   double sessionBytes() const { return sessionBytes_; }
   DailyUsage today() const { return today_; }
   bool hasMobileData() const { return hasMobileData_; }
-  bool showMobile() const { return hasMobileData_ || today_.mobileRx + today_.mobileTx >= 1; }
+  bool showMobile() const { return hasMobileData_ || addBytes(today_.mobileRx, today_.mobileTx) >= 1; }
   bool listening() const { return bool(subscription_); }
   bool refreshing() const { return clock_->running(); }
   bool trayShown() const { return feed_->trayShown(); }

@@ -124,11 +124,13 @@ QList<UsageBarShape> usageBarShapes(const QList<UsagePair>& pairs, double width,
   const double r = std::min(w / 2, 4.0);
   // A bar never shrinks below this, so a quiet day is still visible.
   constexpr double kMinHeight = 4;
-  qint64 m = 0;
-  for (const UsagePair& pr : pairs) m = std::max(m, pr.lower + pr.upper);
+  // Summed as doubles: two counts near the largest one must not wrap.
+  auto sumOf = [](const UsagePair& pr) { return double(pr.lower) + double(pr.upper); };
+  double m = 0;
+  for (const UsagePair& pr : pairs) m = std::max(m, sumOf(pr));
   out.reserve(n);
   for (int i = 0; i < n; ++i) {
-    const qint64 sum = pairs[i].lower + pairs[i].upper;
+    const double sum = sumOf(pairs[i]);
     UsageBarShape s;
     s.radius = r;
     const double x = i * (w + g);
@@ -136,9 +138,9 @@ QList<UsageBarShape> usageBarShapes(const QList<UsagePair>& pairs, double width,
       s.empty = true;
       s.rect = QRectF(x, height - kMinHeight, w, kMinHeight);
     } else {
-      const double h = std::max(kMinHeight, height * double(sum) / double(m));
+      const double h = std::max(kMinHeight, height * sum / m);
       s.rect = QRectF(x, height - h, w, h);
-      s.lowerHeight = double(pairs[i].lower) * h / double(sum);
+      s.lowerHeight = double(pairs[i].lower) * h / sum;
     }
     out.push_back(s);
   }
@@ -480,7 +482,7 @@ QList<UsagePair> UsageCard::barPairs() const {
   out.reserve(buckets_.size());
   for (const UsageBucket& k : buckets_) {
     if (stacked())
-      out.push_back({k.mobileRx + k.mobileTx, k.wifiRx + k.wifiTx});
+      out.push_back({k.total(NetFilter::mobile), k.total(NetFilter::wifi)});
     else
       out.push_back({k.total(filter_), 0});
   }
@@ -494,8 +496,8 @@ void UsageCard::paintContent(Canvas& c) const {
     total += double(k.total(filter_));
     received += double(k.received(filter_));
     sent += double(k.sent(filter_));
-    mobile += double(k.mobileRx + k.mobileTx);
-    wifi += double(k.wifiRx + k.wifiTx);
+    mobile += double(k.total(NetFilter::mobile));
+    wifi += double(k.total(NetFilter::wifi));
   }
   const QColor main = !split_ ? b.download : filter_ == NetFilter::wifi ? b.upload : b.accent;
   const QStringList headerTexts{QStringLiteral("Data usage"), networkLabel(filter_, split_)};

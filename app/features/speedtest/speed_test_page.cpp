@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/detached.h"
+#include "core/format.h"
 #include "core/layout_rules.h"
 #include "features/speedtest/speed_test_controller.h"
 
@@ -52,10 +53,7 @@ QList<QualityRating> qualityRatings(double download, double upload, double ping,
   return out;
 }
 
-QString recentPingText(double ms) {
-  if (ms >= 10) return QString::number(qRound64(ms));
-  return QString::number(ms, 'f', 1);
-}
+QString recentPingText(double ms) { return formatMs(ms); }
 
 QVariantList SpeedTestPage::ratings(double download, double upload, double ping, double jitter) const {
   QVariantList out;

@@ -7,9 +7,12 @@
 #include <QMetaType>
 #include <QString>
 
+#include "core/byte_count.h"
+
 // Which traffic a figure counts: both of the meter's buckets, mobile data, or everything else.
 enum class NetFilter { all, mobile, wifi };
 
+// Sums hold at the largest count rather than wrapping: the usage file may hold counts near it.
 struct UsageBucket {
   QDate start;           // the day, or the 1st of the month for a month bucket
   bool monthly = false;  // a calendar month rather than a day
@@ -27,7 +30,7 @@ struct UsageBucket {
       case NetFilter::all:
         break;
     }
-    return mobileRx + wifiRx;
+    return vlm::app::addBytes(mobileRx, wifiRx);
   }
   qint64 sent(NetFilter f) const {
     switch (f) {
@@ -38,9 +41,9 @@ struct UsageBucket {
       case NetFilter::all:
         break;
     }
-    return mobileTx + wifiTx;
+    return vlm::app::addBytes(mobileTx, wifiTx);
   }
-  qint64 total(NetFilter f) const { return received(f) + sent(f); }
+  qint64 total(NetFilter f) const { return vlm::app::addBytes(received(f), sent(f)); }
   // "Mar 2026" for a month, "Tue, 3 Mar" for a day (English names whatever the locale).
   QString label() const;
   bool operator==(const UsageBucket&) const = default;

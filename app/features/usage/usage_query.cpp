@@ -142,10 +142,10 @@ UsageBuckets bucketize(const QList<DailyUsage>& rows, const UsageQuery& query) {
     const qint64 i = byMonth ? qint64(monthIndex(day) - firstMonth) : day.toJulianDay() - firstDay;
     if (i < 0 || i >= buckets.size()) continue;
     UsageBucket& b = buckets[i];
-    b.mobileRx += row.mobileRx;
-    b.mobileTx += row.mobileTx;
-    b.wifiRx += row.wifiRx;
-    b.wifiTx += row.wifiTx;
+    b.mobileRx = addBytes(b.mobileRx, row.mobileRx);
+    b.mobileTx = addBytes(b.mobileTx, row.mobileTx);
+    b.wifiRx = addBytes(b.wifiRx, row.wifiRx);
+    b.wifiTx = addBytes(b.wifiTx, row.wifiTx);
   }
   return buckets;
 }

@@ -1,6 +1,8 @@
 #include "features/usage/usage_screen_state.h"
 
 #include <QGuiApplication>
+#include <algorithm>
+#include <utility>
 
 #include "core/detached.h"
 #include "core/format.h"
@@ -218,22 +220,28 @@ QVariantList UsageScreenState::bars() const {
   const NetFilter f = effective();
   const bool sp = split();
   const int n = int(buckets_.size());
-  qint64 top = 1;
-  for (const UsageBucket& b : buckets_) top = std::max(top, b.total(f));
+  // The two parts of each bar, as doubles: a sum of two counts near the largest one would be
+  // held there, and the parts would then add up to more than the whole.
+  auto parts = [&](const UsageBucket& b) -> std::pair<double, double> {
+    if (sp) {
+      return {f == NetFilter::wifi ? 0 : double(b.total(NetFilter::mobile)),
+              f == NetFilter::mobile ? 0 : double(b.total(NetFilter::wifi))};
+    }
+    return {double(b.received(f)), double(b.sent(f))};
+  };
+  double top = 1;
+  for (const UsageBucket& b : buckets_) {
+    const auto [first, second] = parts(b);
+    top = std::max(top, first + second);
+  }
   const int labelStep = n <= 12 ? 1 : (n + 6) / 7;
   const bool week = query_.period() == UsagePeriod::week;
   QVariantList out;
   out.reserve(n);
   for (int i = 0; i < n; ++i) {
     const UsageBucket& b = buckets_[i];
-    double first, second;
-    if (sp) {
-      first = f == NetFilter::wifi ? 0 : double(b.total(NetFilter::mobile)) / double(top);
-      second = f == NetFilter::mobile ? 0 : double(b.total(NetFilter::wifi)) / double(top);
-    } else {
-      first = double(b.received(f)) / double(top);
-      second = double(b.sent(f)) / double(top);
-    }
+    const auto [firstBytes, secondBytes] = parts(b);
+    const double first = firstBytes / top, second = secondBytes / top;
     QString axis;
     if (i % labelStep == 0 || i == n - 1) {
       if (week)

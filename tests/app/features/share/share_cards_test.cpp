@@ -3,6 +3,8 @@
 // and key pixels against the card theme).
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <cmath>
@@ -106,6 +108,19 @@ TEST_F(ShareCardsTest, LevelBarsFillTheContentWidthAndRiseFrom28To100Percent) {
   EXPECT_EQ(levelBarColor(29, 30, first, last, unlit), last) << "a full gauge ends in the last colour";
   EXPECT_EQ(levelBarColor(29, 29, first, last, unlit), unlit);
   EXPECT_EQ(levelBarColor(0, 0, first, last, unlit), unlit);
+}
+
+TEST_F(ShareCardsTest, UsageBarsOfTheLargestCountsKeepTheirProportions) {
+  // Two parts at the largest count add up past 64 bits; the bars must still be drawn full
+  // height, split in halves, beside a bar of half that size.
+  constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+  const auto shapes = usageBarShapes({UsagePair{kMax, kMax}, UsagePair{kMax, 0}}, 316, 62);
+  ASSERT_EQ(shapes.size(), 2);
+  EXPECT_FALSE(shapes[0].empty);
+  EXPECT_NEAR(shapes[0].rect.height(), 62, 1e-9);
+  EXPECT_NEAR(shapes[0].lowerHeight, 31, 1e-9);
+  EXPECT_FALSE(shapes[1].empty);
+  EXPECT_NEAR(shapes[1].rect.height(), 31, 1e-9);
 }
 
 TEST_F(ShareCardsTest, UsageBarGapsNarrowAt21And41Buckets) {

@@ -78,6 +78,7 @@ TEST(SpeedTestPageRules, RecentPingHasOneDecimalBelowTen) {
   EXPECT_EQ(recentPingText(10.4), "10");
   EXPECT_EQ(recentPingText(4.44), "4.4");
   EXPECT_EQ(recentPingText(99.5), "100");
+  EXPECT_EQ(recentPingText(1e300), "9223372036854775807");
 }
 
 TEST(SpeedTestPageRules, BreathingGoesOutAndBackEasingAtBothEnds) {

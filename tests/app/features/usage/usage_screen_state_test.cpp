@@ -7,6 +7,7 @@
 
 #include <QCoroTimer>
 #include <deque>
+#include <limits>
 
 #include "coro_test.h"
 #include "core/app_log.h"
@@ -256,6 +257,48 @@ TEST(UsageScreenStateTest, BarsScaleToTheLargestBucketAndLabelTheAxis) {
   s.step(-1);
   rig.answerLatest({});
   EXPECT_EQ(axisOf().second, "JFMAMJJASOND");
+}
+
+TEST(UsageScreenStateTest, CountsAtTheLargestValueAddUpWithoutWrapping) {
+  // The usage file may hold any count up to 2^63-1; sums across buckets, days of a month and
+  // directions must hold there, never wrap to a negative or zero total.
+  constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+  struct Case {
+    const char* name;
+    bool mobile;
+    UsagePeriod period;
+    QList<DailyUsage> rows;
+  };
+  const Case cases[] = {
+      {"both directions of one day", false, UsagePeriod::week, {row(QDate(2026, 3, 16), kMax, kMax)}},
+      {"wifi and mobile of one day", true, UsagePeriod::week, {row(QDate(2026, 3, 16), kMax, 0, kMax, 0)}},
+      {"two days in one month", false, UsagePeriod::year,
+       {row(QDate(2026, 3, 16), kMax, 1), row(QDate(2026, 3, 17), kMax, 1)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StateRig rig;
+    rig.mobile = c.mobile;
+    auto& s = rig.make();
+    if (c.period != UsagePeriod::week) {
+      s.choosePeriod(int(c.period));
+    }
+    rig.answerLatest(c.rows);
+    EXPECT_FALSE(s.allEmpty());
+    EXPECT_NE(s.headline(), "No usage recorded in this period");
+    EXPECT_GE(s.total(), double(kMax));
+    bool drawn = false;
+    for (const QVariant& bar : s.bars()) {
+      const QVariantMap m = bar.toMap();
+      const double first = m.value("first").toDouble(), second = m.value("second").toDouble();
+      EXPECT_GE(first, 0.0);
+      EXPECT_GE(second, 0.0);
+      EXPECT_LE(first + second, 1.0 + 1e-9);
+      EXPECT_FALSE(m.value("tip").toString().endsWith(": 0 B") && first + second > 0) << m.value("tip").toString();
+      drawn = drawn || first + second > 0;
+    }
+    EXPECT_TRUE(drawn);
+  }
 }
 
 TEST(UsageScreenStateTest, TheTimerRunsOnlyWhileVisibleAndComingBackRefreshesAtOnce) {
