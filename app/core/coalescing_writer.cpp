@@ -51,6 +51,7 @@ void CoalescingWriter::flushBlocking() {
     try {
       write_(bytes);
       lastError_.clear();
+      written_ = submitted_;
     } catch (...) {
       lastError_ = errorText(std::current_exception());
     }
@@ -90,6 +91,7 @@ QCoro::Task<> CoalescingWriter::drain() {
     co_await *completion;
     if (!self) co_return;
     lastError_ = *state ? errorText(*state) : QString();
+    if (!*state && generation > written_) written_ = generation;
     // flushBlocking may have written newer content meanwhile; never move done_ backwards.
     if (generation > done_) done_ = generation;
     wakeFlushWaiters();

@@ -38,6 +38,9 @@ class CoalescingWriter : public QObject {
   void writeBlocking(QByteArray bytes);
 
   bool busy() const { return running_ || pending_.has_value(); }
+  // Every content submitted so far has been written, and the last write worked: the file
+  // holds the newest content.
+  bool upToDate() const { return written_ == submitted_ && !busy(); }
   // The message of the last failed write; empty after a successful one.
   QString lastError() const { return lastError_; }
 
@@ -56,6 +59,7 @@ class CoalescingWriter : public QObject {
   bool running_ = false;
   quint64 submitted_ = 0;
   quint64 done_ = 0;
+  quint64 written_ = 0;  // the newest content whose write worked
   std::shared_ptr<BackgroundCompletion> inFlight_;
   std::vector<std::pair<quint64, std::shared_ptr<BackgroundCompletion>>> flushWaiters_;
   QString lastError_;

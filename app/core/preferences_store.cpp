@@ -54,17 +54,36 @@ PreferencesStore::PreferencesStore(QString folder, QObject* parent)
   const QString path = path_;
   writer_ = std::make_unique<CoalescingWriter>([path](const QByteArray& bytes) { writeDataFile(path, bytes); });
   connect(writer_.get(), &CoalescingWriter::written, this, &PreferencesStore::noteWriteResult);
+  retry_ = new QTimer(this);
+  retry_->setSingleShot(true);
+  retry_->setInterval(kRetryInterval);
+  connect(retry_, &QTimer::timeout, this, &PreferencesStore::retryWrite);
 }
+
+void PreferencesStore::setRetryInterval(std::chrono::milliseconds interval) { retry_->setInterval(interval); }
 
 void PreferencesStore::noteWriteResult() {
   const QString error = writer_->lastError();
   // One line per streak of failures: a folder in place of the file fails every write.
   if (!error.isEmpty() && !writeFailing_) AppLog::instance().w(QStringLiteral("Saving settings failed: ") + error);
   writeFailing_ = !error.isEmpty();
+  // Without a retry, a change made while the disk was full would reach the file only with the
+  // next change, if any.
+  if (writeFailing_ && !retry_->isActive()) retry_->start();
 }
 
+void PreferencesStore::retryWrite() {
+  if (fileBehind() && !writer_->busy()) writer_->submit(text());
+}
+
+bool PreferencesStore::fileBehind() const {
+  return loaded_ && !writesBlocked_ && (writeQueued_ || !writer_->upToDate());
+}
+
+QByteArray PreferencesStore::text() const { return QJsonDocument(values_).toJson(QJsonDocument::Indented); }
+
 PreferencesStore::~PreferencesStore() {
-  if (writeQueued_ && !writesBlocked_) writer_->writeBlocking(QJsonDocument(values_).toJson(QJsonDocument::Indented));
+  if (fileBehind()) writer_->writeBlocking(text());
   writer_.reset();  // its destructor finishes the writes
 }
 
@@ -162,7 +181,7 @@ void PreferencesStore::writeNow() {
   if (!writeQueued_) return;
   writeQueued_ = false;
   if (writesBlocked_) return;
-  writer_->submit(QJsonDocument(values_).toJson(QJsonDocument::Indented));
+  writer_->submit(text());
 }
 
 QCoro::Task<> PreferencesStore::flush() {

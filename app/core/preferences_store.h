@@ -11,7 +11,9 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QCoroTask>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -28,7 +30,8 @@ class PreferencesStore : public QObject {
 
   // `folder` is the data folder (desktopDataDir() in the app).
   explicit PreferencesStore(QString folder, QObject* parent = nullptr);
-  // Writes what is still pending before going away.
+  // Writes the settings before going away whenever the file does not hold them yet (a change
+  // still queued, or a write that failed and has not been retried with success).
   ~PreferencesStore() override;
 
   // Reads the file once. A missing file, or one that is not a JSON object, gives an empty
@@ -58,6 +61,10 @@ class PreferencesStore : public QObject {
   QCoro::Task<> flush();
   // The message of the last failed write; empty when the last write worked.
   QString lastWriteError() const;
+  // A failed write is tried again after this long (and again, until one works), as the usage
+  // store's periodic save does; a disk that was full may have room again.
+  static constexpr std::chrono::milliseconds kRetryInterval{30000};
+  void setRetryInterval(std::chrono::milliseconds interval);
   QString filePath() const { return path_; }
 
  Q_SIGNALS:
@@ -68,6 +75,10 @@ class PreferencesStore : public QObject {
   void scheduleWrite();
   void writeNow();
   void noteWriteResult();
+  void retryWrite();
+  // The file lacks a change that memory holds.
+  bool fileBehind() const;
+  QByteArray text() const;
 
   QString folder_;
   QString path_;
@@ -79,6 +90,7 @@ class PreferencesStore : public QObject {
   bool writesBlocked_ = false;
   bool writeFailing_ = false;
   std::unique_ptr<CoalescingWriter> writer_;
+  QTimer* retry_ = nullptr;
 };
 
 }  // namespace vlm::app

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
@@ -151,6 +153,67 @@ TEST(PreferencesStore, FailedWriteKeepsMemoryAndIsReported) {
   run(store.flush());
   EXPECT_EQ(store.getBool("meterEnabled"), false);
   EXPECT_FALSE(store.lastWriteError().isEmpty());
+}
+
+// A change made while writes fail (here a file stands where the folder should be; a full disk
+// fails the same way) must reach the file once writing works again.
+struct FailingFolder {
+  TempDataDir dir;
+  QString folder() const { return dir.file("blocker"); }
+  void block() const { dir.write("blocker", "a file where the folder should be"); }
+  void unblock() const { ASSERT_TRUE(QFile::remove(folder())); }
+  QJsonObject saved() const {
+    QFile f(folder() + "/" + PreferencesStore::kFileName);
+    return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+  }
+};
+
+TEST(PreferencesStore, AFailedWriteIsRetriedUntilOneWorks) {
+  FailingFolder f;
+  f.block();
+  PreferencesStore store(f.folder());
+  store.setRetryInterval(std::chrono::milliseconds(20));
+  run(store.load());
+  store.setInt("testSeconds", 15);
+  run(store.flush());
+  ASSERT_FALSE(store.lastWriteError().isEmpty());
+  // Failing retries go on quietly while the blocker stays.
+  QThread::msleep(100);
+  QCoreApplication::processEvents();
+  f.unblock();
+  EXPECT_TRUE(vlm::testing::spinUntil([&] { return f.saved() == QJsonObject({{"testSeconds", 15}}); }, 5000))
+      << "the change never reached the file";
+  EXPECT_TRUE(vlm::testing::spinUntil([&] { return store.lastWriteError().isEmpty(); }, 5000));
+}
+
+TEST(PreferencesStore, AtExitTheFileGetsEveryChangeItLacks) {
+  {
+    // The write failed and no retry came before the exit: the exit writes.
+    FailingFolder f;
+    f.block();
+    {
+      PreferencesStore store(f.folder());
+      run(store.load());
+      store.setBool("meterEnabled", false);
+      run(store.flush());
+      ASSERT_FALSE(store.lastWriteError().isEmpty());
+      f.unblock();
+    }
+    EXPECT_EQ(f.saved(), QJsonObject({{"meterEnabled", false}}));
+  }
+  {
+    // The file already holds everything: the exit writes nothing.
+    FailingFolder f;
+    {
+      PreferencesStore store(f.folder());
+      run(store.load());
+      store.setBool("meterEnabled", true);
+      run(store.flush());
+      ASSERT_TRUE(store.lastWriteError().isEmpty());
+      ASSERT_TRUE(QFile::remove(f.folder() + "/" + PreferencesStore::kFileName));
+    }
+    EXPECT_FALSE(QFile::exists(f.folder() + "/" + PreferencesStore::kFileName));
+  }
 }
 
 TEST(PreferencesStore, NonFiniteDoubleReadsAsAbsent) {
