@@ -14,6 +14,7 @@
 #include "core/detached.h"
 #include "core/frame_pacing.h"
 #include "core/preferences_store.h"
+#include "core/shutdown.h"
 #include "core/theme.h"
 #include "data/json_history_store.h"
 #include "desktop/desktop_meter.h"
@@ -138,7 +139,12 @@ StartupSteps AppRuntime::steps() {
   return s;
 }
 
-void AppRuntime::start() { runDetached(runStartup(steps())); }
+void AppRuntime::start() {
+  // A load still running on a pool thread when the loop ends gives up rather than holding
+  // the process open.
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { requestShutdown(); });
+  runDetached(runStartup(steps()));
+}
 
 bool AppRuntime::showRoot() {
   if (root_) return true;

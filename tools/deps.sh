@@ -12,7 +12,7 @@ APT_PACKAGES=(
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtquick-templates
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest qml6-module-qtquick-dialogs
   qml6-module-qtquick-shapes qml6-module-qtqml-models qt6-qpa-plugins
-  qcoro-qt6-dev libcurl4-openssl-dev libsodium-dev
+  qcoro-qt6-dev libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils libgl1-mesa-dri libxkbcommon-dev fonts-manrope
   nginx-light libnginx-mod-http-echo openssl iproute2 trayer xdotool strace dbus-daemon

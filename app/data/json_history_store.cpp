@@ -3,71 +3,90 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "core/app_log.h"
 #include "core/background.h"
 #include "core/data_file.h"
+#include "core/shutdown.h"
 
 namespace vlm::app {
 
-JsonHistoryStore::JsonHistoryStore(QString file, std::vector<json::Object> rows)
+JsonHistoryStore::JsonHistoryStore(QString file, std::vector<history::Row> rows)
     : file_(std::move(file)), rows_(std::move(rows)) {
   saving_.resolve(true);
 }
 
-QCoro::Task<std::shared_ptr<JsonHistoryStore>> JsonHistoryStore::open(QString file) {
-  std::vector<json::Object> rows;
+namespace {
+
+struct Loaded {
+  std::vector<history::Row> rows;
   bool keptUnread = false;
-  const DataFileRead read = readDataFile(file);
-  if (read.state != DataFileRead::State::Missing) {
-    try {
-      if (read.state == DataFileRead::State::Damaged) throw std::runtime_error(read.problem.toStdString());
-      const json::Value doc = json::parse(read.bytes);
-      if (!doc.isArray()) throw std::runtime_error("not a JSON array");
-      for (const json::Value& v : doc.array()) {
-        if (!v.isObject()) throw std::runtime_error("a row is not an object");
-        SpeedTestResult::fromRow(v.object());
-        rows.push_back(v.object());
-      }
-    } catch (const std::exception& e) {
-      rows.clear();
-      keptUnread = !moveAsideDamaged(file);
-      AppLog::instance().w(keptUnread ? QStringLiteral("History file could not be read (%1) nor set aside: results are "
-                                                       "not saved in this run")
-                                            .arg(QString::fromUtf8(e.what()))
-                                      : QStringLiteral("History file set aside: %1").arg(QString::fromUtf8(e.what())));
-    }
+  QString warning;  // for the log, written on the UI thread
+};
+
+Loaded load(const QString& file) {
+  Loaded out;
+  // The parser checks the UTF-8 of every text itself.
+  DataFileRead read = readDataFile(file, false);
+  if (read.state == DataFileRead::State::Missing) return out;
+  try {
+    if (read.state == DataFileRead::State::Damaged) throw std::runtime_error(read.problem.toStdString());
+    const QByteArray bytes = std::exchange(read.bytes, {});
+    out.rows = history::parse(std::string_view(bytes.constData(), size_t(bytes.size())), &shutdownRequested);
+  } catch (const history::ParseStopped&) {
+    // The app is ending: nothing of the file is kept, and it must not be replaced.
+    out.rows.clear();
+    out.keptUnread = true;
+  } catch (const std::exception& e) {
+    out.rows.clear();
+    out.keptUnread = !moveAsideDamaged(file);
+    const QString why = QString::fromUtf8(e.what());
+    out.warning =
+        out.keptUnread
+            ? QStringLiteral("History file could not be read (%1) nor set aside: results are not saved in this run").arg(why)
+            : QStringLiteral("History file set aside: %1").arg(why);
   }
-  auto store = std::shared_ptr<JsonHistoryStore>(new JsonHistoryStore(std::move(file), std::move(rows)));
-  store->keptUnread_ = keptUnread;
+  return out;
+}
+
+// Off the UI thread: a large file must not keep the loop (and a termination signal) waiting.
+// Not a coroutine: g++ 12 mishandles lambda temporaries with captures in coroutine bodies.
+QCoro::Task<Loaded> loadInBackground(const QString& file) {
+  return runInBackground([file] { return load(file); });
+}
+
+}  // namespace
+
+QCoro::Task<std::shared_ptr<JsonHistoryStore>> JsonHistoryStore::open(QString file) {
+  QCoro::Task<Loaded> loading = loadInBackground(file);
+  Loaded loaded = co_await loading;
+  if (!loaded.warning.isEmpty()) AppLog::instance().w(loaded.warning);
+  auto store = std::shared_ptr<JsonHistoryStore>(new JsonHistoryStore(std::move(file), std::move(loaded.rows)));
+  store->keptUnread_ = loaded.keptUnread;
   co_return store;
 }
 
 QCoro::Task<QList<SpeedTestResult>> JsonHistoryStore::all() const {
   QList<SpeedTestResult> out;
   out.reserve(static_cast<qsizetype>(rows_.size()));
-  for (const json::Object& row : rows_) out.append(SpeedTestResult::fromRow(row));
+  for (const history::Row& row : rows_) out.append(SpeedTestResult::fromRow(row));
   std::stable_sort(out.begin(), out.end(),
                    [](const SpeedTestResult& a, const SpeedTestResult& b) { return a.at() > b.at(); });
   co_return out;
 }
 
-QByteArray JsonHistoryStore::encode() const {
-  json::Array array;
-  array.reserve(rows_.size());
-  for (const json::Object& row : rows_) array.push_back(json::Value::object(row));
-  return json::write(json::Value::array(std::move(array)));
-}
+QByteArray JsonHistoryStore::encode() const { return QByteArray::fromStdString(history::encode(rows_)); }
 
 qint64 JsonHistoryStore::nextId() const {
   qint64 top = 0;
   std::vector<qint64> used;
   used.reserve(rows_.size());
-  for (const json::Object& row : rows_) {
-    const json::Value* id = json::find(row, QStringLiteral("id"));
-    if (id && id->isInteger()) {
-      top = std::max(top, id->integer());
-      used.push_back(id->integer());
+  for (const history::Row& row : rows_) {
+    if (const auto id = history::rowId(row)) {
+      top = std::max(top, *id);
+      used.push_back(*id);
     }
   }
   if (top < std::numeric_limits<qint64>::max()) return top + 1;
@@ -86,16 +105,17 @@ qint64 JsonHistoryStore::nextId() const {
 
 QCoro::Task<SpeedTestResult> JsonHistoryStore::insert(SpeedTestResult result) {
   const qint64 id = nextId();
-  json::Object row;
+  history::Row row = result.toRow();
   if (result.id()) {
     // A restored result keeps "id" where it was (first), with the new value.
-    row.emplace_back(QStringLiteral("id"), json::Value::integer(id));
-    for (auto& kv : result.toRow()) {
-      if (kv.first != QLatin1String("id")) row.push_back(std::move(kv));
+    history::Row first = history::Row::object();
+    first["id"] = id;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+      if (it.key() != "id") first[it.key()] = std::move(it.value());
     }
+    row = std::move(first);
   } else {
-    row = result.toRow();
-    row.emplace_back(QStringLiteral("id"), json::Value::integer(id));
+    row["id"] = id;
   }
   rows_.push_back(std::move(row));
   QCoro::Task<void> saving = save();
@@ -104,11 +124,8 @@ QCoro::Task<SpeedTestResult> JsonHistoryStore::insert(SpeedTestResult result) {
 }
 
 QCoro::Task<void> JsonHistoryStore::remove(qint64 id) {
-  std::erase_if(rows_, [id](const json::Object& row) {
-    const json::Value* v = json::find(row, QStringLiteral("id"));
-    // Compared as integers: as doubles, ids above 2^53 that differ would match.
-    return v && v->isInteger() && v->integer() == id;
-  });
+  // Compared as integers: as doubles, ids above 2^53 that differ would match.
+  std::erase_if(rows_, [id](const history::Row& row) { return history::rowId(row) == id; });
   QCoro::Task<void> saving = save();
   co_await saving;
 }

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "core/http_client.h"
-#include "data/ordered_json.h"
+#include "data/history_file.h"
 #include "data/speed_test_result.h"
 
 namespace vlm::app {
@@ -19,9 +19,10 @@ class JsonHistoryStore : public std::enable_shared_from_this<JsonHistoryStore> {
  public:
   static constexpr char kFileName[] = "speed_tests.json";
 
-  // Reads the file. A missing file is an empty history; a damaged one (also unreadable, not a
-  // regular file, too large, not UTF-8) is set aside and the history starts empty. When it
-  // cannot be set aside, writes fail rather than replace it.
+  // Reads the file on a pool thread, row by row into the store. A missing file is an empty
+  // history; a damaged one (also unreadable, not a regular file, too large, not UTF-8) is set
+  // aside and the history starts empty. When it cannot be set aside, or the app ends during
+  // the load, writes fail rather than replace it.
   static QCoro::Task<std::shared_ptr<JsonHistoryStore>> open(QString file);
 
   // Every result, newest first.
@@ -38,15 +39,15 @@ class JsonHistoryStore : public std::enable_shared_from_this<JsonHistoryStore> {
   QByteArray encode() const;
 
  private:
-  JsonHistoryStore(QString file, std::vector<json::Object> rows);
+  JsonHistoryStore(QString file, std::vector<history::Row> rows);
   QCoro::Task<void> save();
   // One more than the largest id; once that is the largest 64-bit value, the smallest free one.
   qint64 nextId() const;
 
   QString file_;
-  std::vector<json::Object> rows_;
+  std::vector<history::Row> rows_;
   Deferred<bool> saving_;    // the tail of the chain of writes
-  bool keptUnread_ = false;  // a damaged file could not be set aside: writes must not replace it
+  bool keptUnread_ = false;  // a damaged or unloaded file is still there: writes must not replace it
 };
 
 }  // namespace vlm::app

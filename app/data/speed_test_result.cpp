@@ -1,7 +1,6 @@
 #include "data/speed_test_result.h"
 
 #include <cmath>
-#include <stdexcept>
 
 namespace vlm::app {
 
@@ -9,31 +8,9 @@ namespace {
 // JSON cannot hold NaN or infinity; a figure that is not a number is stored as 0.
 double finite(double d) { return std::isfinite(d) ? d : 0.0; }
 
-[[noreturn]] void bad(const QString& what) { throw std::invalid_argument(what.toStdString()); }
-
-const json::Value& required(const json::Object& row, const char* key) {
-  const json::Value* v = json::find(row, QString::fromLatin1(key));
-  if (!v) bad(QStringLiteral("missing \"%1\"").arg(QLatin1String(key)));
-  return *v;
-}
-
-qint64 integerField(const json::Object& row, const char* key) {
-  const json::Value& v = required(row, key);
-  if (!v.isInteger()) bad(QStringLiteral("\"%1\" is not an integer").arg(QLatin1String(key)));
-  return v.integer();
-}
-
-double numberField(const json::Object& row, const char* key) {
-  const json::Value& v = required(row, key);
-  if (!v.isNumber()) bad(QStringLiteral("\"%1\" is not a number").arg(QLatin1String(key)));
-  return v.number();
-}
-
-std::optional<QString> optionalText(const json::Object& row, const char* key) {
-  const json::Value* v = json::find(row, QString::fromLatin1(key));
-  if (!v || v->isNull()) return std::nullopt;
-  if (!v->isString()) bad(QStringLiteral("\"%1\" is not a text").arg(QLatin1String(key)));
-  return v->string();
+std::optional<QString> text(const std::optional<std::string>& s) {
+  if (!s) return std::nullopt;
+  return QString::fromStdString(*s);
 }
 }  // namespace
 
@@ -55,40 +32,35 @@ SpeedTestResult SpeedTestResult::withId(qint64 id) const {
   return copy;
 }
 
-json::Object SpeedTestResult::toRow() const {
-  auto text = [](const std::optional<QString>& s) { return s ? json::Value::string(*s) : json::Value::null(); };
-  json::Object row{
-      {QStringLiteral("ts"), json::Value::integer(at_.toMSecsSinceEpoch())},
-      {QStringLiteral("download"), json::Value::real(download_)},
-      {QStringLiteral("upload"), json::Value::real(upload_)},
-      {QStringLiteral("ping"), json::Value::real(ping_)},
-      {QStringLiteral("jitter"), json::Value::real(jitter_)},
-      {QStringLiteral("net"), json::Value::string(net_)},
-      {QStringLiteral("server"), text(server_)},
-      {QStringLiteral("ip"), text(ip_)},
-      {QStringLiteral("data_used"), json::Value::integer(dataUsed_)},
-  };
-  if (id_) row.emplace_back(QStringLiteral("id"), json::Value::integer(*id_));
+history::Row SpeedTestResult::toRow() const {
+  auto orNull = [](const std::optional<QString>& s) { return s ? history::Row(s->toStdString()) : history::Row(nullptr); };
+  history::Row row = history::Row::object();
+  row["ts"] = at_.toMSecsSinceEpoch();
+  row["download"] = download_;
+  row["upload"] = upload_;
+  row["ping"] = ping_;
+  row["jitter"] = jitter_;
+  row["net"] = net_.toStdString();
+  row["server"] = orNull(server_);
+  row["ip"] = orNull(ip_);
+  row["data_used"] = dataUsed_;
+  if (id_) row["id"] = *id_;
   return row;
 }
 
-SpeedTestResult SpeedTestResult::fromRow(const json::Object& row) {
+SpeedTestResult SpeedTestResult::fromRow(const history::Row& row) {
+  const history::RowFields f = history::readRow(row);
   SpeedTestResult r;
-  if (const json::Value* id = json::find(row, QStringLiteral("id")); id && !id->isNull()) {
-    if (!id->isInteger()) bad(QStringLiteral("\"id\" is not an integer"));
-    r.id_ = id->integer();
-  }
-  r.at_ = QDateTime::fromMSecsSinceEpoch(integerField(row, "ts"));
-  r.download_ = numberField(row, "download");
-  r.upload_ = numberField(row, "upload");
-  r.ping_ = numberField(row, "ping");
-  r.jitter_ = numberField(row, "jitter");
-  const json::Value& net = required(row, "net");
-  if (!net.isString()) bad(QStringLiteral("\"net\" is not a text"));
-  r.net_ = net.string();
-  r.server_ = optionalText(row, "server");
-  r.ip_ = optionalText(row, "ip");
-  r.dataUsed_ = integerField(row, "data_used");
+  r.id_ = f.id;
+  r.at_ = QDateTime::fromMSecsSinceEpoch(f.ts);
+  r.download_ = f.download;
+  r.upload_ = f.upload;
+  r.ping_ = f.ping;
+  r.jitter_ = f.jitter;
+  r.net_ = QString::fromStdString(f.net);
+  r.server_ = text(f.server);
+  r.ip_ = text(f.ip);
+  r.dataUsed_ = f.dataUsed;
   return r;
 }
 

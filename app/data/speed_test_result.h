@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "data/ordered_json.h"
+#include "data/history_file.h"
 
 namespace vlm::app {
 
@@ -44,9 +44,9 @@ class SpeedTestResult {
 
   // The history file's row: "ts", "download", "upload", "ping", "jitter", "net", "server",
   // "ip", "data_used", then "id" when set.
-  json::Object toRow() const;
+  history::Row toRow() const;
   // Throws std::invalid_argument when the row breaks a reading rule.
-  static SpeedTestResult fromRow(const json::Object& row);
+  static SpeedTestResult fromRow(const history::Row& row);
 
   bool operator==(const SpeedTestResult&) const = default;
 

@@ -378,8 +378,12 @@ QCoro::Task<> DesktopMeter::init(PreferencesStore& preferences, AppContext& cont
       saveFileAtomically(path, bytes);
     };
   }
-  auto store =
-      std::make_unique<DesktopUsageStore>(QDir(desktopDataDir()).filePath(QStringLiteral("usage.json")), writer);
+  // Loaded off the UI thread: a large file must not keep the loop (and a termination signal)
+  // waiting.
+  const QString file = QDir(desktopDataDir()).filePath(QStringLiteral("usage.json"));
+  QCoro::Task<std::unique_ptr<DesktopUsageStore>> loading = DesktopUsageStore::open(file, writer);
+  std::unique_ptr<DesktopUsageStore> store = co_await loading;
+  if (instance()) co_return;  // another init finished while this one loaded
   if (!store->loadProblem().isEmpty()) AppLog::instance().w(store->loadProblem());
   Options options;
   if (const int tickMs = qEnvironmentVariableIntValue("VELMORA_TEST_TICK_MS"); tickMs > 0)

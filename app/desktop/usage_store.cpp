@@ -9,12 +9,16 @@
 #include <cmath>
 #include <stdexcept>
 #include <optional>
+#include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "core/background.h"
 #include "core/byte_count.h"
 #include "core/format.h"
 #include "core/data_dir.h"
 #include "core/data_file.h"
+#include "core/shutdown.h"
 
 namespace vlm::app {
 
@@ -23,50 +27,130 @@ DesktopUsageStore::DesktopUsageStore(QString file, Writer write)
   load();
 }
 
+namespace {
+
+// Reads the usage file event by event straight into the days, so that a large file never
+// becomes a tree of values in memory (a 48 MB file once took 836 MB that way). The rules: the
+// top level is an object; each member is an array of byte counts (a fraction is cut off);
+// an array of four is a day, any other length is skipped. Anything else fails the load.
+class UsageReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  using Days = std::map<QString, std::array<int64_t, 4>>;
+  explicit UsageReader(Days& days) : days_(days) {}
+
+  QString problem;  // set when the load failed
+  bool abandoned = false;
+
+  bool null() override { return fail("not usage data"); }
+  bool boolean(bool) override { return fail("not usage data"); }
+  bool number_integer(number_integer_t n) override { return count(byteCountOf(int64_t(n))); }
+  bool number_unsigned(number_unsigned_t n) override {
+    // Above the largest signed count: no byte count.
+    return count(n <= uint64_t(kMaxByteCount) ? std::optional<int64_t>(int64_t(n)) : std::nullopt);
+  }
+  bool number_float(number_float_t d, const string_t&) override { return count(byteCountOf(double(d))); }
+  bool string(string_t&) override { return fail("not usage data"); }
+  bool binary(binary_t&) override { return fail("not usage data"); }
+  bool start_object(std::size_t) override {
+    if (depth_++ != 0) return fail("not usage data");
+    return true;
+  }
+  bool key(string_t& k) override {
+    key_ = QString::fromUtf8(k.data(), qsizetype(k.size()));
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    if (depth_++ != 1) return fail("not usage data");
+    used_ = 0;
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    // A later member of the same name replaces an earlier one, as it would in an object.
+    if (used_ == 4)
+      days_.insert_or_assign(days_.end(), key_, nums_);
+    else
+      days_.erase(key_);
+    return !stopping();
+  }
+  bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception& e) override {
+    if (problem.isEmpty()) problem = QStringLiteral("not JSON at byte %1 (%2)").arg(at).arg(QString::fromUtf8(e.what()));
+    return false;
+  }
+
+ private:
+  bool fail(const char* why) {
+    if (problem.isEmpty()) problem = QString::fromLatin1(why);
+    return false;
+  }
+  bool count(std::optional<int64_t> n) {
+    if (depth_ != 2 || !n) return fail("not usage data");
+    if (used_ < 4) nums_[used_] = *n;
+    ++used_;
+    return true;
+  }
+  // Checked once per day: often enough to stop within a millisecond, rarely enough to cost nothing.
+  bool stopping() {
+    if (!shutdownRequested()) return false;
+    abandoned = true;
+    problem = QStringLiteral("the app is ending");
+    return true;
+  }
+
+  Days& days_;
+  int depth_ = 0;
+  QString key_;
+  std::array<int64_t, 4> nums_{};
+  size_t used_ = 0;
+};
+
+}  // namespace
+
+QCoro::Task<std::unique_ptr<DesktopUsageStore>> DesktopUsageStore::open(QString file, Writer write) {
+  // The store is a plain value until it is handed back: made on the pool thread, used on ours.
+  return runInBackground([file = std::move(file), write = std::move(write)]() mutable {
+    return std::make_unique<DesktopUsageStore>(std::move(file), std::move(write));
+  });
+}
+
 void DesktopUsageStore::load() {
-  const DataFileRead read = readDataFile(file_);
+  // The parser checks the UTF-8 of every text itself; a second pass over the whole file as
+  // UTF-16 would double the memory the load needs.
+  DataFileRead read = readDataFile(file_, false);
   if (read.state == DataFileRead::State::Missing) return;
-  bool ok = false;
+  QString why = read.problem;
   if (read.state == DataFileRead::State::Read) {
-    const QByteArray& bytes = read.bytes;
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
-    if (err.error == QJsonParseError::NoError && doc.isObject()) {
-      ok = true;
-      const QJsonObject obj = doc.object();
-      for (auto it = obj.begin(); it != obj.end() && ok; ++it) {
-        if (!it.value().isArray()) {
-          ok = false;
-          break;
-        }
-        const QJsonArray arr = it.value().toArray();
-        std::vector<int64_t> nums;
-        for (const QJsonValue& el : arr) {
-          // A value that is no byte count (negative, too large) damages the file like a text would.
-          auto n = byteCountOf(el);
-          if (!n) {
-            ok = false;
-            break;
-          }
-          nums.push_back(*n);
-        }
-        if (ok && nums.size() == 4) days_[it.key()] = {nums[0], nums[1], nums[2], nums[3]};
-      }
+    UsageReader reader(days_);
+    const QByteArray bytes = std::exchange(read.bytes, {});
+    const bool ok = nlohmann::json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &reader,
+                                              nlohmann::json::input_format_t::json, true, false);
+    if (ok) return;
+    if (reader.abandoned) {
+      // Ending before the file was read: nothing of it is kept, and it must not be replaced.
+      days_.clear();
+      loadAbandoned_ = true;
+      loadProblem_ = QStringLiteral("Usage file not loaded: the app is ending");
+      return;
     }
+    why = reader.problem.isEmpty() ? QStringLiteral("not usage data") : reader.problem;
   }
-  if (!ok) {
-    days_.clear();
-    // A file that could not be moved away is never overwritten: it may hold the only copy
-    // of the user's counts.
-    keptUnread_ = !moveAsideDamaged(file_);
-    const QString why = read.state == DataFileRead::State::Damaged ? read.problem : QStringLiteral("not usage data");
-    loadProblem_ = keptUnread_
-                       ? QStringLiteral("Usage file could not be read (%1) nor set aside: usage is not saved").arg(why)
-                       : QStringLiteral("Usage file set aside: %1").arg(why);
-  }
+  days_.clear();
+  // A file that could not be moved away is never overwritten: it may hold the only copy
+  // of the user's counts.
+  keptUnread_ = !moveAsideDamaged(file_);
+  loadProblem_ = keptUnread_
+                     ? QStringLiteral("Usage file could not be read (%1) nor set aside: usage is not saved").arg(why)
+                     : QStringLiteral("Usage file set aside: %1").arg(why);
 }
 
 void DesktopUsageStore::refuseToReplaceUnreadFile() {
+  if (loadAbandoned_)
+    throw std::runtime_error(
+        QStringLiteral("Could not save %1: it was not loaded, so it is not overwritten").arg(file_).toStdString());
   if (!keptUnread_) return;
   if (!dataFileEntryExists(file_)) {
     keptUnread_ = false;  // gone since: the path is free again

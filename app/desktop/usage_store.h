@@ -29,6 +29,10 @@ class DesktopUsageStore {
   // runs on a pool thread.
   using Writer = std::function<void(const QString& path, const QByteArray& bytes)>;
   explicit DesktopUsageStore(QString file, Writer write = {});
+  // The same load on a pool thread, so that the UI thread's loop keeps running (a termination
+  // signal is heard). When the app ends during the load, the store holds nothing and refuses
+  // to save: the file it did not read stays as it was.
+  static QCoro::Task<std::unique_ptr<DesktopUsageStore>> open(QString file, Writer write = {});
   DesktopUsageStore(const DesktopUsageStore&) = delete;
   DesktopUsageStore& operator=(const DesktopUsageStore&) = delete;
 
@@ -93,6 +97,7 @@ class DesktopUsageStore {
   bool dirty_ = false;
   bool writing_ = false;
   bool keptUnread_ = false;  // a damaged file could not be set aside: saves must not replace it
+  bool loadAbandoned_ = false;  // the app ended during the load: the file was not read, saves must not replace it
   QString loadProblem_;
   std::vector<std::coroutine_handle<>> waiters_;
   std::shared_ptr<InFlight> inFlight_;

@@ -14,8 +14,9 @@
 #include <cstdio>
 #include <limits>
 
+#include "core/shutdown.h"
 #include "data/json_history_store.h"
-#include "data/ordered_json.h"
+#include "data/history_file.h"
 #include "speedtest_support.h"
 
 using namespace vlm::app;
@@ -99,8 +100,8 @@ TEST_F(HistoryStoreTest, DoublesUseTheShortestFormThatReadsBack) {
       {0.0, "0.0"},   {100.0, "100.0"}, {0.1, "0.1"},  {1.0 / 3, "0.3333333333333333"}, {123456.789, "123456.789"},
       {-2.5, "-2.5"}, {1e21, "1e+21"},  {1e-7, "1e-7"}};
   for (const Case& c : cases) {
-    EXPECT_EQ(json::writeDouble(c.value), QByteArray(c.text)) << c.text;
-    EXPECT_EQ(json::parse(json::writeDouble(c.value)).number(), c.value) << c.text;
+    EXPECT_EQ(history::writeDouble(c.value), c.text);
+    EXPECT_EQ(nlohmann::json::parse(history::writeDouble(c.value)).get<double>(), c.value) << c.text;
   }
 }
 
@@ -149,6 +150,11 @@ TEST_F(HistoryStoreTest, ADamagedFileIsSetAsideAndTheHistoryStartsEmpty) {
       {"not UTF-8",
        "[{\"ts\":1,\"download\":1,\"upload\":1,\"ping\":1,\"jitter\":1,\"net\":\"\xff\",\"data_used\":1}]"},
       {"empty file", ""},
+      {"ts beyond 64 bits", QByteArray(row).replace("\"ts\":1700000000000", "\"ts\":18446744073709551615")},
+      {"id beyond 64 bits", QByteArray(row).replace("\"id\":1", "\"id\":9223372036854775808")},
+      {"a row that is an array", "[" + row + ",[]]"},
+      {"a text at the top", "\"[]\""},
+      {"nesting far too deep", QByteArray(row).replace("\"net\"", "\"x\":" + QByteArray(300, '[') + QByteArray(300, ']') + ",\"net\"")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,6 +174,38 @@ TEST_F(HistoryStoreTest, ADamagedFileIsSetAsideAndTheHistoryStartsEmpty) {
     run(store->insert(sample(1)));
     EXPECT_EQ(run(run(JsonHistoryStore::open(file))->all()).size(), 1);
   }
+}
+
+QByteArray manyRows(int count) {
+  QByteArray text = "[";
+  for (int i = 0; i < count; ++i) {
+    if (i) text += ',';
+    text += QByteArray(kGoodRow)
+                .replace("\"id\":1", "\"id\":" + QByteArray::number(i + 1))
+                .replace("\"ts\":1700000000000", "\"ts\":" + QByteArray::number(1700000000000 + i));
+  }
+  return text + ']';
+}
+
+TEST_F(HistoryStoreTest, AManyRowFileLoadsEveryRowAndWritesItBackUnchanged) {
+  const QByteArray text = manyRows(20000);
+  writeFile(path(), text);
+  auto store = run(JsonHistoryStore::open(path()));
+  EXPECT_EQ(store->rowCount(), 20000);
+  EXPECT_EQ(store->encode(), text);
+  EXPECT_EQ(run(store->all()).front().id(), 20000);
+}
+
+TEST_F(HistoryStoreTest, ALoadCutShortByTheAppEndingKeepsNothingAndNeverReplacesTheFile) {
+  const QByteArray text = manyRows(20000);
+  writeFile(path(), text);
+  requestShutdown();
+  auto store = run(JsonHistoryStore::open(path()));
+  resetShutdownForTests();
+  EXPECT_EQ(store->rowCount(), 0) << "the load went on, or kept part of the file";
+  EXPECT_TRUE(damagedCopies(tmp.path()).isEmpty()) << "a sound file is not set aside";
+  EXPECT_THROW(run(store->insert(sample(1))), std::runtime_error);
+  EXPECT_EQ(readFile(path()), text);
 }
 
 TEST_F(HistoryStoreTest, ResultsWithTheSameTimeBothAppear) {
@@ -284,9 +322,8 @@ TEST_F(HistoryStoreTest, KilledWritersNeverLeaveADamagedFile) {
 
     if (!QFile::exists(path())) continue;
     const QByteArray bytes = readFile(path());
-    const json::Value doc = json::parse(bytes);  // throws on a torn file
-    ASSERT_TRUE(doc.isArray());
-    for (const json::Value& row : doc.array()) SpeedTestResult::fromRow(row.object());
+    // Throws on a torn file or a row that breaks a reading rule.
+    history::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
     auto store = run(JsonHistoryStore::open(path()));
     sawRows = std::max(sawRows, store->rowCount());
     ASSERT_TRUE(damagedCopies(tmp.path()).isEmpty()) << "round " << round;

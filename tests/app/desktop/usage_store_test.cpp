@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/data_dir.h"
+#include "core/shutdown.h"
 #include "desktop/usage_store.h"
 #include "fake_host.h"
 
@@ -66,6 +67,17 @@ const std::vector<LoadCase> kLoads = {
     {"just_above_int64", R"({"2026-01-01":[9223372036854775808,0,0,0]})", true, R"({"2026-01-09":[1,0,0,0]})"},
     {"negative_count", R"({"2026-01-01":[5,-1,0,0]})", true, R"({"2026-01-09":[1,0,0,0]})"},
     {"negative_fraction", R"({"2026-01-01":[5,-0.5,0,0]})", true, R"({"2026-01-09":[1,0,0,0]})"},
+    {"an_array_inside_a_day", R"({"2026-01-01":[[1],2,3,4]})", true, R"({"2026-01-09":[1,0,0,0]})"},
+    {"an_object_inside_a_day", R"({"2026-01-01":[{},2,3,4]})", true, R"({"2026-01-09":[1,0,0,0]})"},
+    {"null_in_a_day", R"({"2026-01-01":[null,2,3,4]})", true, R"({"2026-01-09":[1,0,0,0]})"},
+    {"trailing_text", R"({"2026-01-01":[1,2,3,4]}x)", true, R"({"2026-01-09":[1,0,0,0]})"},
+    {"not_utf8_name", "{\"2026-01-0\xff\":[1,2,3,4]}", true, R"({"2026-01-09":[1,0,0,0]})"},
+    // The last member of a name wins, as in any JSON object, also when it is skipped.
+    {"a_repeated_day", R"({"2026-01-01":[1,1,1,1],"2026-01-01":[2,2,2,2]})", false,
+     R"({"2026-01-01":[2,2,2,2],"2026-01-09":[1,0,0,0]})"},
+    {"a_repeated_day_then_skipped", R"({"2026-01-01":[1,1,1,1],"2026-01-01":[2,2,2]})", false,
+     R"({"2026-01-09":[1,0,0,0]})"},
+    {"escaped_names", R"({"2026-01-0\u0031":[1,2,3,4]})", false, R"({"2026-01-01":[1,2,3,4],"2026-01-09":[1,0,0,0]})"},
 };
 
 class UsageLoad : public ::testing::TestWithParam<LoadCase> {};
@@ -91,6 +103,50 @@ TEST_P(UsageLoad, LoadsOrSetsAside) {
 
 INSTANTIATE_TEST_SUITE_P(Usage, UsageLoad, ::testing::ValuesIn(kLoads),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// A large file of many days: what loads is every day, exactly.
+QByteArray manyDays(int count) {
+  QByteArray text = "{";
+  const QDate first(1900, 1, 1);
+  for (int i = 0; i < count; ++i) {
+    if (i) text += ',';
+    text += '"' + first.addDays(i).toString(Qt::ISODate).toLatin1() + "\":[" + QByteArray::number(i) + ",1,2," +
+            QByteArray::number(qint64(i) * 1000003) + ']';
+  }
+  return text + '}';
+}
+
+TEST(UsageStore, AManyDayFileLoadsEveryDay) {
+  StoreDir d;
+  const QByteArray text = manyDays(50000);
+  d.write(text);
+  DesktopUsageStore store(d.path());
+  EXPECT_TRUE(store.loadProblem().isEmpty()) << store.loadProblem().toStdString();
+  ASSERT_EQ(store.dayCount(), 50000u);
+  EXPECT_EQ(store.day("1900-01-01"), (DailyUsage{"1900-01-01", 0, 1, 2, 0}));
+  const QString last = QDate(1900, 1, 1).addDays(49999).toString(Qt::ISODate);
+  EXPECT_EQ(store.day(last), (DailyUsage{last, 49999, 1, 2, qint64(49999) * 1000003}));
+  EXPECT_EQ(store.serialise(), text) << "the days in ascending order, written as they were read";
+}
+
+TEST(UsageStore, ALoadCutShortByTheAppEndingKeepsNothingAndNeverReplacesTheFile) {
+  StoreDir d;
+  const QByteArray text = manyDays(20000);
+  d.write(text);
+  requestShutdown();
+  std::unique_ptr<DesktopUsageStore> store = await(DesktopUsageStore::open(d.path()));
+  resetShutdownForTests();
+  EXPECT_EQ(store->dayCount(), 0u) << "the load went on, or kept part of the file";
+  EXPECT_TRUE(d.damaged().isEmpty()) << "a sound file is not set aside";
+  store->add("2026-01-09", 1, 0, 0, 0);
+  EXPECT_THROW(await(store->save()), std::runtime_error);
+  EXPECT_THROW(store->saveBlocking(), std::runtime_error);
+  EXPECT_EQ(d.read(), text);
+
+  // Without the app ending, the same load on the pool takes every day.
+  store = await(DesktopUsageStore::open(d.path()));
+  EXPECT_EQ(store->dayCount(), 20000u);
+}
 
 TEST(UsageStore, MissingFileStartsEmptyAndZerosAddNothing) {
   StoreDir d;
