@@ -1,5 +1,7 @@
 #include "core/frame_pacing.h"
 
+#include <QSet>
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -312,7 +314,21 @@ void FramePacing::releaseGate() {
 
 // ---- AnimationScope ---------------------------------------------------------------------
 
-AnimationScope::AnimationScope(QQuickItem* parent) : QQuickItem(parent) {}
+namespace {
+// The scopes whose own destructor has not begun. A scope's base destructor still takes its
+// children away and tells them of their new window; a child that then looks for its nearest
+// scope must neither find nor read the one that is going, which is no scope any more.
+QSet<const QQuickItem*>& liveScopes() {
+  static QSet<const QQuickItem*> scopes;
+  return scopes;
+}
+}  // namespace
+
+AnimationScope::AnimationScope(QQuickItem* parent) : QQuickItem(parent) { liveScopes().insert(this); }
+
+AnimationScope::~AnimationScope() { liveScopes().remove(this); }
+
+bool AnimationScope::isLive(const AnimationScope* scope) { return scope && liveScopes().contains(scope); }
 
 void AnimationScope::setActive(bool active) {
   if (active == active_) return;
@@ -322,8 +338,10 @@ void AnimationScope::setActive(bool active) {
 }
 
 AnimationScope* AnimationScope::nearest(const QQuickItem* item) {
+  // Looked up by address, not cast: a cast asks the object for its type, and one half destroyed
+  // may still answer with a scope's.
   for (QQuickItem* p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
-    if (auto* s = qobject_cast<AnimationScope*>(p)) return s;
+    if (liveScopes().contains(p)) return static_cast<AnimationScope*>(p);
   }
   return nullptr;
 }
@@ -344,7 +362,7 @@ void AnimationScope::followParent() {
 }
 
 void AnimationScope::recompute() {
-  const bool v = ownActive() && (!parentScope_ || parentScope_->tickersEnabled());
+  const bool v = ownActive() && (!isLive(parentScope_) || parentScope_->tickersEnabled());
   if (v == tickersEnabled_) return;
   tickersEnabled_ = v;
   Q_EMIT tickersEnabledChanged();
@@ -412,7 +430,7 @@ void ScopeFollower::follow() {
   apply();
 }
 
-bool ScopeFollower::enabled() const { return !scope_ || scope_->tickersEnabled(); }
+bool ScopeFollower::enabled() const { return !AnimationScope::isLive(scope_) || scope_->tickersEnabled(); }
 
 void ScopeFollower::apply() {
   if (ticker_) ticker_->setMuted(!enabled());

@@ -140,12 +140,16 @@ class AnimationScope : public QQuickItem {
   Q_PROPERTY(bool tickersEnabled READ tickersEnabled NOTIFY tickersEnabledChanged)
  public:
   explicit AnimationScope(QQuickItem* parent = nullptr);
+  ~AnimationScope() override;
   bool active() const { return active_; }
   void setActive(bool active);
   bool tickersEnabled() const { return tickersEnabled_; }
 
-  // The nearest scope at or above `item`'s parent chain, if any.
+  // The nearest scope at or above `item`'s parent chain, if any. A scope whose destruction has
+  // begun is never found.
   static AnimationScope* nearest(const QQuickItem* item);
+  // Whether `scope` is a scope whose destruction has not begun.
+  static bool isLive(const AnimationScope* scope);
 
  Q_SIGNALS:
   void activeChanged();

@@ -2,7 +2,10 @@
 // and the rolling number built on top, driven by a hand-cranked clock, frame source and timer.
 #include <gtest/gtest.h>
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -242,6 +245,35 @@ TEST_F(FramePacingTest, AScopeThatIsOffMutesPacedAnimationsBelowIt) {
   outer.setActive(true);
   EXPECT_FALSE(value.animation().ticker()->muted());
   EXPECT_TRUE(value.animation().ticker()->scheduled());
+}
+
+TEST_F(FramePacingTest, AScopeBeingDestroyedIsNeverFoundByTheItemsBelowIt) {
+  // A scope made by QML carries its own type information, which still names a scope while its
+  // base destructor tells the items below of their lost window; they must find nothing then.
+  qmlRegisterType<AnimationScope>("FramePacingTest", 1, 0, "TestScope");
+  QQmlEngine engine;
+  QQmlComponent component(&engine);
+  component.setData("import QtQuick\nimport FramePacingTest\n"
+                    "TestScope { property int extra: 1; Item { Item { objectName: \"leaf\" } } }",
+                    QUrl());
+  QQuickWindow window;
+  auto* scope = qobject_cast<AnimationScope*>(component.create());
+  ASSERT_TRUE(scope) << component.errorString().toStdString();
+  scope->setParentItem(window.contentItem());
+  auto* leaf = scope->findChild<QQuickItem*>(QStringLiteral("leaf"));
+  ASSERT_TRUE(leaf);
+  ASSERT_EQ(AnimationScope::nearest(leaf), scope);
+  ASSERT_TRUE(AnimationScope::isLive(scope));
+
+  int asked = 0, foundTheDyingScope = 0;
+  const void* dying = scope;
+  QObject::connect(leaf, &QQuickItem::windowChanged, [&] {
+    ++asked;
+    if (AnimationScope::nearest(leaf) == dying) ++foundTheDyingScope;
+  });
+  delete scope;
+  EXPECT_GT(asked, 0) << "the items below never heard of the change";
+  EXPECT_EQ(foundTheDyingScope, 0);
 }
 
 TEST_F(FramePacingTest, AmbientMotionFollowsTheAppLifecycleAndReducedMotion) {
