@@ -142,7 +142,7 @@ StartupSteps AppRuntime::steps() {
 void AppRuntime::start() {
   // A load still running on a pool thread when the loop ends gives up rather than holding
   // the process open.
-  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { requestShutdown(); });
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [] { requestShutdown(); });
   runDetached(runStartup(steps()));
 }
 
