@@ -294,7 +294,8 @@ TEST(UsageScreenStateTest, CountsAtTheLargestValueAddUpWithoutWrapping) {
       EXPECT_GE(first, 0.0);
       EXPECT_GE(second, 0.0);
       EXPECT_LE(first + second, 1.0 + 1e-9);
-      EXPECT_FALSE(m.value("tip").toString().endsWith(": 0 B") && first + second > 0) << m.value("tip").toString();
+      EXPECT_FALSE(m.value("tip").toString().endsWith(": 0 B") && first + second > 0)
+          << m.value("tip").toString().toStdString();
       drawn = drawn || first + second > 0;
     }
     EXPECT_TRUE(drawn);
