@@ -85,7 +85,7 @@ qint64 JsonHistoryStore::nextId() const {
   used.reserve(rows_.size());
   for (const history::Row& row : rows_) {
     if (const auto id = history::rowId(row)) {
-      top = std::max(top, *id);
+      top = std::max<qint64>(top, *id);
       used.push_back(*id);
     }
   }
