@@ -2,7 +2,10 @@
 # The Wine session that the cross-built tests run in.
 #   wine_env.sh start <prefix>   makes (once) and boots a private prefix, starts a persistent
 #                                wineserver and a private Xvfb (no window reaches the desktop)
-#   wine_env.sh stop <prefix>    ends the wineserver and that Xvfb
+#   wine_env.sh stop <prefix>    ends the wineserver, every Wine process of the prefix and that
+#                                Xvfb, removes the server's socket folder, and fails when any
+#                                process of the session is still there
+#   wine_env.sh running <prefix> exit 0 when the session's wineserver and Xvfb are up
 # A private prefix inside the build folder keeps the tests away from any user's Wine set-up.
 set -uo pipefail
 cmd="${1:?start|stop}"
@@ -32,6 +35,34 @@ start_xvfb() {
   return 1
 }
 
+# Every process that runs in this prefix: the wineserver, Wine's services, the programs and the
+# session's Xvfb all carry WINEPREFIX in their environment. This script and the scripts that
+# called it carry it too and are left out.
+session_pids() {
+  local -A mine=()
+  local pid=$BASHPID stat
+  while ((pid > 1)); do
+    mine[$pid]=1
+    stat="$(cat "/proc/$pid/stat" 2>/dev/null)" || break
+    stat="${stat##*) }"
+    read -r _ pid _ <<<"$stat"
+  done
+  local f
+  for f in /proc/[0-9]*/environ; do
+    pid="${f#/proc/}"; pid="${pid%/environ}"
+    [[ -n "${mine[$pid]:-}" ]] && continue
+    grep -qzxF "WINEPREFIX=$prefix" "$f" 2>/dev/null && echo "$pid"
+  done
+}
+# The session's wineserver, when it is running.
+server_pid() {
+  local pid
+  for pid in $(session_pids); do
+    [[ "$(cat "/proc/$pid/comm" 2>/dev/null)" == wineserver ]] && { echo "$pid"; return 0; }
+  done
+  return 1
+}
+
 case "$cmd" in
   start)
     mkdir -p "$prefix"
@@ -53,11 +84,34 @@ case "$cmd" in
       "$wine" wineboot -u </dev/null >/dev/null 2>&1 9>&-
     fi
     ;;
+  running)
+    [[ -f "$prefix/vlm-ready" && -f "$prefix/vlm-display" ]] || exit 1
+    kill -0 "$(cat "$prefix/vlm-xvfb.pid" 2>/dev/null)" 2>/dev/null || exit 1
+    server_pid >/dev/null || exit 1
+    ;;
   stop)
+    # -k ends every process of the prefix; -w waits until the server itself has gone.
     wineserver -k </dev/null >/dev/null 2>&1
+    wineserver -w </dev/null >/dev/null 2>&1
     if [[ -f "$prefix/vlm-xvfb.pid" ]]; then
-      kill "$(cat "$prefix/vlm-xvfb.pid")" 2>/dev/null
+      xvfb_pid="$(cat "$prefix/vlm-xvfb.pid")"
+      kill "$xvfb_pid" 2>/dev/null
+      for _ in $(seq 50); do kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
       rm -f "$prefix/vlm-xvfb.pid" "$prefix/vlm-display"
+    fi
+    # The server keeps its socket in /tmp/.wine-UID/server-DEV-INODE (of the prefix folder).
+    if [[ -d "$prefix" ]]; then
+      read -r dev ino < <(stat -c '%d %i' "$prefix")
+      server_dir="/tmp/.wine-$(id -u)/$(printf 'server-%x-%x' "$dev" "$ino")"
+      rm -rf "$server_dir"
+      rmdir "/tmp/.wine-$(id -u)" 2>/dev/null
+    fi
+    # Anything still running in this prefix would keep the machine busy after the suite.
+    left="$(session_pids)"
+    if [[ -n "$left" ]]; then
+      echo "wine_env: still running after stop:" >&2
+      for pid in $left; do echo "  $pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2; done
+      exit 1
     fi
     ;;
   *) echo "unknown command $cmd" >&2; exit 2 ;;
