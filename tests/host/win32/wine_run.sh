@@ -21,6 +21,8 @@ if [[ -z "$prefix" ]]; then
 fi
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+# A program with the app inside checks for updates on loopback only.
+export VELMORA_DEV_SITE="${VELMORA_DEV_SITE:-https://127.0.0.1:9}"
 own_session=0
 if ! bash "$here/wine_env.sh" running "$prefix"; then
   bash "$here/wine_env.sh" start "$prefix" || exit 1
@@ -29,6 +31,11 @@ fi
 # The session's own X server, never the desktop of whoever runs the tests.
 if [[ -f "$prefix/vlm-display" ]]; then export DISPLAY="$(cat "$prefix/vlm-display")"; fi
 wine=$(command -v wine64 || command -v wine)
+# tools/test --case: which cases ran, written where Wine's drive Z: (the root) reaches it.
+if [[ -n "${VLM_CASE_REPORT_DIR:-}" ]]; then
+  report="$VLM_CASE_REPORT_DIR/$(basename "$exe")-$$.json"
+  export GTEST_OUTPUT="json:Z:${report//\//\\}"
+fi
 # Wine writes CRLF line ends; CTest and people read LF.
 log="$(mktemp "${TMPDIR:-/tmp}/vlm-wine.XXXXXX")"
 "$wine" "$exe" "$@" 2>&1 | tr -d '\r' | tee "$log"
