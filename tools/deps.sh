@@ -16,7 +16,7 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils libgl1-mesa-dri libxkbcommon-dev fonts-manrope
   nginx-light libnginx-mod-http-echo openssl iproute2 trayer xdotool strace dbus-daemon
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64-posix wine wine64 python3 python3-fonttools
 
 )
