@@ -47,20 +47,23 @@ session_pids() {
     stat="${stat##*) }"
     read -r _ pid _ <<<"$stat"
   done
-  local f
+  local f entries
   for f in /proc/[0-9]*/environ; do
     pid="${f#/proc/}"; pid="${pid%/environ}"
     [[ -n "${mine[$pid]:-}" ]] && continue
-    grep -qzxF "WINEPREFIX=$prefix" "$f" 2>/dev/null && echo "$pid"
+    # Read by the shell itself: a process per entry would make this slow on a busy machine.
+    mapfile -d '' -t entries 2>/dev/null <"$f" || continue
+    for e in "${entries[@]}"; do
+      [[ "$e" == "WINEPREFIX=$prefix" ]] && { echo "$pid"; break; }
+    done
   done
 }
-# The session's wineserver, when it is running.
-server_pid() {
-  local pid
-  for pid in $(session_pids); do
-    [[ "$(cat "/proc/$pid/comm" 2>/dev/null)" == wineserver ]] && { echo "$pid"; return 0; }
-  done
-  return 1
+# The folder where the session's wineserver keeps its socket: /tmp/.wine-UID/server-DEV-INODE
+# (of the prefix folder).
+server_dir() {
+  local dev ino
+  read -r dev ino < <(stat -c '%d %i' "$prefix")
+  printf '/tmp/.wine-%s/server-%x-%x' "$(id -u)" "$dev" "$ino"
 }
 
 case "$cmd" in
@@ -87,7 +90,7 @@ case "$cmd" in
   running)
     [[ -f "$prefix/vlm-ready" && -f "$prefix/vlm-display" ]] || exit 1
     kill -0 "$(cat "$prefix/vlm-xvfb.pid" 2>/dev/null)" 2>/dev/null || exit 1
-    server_pid >/dev/null || exit 1
+    [[ -S "$(server_dir)/socket" ]] || exit 1
     ;;
   stop)
     # -k ends every process of the prefix; -w waits until the server itself has gone.
@@ -99,11 +102,8 @@ case "$cmd" in
       for _ in $(seq 50); do kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
       rm -f "$prefix/vlm-xvfb.pid" "$prefix/vlm-display"
     fi
-    # The server keeps its socket in /tmp/.wine-UID/server-DEV-INODE (of the prefix folder).
     if [[ -d "$prefix" ]]; then
-      read -r dev ino < <(stat -c '%d %i' "$prefix")
-      server_dir="/tmp/.wine-$(id -u)/$(printf 'server-%x-%x' "$dev" "$ino")"
-      rm -rf "$server_dir"
+      rm -rf "$(server_dir)"
       rmdir "/tmp/.wine-$(id -u)" 2>/dev/null
     fi
     # Anything still running in this prefix would keep the machine busy after the suite.
