@@ -58,12 +58,15 @@ session_pids() {
     done
   done
 }
-# The folder where the session's wineserver keeps its socket: /tmp/.wine-UID/server-DEV-INODE
-# (of the prefix folder).
-server_dir() {
-  local dev ino
+# The folders where the session's wineserver kept its socket: server-DEV-INODE (of the prefix
+# folder) below /tmp/.wine-UID or, as Debian builds Wine, a /tmp/wine-XXXXXX of its own.
+server_dirs() {
+  local dev ino name d
   read -r dev ino < <(stat -c '%d %i' "$prefix")
-  printf '/tmp/.wine-%s/server-%x-%x' "$(id -u)" "$dev" "$ino"
+  name="$(printf 'server-%x-%x' "$dev" "$ino")"
+  for d in "/tmp/.wine-$(id -u)/$name" /tmp/wine-*/"$name"; do
+    [[ -d "$d" ]] && echo "$d"
+  done
 }
 
 case "$cmd" in
@@ -77,6 +80,10 @@ case "$cmd" in
     DISPLAY="$(cat "$prefix/vlm-display")"
     export DISPLAY
     wineserver -p </dev/null >/dev/null 2>&1 9>&-
+    # Its pid tells a later "running" that the session is up.
+    for pid in $(session_pids); do
+      [[ "$(cat "/proc/$pid/comm" 2>/dev/null)" == wineserver* ]] && echo "$pid" >"$prefix/vlm-wineserver.pid"
+    done
     if [[ ! -f "$prefix/vlm-ready" ]]; then
       "$wine" wineboot -u </dev/null >/dev/null 2>&1 9>&-
       # A crash must end the process, not wait for someone to close a dialog.
@@ -90,7 +97,8 @@ case "$cmd" in
   running)
     [[ -f "$prefix/vlm-ready" && -f "$prefix/vlm-display" ]] || exit 1
     kill -0 "$(cat "$prefix/vlm-xvfb.pid" 2>/dev/null)" 2>/dev/null || exit 1
-    [[ -S "$(server_dir)/socket" ]] || exit 1
+    server="$(cat "$prefix/vlm-wineserver.pid" 2>/dev/null)"
+    [[ -n "$server" && "$(cat "/proc/$server/comm" 2>/dev/null)" == wineserver* ]] || exit 1
     ;;
   stop)
     # -k ends every process of the prefix; -w waits until the server itself has gone.
@@ -102,9 +110,12 @@ case "$cmd" in
       for _ in $(seq 50); do kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
       rm -f "$prefix/vlm-xvfb.pid" "$prefix/vlm-display"
     fi
+    rm -f "$prefix/vlm-wineserver.pid"
     if [[ -d "$prefix" ]]; then
-      rm -rf "$(server_dir)"
-      rmdir "/tmp/.wine-$(id -u)" 2>/dev/null
+      for d in $(server_dirs); do
+        rm -rf "$d"
+        rmdir "$(dirname "$d")" 2>/dev/null
+      done
     fi
     # Anything still running in this prefix would keep the machine busy after the suite.
     left="$(session_pids)"
