@@ -59,9 +59,10 @@ QByteArray historyText(qint64 bytes) {
   text.reserve(bytes + 256);
   for (qint64 i = 0; text.size() < bytes; ++i) {
     if (i) text += ',';
-    text += "{\"ts\":" + QByteArray::number(1700000000000 + i * 60000) + ",\"download\":" +
-            QByteArray::number(93.5 + double(i % 100) / 7, 'g', 17) + ",\"upload\":21.25,\"ping\":" +
-            QByteArray::number(8 + i % 40) + ".0,\"jitter\":1.5,\"net\":\"wifi\",\"server\":\"London\","
+    text += "{\"ts\":" + QByteArray::number(1700000000000 + i * 60000) +
+            ",\"download\":" + QByteArray::number(93.5 + double(i % 100) / 7, 'g', 17) +
+            ",\"upload\":21.25,\"ping\":" + QByteArray::number(8 + i % 40) +
+            ".0,\"jitter\":1.5,\"net\":\"wifi\",\"server\":\"London\","
             "\"ip\":\"203.0.113.9\",\"data_used\":" +
             QByteArray::number(150000000 + i) + ",\"id\":" + QByteArray::number(i + 1) + '}';
   }
@@ -142,7 +143,8 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   const QString usage = dir.filePath(QStringLiteral("usage.json"));
   const QString history = dir.filePath(QStringLiteral("speed_tests.json"));
-  for (const auto& [path, text] : {std::pair{usage, usageText(megabytes << 20)}, std::pair{history, historyText(megabytes << 20)}}) {
+  for (const auto& [path, text] :
+       {std::pair{usage, usageText(megabytes << 20)}, std::pair{history, historyText(megabytes << 20)}}) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) return 1;
   }

@@ -31,9 +31,9 @@ std::string narrow(const std::filesystem::path& p) {
 void clearTemporaryName(const std::filesystem::path& tmp) {
   sys::removeEntry(tmp);
   if (!entryExists(tmp)) return;
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   for (long long k = 0; k < 16; ++k) {
     std::filesystem::path aside = tmp;
     aside += ".damaged-" + std::to_string(ms + k);

@@ -45,7 +45,8 @@ Loaded load(const QString& file) {
     const QString why = QString::fromUtf8(e.what());
     out.warning =
         out.keptUnread
-            ? QStringLiteral("History file could not be read (%1) nor set aside: results are not saved in this run").arg(why)
+            ? QStringLiteral("History file could not be read (%1) nor set aside: results are not saved in this run")
+                  .arg(why)
             : QStringLiteral("History file set aside: %1").arg(why);
   }
   return out;

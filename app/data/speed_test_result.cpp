@@ -33,7 +33,9 @@ SpeedTestResult SpeedTestResult::withId(qint64 id) const {
 }
 
 history::Row SpeedTestResult::toRow() const {
-  auto orNull = [](const std::optional<QString>& s) { return s ? history::Row(s->toStdString()) : history::Row(nullptr); };
+  auto orNull = [](const std::optional<QString>& s) {
+    return s ? history::Row(s->toStdString()) : history::Row(nullptr);
+  };
   history::Row row = history::Row::object();
   row["ts"] = at_.toMSecsSinceEpoch();
   row["download"] = download_;

@@ -78,7 +78,8 @@ class UsageReader : public nlohmann::json_sax<nlohmann::json> {
     return !stopping();
   }
   bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception& e) override {
-    if (problem.isEmpty()) problem = QStringLiteral("not JSON at byte %1 (%2)").arg(at).arg(QString::fromUtf8(e.what()));
+    if (problem.isEmpty())
+      problem = QStringLiteral("not JSON at byte %1 (%2)").arg(at).arg(QString::fromUtf8(e.what()));
     return false;
   }
 

@@ -96,7 +96,7 @@ class DesktopUsageStore {
   std::map<QString, std::array<int64_t, 4>> days_;
   bool dirty_ = false;
   bool writing_ = false;
-  bool keptUnread_ = false;  // a damaged file could not be set aside: saves must not replace it
+  bool keptUnread_ = false;     // a damaged file could not be set aside: saves must not replace it
   bool loadAbandoned_ = false;  // the app ended during the load: the file was not read, saves must not replace it
   QString loadProblem_;
   std::vector<std::coroutine_handle<>> waiters_;

@@ -118,11 +118,20 @@ TEST(Format, Ms) {
   struct Case {
     std::optional<double> in;
     const char* out;
-  } cases[] = {{std::nullopt, "--"}, {0, "0.0"},   {4.6, "4.6"},  {4.64, "4.6"}, {9.96, "10.0"},
-               {10, "10"},           {10.5, "11"}, {10.49, "10"}, {123.5, "124"},
+  } cases[] = {{std::nullopt, "--"},
+               {0, "0.0"},
+               {4.6, "4.6"},
+               {4.64, "4.6"},
+               {9.96, "10.0"},
+               {10, "10"},
+               {10.5, "11"},
+               {10.49, "10"},
+               {123.5, "124"},
                // A file can hold any number: past 64 bits the text holds at the largest integer.
-               {1e18, "1000000000000000000"}, {9223372036854775808.0, "9223372036854775807"},
-               {1e300, "9223372036854775807"}, {std::numeric_limits<double>::infinity(), "9223372036854775807"}};
+               {1e18, "1000000000000000000"},
+               {9223372036854775808.0, "9223372036854775807"},
+               {1e300, "9223372036854775807"},
+               {std::numeric_limits<double>::infinity(), "9223372036854775807"}};
   for (const auto& c : cases) EXPECT_EQ(formatMs(c.in), QString(c.out)) << (c.in ? *c.in : -1);
 }
 

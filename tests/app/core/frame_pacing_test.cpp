@@ -253,9 +253,10 @@ TEST_F(FramePacingTest, AScopeBeingDestroyedIsNeverFoundByTheItemsBelowIt) {
   qmlRegisterType<AnimationScope>("FramePacingTest", 1, 0, "TestScope");
   QQmlEngine engine;
   QQmlComponent component(&engine);
-  component.setData("import QtQuick\nimport FramePacingTest\n"
-                    "TestScope { property int extra: 1; Item { Item { objectName: \"leaf\" } } }",
-                    QUrl());
+  component.setData(
+      "import QtQuick\nimport FramePacingTest\n"
+      "TestScope { property int extra: 1; Item { Item { objectName: \"leaf\" } } }",
+      QUrl());
   QQuickWindow window;
   auto* scope = qobject_cast<AnimationScope*>(component.create());
   ASSERT_TRUE(scope) << component.errorString().toStdString();

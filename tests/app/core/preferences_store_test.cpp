@@ -181,7 +181,11 @@ TEST(PreferencesStore, AFailedWriteIsRetriedUntilOneWorks) {
   QThread::msleep(100);
   QCoreApplication::processEvents();
   f.unblock();
-  EXPECT_TRUE(vlm::testing::spinUntil([&] { return f.saved() == QJsonObject({{"testSeconds", 15}}); }, 5000))
+  EXPECT_TRUE(vlm::testing::spinUntil(
+      [&] {
+        return f.saved() == QJsonObject({{"testSeconds", 15}});
+      },
+      5000))
       << "the change never reached the file";
   EXPECT_TRUE(vlm::testing::spinUntil([&] { return store.lastWriteError().isEmpty(); }, 5000));
 }

@@ -154,7 +154,8 @@ TEST_F(HistoryStoreTest, ADamagedFileIsSetAsideAndTheHistoryStartsEmpty) {
       {"id beyond 64 bits", QByteArray(row).replace("\"id\":1", "\"id\":9223372036854775808")},
       {"a row that is an array", "[" + row + ",[]]"},
       {"a text at the top", "\"[]\""},
-      {"nesting far too deep", QByteArray(row).replace("\"net\"", "\"x\":" + QByteArray(300, '[') + QByteArray(300, ']') + ",\"net\"")},
+      {"nesting far too deep",
+       QByteArray(row).replace("\"net\"", "\"x\":" + QByteArray(300, '[') + QByteArray(300, ']') + ",\"net\"")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -272,7 +272,9 @@ TEST(UsageScreenStateTest, CountsAtTheLargestValueAddUpWithoutWrapping) {
   const Case cases[] = {
       {"both directions of one day", false, UsagePeriod::week, {row(QDate(2026, 3, 16), kMax, kMax)}},
       {"wifi and mobile of one day", true, UsagePeriod::week, {row(QDate(2026, 3, 16), kMax, 0, kMax, 0)}},
-      {"two days in one month", false, UsagePeriod::year,
+      {"two days in one month",
+       false,
+       UsagePeriod::year,
        {row(QDate(2026, 3, 16), kMax, 1), row(QDate(2026, 3, 17), kMax, 1)}},
   };
   for (const Case& c : cases) {
