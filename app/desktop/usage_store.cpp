@@ -29,10 +29,10 @@ DesktopUsageStore::DesktopUsageStore(QString file, Writer write)
 
 namespace {
 
-// Reads the usage file event by event straight into the days, so that a large file never
-// becomes a tree of values in memory (a 48 MB file once took 836 MB that way). The rules: the
-// top level is an object; each member is an array of byte counts (a fraction is cut off);
-// an array of four is a day, any other length is skipped. Anything else fails the load.
+// Reads the usage file event by event straight into the days, so that a large file is never
+// held as a tree of values besides them. The rules: the top level is an object; each member
+// is an array of byte counts (a fraction is cut off); an array of four is a day, any other
+// length is skipped. Anything else fails the load.
 class UsageReader : public nlohmann::json_sax<nlohmann::json> {
  public:
   using Days = std::map<QString, std::array<int64_t, 4>>;
