@@ -359,7 +359,7 @@ void DesktopIntegration::HandleMethodCall(const MethodCall& call, MethodResult r
   const EncodableValue& args = call.arguments;
   switch (*method) {
     case DesktopMethod::GetInterfaces:
-      result.success(ReadInterfaceTable());
+      result.replyEncoded(InterfaceTableReply(ReadInterfaceTable()));
       return;
     case DesktopMethod::TrayIconSize:
       result.success(EncodableValue(static_cast<int32_t>(SmallIconWidth())));
