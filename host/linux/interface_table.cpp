@@ -51,7 +51,7 @@ InterfaceTable InterfaceReader::read() {
   for (const uint32_t index : notices.removedBefore) ids_.Removed(index);
   if (!ok) return table;
   table.read = true;
-  if (notices.missed || !notices_) ids_.NoticesMissed();
+  if (!notices_) ids_.NoticesMissed();
 
   const bool parentAttribute = KernelReportsParentDevice();
   std::map<std::pair<uint32_t, uint16_t>, Device> present;
@@ -99,9 +99,8 @@ InterfaceTable InterfaceReader::read() {
   if (routeIndex_ > 0) table.best = LuidOfIndex(table.rows, static_cast<uint32_t>(routeIndex_));
 
   ids_.EndReading();
-  // What went after its listing, or unheard, matters to the next reading.
+  // What went after its listing matters to the next reading.
   for (const uint32_t index : notices.removedAfter) ids_.Removed(index);
-  if (notices.missed) ids_.NoticesMissed();
   return table;
 }
 

@@ -44,7 +44,7 @@ bool send(int fd, const void* message, size_t size) {
 // Receives one datagram of netlink messages into `buffer`. Returns its length, -1 on failure,
 // or -2 when it was larger than the buffer: then the buffer has grown and the request must be
 // sent again. One call per datagram; a 64 KiB buffer holds what the kernel sends at once.
-ssize_t receive(int fd, std::vector<char>& buffer, RouteNotices& notices) {
+ssize_t receive(int fd, std::vector<char>& buffer) {
   for (;;) {
     iovec iov{buffer.data(), buffer.size()};
     sockaddr_nl from{};
@@ -55,12 +55,8 @@ ssize_t receive(int fd, std::vector<char>& buffer, RouteNotices& notices) {
     msg.msg_iovlen = 1;
     const ssize_t n = ::recvmsg(fd, &msg, MSG_TRUNC);
     if (n < 0) {
+      // ENOBUFS too: notices, or the answer itself, were dropped; a new socket starts clean.
       if (errno == EINTR) continue;
-      if (errno == ENOBUFS) {
-        // Notices came faster than they were read and some were dropped; answers are not.
-        notices.missed = true;
-        continue;
-      }
       return -1;
     }
     if (from.nl_pid != 0) continue;  // only the kernel talks to us
@@ -159,7 +155,7 @@ template <typename Answer>
 bool readAnswer(int fd, uint32_t seq, std::vector<char>& buffer, RouteNotices& notices,
                 const std::vector<DumpedLink>* listed, Answer&& answer) {
   for (;;) {
-    const ssize_t n = receive(fd, buffer, notices);
+    const ssize_t n = receive(fd, buffer);
     if (n <= 0) return false;
     auto len = static_cast<unsigned>(n);
     for (auto* h = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(h, len); h = NLMSG_NEXT(h, len)) {

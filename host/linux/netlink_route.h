@@ -25,7 +25,6 @@ struct DumpedLink {
 // What the kernel's notices told while requests were answered.
 struct RouteNotices {
   bool routesMoved = false;  // a route, an address or a link came, went or changed
-  bool missed = false;       // the socket overran and the kernel dropped notices
   // Links that went: before the dump listed their index, or after it (or during a route
   // lookup), which matters to the next reading.
   std::vector<uint32_t> removedBefore;
