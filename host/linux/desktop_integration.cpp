@@ -99,9 +99,8 @@ DesktopIntegration::DesktopIntegration(BinaryMessenger& messenger, QWindow* wind
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     connect(app, &QGuiApplication::commitDataRequest, this, [this] { notifyAboutToQuit(); });
 
-  channel_.setMethodCallHandler([this](const MethodCall& call, MethodResult result) {
-    AnswerDesktopCall(*this, call, std::move(result));
-  });
+  channel_.setMethodCallHandler(
+      [this](const MethodCall& call, MethodResult result) { AnswerDesktopCall(*this, call, std::move(result)); });
 }
 
 DesktopIntegration::~DesktopIntegration() {

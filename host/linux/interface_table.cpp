@@ -43,8 +43,7 @@ InterfaceTable InterfaceReader::read() {
     ok = result == DumpResult::Done;
     if (ok) break;
     // What went after a discarded listing went before the next one.
-    notices.removedBefore.insert(notices.removedBefore.end(), notices.removedAfter.begin(),
-                                 notices.removedAfter.end());
+    notices.removedBefore.insert(notices.removedBefore.end(), notices.removedAfter.begin(), notices.removedAfter.end());
     notices.removedAfter.clear();
     if (result == DumpResult::Failed) closeSocket();
   }

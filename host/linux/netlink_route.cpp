@@ -144,8 +144,8 @@ void hear(const nlmsghdr* h, RouteNotices& notices, const std::vector<DumpedLink
   if (movesRoutes(h)) notices.routesMoved = true;
   if (h->nlmsg_type != RTM_DELLINK || h->nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) return;
   const auto index = static_cast<uint32_t>(static_cast<const ifinfomsg*>(NLMSG_DATA(h))->ifi_index);
-  const bool wasListed = listed && std::any_of(listed->begin(), listed->end(),
-                                               [index](const DumpedLink& l) { return l.index == index; });
+  const bool wasListed =
+      listed && std::any_of(listed->begin(), listed->end(), [index](const DumpedLink& l) { return l.index == index; });
   (listed && !wasListed ? notices.removedBefore : notices.removedAfter).push_back(index);
 }
 

@@ -45,9 +45,8 @@ void DesktopIntegration::SetTrayMenuTrackerForTest(TrayMenuTracker tracker) { Me
 DesktopIntegration::DesktopIntegration(BinaryMessenger& messenger, HWND mainWindow, NotifyIconFunction notify)
     : channel_(messenger, kDesktopChannel), mainWindow_(mainWindow), notify_(std::move(notify)) {
   if (!notify_) notify_ = [](DWORD message, NOTIFYICONDATAW* data) { return Shell_NotifyIconW(message, data); };
-  channel_.setMethodCallHandler([this](const MethodCall& call, MethodResult result) {
-    AnswerDesktopCall(*this, call, std::move(result));
-  });
+  channel_.setMethodCallHandler(
+      [this](const MethodCall& call, MethodResult result) { AnswerDesktopCall(*this, call, std::move(result)); });
   taskbarCreatedMessage_ = RegisterWindowMessageW(L"TaskbarCreated");
   const int small = SmallIconWidth();
   appIcon_ = LoadAppIcon(small);
@@ -412,8 +411,7 @@ bool DesktopIntegration::Share(const std::string& title, const std::string& text
                          WideFromUtf8(path).c_str());
 }
 
-bool DesktopIntegration::PutImageOnClipboard(const ByteList* png, const ByteList& rgba, int32_t width,
-                                             int32_t height) {
+bool DesktopIntegration::PutImageOnClipboard(const ByteList* png, const ByteList& rgba, int32_t width, int32_t height) {
   return CopyImageToClipboard(mainWindow_, png ? *png : ByteList{}, rgba, width, height);
 }
 

@@ -316,7 +316,10 @@ class FileLoadedHandler final : public ComObject<share::IFileLoadedHandler> {
 class RequestedHandler final : public ComObject<share::IRequestedHandler> {
  public:
   RequestedHandler(std::wstring title, std::wstring text, std::wstring path)
-      : ComObject(share::kIidRequestedHandler), title_(std::move(title)), text_(std::move(text)), path_(std::move(path)) {}
+      : ComObject(share::kIidRequestedHandler),
+        title_(std::move(title)),
+        text_(std::move(text)),
+        path_(std::move(path)) {}
 
   // Starts looking up the file; the share sheet waits on the deferral until it completes.
   HRESULT LoadFile(share::IDataRequest* request, share::IDataPackage* package) {

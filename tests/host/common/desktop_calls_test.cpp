@@ -3,20 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "common/desktop_calls.h"
+#include "wire_values.h"
 
 using namespace vlm;
 using namespace vlm::host;
+using namespace vlm::test;
 
 namespace {
-
-EncodableValue args(std::initializer_list<std::pair<const char*, EncodableValue>> kv) {
-  EncodableMap m;
-  for (auto& [k, v] : kv) m[EncodableValue(k)] = v;
-  return EncodableValue(m);
-}
-
-// A value as the app receives it: integers that fit 32 bits arrive as such.
-EncodableValue overWire(const EncodableValue& v) { return *StandardMessageCodec::decode(StandardMessageCodec::encode(v)).value; }
 
 std::string bytesText(const ByteList& b) { return std::to_string(b.size()) + "B"; }
 
@@ -134,8 +127,10 @@ TEST(DesktopCalls, EachMethodReachesItsOperationWithDecodedArgumentsAndAnswers) 
       {"taskbarInfo", {}, "MeasureTaskbar", EncodableValue(taskbar)},
       {"setTaskbarMeter", {}, "SetTaskbarMeter false", {}},  // hidden unless told otherwise
       {"setTaskbarMeter", args({{"visible", true}}), "SetTaskbarMeter true", {}},
-      {"setTaskbarFrame", args({{"width", int32_t{2}}, {"height", int32_t{2}}, {"rgba", sixteen}}),
-       "SetTaskbarFrame 2x2 16B", {}},
+      {"setTaskbarFrame",
+       args({{"width", int32_t{2}}, {"height", int32_t{2}}, {"rgba", sixteen}}),
+       "SetTaskbarFrame 2x2 16B",
+       {}},
       {"setTaskbarFrame", args({{"width", int32_t{2}}, {"rgba", sixteen}}), "", {}},
       {"appIcon", args({{"size", int32_t{2}}}), "AppIconPixels 2", EncodableValue(ByteList(16, 0xAB))},
       {"appIcon", args({{"size", int32_t{300}}}), "AppIconPixels 300", {}},  // no pixels: null
@@ -143,7 +138,7 @@ TEST(DesktopCalls, EachMethodReachesItsOperationWithDecodedArgumentsAndAnswers) 
       {"setTrayText", args({{"tooltip", "Down 1 MB/s"}, {"label", "x"}}), "SetTrayText 'Down 1 MB/s'", {}},
       {"setTrayText", args({{"tooltip", int32_t{3}}}), "SetTrayText ''", {}},
       {"setTrayMenu", args({{"items", menu}}), "SetTrayMenu open;-;quit;", {}},  // not a map: skipped
-      {"setTrayMenu", EncodableValue("items"), "SetTrayMenu ", {}},  // arguments not a map: no items
+      {"setTrayMenu", EncodableValue("items"), "SetTrayMenu ", {}},              // arguments not a map: no items
       {"showWindow", {}, "ShowMainWindow", {}},
       {"hideWindow", {}, "HideMainWindow", {}},
       {"trayAvailable", {}, "", EncodableValue(true)},

@@ -24,8 +24,12 @@ InterfaceRow row(uint64_t luid, uint32_t index, const char* name, int32_t type, 
   return r;
 }
 
-const InterfaceRow kLoopback = row(0x0018000000000000ull, 1, "Loopback Pseudo-Interface 1", 24, false, false, true, 0, 0);
-const InterfaceRow kWifi = row(0x0047000000000001ull, 7, "Wi\xE2\x80\x91" "Fi", 71, true, false, true, 5'000'000'000ull, 42);
+const InterfaceRow kLoopback =
+    row(0x0018000000000000ull, 1, "Loopback Pseudo-Interface 1", 24, false, false, true, 0, 0);
+const InterfaceRow kWifi = row(0x0047000000000001ull, 7,
+                               "Wi\xE2\x80\x91"
+                               "Fi",
+                               71, true, false, true, 5'000'000'000ull, 42);
 const InterfaceRow kFilter = row(0x0047000000000002ull, 7, "", 71, false, true, false, 1, 2);
 
 }  // namespace
@@ -52,7 +56,8 @@ TEST(InterfaceReply, RowsKeepTableOrderWithEveryKey) {
   const auto& second = *rows[1].get<EncodableMap>();
   EXPECT_EQ(second.size(), 8u);
   EXPECT_EQ(second.at(EncodableValue("luid")), EncodableValue(int64_t{0x0047000000000001ll}));
-  EXPECT_EQ(second.at(EncodableValue("name")), EncodableValue("Wi\xE2\x80\x91" "Fi"));
+  EXPECT_EQ(second.at(EncodableValue("name")), EncodableValue("Wi\xE2\x80\x91"
+                                                              "Fi"));
   EXPECT_EQ(second.at(EncodableValue("type")), EncodableValue(int32_t{71}));
   EXPECT_EQ(second.at(EncodableValue("hardware")), EncodableValue(true));
   EXPECT_EQ(second.at(EncodableValue("filter")), EncodableValue(false));

@@ -238,7 +238,8 @@ TEST(InterfaceIdentity, AnotherInterfaceOnlyWhenTheKernelSaysSoOrCannotTell) {
       {"notices lost, received counter back", &known, rxBack, false, true, true},
       {"notices lost, sent counter back", &known, txBack, false, true, true},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsAnotherInterface(c.known, c.now, c.removed, c.noticesMissed), c.another) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(IsAnotherInterface(c.known, c.now, c.removed, c.noticesMissed), c.another) << c.what;
 }
 
 // Readings in a row: an id stays while the interface stays and never passes to a newcomer,
