@@ -96,6 +96,7 @@ void AnswerDesktopCall(DesktopCalls& host, const MethodCall& call, MethodResult 
     case DesktopMethod::Quit:
       host.Quit();
       result.success();
+      host.CloseMainWindow();
       return;
     case DesktopMethod::ShareText:
     case DesktopMethod::ShareImage: {

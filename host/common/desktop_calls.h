@@ -47,8 +47,10 @@ class DesktopCalls {
   virtual void ShowMainWindow() = 0;
   virtual void HideMainWindow() = 0;
   virtual void SetCloseToTray(bool enabled) = 0;
-  // Called before the answer; the window's close must be queued so that it runs after it.
+  // "quit": Quit before the answer, CloseMainWindow after it (the close may end the view
+  // that carries the answer).
   virtual void Quit() = 0;
+  virtual void CloseMainWindow() = 0;
   // `path` is empty for a text.
   virtual bool Share(const std::string& title, const std::string& text, const std::string& path) = 0;
   // Only when the pixels and both sizes came; `png` may be missing.

@@ -281,7 +281,10 @@ void DesktopIntegration::SetCloseToTray(bool enabled) { closeToTray_ = enabled; 
 void DesktopIntegration::Quit() {
   quitting_ = true;
   setTrayVisible(false);
-  // After the reply: the close goes through the engine, which may let the app confirm.
+}
+
+void DesktopIntegration::CloseMainWindow() {
+  // Queued as well: the close goes through the engine, which may let the app confirm.
   QPointer<QWindow> window = window_;
   QMetaObject::invokeMethod(
       this,

@@ -84,6 +84,7 @@ class DesktopIntegration : public QObject, private DesktopCalls {
   void HideMainWindow() override;
   void SetCloseToTray(bool enabled) override;
   void Quit() override;
+  void CloseMainWindow() override;
   bool Share(const std::string& title, const std::string& text, const std::string& path) override;
   bool PutImageOnClipboard(const ByteList* png, const ByteList& rgba, int32_t width, int32_t height) override;
   std::optional<std::string> AskSavePath(const std::string& name) override;

@@ -402,9 +402,9 @@ void DesktopIntegration::Quit() {
   quitting_ = true;
   meter_.reset();
   SetTrayVisible(false);
-  // Posted: it arrives after the answer.
-  PostMessageW(mainWindow_, WM_CLOSE, 0, 0);
 }
+
+void DesktopIntegration::CloseMainWindow() { PostMessageW(mainWindow_, WM_CLOSE, 0, 0); }
 
 bool DesktopIntegration::Share(const std::string& title, const std::string& text, const std::string& path) {
   return ShowShareWindow(mainWindow_, WideFromUtf8(title).c_str(), WideFromUtf8(text).c_str(),

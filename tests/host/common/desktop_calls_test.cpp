@@ -58,6 +58,7 @@ class RecordingHost : public DesktopCalls {
   void HideMainWindow() override { note("HideMainWindow"); }
   void SetCloseToTray(bool enabled) override { note("SetCloseToTray " + yes(enabled)); }
   void Quit() override { note("Quit"); }
+  void CloseMainWindow() override { note("CloseMainWindow"); }
   bool Share(const std::string& title, const std::string& text, const std::string& path) override {
     note("Share '" + title + "' '" + text + "' '" + path + "'");
     return true;
@@ -144,7 +145,7 @@ TEST(DesktopCalls, EachMethodReachesItsOperationWithDecodedArgumentsAndAnswers) 
       {"trayAvailable", {}, "", EncodableValue(true)},
       {"setCloseToTray", {}, "SetCloseToTray false", {}},
       {"setCloseToTray", args({{"enabled", true}}), "SetCloseToTray true", {}},
-      {"quit", {}, "Quit", {}},
+      {"quit", {}, "Quit | CloseMainWindow", {}},
       {"shareText", args({{"title", "T"}, {"text", "hello"}, {"path", "/x.png"}}), "Share 'T' 'hello' ''",
        EncodableValue(true)},  // a text has no file
       {"shareImage", args({{"title", "T"}, {"text", "hello"}, {"path", "/x.png"}}), "Share 'T' 'hello' '/x.png'",
@@ -175,4 +176,12 @@ TEST(DesktopCalls, EachMethodReachesItsOperationWithDecodedArgumentsAndAnswers) 
     ASSERT_TRUE(response.ok());
     EXPECT_EQ(response.result, overWire(c.result));
   }
+}
+
+// The close may end the view that carries the answer: it comes after it.
+TEST(DesktopCalls, QuitIsAnsweredBeforeTheMainWindowCloses) {
+  RecordingHost host;
+  AnswerDesktopCall(host, MethodCall{"quit", {}},
+                    MethodResult(Responder([&](std::optional<ByteList>) { host.log += " | answered"; })));
+  EXPECT_EQ(host.log, "Quit | answered | CloseMainWindow");
 }
