@@ -100,7 +100,7 @@ DesktopIntegration::DesktopIntegration(BinaryMessenger& messenger, QWindow* wind
     connect(app, &QGuiApplication::commitDataRequest, this, [this] { notifyAboutToQuit(); });
 
   channel_.setMethodCallHandler(
-      [this](const MethodCall& call, MethodResult result) { handle(call, std::move(result)); });
+      [this](const MethodCall& call, MethodResult result) { AnswerDesktopCall(*this, call, std::move(result)); });
 }
 
 DesktopIntegration::~DesktopIntegration() {
@@ -178,17 +178,6 @@ void DesktopIntegration::setTrayVisible(bool visible) {
   tray_->setVisible(visible);
 }
 
-void DesktopIntegration::setTrayIconFromRgba(int32_t size, const ByteList& rgba) {
-  if (!HasRgbaPixels(rgba, size, size)) return;
-  QImage image(rgba.data(), size, size, size * 4, QImage::Format_RGBA8888);
-  QImage copy = image.copy();
-  if (copy.isNull()) return;
-  customImage_ = copy;
-  customIcon_ = QIcon(QPixmap::fromImage(copy));
-  showingCustom_ = true;
-  tray_->setIcon(customIcon_);
-}
-
 void DesktopIntegration::rebuildMenu() {
   menu_->clear();
   const auto entries = TrayMenuEntries(menuItems_);
@@ -223,39 +212,104 @@ void DesktopIntegration::onMenuCommand(int command) {
 
 QString DesktopIntegration::trayToolTip() const { return tray_->toolTip(); }
 
-int DesktopIntegration::trayIconSize() const { return std::max(1, qRound(16 * systemScale(screenOf(window_)))); }
+// ---------------------------------------------------------------------------------------
+// App-to-host methods
 
-EncodableValue DesktopIntegration::taskbarInfo() const {
+InterfaceTable DesktopIntegration::ReadInterfaces() { return interfaces_.read(); }
+
+int32_t DesktopIntegration::TrayIconSize() { return std::max(1, qRound(16 * systemScale(screenOf(window_)))); }
+
+bool DesktopIntegration::IsLightTaskbar() { return colorScheme_->light(); }
+
+void DesktopIntegration::SetTray(bool visible) { setTrayVisible(visible); }
+
+void DesktopIntegration::SetTrayIcon(int32_t size, const ByteList& rgba) {
+  if (!HasRgbaPixels(rgba, size, size)) return;
+  QImage image(rgba.data(), size, size, size * 4, QImage::Format_RGBA8888);
+  QImage copy = image.copy();
+  if (copy.isNull()) return;
+  customImage_ = copy;
+  customIcon_ = QIcon(QPixmap::fromImage(copy));
+  showingCustom_ = true;
+  tray_->setIcon(customIcon_);
+}
+
+void DesktopIntegration::SetTrayAppIcon() {
+  showingCustom_ = false;
+  tray_->setIcon(appIcon_);
+}
+
+bool DesktopIntegration::WindowShown() {
+  const bool shown = windowIsShown();
+  shown_.Answered(shown);
+  return shown;
+}
+
+TaskbarFacts DesktopIntegration::MeasureTaskbar() {
   QScreen* screen = screenOf(window_);
-  int32_t height = 0;
+  TaskbarFacts facts;
   if (screen) {
     // The thickest strip that panels keep from windows, in device pixels.
     const QRect all = screen->geometry(), free = screen->availableGeometry();
     const int strip = std::max({free.top() - all.top(), all.bottom() - free.bottom(), free.left() - all.left(),
                                 all.right() - free.right(), 0});
-    height = qRound(strip * screen->devicePixelRatio());
+    facts.height = qRound(strip * screen->devicePixelRatio());
   }
-  EncodableMap info;
-  info.emplace(kKeySupported, false);
-  info.emplace(kKeyHeight, height);
-  info.emplace(kKeyScale, systemScale(screen));
-  return EncodableValue(std::move(info));
+  facts.scale = systemScale(screen);
+  return facts;
 }
 
-bool DesktopIntegration::copyImage(const EncodableValue& arguments) {
-  const ByteList* rgba = GetBytesArgument(arguments, kKeyRgba);
-  const auto width = GetInt32Argument(arguments, kKeyWidth);
-  const auto height = GetInt32Argument(arguments, kKeyHeight);
-  if (!rgba || !width || !height) return false;
-  const auto bmp = MakeBmpFile(*rgba, *width, *height);
+// No taskbar to put a meter in here: never created, frames have nowhere to go.
+void DesktopIntegration::SetTaskbarMeter(bool) {}
+void DesktopIntegration::SetTaskbarFrame(int32_t, int32_t, const ByteList&) {}
+
+ByteList DesktopIntegration::AppIconPixels(int32_t size) { return AppIconRgba(size); }
+
+void DesktopIntegration::SetTrayText(const std::string& tooltip) { tray_->setToolTip(cutTooltip(tooltip)); }
+
+void DesktopIntegration::SetTrayMenu(std::vector<TrayMenuItem> items) {
+  menuItems_ = std::move(items);
+  rebuildMenu();
+}
+
+void DesktopIntegration::HideMainWindow() {
+  if (window_) window_->hide();
+}
+
+void DesktopIntegration::SetCloseToTray(bool enabled) { closeToTray_ = enabled; }
+
+void DesktopIntegration::Quit() {
+  quitting_ = true;
+  setTrayVisible(false);
+}
+
+void DesktopIntegration::CloseMainWindow() {
+  // Queued as well: the close goes through the engine, which may let the app confirm.
+  QPointer<QWindow> window = window_;
+  QMetaObject::invokeMethod(
+      this,
+      [window] {
+        if (!window) return;
+        window->create();  // a window never shown has no platform window to close yet
+        window->close();
+      },
+      Qt::QueuedConnection);
+}
+
+// No share sheet on this desktop: the app falls back to its own ways.
+bool DesktopIntegration::Share(const std::string&, const std::string&, const std::string&) { return false; }
+
+bool DesktopIntegration::PutImageOnClipboard(const ByteList* given, const ByteList& rgba, int32_t width,
+                                             int32_t height) {
+  const auto bmp = MakeBmpFile(rgba, width, height);
   if (!bmp) return false;
 
   QByteArray png;
-  if (const ByteList* given = GetBytesArgument(arguments, kKeyPng); given && !given->empty()) {
+  if (given && !given->empty()) {
     png = QByteArray(reinterpret_cast<const char*>(given->data()), static_cast<qsizetype>(given->size()));
   } else {
     // Most Linux programs paste only PNG: make one from the pixels when the app sent none.
-    QImage image(rgba->data(), *width, *height, *width * 4, QImage::Format_RGBA8888);
+    QImage image(rgba.data(), width, height, width * 4, QImage::Format_RGBA8888);
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
@@ -270,7 +324,7 @@ bool DesktopIntegration::copyImage(const EncodableValue& arguments) {
   return clipboard->mimeData() == mime;
 }
 
-EncodableValue DesktopIntegration::pickSavePath(const std::string& name) {
+std::optional<std::string> DesktopIntegration::AskSavePath(const std::string& name) {
   QFileDialog dialog(nullptr, QStringLiteral("Save image"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -287,129 +341,18 @@ EncodableValue DesktopIntegration::pickSavePath(const std::string& name) {
     dialog.winId();
     if (QWindow* handle = dialog.windowHandle()) handle->setTransientParent(window_);
   }
-  if (dialog.exec() != QDialog::Accepted) return {};
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
-  if (files.isEmpty() || files.first().isEmpty()) return {};
-  return EncodableValue(files.first().toStdString());
+  if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
+  return files.first().toStdString();
 }
 
-void DesktopIntegration::handle(const MethodCall& call, MethodResult result) {
-  const auto method = FindDesktopMethod(call.method);
-  if (!method) {
-    result.notImplemented();
-    return;
-  }
-  const EncodableValue& args = call.arguments;
-  switch (*method) {
-    case DesktopMethod::GetInterfaces:
-      result.replyEncoded(InterfaceTableReply(interfaces_.read()));
-      return;
-    case DesktopMethod::TrayIconSize:
-      result.success(EncodableValue(static_cast<int32_t>(trayIconSize())));
-      return;
-    case DesktopMethod::IsLightTaskbar:
-      result.success(EncodableValue(colorScheme_->light()));
-      return;
-    case DesktopMethod::SetTray:
-      setTrayVisible(GetBoolArgument(args, kKeyVisible, true));
-      result.success();
-      return;
-    case DesktopMethod::SetTrayIcon: {
-      const auto size = GetInt32Argument(args, kKeySize);
-      const ByteList* rgba = GetBytesArgument(args, kKeyRgba);
-      if (size && rgba) setTrayIconFromRgba(*size, *rgba);
-      result.success();
-      return;
-    }
-    case DesktopMethod::SetTrayAppIcon:
-      showingCustom_ = false;
-      tray_->setIcon(appIcon_);
-      result.success();
-      return;
-    case DesktopMethod::WindowShown: {
-      const bool shown = windowIsShown();
-      shown_.Answered(shown);
-      result.success(EncodableValue(shown));
-      return;
-    }
-    case DesktopMethod::TaskbarInfo:
-      result.success(taskbarInfo());
-      return;
-    case DesktopMethod::SetTaskbarMeter:
-    case DesktopMethod::SetTaskbarFrame:
-      // No taskbar to put a meter in here: never created, frames have nowhere to go.
-      result.success();
-      return;
-    case DesktopMethod::AppIcon: {
-      const auto size = GetInt32Argument(args, kKeySize);
-      ByteList pixels = size ? AppIconRgba(*size) : ByteList{};
-      if (pixels.empty())
-        result.success();
-      else
-        result.success(EncodableValue(std::move(pixels)));
-      return;
-    }
-    case DesktopMethod::SetTrayText:
-      tray_->setToolTip(cutTooltip(GetStringArgument(args, kKeyTooltip)));
-      result.success();
-      return;
-    case DesktopMethod::SetTrayMenu:
-      menuItems_ = ParseTrayMenuItems(args);
-      rebuildMenu();
-      result.success();
-      return;
-    case DesktopMethod::ShowWindow:
-      showMainWindow();
-      result.success();
-      return;
-    case DesktopMethod::HideWindow:
-      if (window_) window_->hide();
-      result.success();
-      return;
-    case DesktopMethod::TrayAvailable:
-      result.success(EncodableValue(true));
-      return;
-    case DesktopMethod::SetCloseToTray:
-      closeToTray_ = GetBoolArgument(args, kKeyEnabled, false);
-      result.success();
-      return;
-    case DesktopMethod::Quit: {
-      quitting_ = true;
-      setTrayVisible(false);
-      result.success();
-      // After the reply: the close goes through the engine, which may let the app confirm.
-      QPointer<QWindow> window = window_;
-      QMetaObject::invokeMethod(
-          this,
-          [window] {
-            if (!window) return;
-            window->create();  // a window never shown has no platform window to close yet
-            window->close();
-          },
-          Qt::QueuedConnection);
-      return;
-    }
-    case DesktopMethod::ShareText:
-    case DesktopMethod::ShareImage:
-      // No share sheet on this desktop: the app falls back to its own ways.
-      result.success(EncodableValue(false));
-      return;
-    case DesktopMethod::CopyImage:
-      result.success(EncodableValue(copyImage(args)));
-      return;
-    case DesktopMethod::PickSavePath:
-      result.success(pickSavePath(GetStringArgument(args, kKeyName)));
-      return;
-    case DesktopMethod::GetLaunchAtLogin:
-      result.success(EncodableValue(LaunchAtLogin(options_.autostartDir, options_.programPath).IsEnabled()));
-      return;
-    case DesktopMethod::SetLaunchAtLogin: {
-      const bool enabled = GetBoolArgument(args, kKeyEnabled, false);
-      result.success(EncodableValue(LaunchAtLogin(options_.autostartDir, options_.programPath).Set(enabled)));
-      return;
-    }
-  }
-  result.notImplemented();
+bool DesktopIntegration::LaunchesAtLogin() {
+  return LaunchAtLogin(options_.autostartDir, options_.programPath).IsEnabled();
+}
+
+bool DesktopIntegration::SetLaunchesAtLogin(bool enabled) {
+  return LaunchAtLogin(options_.autostartDir, options_.programPath).Set(enabled);
 }
 
 }  // namespace vlm::host

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "channel/method_channel.h"
+#include "common/desktop_calls.h"
 #include "common/tray_menu.h"
 #include "common/window_shown.h"
 #include "linux/interface_table.h"
@@ -24,7 +25,7 @@ namespace vlm::host {
 
 class ColorSchemeWatcher;
 
-class DesktopIntegration : public QObject {
+class DesktopIntegration : public QObject, private DesktopCalls {
   Q_OBJECT
  public:
   struct Options {
@@ -65,18 +66,37 @@ class DesktopIntegration : public QObject {
   const std::vector<TrayMenuItem>& menuItems() const { return menuItems_; }
 
  private:
-  void handle(const MethodCall& call, MethodResult result);
+  // The methods of the channel.
+  InterfaceTable ReadInterfaces() override;
+  int32_t TrayIconSize() override;
+  bool IsLightTaskbar() override;
+  void SetTray(bool visible) override;
+  void SetTrayIcon(int32_t size, const ByteList& rgba) override;
+  void SetTrayAppIcon() override;
+  bool WindowShown() override;
+  TaskbarFacts MeasureTaskbar() override;
+  void SetTaskbarMeter(bool visible) override;
+  void SetTaskbarFrame(int32_t width, int32_t height, const ByteList& rgba) override;
+  ByteList AppIconPixels(int32_t size) override;
+  void SetTrayText(const std::string& tooltip) override;
+  void SetTrayMenu(std::vector<TrayMenuItem> items) override;
+  void ShowMainWindow() override { showMainWindow(); }
+  void HideMainWindow() override;
+  void SetCloseToTray(bool enabled) override;
+  void Quit() override;
+  void CloseMainWindow() override;
+  bool Share(const std::string& title, const std::string& text, const std::string& path) override;
+  bool PutImageOnClipboard(const ByteList* png, const ByteList& rgba, int32_t width, int32_t height) override;
+  std::optional<std::string> AskSavePath(const std::string& name) override;
+  bool LaunchesAtLogin() override;
+  bool SetLaunchesAtLogin(bool enabled) override;
+
   void invoke(const char* method, const EncodableValue& arguments = {});
   bool windowIsShown() const;
   void notifyWindowShown();
   void setTrayVisible(bool visible);
-  void setTrayIconFromRgba(int32_t size, const ByteList& rgba);
   void rebuildMenu();
   void watchScreens();
-  bool copyImage(const EncodableValue& arguments);
-  EncodableValue pickSavePath(const std::string& name);
-  EncodableValue taskbarInfo() const;
-  int trayIconSize() const;
 
   MethodChannel channel_;
   QPointer<QWindow> window_;

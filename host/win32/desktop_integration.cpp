@@ -46,7 +46,7 @@ DesktopIntegration::DesktopIntegration(BinaryMessenger& messenger, HWND mainWind
     : channel_(messenger, kDesktopChannel), mainWindow_(mainWindow), notify_(std::move(notify)) {
   if (!notify_) notify_ = [](DWORD message, NOTIFYICONDATAW* data) { return Shell_NotifyIconW(message, data); };
   channel_.setMethodCallHandler(
-      [this](const MethodCall& call, MethodResult result) { HandleMethodCall(call, std::move(result)); });
+      [this](const MethodCall& call, MethodResult result) { AnswerDesktopCall(*this, call, std::move(result)); });
   taskbarCreatedMessage_ = RegisterWindowMessageW(L"TaskbarCreated");
   const int small = SmallIconWidth();
   appIcon_ = LoadAppIcon(small);
@@ -350,149 +350,80 @@ ByteList GetAppIconRgba(int size) {
 // ---------------------------------------------------------------------------------------
 // App-to-host methods
 
-void DesktopIntegration::HandleMethodCall(const MethodCall& call, MethodResult result) {
-  const std::optional<DesktopMethod> method = FindDesktopMethod(call.method);
-  if (!method) {
-    result.notImplemented();
-    return;
-  }
-  const EncodableValue& args = call.arguments;
-  switch (*method) {
-    case DesktopMethod::GetInterfaces:
-      result.success(ReadInterfaceTable());
-      return;
-    case DesktopMethod::TrayIconSize:
-      result.success(EncodableValue(static_cast<int32_t>(SmallIconWidth())));
-      return;
-    case DesktopMethod::IsLightTaskbar: {
-      DWORD light = 0;
-      const bool read = ReadUserDword(L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                                      L"SystemUsesLightTheme", &light);
-      result.success(EncodableValue(read && light != 0));
-      return;
-    }
-    case DesktopMethod::SetTray:
-      SetTrayVisible(GetBoolArgument(args, kKeyVisible, true));
-      result.success();
-      return;
-    case DesktopMethod::SetTrayIcon: {
-      const std::optional<int32_t> size = GetInt32Argument(args, kKeySize);
-      const ByteList* rgba = GetBytesArgument(args, kKeyRgba);
-      if (size && rgba) SetTrayIconFromRgba(*size, *rgba);
-      result.success();
-      return;
-    }
-    case DesktopMethod::SetTrayAppIcon:
-      SetRecordIcon(appIcon_);
-      result.success();
-      return;
-    case DesktopMethod::WindowShown: {
-      const bool shown = IsMainWindowShown();
-      shown_.Answered(shown);
-      result.success(EncodableValue(shown));
-      return;
-    }
-    case DesktopMethod::TaskbarInfo: {
-      const vlm::win32::TaskbarInfo info = GetTaskbarInfo();
-      EncodableMap map;
-      map[EncodableValue(kKeySupported)] = EncodableValue(info.supported);
-      map[EncodableValue(kKeyHeight)] = EncodableValue(static_cast<int32_t>(info.thickness));
-      map[EncodableValue(kKeyScale)] = EncodableValue(static_cast<double>(info.dpi) / 96.0);
-      result.success(EncodableValue(std::move(map)));
-      return;
-    }
-    case DesktopMethod::SetTaskbarMeter: {
-      const bool visible = GetBoolArgument(args, kKeyVisible, false);
-      if (visible && !meter_ && GetTaskbarInfo().supported)
-        meter_ = std::make_unique<TaskbarMeter>(mainWindow_, WM_APP_TRAY_CALLBACK);
-      if (meter_) meter_->SetVisible(visible);
-      result.success();
-      return;
-    }
-    case DesktopMethod::SetTaskbarFrame: {
-      const std::optional<int32_t> width = GetInt32Argument(args, kKeyWidth);
-      const std::optional<int32_t> height = GetInt32Argument(args, kKeyHeight);
-      const ByteList* rgba = GetBytesArgument(args, kKeyRgba);
-      if (meter_ && width && height && rgba) meter_->SetFrame(*width, *height, *rgba);
-      result.success();
-      return;
-    }
-    case DesktopMethod::AppIcon: {
-      const std::optional<int32_t> size = GetInt32Argument(args, kKeySize);
-      ByteList pixels = size ? GetAppIconRgba(*size) : ByteList{};
-      if (pixels.empty())
-        result.success();
-      else
-        result.success(EncodableValue(std::move(pixels)));
-      return;
-    }
-    case DesktopMethod::SetTrayText:
-      SetTrayTooltip(WideFromUtf8(GetStringArgument(args, kKeyTooltip)));
-      result.success();
-      return;
-    case DesktopMethod::SetTrayMenu:
-      menuItems_ = ParseTrayMenuItems(args);
-      result.success();
-      return;
-    case DesktopMethod::ShowWindow:
-      ShowMainWindow();
-      result.success();
-      return;
-    case DesktopMethod::HideWindow:
-      ShowWindow(mainWindow_, SW_HIDE);
-      result.success();
-      return;
-    case DesktopMethod::TrayAvailable:
-      result.success(EncodableValue(true));
-      return;
-    case DesktopMethod::SetCloseToTray:
-      closeToTray_ = GetBoolArgument(args, kKeyEnabled, false);
-      result.success();
-      return;
-    case DesktopMethod::Quit:
-      quitting_ = true;
-      meter_.reset();
-      SetTrayVisible(false);
-      result.success();
-      PostMessageW(mainWindow_, WM_CLOSE, 0, 0);
-      return;
-    case DesktopMethod::ShareText:
-    case DesktopMethod::ShareImage: {
-      const std::wstring title = WideFromUtf8(GetStringArgument(args, kKeyTitle));
-      const std::wstring text = WideFromUtf8(GetStringArgument(args, kKeyText));
-      const std::wstring path =
-          *method == DesktopMethod::ShareImage ? WideFromUtf8(GetStringArgument(args, kKeyPath)) : std::wstring();
-      result.success(EncodableValue(ShowShareWindow(mainWindow_, title.c_str(), text.c_str(), path.c_str())));
-      return;
-    }
-    case DesktopMethod::CopyImage: {
-      const ByteList* png = GetBytesArgument(args, kKeyPng);
-      const ByteList* rgba = GetBytesArgument(args, kKeyRgba);
-      const std::optional<int32_t> width = GetInt32Argument(args, kKeyWidth);
-      const std::optional<int32_t> height = GetInt32Argument(args, kKeyHeight);
-      bool placed = false;
-      if (rgba && width && height)
-        placed = CopyImageToClipboard(mainWindow_, png ? *png : ByteList{}, *rgba, *width, *height);
-      result.success(EncodableValue(placed));
-      return;
-    }
-    case DesktopMethod::PickSavePath: {
-      // Runs the dialog's own loop; a close inside it waits (see ModalLoop).
-      const std::wstring path = PickSavePath(mainWindow_, WideFromUtf8(GetStringArgument(args, kKeyName)));
-      if (path.empty())
-        result.success();
-      else
-        result.success(EncodableValue(Utf8FromWide(path)));
-      return;
-    }
-    case DesktopMethod::GetLaunchAtLogin:
-      result.success(EncodableValue(IsLaunchAtLoginEnabled()));
-      return;
-    case DesktopMethod::SetLaunchAtLogin:
-      result.success(EncodableValue(SetLaunchAtLogin(GetBoolArgument(args, kKeyEnabled, false))));
-      return;
-  }
-  result.notImplemented();
+InterfaceTable DesktopIntegration::ReadInterfaces() { return ReadInterfaceTable(); }
+
+int32_t DesktopIntegration::TrayIconSize() { return SmallIconWidth(); }
+
+bool DesktopIntegration::IsLightTaskbar() {
+  DWORD light = 0;
+  const bool read = ReadUserDword(L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                                  L"SystemUsesLightTheme", &light);
+  return read && light != 0;
 }
+
+void DesktopIntegration::SetTray(bool visible) { SetTrayVisible(visible); }
+
+void DesktopIntegration::SetTrayIcon(int32_t size, const ByteList& rgba) { SetTrayIconFromRgba(size, rgba); }
+
+void DesktopIntegration::SetTrayAppIcon() { SetRecordIcon(appIcon_); }
+
+bool DesktopIntegration::WindowShown() {
+  const bool shown = IsMainWindowShown();
+  shown_.Answered(shown);
+  return shown;
+}
+
+TaskbarFacts DesktopIntegration::MeasureTaskbar() {
+  const TaskbarInfo info = GetTaskbarInfo();
+  return {info.supported, static_cast<int32_t>(info.thickness), static_cast<double>(info.dpi) / 96.0};
+}
+
+void DesktopIntegration::SetTaskbarMeter(bool visible) {
+  if (visible && !meter_ && GetTaskbarInfo().supported)
+    meter_ = std::make_unique<TaskbarMeter>(mainWindow_, WM_APP_TRAY_CALLBACK);
+  if (meter_) meter_->SetVisible(visible);
+}
+
+void DesktopIntegration::SetTaskbarFrame(int32_t width, int32_t height, const ByteList& rgba) {
+  if (meter_) meter_->SetFrame(width, height, rgba);
+}
+
+ByteList DesktopIntegration::AppIconPixels(int32_t size) { return GetAppIconRgba(size); }
+
+void DesktopIntegration::SetTrayText(const std::string& tooltip) { SetTrayTooltip(WideFromUtf8(tooltip)); }
+
+void DesktopIntegration::SetTrayMenu(std::vector<TrayMenuItem> items) { menuItems_ = std::move(items); }
+
+void DesktopIntegration::HideMainWindow() { ShowWindow(mainWindow_, SW_HIDE); }
+
+void DesktopIntegration::SetCloseToTray(bool enabled) { closeToTray_ = enabled; }
+
+void DesktopIntegration::Quit() {
+  quitting_ = true;
+  meter_.reset();
+  SetTrayVisible(false);
+}
+
+void DesktopIntegration::CloseMainWindow() { PostMessageW(mainWindow_, WM_CLOSE, 0, 0); }
+
+bool DesktopIntegration::Share(const std::string& title, const std::string& text, const std::string& path) {
+  return ShowShareWindow(mainWindow_, WideFromUtf8(title).c_str(), WideFromUtf8(text).c_str(),
+                         WideFromUtf8(path).c_str());
+}
+
+bool DesktopIntegration::PutImageOnClipboard(const ByteList* png, const ByteList& rgba, int32_t width, int32_t height) {
+  return CopyImageToClipboard(mainWindow_, png ? *png : ByteList{}, rgba, width, height);
+}
+
+std::optional<std::string> DesktopIntegration::AskSavePath(const std::string& name) {
+  // Runs the dialog's own loop; a close inside it waits (see ModalLoop).
+  const std::wstring path = PickSavePath(mainWindow_, WideFromUtf8(name));
+  if (path.empty()) return std::nullopt;
+  return Utf8FromWide(path);
+}
+
+bool DesktopIntegration::LaunchesAtLogin() { return IsLaunchAtLoginEnabled(); }
+
+bool DesktopIntegration::SetLaunchesAtLogin(bool enabled) { return SetLaunchAtLogin(enabled); }
 
 }  // namespace vlm::win32

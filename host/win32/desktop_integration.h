@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "channel/method_channel.h"
+#include "common/desktop_calls.h"
 #include "common/tray_menu.h"
 #include "common/window_shown.h"
 #include "taskbar_meter.h"
@@ -23,10 +24,10 @@ using NotifyIconFunction = std::function<BOOL(DWORD message, NOTIFYICONDATAW* da
 // TrackPopupMenu, tests choose an item themselves.
 using TrayMenuTracker = std::function<int(HMENU menu, HWND owner, POINT at)>;
 
-class DesktopIntegration {
+class DesktopIntegration : private host::DesktopCalls {
  public:
   DesktopIntegration(BinaryMessenger& messenger, HWND mainWindow, NotifyIconFunction notify = {});
-  ~DesktopIntegration();
+  ~DesktopIntegration() override;
   DesktopIntegration(const DesktopIntegration&) = delete;
   DesktopIntegration& operator=(const DesktopIntegration&) = delete;
 
@@ -37,7 +38,7 @@ class DesktopIntegration {
   bool SetTrayVisible(bool visible);
   void SetTrayTooltip(const std::wstring& text);
   void SetTrayIconFromRgba(int size, const ByteList& rgba);
-  void ShowMainWindow();
+  void ShowMainWindow() override;
   void ShowTrayMenu();
 
   // State, for tests and diagnostics.
@@ -54,7 +55,30 @@ class DesktopIntegration {
   static void SetTrayMenuTrackerForTest(TrayMenuTracker tracker);
 
  private:
-  void HandleMethodCall(const MethodCall& call, MethodResult result);
+  // The methods of the channel.
+  host::InterfaceTable ReadInterfaces() override;
+  int32_t TrayIconSize() override;
+  bool IsLightTaskbar() override;
+  void SetTray(bool visible) override;
+  void SetTrayIcon(int32_t size, const ByteList& rgba) override;
+  void SetTrayAppIcon() override;
+  bool WindowShown() override;
+  host::TaskbarFacts MeasureTaskbar() override;
+  void SetTaskbarMeter(bool visible) override;
+  void SetTaskbarFrame(int32_t width, int32_t height, const ByteList& rgba) override;
+  ByteList AppIconPixels(int32_t size) override;
+  void SetTrayText(const std::string& tooltip) override;
+  void SetTrayMenu(std::vector<host::TrayMenuItem> items) override;
+  void HideMainWindow() override;
+  void SetCloseToTray(bool enabled) override;
+  void Quit() override;
+  void CloseMainWindow() override;
+  bool Share(const std::string& title, const std::string& text, const std::string& path) override;
+  bool PutImageOnClipboard(const ByteList* png, const ByteList& rgba, int32_t width, int32_t height) override;
+  std::optional<std::string> AskSavePath(const std::string& name) override;
+  bool LaunchesAtLogin() override;
+  bool SetLaunchesAtLogin(bool enabled) override;
+
   void InvokeWithId(const std::string& method, const std::string& id);
   void InvokeWithMap(const std::string& method, EncodableValue map);
   void Invoke(const std::string& method);

@@ -156,16 +156,44 @@ class HString {
   HSTRING value_ = nullptr;
 };
 
-// Reference counting and the IInspectable answers our own WinRT objects share.
+// Reference counting and QueryInterface for our own COM objects: each answers IUnknown, its
+// own interface and IAgileObject (the share broker calls handlers from its own thread), and
+// frees itself at the last Release.
 template <typename Interface>
-class WinRtObject : public Interface {
+class ComObject : public Interface {
  public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, own_) || IsEqualIID(riid, share::kIidAgileObject) ||
+        (inspectable_ && IsEqualIID(riid, share::kIidInspectable))) {
+      *object = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
   ULONG STDMETHODCALLTYPE Release() override {
     const ULONG left = --refs_;
     if (left == 0) delete this;
     return left;
   }
+
+ protected:
+  explicit ComObject(const IID& own, bool inspectable = false) : own_(own), inspectable_(inspectable) {}
+  virtual ~ComObject() = default;
+
+ private:
+  const IID& own_;
+  const bool inspectable_;
+  std::atomic<ULONG> refs_{1};
+};
+
+// The IInspectable answers our own WinRT objects share.
+template <typename Interface>
+class WinRtObject : public ComObject<Interface> {
+ public:
   HRESULT STDMETHODCALLTYPE GetIids(ULONG* count, IID** iids) override {
     *count = 0;
     *iids = nullptr;
@@ -181,30 +209,13 @@ class WinRtObject : public Interface {
   }
 
  protected:
-  virtual ~WinRtObject() = default;
-  HRESULT Answer(REFIID riid, const IID& own, void** object) {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, share::kIidInspectable) || IsEqualIID(riid, own) ||
-        IsEqualIID(riid, share::kIidAgileObject)) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
+  explicit WinRtObject(const IID& own) : ComObject<Interface>(own, true) {}
 };
 
 // A read-only list of one storage item.
 class ItemIterator final : public WinRtObject<share::IItemIterator> {
  public:
-  explicit ItemIterator(IInspectable* item) : item_(item) { item_->AddRef(); }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    return Answer(riid, share::kIidItemIterator, object);
-  }
+  explicit ItemIterator(IInspectable* item) : WinRtObject(share::kIidItemIterator), item_(item) { item_->AddRef(); }
   HRESULT STDMETHODCALLTYPE get_Current(IInspectable** current) override {
     if (done_) return static_cast<HRESULT>(0x8000000B);  // E_BOUNDS
     item_->AddRef();
@@ -239,10 +250,7 @@ class ItemIterator final : public WinRtObject<share::IItemIterator> {
 
 class ItemList final : public WinRtObject<share::IItemIterable> {
  public:
-  explicit ItemList(IInspectable* item) : item_(item) { item_->AddRef(); }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    return Answer(riid, share::kIidItemIterable, object);
-  }
+  explicit ItemList(IInspectable* item) : WinRtObject(share::kIidItemIterable), item_(item) { item_->AddRef(); }
   HRESULT STDMETHODCALLTYPE First(share::IItemIterator** first) override {
     *first = new ItemIterator(item_);
     return S_OK;
@@ -263,29 +271,12 @@ Interface* Statics(const wchar_t* className, const IID& iid) {
 
 // OnShareFileLoaded: puts the file (as the shared item and as the bitmap) into the package,
 // then lets the share sheet go on. An error leaves the title and the text only.
-class FileLoadedHandler final : public share::IFileLoadedHandler {
+class FileLoadedHandler final : public ComObject<share::IFileLoadedHandler> {
  public:
   FileLoadedHandler(share::IDataPackage* package, share::IDataRequestDeferral* deferral)
-      : package_(package), deferral_(deferral) {
+      : ComObject(share::kIidFileLoadedHandler), package_(package), deferral_(deferral) {
     package_->AddRef();
     deferral_->AddRef();
-  }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, share::kIidFileLoadedHandler) ||
-        IsEqualIID(riid, share::kIidAgileObject)) {
-      *object = static_cast<share::IFileLoadedHandler*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
   }
   HRESULT STDMETHODCALLTYPE Invoke(share::IFileOperation* operation, int status) override {
     IInspectable* file = nullptr;
@@ -313,39 +304,22 @@ class FileLoadedHandler final : public share::IFileLoadedHandler {
   }
 
  private:
-  ~FileLoadedHandler() {
+  ~FileLoadedHandler() override {
     deferral_->Release();
     package_->Release();
   }
-  std::atomic<ULONG> refs_{1};
   share::IDataPackage* package_;
   share::IDataRequestDeferral* deferral_;
 };
 
 // The DataRequested handler: holds its own copies of what is shared.
-class RequestedHandler final : public share::IRequestedHandler {
+class RequestedHandler final : public ComObject<share::IRequestedHandler> {
  public:
   RequestedHandler(std::wstring title, std::wstring text, std::wstring path)
-      : title_(std::move(title)), text_(std::move(text)), path_(std::move(path)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    // The share broker calls the handler from its own thread: the handler is agile.
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, share::kIidRequestedHandler) ||
-        IsEqualIID(riid, share::kIidAgileObject)) {
-      *object = static_cast<share::IRequestedHandler*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+      : ComObject(share::kIidRequestedHandler),
+        title_(std::move(title)),
+        text_(std::move(text)),
+        path_(std::move(path)) {}
 
   // Starts looking up the file; the share sheet waits on the deferral until it completes.
   HRESULT LoadFile(share::IDataRequest* request, share::IDataPackage* package) {
@@ -394,7 +368,6 @@ class RequestedHandler final : public share::IRequestedHandler {
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
   std::wstring title_;
   std::wstring text_;
   std::wstring path_;

@@ -1,15 +1,11 @@
 #include "taskbar_meter.h"
 
-#include <objbase.h>
-#include <oleauto.h>
-
 #include <algorithm>
 #include <system_error>
 
 #include "common/pixels.h"
 #include "dpi_functions.h"
 #include "registry.h"
-#include "uia_client.h"
 #include "window_messages.h"
 
 namespace vlm::win32 {
@@ -21,7 +17,6 @@ constexpr const wchar_t* kMeterClass = L"VelmoraTaskbarMeter";
 constexpr UINT_PTR kRefreshTimer = 1;
 constexpr UINT kRefreshMs = 1000;
 constexpr DWORD kThreadWaitMs = 2000;
-constexpr DWORD kProbePeriodMs = 5000;
 constexpr DWORD kWindows11Build = 22000;
 
 std::atomic<int> g_windows11Override{-1};
@@ -86,81 +81,6 @@ std::optional<POINT> ComputeMeterPosition(const MeterLayoutInput& in) {
   if (x < leftBound + margin) return std::nullopt;
   const int y = in.taskbar.top + (taskbarHeight - in.height) / 2;
   return POINT{x, y};
-}
-
-// ---------------------------------------------------------------------------------------
-// Widgets probe
-
-WidgetsProbe::WidgetsProbe() : wake(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-WidgetsProbe::~WidgetsProbe() {
-  if (wake) CloseHandle(wake);
-}
-
-namespace {
-
-int FindWidgetsLeft(uia::IAutomation*& automation) {
-  DWORD alignment = 0;
-  if (!ReadUserDword(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced", L"TaskbarAl", &alignment) ||
-      alignment != 0)
-    return -1;
-  if (!automation) {
-    void* created = nullptr;
-    if (FAILED(CoCreateInstance(uia::kClsidCUIAutomation, nullptr, CLSCTX_INPROC_SERVER, uia::kIidIUIAutomation,
-                                &created)) ||
-        !created)
-      return -1;
-    automation = static_cast<uia::IAutomation*>(created);
-  }
-  HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
-  if (!taskbar) return -1;
-  int result = -1;
-  uia::IElement* root = nullptr;
-  uia::ICondition* condition = nullptr;
-  uia::IElement* button = nullptr;
-  VARIANT id;
-  VariantInit(&id);
-  id.vt = VT_BSTR;
-  id.bstrVal = SysAllocString(L"WidgetsButton");
-  if (id.bstrVal && SUCCEEDED(automation->ElementFromHandle(taskbar, &root)) && root &&
-      SUCCEEDED(automation->CreatePropertyCondition(uia::kAutomationIdPropertyId, id, &condition)) && condition &&
-      SUCCEEDED(root->FindFirst(uia::kTreeScopeDescendants, condition, &button)) && button) {
-    VARIANT rect;
-    VariantInit(&rect);
-    // The bounding rectangle comes as four doubles: left, top, width, height.
-    if (SUCCEEDED(button->GetCurrentPropertyValue(uia::kBoundingRectanglePropertyId, &rect)) &&
-        rect.vt == (VT_ARRAY | VT_R8) && rect.parray) {
-      double* values = nullptr;
-      LONG lower = 0, upper = -1;
-      SafeArrayGetLBound(rect.parray, 1, &lower);
-      SafeArrayGetUBound(rect.parray, 1, &upper);
-      if (upper - lower + 1 >= 4 && SUCCEEDED(SafeArrayAccessData(rect.parray, reinterpret_cast<void**>(&values)))) {
-        const int left = static_cast<int>(values[0]);
-        const int right = static_cast<int>(values[0] + values[2]);
-        if (left < right) result = left;
-        SafeArrayUnaccessData(rect.parray);
-      }
-    }
-    VariantClear(&rect);
-  }
-  VariantClear(&id);
-  if (button) button->Release();
-  if (condition) condition->Release();
-  if (root) root->Release();
-  return result;
-}
-
-}  // namespace
-
-void WidgetsProbe::ProbeThreadMain(std::shared_ptr<WidgetsProbe> probe) {
-  const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  uia::IAutomation* automation = nullptr;
-  while (!probe->stop.load()) {
-    probe->widgetsLeft.store(FindWidgetsLeft(automation));
-    probe->rounds.fetch_add(1);
-    WaitForSingleObject(probe->wake, kProbePeriodMs);
-  }
-  if (automation) automation->Release();
-  if (SUCCEEDED(init)) CoUninitialize();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -230,6 +150,8 @@ struct TaskbarMeter::State {
   void Place(HWND taskbar);
   void Draw();
 
+  // The state a window of the meter was made with, stored when it is created; null before.
+  static State* Of(HWND window, UINT message, LPARAM lParam);
   static LRESULT CALLBACK ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK MeterWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static void UiThreadMain(std::shared_ptr<State> state);
@@ -346,13 +268,17 @@ void TaskbarMeter::State::Draw() {
   ReleaseDC(nullptr, screen);
 }
 
-LRESULT CALLBACK TaskbarMeter::State::ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+TaskbarMeter::State* TaskbarMeter::State::Of(HWND window, UINT message, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    return DefWindowProcW(window, message, wParam, lParam);
+    return nullptr;
   }
-  auto* state = reinterpret_cast<State*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  return reinterpret_cast<State*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+LRESULT CALLBACK TaskbarMeter::State::ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  State* state = Of(window, message, lParam);
   if (!state) return DefWindowProcW(window, message, wParam, lParam);
   switch (message) {
     case WM_TIMER:
@@ -378,12 +304,7 @@ LRESULT CALLBACK TaskbarMeter::State::ControlWindowProc(HWND window, UINT messag
 }
 
 LRESULT CALLBACK TaskbarMeter::State::MeterWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
-  auto* state = reinterpret_cast<State*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  State* state = Of(window, message, lParam);
   if (!state) return DefWindowProcW(window, message, wParam, lParam);
   switch (message) {
     case WM_MOUSEACTIVATE:

@@ -1,6 +1,7 @@
 #pragma once
 // The live meter inside the Windows 11 taskbar. Everything that touches the taskbar runs on
-// the meter's own UI thread; a probe thread finds the Widgets button by UI Automation.
+// the meter's own UI thread; the Widgets probe (widgets_probe.h) tells where the Widgets
+// button is.
 #include <windows.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "meter_pixels.h"
+#include "widgets_probe.h"
 
 namespace vlm::win32 {
 
@@ -35,17 +37,6 @@ struct MeterLayoutInput {
 };
 // nullopt: the taskbar is vertical or there is no room.
 std::optional<POINT> ComputeMeterPosition(const MeterLayoutInput& in);
-
-// The last Widgets-button edge that the probe found, shared with the probe thread.
-struct WidgetsProbe {
-  std::atomic<int> widgetsLeft{-1};
-  std::atomic<bool> stop{false};
-  std::atomic<int> rounds{0};  // searches finished, for diagnostics and tests
-  HANDLE wake = nullptr;       // auto-reset
-  WidgetsProbe();
-  ~WidgetsProbe();
-  static void ProbeThreadMain(std::shared_ptr<WidgetsProbe> probe);
-};
 
 class TaskbarMeter {
  public:

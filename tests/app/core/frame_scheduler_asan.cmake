@@ -4,6 +4,7 @@ add_executable(app_core_frame_scheduler_asan_test
   ${CMAKE_CURRENT_LIST_DIR}/frame_scheduler_test.cpp
   ${CMAKE_SOURCE_DIR}/app/core/frame_pacing.cpp
   ${CMAKE_SOURCE_DIR}/app/core/frame_pacing.h)
+target_link_libraries(app_core_frame_scheduler_asan_test PRIVATE vlm_options)
 set_target_properties(app_core_frame_scheduler_asan_test PROPERTIES AUTOMOC ON)
 target_include_directories(app_core_frame_scheduler_asan_test PRIVATE ${CMAKE_SOURCE_DIR}/app)
 target_compile_options(app_core_frame_scheduler_asan_test PRIVATE -fsanitize=address -fno-omit-frame-pointer)

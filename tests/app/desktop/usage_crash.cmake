@@ -13,6 +13,7 @@ add_executable(usage_crash_child
   ${CMAKE_SOURCE_DIR}/app/core/preference_enums.cpp
   ${CMAKE_SOURCE_DIR}/app/core/preference_enums.h
   ${CMAKE_SOURCE_DIR}/app/core/format.h)
+target_link_libraries(usage_crash_child PRIVATE vlm_options)
 set_target_properties(usage_crash_child PROPERTIES AUTOMOC ON)
 target_link_libraries(usage_crash_child PRIVATE vlm_engine_core Qt6::Core Qt6::Qml QCoro6::Core)
 target_include_directories(usage_crash_child PRIVATE ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/tests/app/support)

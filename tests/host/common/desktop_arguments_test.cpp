@@ -6,27 +6,11 @@
 #include "common/desktop_arguments.h"
 #include "common/desktop_wire.h"
 #include "common/window_shown.h"
+#include "wire_values.h"
 
 using namespace vlm;
 using namespace vlm::host;
-
-namespace {
-
-EncodableValue args(std::initializer_list<std::pair<const char*, EncodableValue>> kv) {
-  EncodableMap m;
-  for (auto& [k, v] : kv) m[EncodableValue(k)] = v;
-  return EncodableValue(m);
-}
-
-// Every value goes through the wire first, as the host receives it.
-EncodableValue overWire(const EncodableValue& v) {
-  auto bytes = StandardMessageCodec::encode(v);
-  auto back = StandardMessageCodec::decode(bytes);
-  EXPECT_TRUE(back);
-  return *back.value;
-}
-
-}  // namespace
+using namespace vlm::test;
 
 TEST(DesktopArguments, EachTypeCountsOnlyAsItsOwnKind) {
   const EncodableValue a = overWire(args({

@@ -3,17 +3,13 @@
 #include "common/desktop_wire.h"
 #include "common/tray_menu.h"
 #include "common/tray_tooltip.h"
+#include "wire_values.h"
 
 using namespace vlm;
 using namespace vlm::host;
+using namespace vlm::test;
 
 namespace {
-
-EncodableValue map(std::initializer_list<std::pair<const char*, EncodableValue>> kv) {
-  EncodableMap m;
-  for (auto& [k, v] : kv) m[EncodableValue(k)] = v;
-  return EncodableValue(m);
-}
 
 TrayMenuItem item(std::string id, std::string label, bool enabled = true, bool separator = false, bool checked = false,
                   bool hasChecked = false) {
@@ -23,14 +19,14 @@ TrayMenuItem item(std::string id, std::string label, bool enabled = true, bool s
 }  // namespace
 
 TEST(TrayMenu, ParsesTheAppsUsualMenu) {
-  const auto items =
-      ParseTrayMenuItems(map({{"items", EncodableList{
-                                            map({{"id", "usage"}, {"label", "Today: 1.2 GB"}, {"enabled", false}}),
-                                            map({{"separator", true}}),
-                                            map({{"id", "open"}, {"label", "Open Velmora"}}),
-                                            map({{"id", "login"}, {"label", "Start with Windows"}, {"checked", true}}),
-                                            map({{"id", "quit"}, {"label", "Quit"}, {"checked", false}}),
-                                        }}}));
+  const auto items = ParseTrayMenuItems(
+      args({{"items", EncodableList{
+                          args({{"id", "usage"}, {"label", "Today: 1.2 GB"}, {"enabled", false}}),
+                          args({{"separator", true}}),
+                          args({{"id", "open"}, {"label", "Open Velmora"}}),
+                          args({{"id", "login"}, {"label", "Start with Windows"}, {"checked", true}}),
+                          args({{"id", "quit"}, {"label", "Quit"}, {"checked", false}}),
+                      }}}));
   const std::vector<TrayMenuItem> expected = {
       item("usage", "Today: 1.2 GB", false),
       item("", "", true, true),
@@ -42,25 +38,26 @@ TEST(TrayMenu, ParsesTheAppsUsualMenu) {
 }
 
 TEST(TrayMenu, MistypedFieldsTakeTheirDefaultsAndNonMapsAreSkipped) {
-  const auto items = ParseTrayMenuItems(map({{"items", EncodableList{
-                                                           "not a map",
-                                                           map({{"id", int32_t{5}},
-                                                                {"label", ByteList{65}},
-                                                                {"enabled", "no"},
-                                                                {"separator", int32_t{1}},
-                                                                {"checked", int32_t{1}}}),
-                                                           EncodableValue(),
-                                                           map({{"label", "Ünïcode ✓"}, {"checked", EncodableValue()}}),
-                                                           EncodableList{map({{"id", "nested"}})},
-                                                       }}}));
+  const auto items =
+      ParseTrayMenuItems(args({{"items", EncodableList{
+                                             "not a map",
+                                             args({{"id", int32_t{5}},
+                                                   {"label", ByteList{65}},
+                                                   {"enabled", "no"},
+                                                   {"separator", int32_t{1}},
+                                                   {"checked", int32_t{1}}}),
+                                             EncodableValue(),
+                                             args({{"label", "Ünïcode ✓"}, {"checked", EncodableValue()}}),
+                                             EncodableList{args({{"id", "nested"}})},
+                                         }}}));
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0], item("", ""));  // every field mistyped: all defaults, no check state
   EXPECT_EQ(items[1], item("", "Ünïcode ✓"));
 }
 
 TEST(TrayMenu, MissingOrMistypedItemsGiveAnEmptyMenu) {
-  for (const EncodableValue& a : {EncodableValue(), map({}), map({{"items", "x"}}),
-                                  map({{"items", map({{"id", "a"}})}}), EncodableValue(EncodableList{})}) {
+  for (const EncodableValue& a : {EncodableValue(), args({}), args({{"items", "x"}}),
+                                  args({{"items", args({{"id", "a"}})}}), EncodableValue(EncodableList{})}) {
     EXPECT_TRUE(ParseTrayMenuItems(a).empty());
   }
 }

@@ -19,7 +19,9 @@
 
 #include "codec/standard_codec.h"
 #include "host_fixture.h"
+#include "linux/interface_ids.h"
 #include "linux/interface_table.h"
+#include "linux/link_type.h"
 
 using namespace vlm;
 using namespace vlm::host;
@@ -197,72 +199,88 @@ TEST(IanaType, LinuxLinksMapToTheirIanaTypes) {
         << c.arphrd << " " << c.kind << " " << c.devType;
 }
 
-TEST(InterfaceLuid, DistinctPerInterfaceAndTypeInTheTopBits) {
-  EXPECT_EQ(InterfaceLuid(6, 2) >> 48, 6u);
-  EXPECT_NE(InterfaceLuid(6, 2), InterfaceLuid(6, 3));
-  EXPECT_NE(InterfaceLuid(6, 2), InterfaceLuid(71, 2));
-  // Every id needs 64 bits, so it crosses the channel as a 64-bit integer.
-  EXPECT_GT(InterfaceLuid(24, 1), uint64_t{0xFFFFFFFF});
-  EXPECT_EQ(InterfaceLuid(6, 0x7FFFFFFF) & 0xFFFFFFFF, 0x7FFFFFFFu);
+// The rule that decides whether a link listed under an index is the interface known there.
+TEST(InterfaceIdentity, AnotherInterfaceOnlyWhenTheKernelSaysSoOrCannotTell) {
+  const std::string mac("\x02\x00\x00\x00\x00\x07", 6);
+  KnownLink known;
+  known.name = "eth1";
+  known.address = mac;
+  known.rx = 1000;
+  known.tx = 500;
+  known.listedLastTime = true;
+  KnownLink missing = known;
+  missing.listedLastTime = false;
+  const SeenLink same{7, "eth1", mac, 1200, 600};
+  const SeenLink renamed{7, "lan0", mac, 1200, 600};
+  const SeenLink otherMac{7, "eth1", std::string_view("\x02\x00\x00\x00\x00\x08", 6), 1200, 600};
+  const SeenLink rxBack{7, "eth1", mac, 999, 600};
+  const SeenLink txBack{7, "eth1", mac, 1200, 499};
+  const SeenLink bigger{7, "eth1", mac, 495'000'000, 600};  // same looks, a counter of its own
+  struct Case {
+    const char* what;
+    const KnownLink* known;
+    const SeenLink& now;
+    bool removed;
+    bool noticesMissed;
+    bool another;
+  };
+  const Case cases[] = {
+      {"nothing known", nullptr, same, false, false, true},
+      {"missing from the last reading", &missing, same, false, false, true},
+      {"the same, growing", &known, same, false, false, false},
+      {"renamed", &known, renamed, false, false, false},
+      {"new hardware address", &known, otherMac, false, false, false},
+      {"removed, then one alike in its place", &known, same, true, false, true},
+      {"removed, then one alike with a larger counter", &known, bigger, true, false, true},
+      {"notices lost, the same", &known, same, false, true, false},
+      {"notices lost, renamed", &known, renamed, false, true, true},
+      {"notices lost, other hardware address", &known, otherMac, false, true, true},
+      {"notices lost, received counter back", &known, rxBack, false, true, true},
+      {"notices lost, sent counter back", &known, txBack, false, true, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsAnotherInterface(c.known, c.now, c.removed, c.noticesMissed), c.another) << c.what;
 }
 
-TEST(InterfaceLuid, AnotherInterfaceUnderTheSameIndexGetsAnotherId) {
-  const std::string mac1("\x02\x00\x00\x00\x00\x01", 6), mac2("\x02\x00\x00\x00\x00\x02", 6);
-  const uint64_t base = InterfaceLuid(6, 7, "eth1", mac1);
-  EXPECT_EQ(base, InterfaceLuid(6, 7, "eth1", mac1)) << "the same interface keeps its id";
-  EXPECT_EQ(base >> 48, 6u);
-  EXPECT_EQ(base & 0xFFFFFFFF, 7u);
-  EXPECT_NE(base, InterfaceLuid(6, 7, "eth2", mac1)) << "another name";
-  EXPECT_NE(base, InterfaceLuid(6, 7, "eth1", mac2)) << "another hardware address";
-  EXPECT_NE(base, InterfaceLuid(6, 7, "eth1", {})) << "no hardware address";
-}
+// Readings in a row: an id stays while the interface stays and never passes to a newcomer,
+// however alike, so the meter books nothing of the newcomer's counter.
+TEST(InterfaceIdentity, ANewcomerUnderAFreedIndexNeverGetsTheIdItsPredecessorHad) {
+  InterfaceIds ids;
+  const std::string mac("\x02\x00\x00\x00\x00\x07", 6);
+  auto reading = [&ids](std::vector<SeenLink> links) {
+    std::vector<uint16_t> generations;
+    for (const SeenLink& l : links) generations.push_back(ids.Generation(l));
+    ids.EndReading();
+    return generations;
+  };
+  const SeenLink lo{1, "lo", {}, 10, 10};
+  const uint16_t first = reading({lo, {7, "eth1", mac, 100, 100}})[1];
+  EXPECT_EQ(reading({lo, {7, "eth1", mac, 200, 200}})[1], first) << "the same interface";
+  EXPECT_EQ(reading({lo, {7, "lan0", mac, 300, 300}})[1], first) << "renamed, it is the same";
 
-TEST(InterfaceTableValue, UnreadTableGivesNoRowsAndNullBest) {
-  InterfaceTable unread;
-  unread.rows.push_back({});
-  unread.best = 5;
-  const EncodableValue v = InterfaceTableValue(unread);
-  EXPECT_EQ(v, map({{"rows", EncodableList{}}, {"best", EncodableValue()}}));
-}
+  // Gone and replaced between two readings by one with the same name and address.
+  ids.Removed(7);
+  const uint16_t second = reading({lo, {7, "lan0", mac, 495'000'000, 300}})[1];
+  EXPECT_NE(second, first);
+  EXPECT_EQ(reading({lo, {7, "lan0", mac, 495'000'100, 300}})[1], second) << "and keeps its new id";
 
-// The reply is written straight from the table: it must be the very bytes that answering
-// with the table's value sends.
-TEST(InterfaceTableReply, IsTheEncodedValueByteForByte) {
-  InterfaceRow eth;
-  eth.ifindex = 2;
-  eth.luid = 0x8000000000000001u;
-  eth.name = "eth0";
-  eth.type = 6;
-  eth.hardware = true;
-  eth.up = true;
-  eth.rx = 123;
-  eth.tx = uint64_t(1) << 40;
-  InterfaceRow wifi;
-  wifi.luid = 77;
-  wifi.name = "wlp0s20f3-with-a-long-name";
-  wifi.type = 71;
-  wifi.filter = true;
-  wifi.rx = 2147483648u;
-  InterfaceTable unread;
-  unread.rows = {eth};
-  unread.best = 77;
-  InterfaceTable empty;
-  empty.read = true;
-  InterfaceTable noRoute;
-  noRoute.read = true;
-  noRoute.rows = {eth, wifi};
-  InterfaceTable routed = noRoute;
-  routed.best = eth.luid;
-  InterfaceTable many;
-  many.read = true;
-  many.rows.assign(300, wifi);  // more rows than a one-byte count holds
-  many.best = 77;
-  const std::pair<const char*, InterfaceTable> cases[] = {
-      {"unread", unread}, {"empty", empty}, {"no route", noRoute}, {"routed", routed}, {"300 rows", many}};
-  for (const auto& [name, table] : cases) {
-    EXPECT_EQ(InterfaceTableReply(table), StandardMethodCodec::encodeSuccessEnvelope(InterfaceTableValue(table)))
-        << name;
-  }
+  // Told after the reading listed it: the old one was listed, the next reading's is new.
+  ids.Generation(lo);
+  EXPECT_EQ(ids.Generation({7, "lan0", mac, 495'000'200, 300}), second) << "listed before the notice";
+  ids.Removed(7);
+  ids.EndReading();
+  const uint16_t third = reading({lo, {7, "lan0", mac, 10, 10}})[1];
+  EXPECT_NE(third, second);
+
+  // Missing from a reading: whatever comes back under the index is new.
+  reading({lo});
+  const uint16_t fourth = reading({lo, {7, "lan0", mac, 10, 10}})[1];
+  EXPECT_NE(fourth, third);
+
+  // Notices lost: a counter that went back tells a newcomer; one that grew cannot be told.
+  ids.NoticesMissed();
+  const uint16_t fifth = reading({lo, {7, "lan0", mac, 5, 5}})[1];
+  EXPECT_NE(fifth, fourth);
 }
 
 TEST_F(InterfaceChannel, RowsOfThisMachineMatchTheKernelsOwnView) {
@@ -394,6 +412,47 @@ TEST_F(InterfaceChannel, AnInterfaceThatTakesOverAFreedIndexGetsANewId) {
   EXPECT_EQ(static_cast<uint64_t>(integer(*rowNamed(reply, "vc"), "luid")) & 0xFFFFFFFF, static_cast<uint64_t>(index));
 }
 
+// An interface moved in from another namespace between two readings, under the index, name
+// and hardware address of one that went, with a counter of its own: its id is another, so
+// the meter primes it instead of booking its whole counter as traffic.
+TEST_F(InterfaceChannel, ALookalikeMovedInUnderAFreedIndexGetsANewId) {
+  if (!root()) GTEST_SKIP() << "making network namespaces and veth pairs needs root";
+  const QString tag = QString::number(::getpid());
+  Netns a("vlmL" + tag), b("vlmM" + tag), c("vlmN" + tag);
+  ASSERT_TRUE(a.ok() && b.ok() && c.ok());
+  const QString mac = "02:00:00:00:00:77";
+  ASSERT_TRUE(ip("-n " + a.name() + " link add va address " + mac + " type veth peer name vb netns " + b.name()));
+  const int index = a.ifindex("va");
+  // Its double, busy in a third namespace under the same index.
+  ASSERT_TRUE(ip("-n " + c.name() + " link add va index " + QString::number(index) + " address " + mac +
+                 " type veth peer name vz netns " + b.name()));
+  ASSERT_TRUE(ip("-n " + c.name() + " addr add 10.91.0.1/24 dev va"));
+  ASSERT_TRUE(ip("-n " + b.name() + " addr add 10.91.0.2/24 dev vz"));
+  ASSERT_TRUE(ip("-n " + c.name() + " link set va up"));
+  ASSERT_TRUE(ip("-n " + b.name() + " link set vz up"));
+  ASSERT_TRUE(sendUdp(c.path(), "10.91.0.2", 200, 1400));
+
+  InNetns inA(a.path());
+  ASSERT_TRUE(inA.ok());
+  EncodableValue reply = getInterfaces();
+  reply = getInterfaces();  // the kept reader, as the meter reads it every second
+  std::set<int64_t> before;
+  for (const auto& r : *findKey(reply, "rows")->get<EncodableList>()) before.insert(*findKey(r, "luid")->asInteger());
+  ASSERT_NE(rowNamed(reply, "va"), nullptr);
+
+  ASSERT_TRUE(ip("-n " + a.name() + " link del va"));
+  ASSERT_TRUE(ip("-n " + c.name() + " link set va netns " + a.name()));
+  ASSERT_EQ(a.ifindex("va"), index);
+  reply = getInterfaces();
+  const auto* moved = rowNamed(reply, "va");
+  ASSERT_NE(moved, nullptr);
+  EXPECT_GT(integer(*moved, "tx"), 200 * 1400) << "it brought its counter along";
+  EXPECT_EQ(before.count(integer(*moved, "luid")), 0u) << "no id of the reading before";
+  EXPECT_EQ(static_cast<uint64_t>(integer(*moved, "luid")) & 0xFFFFFFFF, static_cast<uint64_t>(index));
+  const EncodableValue again = getInterfaces();
+  EXPECT_EQ(integer(*rowNamed(again, "va"), "luid"), integer(*moved, "luid")) << "and keeps it";
+}
+
 TEST_F(InterfaceChannel, BestFollowsTheRouteTowardThePublicAddress) {
   if (!root()) GTEST_SKIP() << "making network namespaces and veth pairs needs root";
   const QString tag = QString::number(::getpid());
@@ -464,7 +523,7 @@ TEST(KeptInterfaceReader, EveryReadingFollowsLinksAddedRenamedRemovedAndRoutes) 
   ASSERT_TRUE(ip("-n " + a.name() + " link add vk1 type veth peer name vk1p"));
   auto [now, best] = rows();
   ASSERT_TRUE(now.count("vk1"));
-  const int index = now["vk1"].ifindex;
+  const uint32_t index = now["vk1"].index;
   EXPECT_EQ(now["vk1"].type, 6);
   EXPECT_FALSE(now["vk1"].hardware);
 
@@ -472,7 +531,7 @@ TEST(KeptInterfaceReader, EveryReadingFollowsLinksAddedRenamedRemovedAndRoutes) 
   std::tie(now, best) = rows();
   EXPECT_FALSE(now.count("vk1"));
   ASSERT_TRUE(now.count("vk2"));
-  EXPECT_EQ(now["vk2"].ifindex, index);
+  EXPECT_EQ(now["vk2"].index, index);
 
   // Gone (with its peer), and a link of another type in its place.
   ASSERT_TRUE(ip("-n " + a.name() + " link del vk2"));

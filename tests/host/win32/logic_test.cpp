@@ -1,9 +1,8 @@
 // Pure rules of the Windows host: pixel conversions, the meter's placement, the Run value's
-// text, the interface reply and text conversion.
+// text and text conversion.
 #include <gtest/gtest.h>
 
 #include "common/pixels.h"
-#include "interface_table.h"
 #include "meter_pixels.h"
 #include "system_services.h"
 #include "taskbar_meter.h"
@@ -108,46 +107,6 @@ TEST(MeterPlacement, CentresVerticallyAndHidesOnAVerticalTaskbar) {
 TEST(LaunchAtLogin, CommandIsTheQuotedPathAndTheHiddenSwitch) {
   EXPECT_EQ(LaunchAtLoginCommand(L"C:\\Program Files\\Velmora\\Velmora.exe"),
             L"\"C:\\Program Files\\Velmora\\Velmora.exe\" --hidden");
-}
-
-TEST(InterfaceReply, RowsKeepTableOrderAndBestIsTheFirstRowWithTheIndex) {
-  InterfaceRow loopback{0x0018000000000000ull, 1, L"Loopback Pseudo-Interface 1", 24, false, false, true, 0, 0};
-  InterfaceRow wifi{0x0047000000000001ull, 7, L"Wi\u2011Fi", 71, true, false, true, 5'000'000'000ull, 42};
-  InterfaceRow filter{0x0047000000000002ull, 7, L"", 71, false, true, false, 1, 2};
-  const EncodableValue reply = BuildInterfaceReply(true, {loopback, wifi, filter}, 7u);
-  const auto& map = *reply.get<EncodableMap>();
-  ASSERT_EQ(map.size(), 2u);
-  const auto& rows = *map.at(EncodableValue("rows")).get<EncodableList>();
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(map.at(EncodableValue("best")), EncodableValue(int64_t{0x0047000000000001ll}));
-  const auto& second = *rows[1].get<EncodableMap>();
-  EXPECT_EQ(second.size(), 8u);
-  EXPECT_EQ(second.at(EncodableValue("luid")), EncodableValue(int64_t{0x0047000000000001ll}));
-  EXPECT_EQ(second.at(EncodableValue("name")), EncodableValue("Wi\xE2\x80\x91"
-                                                              "Fi"));
-  EXPECT_EQ(second.at(EncodableValue("type")), EncodableValue(int32_t{71}));
-  EXPECT_EQ(second.at(EncodableValue("hardware")), EncodableValue(true));
-  EXPECT_EQ(second.at(EncodableValue("filter")), EncodableValue(false));
-  EXPECT_EQ(second.at(EncodableValue("up")), EncodableValue(true));
-  // Counters beyond 32 bits travel as 64-bit integers.
-  EXPECT_EQ(second.at(EncodableValue("rx")), EncodableValue(int64_t{5'000'000'000ll}));
-  EXPECT_EQ(second.at(EncodableValue("tx")), EncodableValue(int64_t{42}));
-  const auto& third = *rows[2].get<EncodableMap>();
-  EXPECT_EQ(third.at(EncodableValue("name")), EncodableValue(""));
-  EXPECT_EQ(third.at(EncodableValue("filter")), EncodableValue(true));
-  EXPECT_EQ(third.at(EncodableValue("up")), EncodableValue(false));
-}
-
-TEST(InterfaceReply, NoRouteOrNoTableGivesNullBest) {
-  InterfaceRow wifi{1, 7, L"Wi-Fi", 71, true, false, true, 1, 2};
-  const auto noRoute = *BuildInterfaceReply(true, {wifi}, std::nullopt).get<EncodableMap>();
-  EXPECT_TRUE(noRoute.at(EncodableValue("best")).isNull());
-  EXPECT_EQ(noRoute.at(EncodableValue("rows")).get<EncodableList>()->size(), 1u);
-  const auto unknownIndex = *BuildInterfaceReply(true, {wifi}, 9u).get<EncodableMap>();
-  EXPECT_TRUE(unknownIndex.at(EncodableValue("best")).isNull());
-  const auto unread = *BuildInterfaceReply(false, {wifi}, 7u).get<EncodableMap>();
-  EXPECT_TRUE(unread.at(EncodableValue("best")).isNull());
-  EXPECT_TRUE(unread.at(EncodableValue("rows")).get<EncodableList>()->empty());
 }
 
 TEST(TextConvert, RoundTripsAndRejectsBrokenUtf16) {
