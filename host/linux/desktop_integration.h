@@ -23,6 +23,7 @@ class QWindow;
 namespace vlm::host {
 
 class ColorSchemeWatcher;
+class TrayPresence;
 
 class DesktopIntegration : public QObject {
   Q_OBJECT
@@ -35,6 +36,8 @@ class DesktopIntegration : public QObject {
     // The D-Bus address on which the desktop's settings portal is asked; empty: the
     // session bus.
     QString settingsBusAddress;
+    // The D-Bus address on which the StatusNotifier watcher is asked; empty: the session bus.
+    QString trayBusAddress;
   };
 
   DesktopIntegration(BinaryMessenger& messenger, QWindow* window, Options options);
@@ -85,6 +88,7 @@ class DesktopIntegration : public QObject {
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSystemTrayIcon> tray_;
   ColorSchemeWatcher* colorScheme_ = nullptr;
+  TrayPresence* trayPresence_ = nullptr;
   QIcon appIcon_;
   QIcon customIcon_;
   QImage customImage_;
