@@ -1,5 +1,6 @@
 // The Linux host's "vlm/desktop" channel, called as the app calls it, through the real view
 // controller's messenger.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>

@@ -401,7 +401,7 @@ TEST(BucketizeTest, ARowThatIsNotADayIsSkippedAndNamedWhileTheOthersCount) {
                           "2026-03-05T"}) {
     QStringList notDays;
     const UsageBuckets b = bucketize({row("2026-03-05", 1), row(bad, 100), row("2026-03-06", 2)}, week, &notDays);
-    EXPECT_EQ(notDays, QStringList{QString::fromUtf8(bad)}) << bad;
+    EXPECT_EQ(notDays, QStringList{row(bad, 0).day}) << bad;
     qint64 all = 0;
     for (const UsageBucket& x : b) all += x.total(NetFilter::all);
     EXPECT_EQ(all, 3) << bad << ": the good days count, the bad one does not";

@@ -313,7 +313,7 @@ TEST(UsagePageTest, EveryTextFollowsTheSystemTextSize) {
 
 TEST(UsagePageTest, AnEntryThatIsNotADayIsSkippedAndLoggedOnceWhileItsPeriodsLoad) {
   // Each text sorts inside the current week, month and year but is not a day.
-  const QStringList notDays{key(3) + QStringLiteral(" "), key(0) + QStringLiteral("T")};
+  const QStringList notDays{key(3) + QStringLiteral(" "), key(1) + QStringLiteral("T")};
   UsagePage rig([&](MeterRig& m) {
     threeDays(m, false);
     for (const QString& bad : notDays) m.meter->store().add(bad, 1'000'000, 0, 0, 0);
@@ -341,8 +341,8 @@ TEST(UsagePageTest, AnEntryThatIsNotADayIsSkippedAndLoggedOnceWhileItsPeriodsLoa
     }
     EXPECT_EQ(rig.state()->total(), expected) << period << ": the bad entries add nothing";
   }
-  EXPECT_TRUE(spinUntil([&] { return rig.text("usage-total") != "0 B"; }));
-  EXPECT_EQ(rig.text("usage-total"), formatBytes(rig.state()->total()));
+  EXPECT_TRUE(spinUntil([&] { return rig.text("usage-total") == formatBytes(rig.state()->total()); }))
+      << rig.text("usage-total").toStdString() << " shown for " << rig.state()->total();
   for (const QString& bad : notDays) EXPECT_EQ(logged(QStringLiteral("\"%1\"").arg(bad)), 1) << bad.toStdString();
   EXPECT_EQ(logged(QStringLiteral("Uncaught error")), uncaughtBefore);
 }
