@@ -3,10 +3,13 @@
 // offscreen window, with a scripted host on the other end of the messenger.
 #include <QQuickWindow>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app.h"
+#include "app_runtime.h"
+#include "coro_test.h"
 #include "fake_host.h"
 #include "../core/shell_support.h"
 
@@ -37,5 +40,17 @@ class HostedContext : public vlm::AppContext {
  public:
   FakeHost host;
 };
+
+// The app started in the context as the engine starts it, one step after another; the root
+// is not shown yet.
+inline std::unique_ptr<vlm::app::AppRuntime> startApp(HostedContext& context) {
+  auto runtime = std::make_unique<vlm::app::AppRuntime>(&context);
+  vlm::app::StartupSteps steps = runtime->steps();
+  steps.initUiBinding();
+  run(steps.loadPreferences());
+  run(steps.openHistory());
+  run(steps.initMeter());
+  return runtime;
+}
 
 }  // namespace vlm::testing

@@ -17,8 +17,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app_runtime.h"
-#include "coro_test.h"
 #include "core/data_dir.h"
 #include "desktop/desktop_meter.h"
 #include "hosted_context.h"
@@ -26,9 +24,7 @@
 
 using namespace vlm;
 using namespace vlm::app;
-using vlm::testing::findNamed;
 using vlm::testing::HostedContext;
-using vlm::testing::spinUntil;
 
 namespace {
 
@@ -106,12 +102,7 @@ TEST(PagePictures, DrawEveryPageIntoTheFolderNamed) {
 
   HostedContext context;
   context.settings.reducedMotion = true;  // no ambient motion: a still picture
-  auto runtime = std::make_unique<AppRuntime>(&context);
-  StartupSteps steps = runtime->steps();
-  steps.initUiBinding();
-  vlm::testing::run(steps.loadPreferences());
-  vlm::testing::run(steps.openHistory());
-  vlm::testing::run(steps.initMeter());
+  std::unique_ptr<AppRuntime> runtime = vlm::testing::startApp(context);
   ASSERT_TRUE(runtime->showRoot());
   context.quickWindow.show();
   QQuickItem* shell = runtime->root()->findChild<QQuickItem*>(QStringLiteral("home-shell"));

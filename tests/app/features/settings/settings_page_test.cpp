@@ -57,12 +57,7 @@ class SettingsPageTest : public ::testing::Test {
     QDir(desktopDataDir()).removeRecursively();
     QDir().mkpath(desktopDataDir());
     if (prepare) prepare();
-    runtime = std::make_unique<AppRuntime>(&context);
-    StartupSteps steps = runtime->steps();
-    steps.initUiBinding();
-    vlm::testing::run(steps.loadPreferences());
-    vlm::testing::run(steps.openHistory());
-    vlm::testing::run(steps.initMeter());
+    runtime = vlm::testing::startApp(context);
     ASSERT_TRUE(runtime->showRoot());
     context.quickWindow.show();
     shell = runtime->root()->findChild<QQuickItem*>("home-shell");
