@@ -310,10 +310,10 @@ EncodableValue DesktopIntegration::pickSavePath(const std::string& name) {
     if (files.isEmpty() || files.first().isEmpty()) return {};
     const QString written = pngPathFor(files.first());
     if (!QFileInfo::exists(written)) return EncodableValue(written.toStdString());
-    QMessageBox question(QMessageBox::Warning, QStringLiteral("Confirm Save As"),
-                         QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                             .arg(QFileInfo(written).fileName()),
-                         QMessageBox::Yes | QMessageBox::No, &dialog);
+    QMessageBox question(
+        QMessageBox::Warning, QStringLiteral("Confirm Save As"),
+        QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(written).fileName()),
+        QMessageBox::Yes | QMessageBox::No, &dialog);
     question.setObjectName(QStringLiteral("replace-question"));
     question.setDefaultButton(QMessageBox::No);
     if (question.exec() == QMessageBox::Yes) return EncodableValue(written.toStdString());

@@ -20,9 +20,9 @@ constexpr char kWatcherInterface[] = "org.kde.StatusNotifierWatcher";
 constexpr int kAskTimeoutMs = 1000;
 
 QDBusMessage hostRegisteredQuery() {
-  QDBusMessage m = QDBusMessage::createMethodCall(QLatin1String(kWatcherService), QLatin1String(kWatcherPath),
-                                                  QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                  QStringLiteral("Get"));
+  QDBusMessage m =
+      QDBusMessage::createMethodCall(QLatin1String(kWatcherService), QLatin1String(kWatcherPath),
+                                     QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   m << QLatin1String(kWatcherInterface) << QStringLiteral("IsStatusNotifierHostRegistered");
   return m;
 }
@@ -36,8 +36,8 @@ bool hostRegistered(const QDBusMessage& reply) {
 
 TrayPresence::TrayPresence(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) {
   if (bus_.isConnected()) {
-    watcher_ = new QDBusServiceWatcher(QLatin1String(kWatcherService), bus_,
-                                       QDBusServiceWatcher::WatchForOwnerChange, this);
+    watcher_ =
+        new QDBusServiceWatcher(QLatin1String(kWatcherService), bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this, &TrayPresence::recheck);
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
       bus_.connect(QLatin1String(kWatcherService), QLatin1String(kWatcherPath), QLatin1String(kWatcherInterface),

@@ -155,9 +155,8 @@ TEST(PagePictures, CompiledAndInterpretedQmlDrawTheSame) {
   for (const QSize size : kSizes) {
     for (int page = 0; page < kPages; ++page) {
       const QString name = pictureName(page, size);
-      const int differing =
-          differingPixels(folder.filePath(QStringLiteral("compiled/") + name),
-                          folder.filePath(QStringLiteral("interpreted/") + name));
+      const int differing = differingPixels(folder.filePath(QStringLiteral("compiled/") + name),
+                                            folder.filePath(QStringLiteral("interpreted/") + name));
       EXPECT_EQ(differing, 0) << name.toStdString() << ": the compiled page differs from the interpreted one";
     }
   }

@@ -412,8 +412,7 @@ TEST_F(HistoryScreenTest, RowsSavedWithoutIdsAreEachTheirOwnToSelectDeleteAndRes
     while (!todo.isEmpty()) {
       QQuickItem* item = todo.takeLast();
       if (!item) continue;
-      if (item->objectName().startsWith("history-") && item->property("selected").toBool())
-        out << item->objectName();
+      if (item->objectName().startsWith("history-") && item->property("selected").toBool()) out << item->objectName();
       todo << item->childItems();
     }
     return out;

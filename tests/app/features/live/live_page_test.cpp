@@ -111,7 +111,8 @@ TEST(LivePageTest, TheMeterCardFollowsATrayThatGoesAndComesBack) {
     rig.meter.host.send("trayAvailableChanged", EncodableMap{{"available", available}});
     EXPECT_TRUE(spinUntil([&] {
       return rig.text("meter-card-title") == (available ? "Tray meter is on" : "No system tray on this desktop");
-    })) << available << ": " << rig.text("meter-card-title").toStdString();
+    })) << available
+        << ": " << rig.text("meter-card-title").toStdString();
     EXPECT_EQ(rig.meter.meter->trayAvailable(), available) << "closing the window quits only without a tray";
   }
   // Anything but a yes or no changes nothing.

@@ -39,8 +39,8 @@
 using namespace vlm;
 using namespace vlm::app;
 using vlm::testing::FakeHost;
-using vlm::testing::HostedContext;
 using vlm::testing::findNamed;
+using vlm::testing::HostedContext;
 using vlm::testing::spinUntil;
 
 namespace {

@@ -397,8 +397,8 @@ TEST(BucketizeTest, MonthBucketsStartOnTheFirstAndSumTheirDays) {
 
 TEST(BucketizeTest, ARowThatIsNotADayIsSkippedAndNamedWhileTheOthersCount) {
   const UsageQuery week(D(2026, 3, 9), UsagePeriod::week, D(2026, 3, 9));
-  for (const char* bad : {"2026-02-30", "2026-3-05", "20260305xx", "", "2026-03-0a", "２０２６-03-05", "2026/03/05",
-                          "2026-03-05T"}) {
+  for (const char* bad :
+       {"2026-02-30", "2026-3-05", "20260305xx", "", "2026-03-0a", "２０２６-03-05", "2026/03/05", "2026-03-05T"}) {
     QStringList notDays;
     const UsageBuckets b = bucketize({row("2026-03-05", 1), row(bad, 100), row("2026-03-06", 2)}, week, &notDays);
     EXPECT_EQ(notDays, QStringList{row(bad, 0).day}) << bad;
