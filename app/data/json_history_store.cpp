@@ -16,6 +16,31 @@ namespace vlm::app {
 JsonHistoryStore::JsonHistoryStore(QString file, std::vector<history::Row> rows)
     : file_(std::move(file)), rows_(std::move(rows)) {
   saving_.resolve(true);
+  identifyRows();
+}
+
+void JsonHistoryStore::identifyRows() {
+  // Pages select, delete and restore a result by its id, so a row read without one (missing
+  // or null) gets a free id here. Only memory changes: the file keeps its rows until it is
+  // written for another reason, and then it holds the ids given here.
+  // The largest id is found once and counted on: a search per row would be quadratic.
+  qint64 top = 0;
+  for (const json::Object& row : rows_) {
+    const json::Value* id = json::find(row, QStringLiteral("id"));
+    if (id && id->isInteger()) top = std::max(top, id->integer());
+  }
+  for (json::Object& row : rows_) {
+    const json::Value* id = json::find(row, QStringLiteral("id"));
+    if (id && !id->isNull()) continue;
+    const json::Value given = json::Value::integer(top < std::numeric_limits<qint64>::max() ? ++top : nextId());
+    if (id) {
+      for (auto& kv : row) {
+        if (kv.first == QLatin1String("id")) kv.second = given;
+      }
+    } else {
+      row.emplace_back(QStringLiteral("id"), given);
+    }
+  }
 }
 
 namespace {

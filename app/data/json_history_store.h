@@ -41,6 +41,8 @@ class JsonHistoryStore : public std::enable_shared_from_this<JsonHistoryStore> {
  private:
   JsonHistoryStore(QString file, std::vector<history::Row> rows);
   QCoro::Task<void> save();
+  // Gives each row that has no id the next free one, in file order.
+  void identifyRows();
   // One more than the largest id; once that is the largest 64-bit value, the smallest free one.
   qint64 nextId() const;
 

@@ -80,7 +80,8 @@ DesktopMeter::DesktopMeter(BinaryMessenger& messenger, std::unique_ptr<DesktopUs
                            .flush = [this] { return flush(); },
                            .todayKey = [this] { return todayKey(); },
                            .setWindowShown = [this](bool v) { setWindowShown(v); },
-                           .setTaskbarShown = [this](bool v) { setTaskbarShown(v); }}) {
+                           .setTaskbarShown = [this](bool v) { setTaskbarShown(v); },
+                           .setTrayShown = [this](bool v) { setTrayShown(v); }}) {
   readCounters_ = options_.readCounters ? options_.readCounters : [this] { return host_.readInterfaces(); };
   if (!options_.now) today_ = std::make_unique<LocalDay>();
   generation_ = ++gGeneration;

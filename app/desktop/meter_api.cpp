@@ -238,6 +238,15 @@ QCoro::Task<> MeterApi::onHostCall(MethodCall call) {
     s_.lastTrayIconKey.reset();
     s_.trayShowsAppIcon = false;
     if (s_.enabled) co_await tray_.updateTray();
+  } else if (m == "trayAvailableChanged") {
+    // A tray came or went on the desktop: closing the window hides it only while there is one.
+    const EncodableValue* v = findKey(args, "available");
+    if (!v || !v->is<bool>()) co_return;
+    const bool available = *v->get<bool>();
+    if (available != s_.trayShown)
+      host_.addLog(available ? QStringLiteral("A tray appeared on this desktop: closing the window hides it")
+                             : QStringLiteral("No tray on this desktop: closing the window quits"));
+    if (hooks_.setTrayShown) hooks_.setTrayShown(available);
   } else if (m == "windowShownChanged") {
     const EncodableValue* v = findKey(args, "shown");
     if (hooks_.setWindowShown) hooks_.setWindowShown(v && v->is<bool>() ? *v->get<bool>() : true);

@@ -31,6 +31,7 @@ class MeterApi {
     std::function<QString()> todayKey;
     std::function<void(bool)> setWindowShown;
     std::function<void(bool)> setTaskbarShown;
+    std::function<void(bool)> setTrayShown;
   };
 
   // `shareDir`: the folder that holds the last shared image; empty for defaultShareDir().

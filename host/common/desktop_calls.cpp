@@ -87,7 +87,7 @@ void AnswerDesktopCall(DesktopCalls& host, const MethodCall& call, MethodResult 
       result.success();
       return;
     case DesktopMethod::TrayAvailable:
-      result.success(EncodableValue(true));
+      result.success(EncodableValue(host.TrayAvailable()));
       return;
     case DesktopMethod::SetCloseToTray:
       host.SetCloseToTray(GetBoolArgument(args, kKeyEnabled, false));

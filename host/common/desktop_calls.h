@@ -21,8 +21,7 @@ struct TaskbarFacts {
   double scale = 1.0;      // its DPI / 96
 };
 
-// What a host does for each method, with the arguments decoded. Methods that are fixed on
-// every host ("trayAvailable") are answered without asking.
+// What a host does for each method, with the arguments decoded.
 class DesktopCalls {
  public:
   virtual ~DesktopCalls() = default;
@@ -47,6 +46,8 @@ class DesktopCalls {
   virtual void ShowMainWindow() = 0;
   virtual void HideMainWindow() = 0;
   virtual void SetCloseToTray(bool enabled) = 0;
+  // Whether the desktop shows tray icons at all.
+  virtual bool TrayAvailable() = 0;
   // "quit": Quit before the answer, CloseMainWindow after it (the close may end the view
   // that carries the answer).
   virtual void Quit() = 0;

@@ -48,6 +48,8 @@ inline constexpr const char* kCallTaskbarShownChanged = "taskbarShownChanged";
 inline constexpr const char* kCallTaskbarChanged = "taskbarChanged";
 inline constexpr const char* kCallThemeChanged = "themeChanged";
 inline constexpr const char* kCallAboutToQuit = "aboutToQuit";
+// {"available": bool}: a system tray came or went (hosts that can follow it).
+inline constexpr const char* kCallTrayAvailableChanged = "trayAvailableChanged";
 
 // Argument and result keys.
 inline constexpr const char* kKeyVisible = "visible";
@@ -65,6 +67,7 @@ inline constexpr const char* kKeyPath = "path";
 inline constexpr const char* kKeyName = "name";
 inline constexpr const char* kKeyId = "id";
 inline constexpr const char* kKeyShown = "shown";
+inline constexpr const char* kKeyAvailable = "available";
 inline constexpr const char* kKeySupported = "supported";
 inline constexpr const char* kKeyScale = "scale";
 inline constexpr const char* kKeyRows = "rows";

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QStandardPaths>
@@ -26,9 +27,17 @@
 #include "linux/autostart_entry.h"
 #include "linux/color_scheme.h"
 #include "linux/interface_table.h"
+#include "linux/tray_presence.h"
 
 namespace vlm::host {
 namespace {
+
+// The path the app writes for a chosen one: ".png" is added unless the name already ends so.
+QString pngPathFor(const QString& chosen) {
+  const qsizetype dot = chosen.lastIndexOf(QLatin1Char('.'));
+  const bool png = dot >= 0 && chosen.mid(dot).compare(QLatin1String(".png"), Qt::CaseInsensitive) == 0;
+  return png ? chosen : chosen + QStringLiteral(".png");
+}
 
 void trace(const char* what) {
   static const bool on = qEnvironmentVariableIntValue("VELMORA_TRACE") != 0;
@@ -46,10 +55,11 @@ QString menuLabel(const std::string& utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).replace('&', "&&");
 }
 
-QDBusConnection settingsBus(const QString& address) {
+// `use` names the connection: one per use and address, since a name already in use would
+// hand back its old connection.
+QDBusConnection desktopBus(const QString& address, const QString& use) {
   if (address.isEmpty()) return QDBusConnection::sessionBus();
-  // One connection per address: a name already in use would hand back its old connection.
-  return QDBusConnection::connectToBus(address, QStringLiteral("velmora-settings ") + address);
+  return QDBusConnection::connectToBus(address, QStringLiteral("velmora-%1 %2").arg(use, address));
 }
 
 QScreen* screenOf(QWindow* window) {
@@ -93,7 +103,11 @@ DesktopIntegration::DesktopIntegration(BinaryMessenger& messenger, QWindow* wind
     connect(window_, &QWindow::windowStateChanged, this, [this] { notifyWindowShown(); });
   }
 
-  colorScheme_ = new ColorSchemeWatcher(settingsBus(options_.settingsBusAddress), this);
+  colorScheme_ = new ColorSchemeWatcher(desktopBus(options_.settingsBusAddress, QStringLiteral("settings")), this);
+  trayPresence_ = new TrayPresence(desktopBus(options_.trayBusAddress, QStringLiteral("tray")), this);
+  connect(trayPresence_, &TrayPresence::changed, this, [this](bool available) {
+    invoke(kCallTrayAvailableChanged, EncodableValue(EncodableMap{{EncodableValue(kKeyAvailable), available}}));
+  });
   connect(colorScheme_, &ColorSchemeWatcher::changed, this, [this] { invoke(kCallThemeChanged); });
   watchScreens();
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -332,6 +346,9 @@ std::optional<std::string> DesktopIntegration::AskSavePath(const std::string& na
   dialog.setNameFilter(filter);
   dialog.selectNameFilter(filter);
   dialog.setDefaultSuffix(QStringLiteral("png"));
+  // The dialog would ask about the name as typed, but "card.jpg" is written as "card.jpg.png":
+  // the question is asked below, for the name that will be written.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) dialog.setDirectory(pictures);
   // Only a file name is proposed: folders in it would move the dialog elsewhere.
@@ -341,11 +358,24 @@ std::optional<std::string> DesktopIntegration::AskSavePath(const std::string& na
     dialog.winId();
     if (QWindow* handle = dialog.windowHandle()) handle->setTransientParent(window_);
   }
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList files = dialog.selectedFiles();
-  if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
-  return files.first().toStdString();
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
+    const QString written = pngPathFor(files.first());
+    if (!QFileInfo::exists(written)) return written.toStdString();
+    QMessageBox question(
+        QMessageBox::Warning, QStringLiteral("Confirm Save As"),
+        QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(written).fileName()),
+        QMessageBox::Yes | QMessageBox::No, &dialog);
+    question.setObjectName(QStringLiteral("replace-question"));
+    question.setDefaultButton(QMessageBox::No);
+    if (question.exec() == QMessageBox::Yes) return written.toStdString();
+    // "No" goes back to the dialog, as the system's own question does.
+  }
 }
+
+bool DesktopIntegration::TrayAvailable() { return trayPresence_->available(); }
 
 bool DesktopIntegration::LaunchesAtLogin() {
   return LaunchAtLogin(options_.autostartDir, options_.programPath).IsEnabled();

@@ -24,6 +24,7 @@ class QWindow;
 namespace vlm::host {
 
 class ColorSchemeWatcher;
+class TrayPresence;
 
 class DesktopIntegration : public QObject, private DesktopCalls {
   Q_OBJECT
@@ -36,6 +37,8 @@ class DesktopIntegration : public QObject, private DesktopCalls {
     // The D-Bus address on which the desktop's settings portal is asked; empty: the
     // session bus.
     QString settingsBusAddress;
+    // The D-Bus address on which the StatusNotifier watcher is asked; empty: the session bus.
+    QString trayBusAddress;
   };
 
   DesktopIntegration(BinaryMessenger& messenger, QWindow* window, Options options);
@@ -83,6 +86,7 @@ class DesktopIntegration : public QObject, private DesktopCalls {
   void ShowMainWindow() override { showMainWindow(); }
   void HideMainWindow() override;
   void SetCloseToTray(bool enabled) override;
+  bool TrayAvailable() override;
   void Quit() override;
   void CloseMainWindow() override;
   bool Share(const std::string& title, const std::string& text, const std::string& path) override;
@@ -105,6 +109,7 @@ class DesktopIntegration : public QObject, private DesktopCalls {
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QSystemTrayIcon> tray_;
   ColorSchemeWatcher* colorScheme_ = nullptr;
+  TrayPresence* trayPresence_ = nullptr;
   QIcon appIcon_;
   QIcon customIcon_;
   QImage customImage_;

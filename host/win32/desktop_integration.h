@@ -71,6 +71,8 @@ class DesktopIntegration : private host::DesktopCalls {
   void SetTrayMenu(std::vector<host::TrayMenuItem> items) override;
   void HideMainWindow() override;
   void SetCloseToTray(bool enabled) override;
+  // Explorer's notification area is always there on the Windows versions we run on.
+  bool TrayAvailable() override { return true; }
   void Quit() override;
   void CloseMainWindow() override;
   bool Share(const std::string& title, const std::string& text, const std::string& path) override;

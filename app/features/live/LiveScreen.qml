@@ -58,33 +58,32 @@ Item {
     onSampled: shown.sampled()
 
     // One copy per kind of news, so that a usage refresh leaves the chart alone and a
-    // sample leaves the usage tiles alone.
+    // sample leaves the usage tiles alone. The controller is read through its typed property,
+    // never through a local: compiled, a local that may hold null is a variant, and a
+    // property read from it reaches the object as if it were a value (figures read 0).
     function pullSample() {
-        const c = controller
-        if (!c) return
-        rx = c.rx
-        tx = c.tx
-        rxHistory = c.rxHistory
-        txHistory = c.txHistory
-        peakRx = c.peakRx
-        peakTx = c.peakTx
-        sessionBytes = c.sessionBytes
+        if (!controller) return
+        rx = controller.rx
+        tx = controller.tx
+        rxHistory = controller.rxHistory
+        txHistory = controller.txHistory
+        peakRx = controller.peakRx
+        peakTx = controller.peakTx
+        sessionBytes = controller.sessionBytes
         sampled()
     }
     function pullUsage() {
-        const c = controller
-        if (!c) return
-        const t = c.today
-        todayWifiRx = t.wifiRx
-        todayWifiTx = t.wifiTx
-        todayMobileRx = t.mobileRx
-        todayMobileTx = t.mobileTx
+        if (!controller) return
+        const today = controller.today
+        todayWifiRx = today.wifiRx
+        todayWifiTx = today.wifiTx
+        todayMobileRx = today.mobileRx
+        todayMobileTx = today.mobileTx
     }
     function pullNetwork() {
-        const c = controller
-        if (!c) return
-        net = c.net
-        showMobile = c.showMobile
+        if (!controller) return
+        net = controller.net
+        showMobile = controller.showMobile
     }
     function pull() {
         pullNetwork()

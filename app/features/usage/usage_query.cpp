@@ -122,7 +122,7 @@ QDate parseDayKey(QStringView s) {
   return QDate(y, m, d);  // invalid for 2026-02-30 and the like
 }
 
-UsageBuckets bucketize(const QList<DailyUsage>& rows, const UsageQuery& query) {
+UsageBuckets bucketize(const QList<DailyUsage>& rows, const UsageQuery& query, QStringList* notDays) {
   const DateRange r = query.range();
   const bool byMonth = query.groupByMonth();
   UsageBuckets buckets;
@@ -138,7 +138,10 @@ UsageBuckets bucketize(const QList<DailyUsage>& rows, const UsageQuery& query) {
   const int firstMonth = monthIndex(buckets.front().start);
   for (const DailyUsage& row : rows) {
     const QDate day = parseDayKey(row.day);
-    if (!day.isValid()) throw UsageFormatError("usage: \"" + row.day.toStdString() + "\" is not a day");
+    if (!day.isValid()) {
+      if (notDays) notDays->append(row.day);
+      continue;
+    }
     const qint64 i = byMonth ? qint64(monthIndex(day) - firstMonth) : day.toJulianDay() - firstDay;
     if (i < 0 || i >= buckets.size()) continue;
     UsageBucket& b = buckets[i];

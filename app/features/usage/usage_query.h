@@ -8,8 +8,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
-#include <stdexcept>
 
 #include "desktop/meter_channel.h"
 #include "features/usage/usage_bucket.h"
@@ -65,18 +65,13 @@ class UsageQuery {
   std::optional<DateRange> custom_;
 };
 
-// A row whose day text is not a "yyyy-MM-dd" date.
-class UsageFormatError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // The date of a "yyyy-MM-dd" text, or an invalid date.
 QDate parseDayKey(QStringView text);
 
 // The query's buckets, oldest first, with the rows added in; rows outside the range are
-// skipped. Throws UsageFormatError for a row whose day is not a date.
-UsageBuckets bucketize(const QList<DailyUsage>& rows, const UsageQuery& query);
+// skipped. A row whose day is not a date is skipped too, and its day text is added to
+// `notDays` when given: one damaged day must not hide the rest of its period.
+UsageBuckets bucketize(const QList<DailyUsage>& rows, const UsageQuery& query, QStringList* notDays = nullptr);
 
 // Mean bytes per bucket for a filter; every bucket counts, empty or partial. 0 for none.
 double averagePerBucket(const UsageBuckets& buckets, NetFilter filter);

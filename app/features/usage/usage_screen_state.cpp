@@ -1,9 +1,11 @@
 #include "features/usage/usage_screen_state.h"
 
 #include <QGuiApplication>
+#include <QSet>
 #include <algorithm>
 #include <utility>
 
+#include "core/app_log.h"
 #include "core/detached.h"
 #include "core/format.h"
 #include "core/notifying_set.h"
@@ -98,7 +100,9 @@ QCoro::Task<> UsageScreenState::load(bool quiet) {
   try {
     const QList<DailyUsage> rows = co_await rowsTask;
     if (!*alive || seq != loadSeq_) co_return;  // a later load owns the page
-    fresh = bucketize(rows, query);
+    QStringList notDays;
+    fresh = bucketize(rows, query, &notDays);
+    logSkippedDays(notDays);
   } catch (...) {
     if (*alive && seq == loadSeq_) setFailed(true);
     throw;
@@ -110,6 +114,16 @@ QCoro::Task<> UsageScreenState::load(bool quiet) {
   if (!keepSelection) setSelected(-1);
   Q_EMIT bucketsChanged();
   Q_EMIT figuresChanged();
+}
+
+void UsageScreenState::logSkippedDays(const QStringList& notDays) {
+  // Once per process and day text: the page reloads every minute and the log keeps few lines.
+  static QSet<QString> logged;
+  for (const QString& text : notDays) {
+    if (logged.contains(text)) continue;
+    logged.insert(text);
+    AppLog::instance().w(QStringLiteral("Usage: \"%1\" is not a day; that entry is skipped").arg(text));
+  }
 }
 
 void UsageScreenState::setLoading(bool on) { setNotifying(this, loading_, on, &UsageScreenState::loadingChanged); }

@@ -150,6 +150,8 @@ class UsageScreenState : public QObject, public QQmlParserStatus {
  private:
   void setQuery(const UsageQuery& q);
   void loadDetached(bool quiet);
+  // Logs each day text that is not a day, once.
+  static void logSkippedDays(const QStringList& notDays);
   void setLoading(bool on);
   void setFailed(bool on);
   void setSelected(int index);

@@ -115,18 +115,38 @@ TEST_F(HistoryStoreTest, ReadingRulesAcceptOptionalFieldsAndKeepUnknownKeys) {
   ASSERT_EQ(all.size(), 2);
   EXPECT_EQ(all[0].at().toMSecsSinceEpoch(), 2000);  // newest first
   EXPECT_EQ(all[0].server(), QStringLiteral("LHR"));
-  EXPECT_FALSE(all[1].id().has_value());
   EXPECT_FALSE(all[1].server().has_value());
   EXPECT_FALSE(all[1].ip().has_value());
   EXPECT_EQ(all[1].download(), 5.0);
 
-  // A row without an id counts as 0 for the next id and cannot be removed by id.
-  EXPECT_EQ(run(store->insert(sample(3000))).id(), 1);
-  run(store->remove(0));
+  run(store->insert(sample(3000)));
   EXPECT_EQ(run(store->all()).size(), 3);
   // The unknown key survives the rewrite, exactly as it was.
   EXPECT_TRUE(readFile(path()).contains(R"("extra":{"a":[1,2.0]})")) << readFile(path()).constData();
   EXPECT_TRUE(damagedCopies(tmp.path()).isEmpty());
+}
+
+TEST_F(HistoryStoreTest, RowsReadWithoutAnIdGetFreeIdsThatTheFileKeepsOnlyOnceWritten) {
+  // Missing, null, and a row with an id between them: ids go on from the largest, in file order.
+  const QByteArray file =
+      R"([{"ts":1000,"download":1,"upload":1,"ping":1,"jitter":1,"net":"wifi","data_used":1},)"
+      R"({"id":4,"ts":2000,"download":2,"upload":1,"ping":1,"jitter":1,"net":"wifi","data_used":1},)"
+      R"({"id":null,"ts":3000,"download":3,"upload":1,"ping":1,"jitter":1,"net":"wifi","data_used":1}])";
+  writeFile(path(), file);
+  auto store = run(JsonHistoryStore::open(path()));
+  QList<qint64> ids;
+  for (const SpeedTestResult& r : run(store->all())) ids << r.id().value_or(-1);
+  EXPECT_EQ(ids, (QList<qint64>{6, 4, 5})) << "newest first: null got 6, missing got 5";
+  EXPECT_EQ(readFile(path()), file) << "reading alone leaves the file as it was";
+
+  // Each is now one row to remove, and the next id is above them all.
+  run(store->remove(5));
+  EXPECT_EQ(store->rowCount(), 2);
+  EXPECT_EQ(run(store->insert(sample(4000))).id(), 7);
+  const QByteArray written = readFile(path());
+  EXPECT_TRUE(written.startsWith(R"([{"id":4,)")) << written.constData();
+  EXPECT_TRUE(written.contains(R"({"id":6,"ts":3000,)")) << "a null id is replaced where it stands";
+  EXPECT_EQ(written.count("\"id\""), 3);
 }
 
 TEST_F(HistoryStoreTest, ADamagedFileIsSetAsideAndTheHistoryStartsEmpty) {

@@ -17,6 +17,7 @@ std::string bytesText(const ByteList& b) { return std::to_string(b.size()) + "B"
 class RecordingHost : public DesktopCalls {
  public:
   std::string log;
+  bool trayAvailable = false;  // a desktop without a tray: the answer must come from the host
 
   static InterfaceTable Table() {
     InterfaceTable table;
@@ -57,6 +58,7 @@ class RecordingHost : public DesktopCalls {
   void ShowMainWindow() override { note("ShowMainWindow"); }
   void HideMainWindow() override { note("HideMainWindow"); }
   void SetCloseToTray(bool enabled) override { note("SetCloseToTray " + yes(enabled)); }
+  bool TrayAvailable() override { return note("TrayAvailable"), trayAvailable; }
   void Quit() override { note("Quit"); }
   void CloseMainWindow() override { note("CloseMainWindow"); }
   bool Share(const std::string& title, const std::string& text, const std::string& path) override {
@@ -142,7 +144,7 @@ TEST(DesktopCalls, EachMethodReachesItsOperationWithDecodedArgumentsAndAnswers) 
       {"setTrayMenu", EncodableValue("items"), "SetTrayMenu ", {}},              // arguments not a map: no items
       {"showWindow", {}, "ShowMainWindow", {}},
       {"hideWindow", {}, "HideMainWindow", {}},
-      {"trayAvailable", {}, "", EncodableValue(true)},
+      {"trayAvailable", {}, "TrayAvailable", EncodableValue(false)},
       {"setCloseToTray", {}, "SetCloseToTray false", {}},
       {"setCloseToTray", args({{"enabled", true}}), "SetCloseToTray true", {}},
       {"quit", {}, "Quit | CloseMainWindow", {}},

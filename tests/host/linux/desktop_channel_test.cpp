@@ -1,5 +1,6 @@
 // The Linux host's "vlm/desktop" channel, called as the app calls it, through the real view
 // controller's messenger.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
@@ -102,8 +104,8 @@ TEST_F(DesktopChannel, EveryMethodWithGoodMissingAndMistypedArguments) {
       {"setTrayMenu", map({{"items", "quit"}}), isNull()},
       {"showWindow", {}, isNull()},
       {"hideWindow", {}, isNull()},
-      {"trayAvailable", {}, equals(true)},
-      {"trayAvailable", notAMap, equals(true)},
+      {"trayAvailable", {}, equals(false)},  // no X server, no watcher
+      {"trayAvailable", notAMap, equals(false)},
       {"setCloseToTray", map({{"enabled", true}}), isNull()},
       {"setCloseToTray", map({{"enabled", int32_t{1}}}), isNull()},
       {"shareText", map({{"title", "t"}, {"text", "hello"}}), equals(false)},
@@ -430,7 +432,7 @@ TEST_F(DesktopChannel, PickSavePathProposesTheNameAndAnswersThePathOrNull) {
   EXPECT_EQ(title, "Save image");
   EXPECT_EQ(filter, "PNG image (*.png)");
   EXPECT_EQ(suffix, "png");
-  EXPECT_TRUE(confirmsOverwrite);
+  EXPECT_FALSE(confirmsOverwrite) << "the host asks itself, for the name written";
   EXPECT_EQ(proposed, "velmora-result.png");
 
   // A proposed name with folders in it proposes only its file name.
@@ -444,6 +446,68 @@ TEST_F(DesktopChannel, PickSavePathProposesTheNameAndAnswersThePathOrNull) {
   const MethodResponse r = call("pickSavePath", map({{"name", "../../etc/card.png"}}));
   EXPECT_EQ(proposed, "card.png");
   EXPECT_EQ(r.result, EncodableValue(target.toStdString())) << show(r.result);
+}
+
+TEST_F(DesktopChannel, PickSavePathAsksAboutReplacingTheNameThatWillBeWritten) {
+  const auto touch = [&](const QString& name) {
+    QFile f(temp.path() + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old");
+  };
+  touch("card.jpg");
+  struct Case {
+    const char* typed;
+    const char* existing;  // made before the dialog opens, or null
+    QMessageBox::StandardButton reply;
+    const char* question;  // the name asked about, or null when nothing is asked
+    const char* answered;  // the path answered, below the folder; null: the dialog was cancelled
+  } cases[] = {
+      // card.jpg exists, but card.jpg.png is what will be written: nothing to ask.
+      {"card.jpg", nullptr, QMessageBox::No, nullptr, "card.jpg.png"},
+      {"card.jpg", "card.jpg.png", QMessageBox::Yes, "card.jpg.png", "card.jpg.png"},
+      {"card.jpg", "card.jpg.png", QMessageBox::No, "card.jpg.png", nullptr},
+      {"shot.PNG", "shot.PNG", QMessageBox::Yes, "shot.PNG", "shot.PNG"},
+      {"fresh", nullptr, QMessageBox::No, nullptr, "fresh.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.existing ? std::string(" over ") + c.existing : std::string()));
+    if (c.existing) touch(c.existing);
+    // Plays the user: types the name once, answers any question with the case's reply, and
+    // cancels the dialog when it comes back.
+    QStringList asked;
+    bool typed = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w || !w->isVisible()) return;
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        asked << box->text();
+        if (QAbstractButton* b = box->button(c.reply)) b->click();
+      } else if (auto* d = qobject_cast<QFileDialog*>(w); d && !typed) {
+        typed = true;
+        d->setDirectory(temp.path());
+        d->findChild<QLineEdit*>("fileNameEdit")->setText(c.typed);
+        QMetaObject::invokeMethod(d, "accept");
+      } else if (d) {
+        d->reject();
+      }
+    });
+    user.start(20);
+    const MethodResponse r = call("pickSavePath", map({{"name", "velmora-result.png"}}));
+    user.stop();
+    if (c.answered)
+      EXPECT_EQ(r.result, EncodableValue((temp.path() + "/" + c.answered).toStdString())) << show(r.result);
+    else
+      EXPECT_TRUE(r.result.isNull()) << show(r.result);
+    if (c.question) {
+      ASSERT_EQ(asked.size(), 1);
+      EXPECT_TRUE(asked.first().startsWith(QString::fromUtf8(c.question) + " already exists"))
+          << asked.first().toStdString();
+    } else {
+      EXPECT_TRUE(asked.isEmpty()) << asked.join("|").toStdString();
+    }
+    QFile::remove(temp.path() + "/card.jpg.png");
+  }
 }
 
 TEST_F(DesktopChannel, LaunchAtLoginRoundTripWritesAQuotedHiddenCommand) {

@@ -57,6 +57,7 @@ class HostFixture : public ::testing::Test {
     o.programPath = "/opt/Velmora Test/bin/velmora";
     // No settings portal: an address where nothing listens.
     o.settingsBusAddress = "unix:path=" + temp.path() + "/no-bus";
+    o.trayBusAddress = o.settingsBusAddress;
     return o;
   }
 

@@ -71,8 +71,8 @@ class TrayOnX : public HostFixture {
 
 TEST_F(TrayOnX, IconAppearsFollowsTheCallsAndAMenuChoiceReachesTheApp) {
   ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a bare X server has no tray";
+  EXPECT_EQ(call("trayAvailable").result, EncodableValue(false));
   // Without a tray the host still keeps the state the app asks for.
-  EXPECT_EQ(call("trayAvailable").result, EncodableValue(true));
   call("setTrayText", map({{"tooltip", "Down 5 Mbps"}}));
   call("setTrayMenu", map({{"items", EncodableList{
                                          map({{"id", "usage"}, {"label", "Today: 3 MB"}, {"enabled", false}}),
@@ -148,4 +148,23 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+TEST_F(TrayOnX, TheAnswerFollowsATrayThatComesAndGoes) {
+  EXPECT_EQ(call("trayAvailable").result, EncodableValue(false)) << "a bare X server has no tray";
+  const auto told = [&](bool available) {
+    for (const HostCall& c : take("trayAvailableChanged"))
+      if (c.arguments == map({{"available", available}})) return true;
+    return false;
+  };
+  {
+    Trayer trayer;
+    ASSERT_TRUE(trayer.start());
+    EXPECT_TRUE(spinUntil([&] { return told(true); }, 15000)) << "the app was not told of the tray";
+    EXPECT_EQ(call("trayAvailable").result, EncodableValue(true));
+    EXPECT_FALSE(told(false));
+  }
+  // trayer has ended.
+  EXPECT_TRUE(spinUntil([&] { return told(false); }, 15000)) << "the app was not told that the tray went";
+  EXPECT_EQ(call("trayAvailable").result, EncodableValue(false));
 }

@@ -399,3 +399,41 @@ TEST_F(HistoryScreenTest, ARowWrapsOnlyWhereLargeTextLeavesNoRoomAndKeepsTheTime
     EXPECT_LT(t.top(), 8) << "on the first line";
   }
 }
+
+TEST_F(HistoryScreenTest, RowsSavedWithoutIdsAreEachTheirOwnToSelectDeleteAndRestore) {
+  // The same three results as kThree, written without ids (missing, null, missing).
+  QByteArray file(kThree);
+  file.replace(R"(,"id":1})", "}").replace(R"(,"id":2})", R"(,"id":null})").replace(R"(,"id":3})", "}");
+  rig = std::make_unique<vlm::testing::PageRig>(file.constData());
+  rig->build("HistoryScreen", 1120, 760);
+  const auto selectedRows = [&] {
+    QStringList out;
+    QList<QQuickItem*> todo{rig->find("history-list")};
+    while (!todo.isEmpty()) {
+      QQuickItem* item = todo.takeLast();
+      if (!item) continue;
+      if (item->objectName().startsWith("history-") && item->property("selected").toBool()) out << item->objectName();
+      todo << item->childItems();
+    }
+    return out;
+  };
+  ASSERT_EQ(rig->history->items().size(), 3);
+  const qint64 oldestId = rig->history->items()[2].id().value_or(-1);
+  const QString oldest = QStringLiteral("history-%1").arg(oldestId);
+  EXPECT_EQ(selectedRows().size(), 1) << selectedRows().join(", ").toStdString();
+
+  rig->click(oldest);
+  EXPECT_EQ(selectedRows(), QStringList{oldest});
+  EXPECT_EQ(detailValue("details-row-download"), speed(100)) << "the tapped result's details";
+
+  rig->click("history-detail-delete");
+  EXPECT_EQ(rig->history->items().size(), 2);
+  EXPECT_EQ(Toasts::instance().text(), "Test deleted");
+  ASSERT_TRUE(spinUntil([&] { return rowsInFile() == 2; })) << "the row left the file";
+  Toasts::instance().triggerAction();
+  ASSERT_TRUE(spinUntil([&] { return rig->history->items().size() == 3; }));
+  rig->settle(200);
+  EXPECT_EQ(rowsInFile(), 3) << "the undo put back one copy";
+  EXPECT_EQ(rig->history->items()[2].download(), 100);
+  EXPECT_EQ(selectedRows().size(), 1) << selectedRows().join(", ").toStdString();
+}

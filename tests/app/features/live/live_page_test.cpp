@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../meter_page_rig.h"
+#include "core/format.h"
 #include "core/settings_controller.h"
 #include "features/live/arrow_motion.h"
 #include "features/live/live_controller.h"
@@ -102,6 +103,24 @@ TEST(LivePageTest, TheMeterCardShowsItsThreeStates) {
   }
 }
 
+TEST(LivePageTest, TheMeterCardFollowsATrayThatGoesAndComesBack) {
+  LivePage rig;
+  ASSERT_NE(rig.open("LiveScreen"), nullptr);
+  ASSERT_EQ(rig.text("meter-card-title"), "Tray meter is on");
+  for (const bool available : {false, true}) {
+    rig.meter.host.send("trayAvailableChanged", EncodableMap{{"available", available}});
+    EXPECT_TRUE(spinUntil([&] {
+      return rig.text("meter-card-title") == (available ? "Tray meter is on" : "No system tray on this desktop");
+    })) << available
+        << ": " << rig.text("meter-card-title").toStdString();
+    EXPECT_EQ(rig.meter.meter->trayAvailable(), available) << "closing the window quits only without a tray";
+  }
+  // Anything but a yes or no changes nothing.
+  rig.meter.host.send("trayAvailableChanged", EncodableMap{{"available", "no"}});
+  rig.settle();
+  EXPECT_EQ(rig.text("meter-card-title"), "Tray meter is on");
+}
+
 TEST(LivePageTest, TheSwitchStoresThePreferenceThenRereadsToday) {
   LivePage rig;
   ASSERT_NE(rig.open("LiveScreen"), nullptr);
@@ -115,6 +134,40 @@ TEST(LivePageTest, TheSwitchStoresThePreferenceThenRereadsToday) {
         << "today's usage is read again after the switch";
     EXPECT_EQ(rig.text("meter-card-title"), on ? "Tray meter is on" : "Tray meter is off");
     EXPECT_EQ(rig.find("meter-switch")->property("checked").toBool(), on);
+  }
+}
+
+TEST(LivePageTest, TodaysTilesReadTheDaysFigures) {
+  // 1.00 GB of mobile data (863 MB down, 162 MB up) and 5.47 GB over Wi-Fi and Ethernet.
+  constexpr qint64 kMobileRx = 863'000'000, kMobileTx = 162'000'000;
+  constexpr qint64 kWifiRx = 5'000'000'000, kWifiTx = 470'000'000;
+  for (QSize size : {QSize(1120, 760), QSize(420, 760)}) {
+    LivePage rig([&](vlm::testing::MeterRig& m) {
+      m.meter->store().add(QStringLiteral("2026-03-07"), kWifiRx, kWifiTx, kMobileRx, kMobileTx);
+    });
+    ASSERT_NE(rig.open("LiveScreen", size), nullptr);
+    const auto split = [](qint64 down, qint64 up) {
+      const auto noBreak = [](QString t) { return t.replace(' ', QChar(0xA0)); };
+      return noBreak(QString::fromUtf8("\u2193 ") + formatBytes(down)) + "   " +
+             noBreak(QString::fromUtf8("\u2191 ") + formatBytes(up));
+    };
+    struct Shown {
+      const char* name;
+      QString text;
+    } want[] = {
+        {"usage-tile-mobile-total", formatBytes(kMobileRx + kMobileTx)},
+        {"usage-tile-mobile-split", split(kMobileRx, kMobileTx)},
+        {"usage-tile-wifi-total", formatBytes(kWifiRx + kWifiTx)},
+        {"usage-tile-wifi-split", split(kWifiRx, kWifiTx)},
+        {"used-today-value", formatBytes(kWifiRx + kWifiTx + kMobileRx + kMobileTx)},
+    };
+    for (const Shown& w : want) {
+      if (size.width() < 600 && std::string(w.name) == "used-today-value") continue;  // two columns only
+      // Totals roll up to their value.
+      EXPECT_TRUE(spinUntil([&] { return rig.text(w.name) == w.text; }))
+          << size.width() << " " << w.name << ": " << rig.text(w.name).toStdString() << " instead of "
+          << w.text.toStdString();
+    }
   }
 }
 

@@ -32,6 +32,7 @@
 #include "features/history/history_controller.h"
 #include "features/support/external_links.h"
 #include "../../core/shell_support.h"
+#include "../hosted_context.h"
 #include "widgets/text_fit.h"
 #include "widgets/toast.h"
 
@@ -39,36 +40,10 @@ using namespace vlm;
 using namespace vlm::app;
 using vlm::testing::FakeHost;
 using vlm::testing::findNamed;
+using vlm::testing::HostedContext;
 using vlm::testing::spinUntil;
 
 namespace {
-
-// The engine's context with a scripted host on the other end of the messenger.
-class HostedContext : public AppContext {
- public:
-  HostedContext() : pair_(vlm::testing::qtPoster()), host(pair_.host()) { quickWindow.resize(1120, 760); }
-  BinaryMessenger& messenger() override { return pair_.app(); }
-  void* window() override { return &quickWindow; }
-  const std::vector<std::string>& arguments() const override { return args_; }
-  const std::string& dataDirectory() const override { return dir_; }
-  void setRootReady() override {}
-  void runAfterFirstFrame(std::function<void()>) override {}
-  void setExitRequestHandler(ExitRequestHandler) override {}
-  void setFontsChangedHandler(std::function<void()>) override {}
-  void setShutdownHandler(std::function<void()>) override {}
-  SystemSettings systemSettings() const override { return settings; }
-
-  QQuickWindow quickWindow;
-  SystemSettings settings;  // what the host read at start
-
- private:
-  MessengerPair pair_;
-  std::vector<std::string> args_;
-  std::string dir_;
-
- public:
-  FakeHost host;
-};
 
 QByteArray readFile(const QString& path) {
   QFile f(path);
@@ -82,12 +57,7 @@ class SettingsPageTest : public ::testing::Test {
     QDir(desktopDataDir()).removeRecursively();
     QDir().mkpath(desktopDataDir());
     if (prepare) prepare();
-    runtime = std::make_unique<AppRuntime>(&context);
-    StartupSteps steps = runtime->steps();
-    steps.initUiBinding();
-    vlm::testing::run(steps.loadPreferences());
-    vlm::testing::run(steps.openHistory());
-    vlm::testing::run(steps.initMeter());
+    runtime = vlm::testing::startApp(context);
     ASSERT_TRUE(runtime->showRoot());
     context.quickWindow.show();
     shell = runtime->root()->findChild<QQuickItem*>("home-shell");

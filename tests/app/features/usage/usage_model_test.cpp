@@ -395,10 +395,16 @@ TEST(BucketizeTest, MonthBucketsStartOnTheFirstAndSumTheirDays) {
   EXPECT_EQ(b[2].label(), "Mar 2026");
 }
 
-TEST(BucketizeTest, ARowThatIsNotADayIsAFormatError) {
+TEST(BucketizeTest, ARowThatIsNotADayIsSkippedAndNamedWhileTheOthersCount) {
   const UsageQuery week(D(2026, 3, 9), UsagePeriod::week, D(2026, 3, 9));
-  for (const char* bad : {"2026-02-30", "2026-3-05", "20260305xx", "", "2026-03-0a", "２０２６-03-05", "2026/03/05"}) {
-    EXPECT_THROW(bucketize({row("2026-03-05", 1), row(bad, 1)}, week), UsageFormatError) << bad;
+  for (const char* bad :
+       {"2026-02-30", "2026-3-05", "20260305xx", "", "2026-03-0a", "２０２６-03-05", "2026/03/05", "2026-03-05T"}) {
+    QStringList notDays;
+    const UsageBuckets b = bucketize({row("2026-03-05", 1), row(bad, 100), row("2026-03-06", 2)}, week, &notDays);
+    EXPECT_EQ(notDays, QStringList{row(bad, 0).day}) << bad;
+    qint64 all = 0;
+    for (const UsageBucket& x : b) all += x.total(NetFilter::all);
+    EXPECT_EQ(all, 3) << bad << ": the good days count, the bad one does not";
   }
   EXPECT_EQ(parseDayKey(u"2024-02-29"), D(2024, 2, 29));
   EXPECT_FALSE(parseDayKey(u"2025-02-29").isValid());

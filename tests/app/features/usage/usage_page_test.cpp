@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "../meter_page_rig.h"
+#include "core/app_log.h"
 #include "../text_sizes.h"
 #include "features/usage/usage_screen_state.h"
 #include "features/usage/usage_table_model.h"
@@ -310,17 +311,40 @@ TEST(UsagePageTest, EveryTextFollowsTheSystemTextSize) {
   }
 }
 
-TEST(UsagePageTest, ADamagedRowShowsTheErrorStateWithoutCrashing) {
-  UsagePage rig([](MeterRig& m) {
+TEST(UsagePageTest, AnEntryThatIsNotADayIsSkippedAndLoggedOnceWhileItsPeriodsLoad) {
+  // Each text sorts inside the current week, month and year but is not a day.
+  const QStringList notDays{key(3) + QStringLiteral(" "), key(1) + QStringLiteral("T")};
+  UsagePage rig([&](MeterRig& m) {
     threeDays(m, false);
-    m.meter->store().add(key(3) + QStringLiteral(" "), 5, 0, 0, 0);  // sorts inside the week, not a day
+    for (const QString& bad : notDays) m.meter->store().add(bad, 1'000'000, 0, 0, 0);
   });
+  const auto logged = [](const QString& text) {
+    int n = 0;
+    for (const QString& line : vlm::app::AppLog::instance().lines()) n += line.contains(text) ? 1 : 0;
+    return n;
+  };
+  const int uncaughtBefore = logged(QStringLiteral("Uncaught error"));
   ASSERT_NE(rig.open("UsageScreen"), nullptr);
-  ASSERT_TRUE(spinUntil([&] { return rig.state()->failed(); }));
-  rig.settle();
-  EXPECT_TRUE(rig.state()->loading()) << "the spinner stays";
-  EXPECT_TRUE(rig.shown("usage-error"));
-  EXPECT_FALSE(rig.item("share-usage")->isEnabled());
+  for (const int period : {int(UsagePeriod::week), int(UsagePeriod::month), int(UsagePeriod::year)}) {
+    rig.state()->choosePeriod(period);
+    ASSERT_TRUE(rig.loaded()) << period;
+    rig.state()->refresh();
+    ASSERT_TRUE(spinUntil([&] { return !rig.state()->loading(); }));
+    rig.settle();
+    EXPECT_FALSE(rig.state()->failed()) << period;
+    EXPECT_FALSE(rig.shown("usage-error")) << period;
+    // The good days inside the period: 50 B today, 300 B yesterday, 1 KB three days ago.
+    double expected = 0;
+    for (const auto& [daysAgo, bytes] : {std::pair{0, 50}, {1, 300}, {3, 1024}}) {
+      const QString day = key(daysAgo);
+      if (day >= rig.state()->rangeFirst() && day <= rig.state()->rangeLast()) expected += bytes;
+    }
+    EXPECT_EQ(rig.state()->total(), expected) << period << ": the bad entries add nothing";
+  }
+  EXPECT_TRUE(spinUntil([&] { return rig.text("usage-total") == formatBytes(rig.state()->total()); }))
+      << rig.text("usage-total").toStdString() << " shown for " << rig.state()->total();
+  for (const QString& bad : notDays) EXPECT_EQ(logged(QStringLiteral("\"%1\"").arg(bad)), 1) << bad.toStdString();
+  EXPECT_EQ(logged(QStringLiteral("Uncaught error")), uncaughtBefore);
 }
 
 }  // namespace

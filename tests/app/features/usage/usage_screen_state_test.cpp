@@ -159,19 +159,18 @@ TEST(UsageScreenStateTest, AFailedLoadAppliesNothingAndKeepsTheSpinner) {
   EXPECT_TRUE(s.loading()) << "the spinner stays until a load succeeds";
   EXPECT_EQ(s.total(), 10) << "the earlier buckets stay";
 
-  // A row that is not a day fails the same way.
-  s.refresh();
-  rig.held.answer(rig.held.calls.size() - 1, {row(QDate(2026, 3, 9), 5), DailyUsage{QStringLiteral("2026-03-xx")}});
-  spinUntil([] { return false; }, 50);
-  EXPECT_TRUE(s.loading());
-  EXPECT_TRUE(s.failed());
-  EXPECT_EQ(s.total(), 10);
-
   s.refresh();
   rig.answerLatest({row(QDate(2026, 3, 9), 5)});
   EXPECT_FALSE(s.loading());
   EXPECT_FALSE(s.failed());
   EXPECT_EQ(s.total(), 5);
+
+  // A row that is not a day is left out; the period loads with the others.
+  s.refresh();
+  rig.held.answer(rig.held.calls.size() - 1, {row(QDate(2026, 3, 9), 7), DailyUsage{QStringLiteral("2026-03-xx")}});
+  EXPECT_TRUE(spinUntil([&] { return s.total() == 7; })) << s.total();
+  EXPECT_FALSE(s.failed());
+  EXPECT_FALSE(s.loading());
 }
 
 TEST(UsageScreenStateTest, TheFilterAppliesOnlyWhileMobileDataIsToldApart) {

@@ -1,0 +1,38 @@
+#pragma once
+// Whether the desktop shows a system tray, followed while the host runs. Two kinds of tray
+// are asked about: a StatusNotifier watcher on D-Bus with a host registered (KDE Plasma,
+// GNOME with an AppIndicator extension, most panels), and under X11 an owner of the
+// "_NET_SYSTEM_TRAY_S<n>" selection (XEmbed trays such as trayer or stalonetray). UI thread.
+#include <QDBusConnection>
+#include <QObject>
+
+class QDBusServiceWatcher;
+
+namespace vlm::host {
+
+class TrayPresence : public QObject {
+  Q_OBJECT
+ public:
+  // `bus`: where the StatusNotifier watcher is asked (the session bus in the program).
+  explicit TrayPresence(const QDBusConnection& bus, QObject* parent = nullptr);
+
+  bool available() const { return available_; }
+
+ Q_SIGNALS:
+  void changed(bool available);
+
+ private Q_SLOTS:
+  // Asks again without waiting; `changed` follows when the answer differs.
+  void recheck();
+
+ private:
+  bool xembedTray() const;
+  void settle(bool watcherHasHost);
+
+  QDBusConnection bus_;
+  QDBusServiceWatcher* watcher_ = nullptr;
+  bool available_ = false;
+  int asking_ = 0;  // the latest recheck: an older answer arriving late is dropped
+};
+
+}  // namespace vlm::host
