@@ -112,8 +112,7 @@ void FreshFile::write(std::string_view bytes) {
 void FreshFile::finish() {
   std::string problem;
   if (!file_->isOpen()) throw std::runtime_error("Could not write " + narrow(path_) + ": it is closed");
-  if (!file_->close(&problem))
-    throw std::runtime_error("Could not write " + narrow(path_) + ": " + problem);
+  if (!file_->close(&problem)) throw std::runtime_error("Could not write " + narrow(path_) + ": " + problem);
 }
 
 void FreshFile::discard() noexcept {

@@ -522,8 +522,9 @@ QCoro::Task<bool> HttpReply::sinkNews(std::chrono::milliseconds idle) {
     const qint64 quiet = lastBody_.elapsed();
     if (idle.count() > 0 && quiet >= idle.count()) {
       abort();
-      throw NetError(NetError::Kind::Timeout,
-                     QStringLiteral("Response body of %1 timed out after %2 ms").arg(url_.toString()).arg(idle.count()));
+      throw NetError(
+          NetError::Kind::Timeout,
+          QStringLiteral("Response body of %1 timed out after %2 ms").arg(url_.toString()).arg(idle.count()));
     }
     Deferred<bool> d;
     wakeup_ = d;

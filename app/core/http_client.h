@@ -179,7 +179,7 @@ struct HttpRequest {
   // runs inside the library's callback, so it must not await or touch the client; it returns
   // true when the reader should wake (it has news, a new percent say). What it throws ends the
   // exchange and is what sinkNews() throws.
-  std::function<bool(const char* data, size_t size)> bodySink;
+  std::function<bool(const char* data, size_t size)> bodySink{};
   // A transfer slower than `lowSpeedLimit` bytes per second for `lowSpeedTime` fails with a
   // Timeout (0: no floor). A peer that drips a byte now and then never trips a per-chunk limit.
   long lowSpeedLimit = 0;

@@ -194,7 +194,8 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
     QElapsedTimer sent;
     sent.start();
     reply = client.send(std::move(request));
-    sink.reply = reply.get();  // the transfer starts on a later turn of the event loop
+    // The transfer starts on a later turn of the event loop, so the sink sees the reply.
+    sink.reply = reply.get();
     QCoro::Task<void> opening = reply->opened();  // bounded by the connection time-out
     co_await opening;
     connected = true;
@@ -255,7 +256,8 @@ std::optional<QString> WindowsUpdater::installerName(const ReleaseInfo& release)
 QCoro::Task<QString> WindowsUpdater::download(ReleaseInfo release, UpdateProgress onProgress) {
   if (!release.package || !release.build) throw UpdateFailure(QStringLiteral("This release has no Windows installer"));
   const std::optional<QString> name = installerName(release);
-  if (!name) throw UpdateFailure(QStringLiteral("Couldn\u2019t install it (the release\u2019s version is not a plain version)"));
+  if (!name)
+    throw UpdateFailure(QStringLiteral("Couldn\u2019t install it (the release\u2019s version is not a plain version)"));
   if (!QDir().mkpath(dir_)) throw UpdateFailure(QStringLiteral("Can\u2019t write to ") + nativeDir(dir_));
   const QString target = QDir(dir_).filePath(*name);
   const QString partPath = target + QStringLiteral(".part");
