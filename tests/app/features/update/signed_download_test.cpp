@@ -369,10 +369,11 @@ TEST(SignedDownload, AVersionThatIsNotPlainNamesNoFileAndSendsNothing) {
 TEST(SignedDownload, ATransferBelowTheFloorRateFailsAsStalled) {
   VLM_REQUIRE_SPEEDTEST_SERVER(server);
   Release r(server, QStringLiteral("floor"));
-  // 1000 bytes, then a byte a second: every gap is shorter than the per-chunk limit.
-  r.info.package->url =
-      QStringLiteral("http://127.0.0.1:%1/upd-trickle/%2/setup.exe").arg(server.port + 1).arg(r.site.name);
+  // A byte a second: every gap is shorter than the per-chunk limit.
+  r.info.package->url = r.site.url(QStringLiteral("setup.exe"), QStringLiteral("upd-drip1"));
   DownloadOptions o = r.options();
+  // Longer than any gap of the drip: only the floor can end it.
+  o.chunkTimeout = 10s;
   o.lowSpeedTime = 2s;
   WindowsUpdater updater(r.updatesDir(), o, std::make_shared<RecordingStarter>());
   QElapsedTimer clock;
@@ -386,7 +387,7 @@ TEST(SignedDownload, ATransferBelowTheFloorRateFailsAsStalled) {
     failure = QString::fromUtf8(e.what());
   }
   EXPECT_EQ(failure, QStringLiteral("The connection stalled"));
-  EXPECT_LT(clock.elapsed(), 15000) << "the floor's time decides, not the size";
+  EXPECT_LT(clock.elapsed(), 10000) << "the floor's time decides, not the size";
   EXPECT_EQ(filesIn(r.updatesDir()), QStringList());
 }
 
@@ -546,8 +547,7 @@ TEST(SelfInstallerSetup, AfterStartingTheInstallerTheMeterQuitsWithTheUpdateReas
 TEST(SelfInstallerSetup, UpdateOnADrippingServerEndsAsStalledAndOffersThePage) {
   VLM_REQUIRE_SPEEDTEST_SERVER(server);
   Release r(server, QStringLiteral("card-drip"));
-  r.info.package->url =
-      QStringLiteral("http://127.0.0.1:%1/upd-trickle/%2/setup.exe").arg(server.port + 1).arg(r.site.name);
+  r.info.package->url = r.site.url(QStringLiteral("setup.exe"), QStringLiteral("upd-drip1"));
   const QByteArray manifest =
       QStringLiteral(R"({"windows": {"version": "2.0.0", "url": "https://site.example/r", "build": 60,)"
                      R"( "installer": {"x64": %1}}})")
@@ -572,6 +572,7 @@ TEST(SelfInstallerSetup, UpdateOnADrippingServerEndsAsStalledAndOffersThePage) {
     w.programDir = program.path();
     w.dataDir = r.data.path();
     w.download = r.options();
+    w.download.chunkTimeout = 10s;  // longer than any gap of the drip: only the floor can end it
     w.download.lowSpeedTime = 2s;
     w.starter = starter;
     w.quit = []() -> QCoro::Task<> { co_return; };
