@@ -58,6 +58,11 @@ QString hex(const QByteArray& bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 QStringList filesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
 // One installer on the local site, signed by a key made for this run.
@@ -78,6 +83,12 @@ struct Release {
     info.package->signature = key.sign(updateSignedMessage(60, hex(bytes), bytes.size(), QStringLiteral("2.0.0")));
   }
   QString updatesDir() const { return data.path() + QStringLiteral("/updates"); }
+  // The site serves the installer with one byte changed; the package still names the original.
+  void serveFlippedByte() {
+    QByteArray bad = bytes;
+    bad[bad.size() / 2] = char(bad[bad.size() / 2] ^ 1);
+    site.put(QStringLiteral("setup.exe"), bad);
+  }
   DownloadOptions options() const {
     DownloadOptions o;
     o.publicKey = key.publicKey();
@@ -136,13 +147,7 @@ TEST(SignedDownload, TamperedAndBrokenDownloadsAreRefusedWithNoPartFileLeft) {
        },
        "The download was cut short", true},
       {"connection cut mid-body", at("upd-cut"), "The connection was lost during the download", true},
-      {"one flipped byte",
-       [](Release& r) {
-         QByteArray bad = r.bytes;
-         bad[bad.size() / 2] = char(bad[bad.size() / 2] ^ 1);
-         r.site.put(QStringLiteral("setup.exe"), bad);
-       },
-       "The download is damaged", true},
+      {"one flipped byte", [](Release& r) { r.serveFlippedByte(); }, "The download is damaged", true},
       {"signature over another version", signOver(60, "2.0.1"), "The download isn\u2019t signed by Corvane", true},
       {"signature over another build", signOver(61, "2.0.0"), "The download isn\u2019t signed by Corvane", true},
       {"signature by another key",
@@ -271,18 +276,10 @@ TEST(SignedDownload, ALinkAtThePartPathIsReplacedAndItsTargetNeverWritten) {
   for (const bool damaged : {true, false}) {
     SCOPED_TRACE(damaged ? "a damaged download" : "a genuine download");
     Release r(server, QStringLiteral("part-link"));
-    if (damaged) {
-      QByteArray bad = r.bytes;
-      bad[bad.size() / 2] = char(bad[bad.size() / 2] ^ 1);
-      r.site.put(QStringLiteral("setup.exe"), bad);
-    }
+    if (damaged) r.serveFlippedByte();
     // Someone who can write to the updates folder plants a link where the download goes.
     const QString victim = r.data.path() + QStringLiteral("/victim.exe");
-    {
-      QFile f(victim);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write("the link's target");
-    }
+    ASSERT_TRUE(writeFile(victim, "the link's target"));
     QDir().mkpath(r.updatesDir());
     const QString target = r.updatesDir() + QStringLiteral("/Velmora-2.0.0-60-setup.exe");
     ASSERT_TRUE(QFile::link(victim, target + QStringLiteral(".part")));
@@ -346,11 +343,7 @@ TEST(SignedDownload, AVersionThatIsNotPlainNamesNoFileAndSendsNothing) {
     // Windows, where ".." is resolved in the text of the path; a file sits where it lands.
     QDir().mkpath(r.updatesDir() + QStringLiteral("/Velmora-0.2.0"));
     const QString escaped = r.data.path() + QStringLiteral("/escape-60-setup.exe.part");
-    {
-      QFile f(escaped);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write("outside the updates folder");
-    }
+    ASSERT_TRUE(writeFile(escaped, "outside the updates folder"));
     auto starter = std::make_shared<RecordingStarter>();
     WindowsUpdater updater(r.updatesDir(), r.options(), starter);
     EXPECT_EQ(r.failureOf(updater),
