@@ -31,7 +31,7 @@ ItemDelegate {
         }
     }
     Accessible.name: title
-    AppToolTip { visible: dest.hovered && dest.tooltip !== ""; delay: Theme.tooltipDelayMs; text: dest.tooltip }
+    AppToolTip { shown: dest.hovered && dest.tooltip !== ""; delay: Theme.tooltipDelayMs; text: dest.tooltip }
     background: null
     contentItem: Column {
         topPadding: dest.indicatorTop

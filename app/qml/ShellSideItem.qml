@@ -31,7 +31,7 @@ ItemDelegate {
 
     readonly property color tone: selected ? Theme.accentText : Theme.onSurface
 
-    AppToolTip { visible: item.hovered && item.tooltip !== ""; delay: Theme.tooltipDelayMs; text: item.tooltip }
+    AppToolTip { shown: item.hovered && item.tooltip !== ""; delay: Theme.tooltipDelayMs; text: item.tooltip }
 
     background: Rectangle {
         radius: 12

@@ -26,7 +26,7 @@ PressTarget {
     Accessible.checked: selected
     Accessible.onPressAction: swatch.tapped()
     onActivated: swatch.tapped()
-    AppToolTip { visible: swatch.hovered && swatch.name !== ""; delay: 500; text: swatch.name }
+    AppToolTip { shown: swatch.hovered && swatch.name !== ""; delay: 500; text: swatch.name }
 
     readonly property color markColor: wheel ? "white" : SettingsRules.onFillFor(color)
 

@@ -46,7 +46,7 @@ FocusScope {
                 x: 10
                 anchors.verticalCenter: parent.verticalCenter
                 width: 44; height: 44
-                AppToolTip { visible: backButton.hovered; text: "Back" }
+                AppToolTip { shown: backButton.hovered; text: "Back" }
                 Accessible.name: "Back"
                 onClicked: full.back()
                 contentItem: AppIcon { icon: "arrow-left"; size: 22; width: 22; height: 22; color: Theme.onSurface }

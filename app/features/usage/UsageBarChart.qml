@@ -141,7 +141,7 @@ GlassCard {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: card.usage.select(slot.index)
                     }
-                    AppToolTip { visible: hover.containsMouse; delay: 300; text: slot.tip }
+                    AppToolTip { shown: hover.containsMouse; delay: 300; text: slot.tip }
                 }
             }
         }

@@ -13,7 +13,7 @@ AbstractButton {
     implicitHeight: 40
     hoverEnabled: true
     Accessible.name: tip
-    AppToolTip { visible: button.hovered && button.tip !== ""; delay: 500; text: button.tip }
+    AppToolTip { shown: button.hovered && button.tip !== ""; delay: 500; text: button.tip }
     background: Rectangle {
         radius: width / 2
         color: Theme.onSurface
