@@ -108,4 +108,34 @@ void replaceFileAtomically(const std::filesystem::path& path, std::string_view b
   sys::syncFolder(folder);
 }
 
+FreshFile::FreshFile(const std::filesystem::path& path) : path_(path), file_(std::make_unique<sys::File>()) {
+  sys::removeEntry(path);
+  std::string problem;
+  *file_ = sys::createFresh(path, problem);
+  if (!file_->isOpen()) throw std::runtime_error("Could not create " + narrow(path) + ": " + problem);
+}
+
+FreshFile::~FreshFile() = default;
+
+void FreshFile::write(std::string_view bytes) {
+  if (!file_->isOpen()) throw std::runtime_error("Could not write " + narrow(path_) + ": it is closed");
+  std::string problem;
+  while (!bytes.empty()) {
+    const auto n = file_->write(bytes.data(), bytes.size(), problem);
+    if (!n) throw std::runtime_error("Could not write " + narrow(path_) + ": " + problem);
+    bytes.remove_prefix(*n);
+  }
+}
+
+void FreshFile::finish() {
+  std::string problem;
+  if (!file_->isOpen()) throw std::runtime_error("Could not write " + narrow(path_) + ": it is closed");
+  if (!file_->close(&problem)) throw std::runtime_error("Could not write " + narrow(path_) + ": " + problem);
+}
+
+void FreshFile::discard() noexcept {
+  file_->close(nullptr);
+  sys::removeEntry(path_);
+}
+
 }  // namespace vlm::app::files

@@ -10,10 +10,15 @@
 // never damages the file.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace vlm::app::files {
+
+namespace sys {
+class File;
+}
 
 // Far above anything the app writes (the largest, the history, grows by about 200 bytes per
 // test), so only a planted or corrupted file ever reaches it.
@@ -43,5 +48,30 @@ bool entryExists(const std::filesystem::path& path);
 // name, never following it), flushes it to the disk and renames it over path. Throws
 // std::runtime_error with the cause; the target is then untouched.
 void replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// A file written piece by piece under a name of its own (a download in progress). Opening it
+// removes whatever stands at the path first (a link planted there goes, its target is never
+// touched) and then creates a fresh file exclusively, as the temporary file above is made.
+class FreshFile {
+ public:
+  // Throws std::runtime_error with the cause when no fresh file can be made at path (a
+  // folder there, a missing or read-only folder).
+  explicit FreshFile(const std::filesystem::path& path);
+  ~FreshFile();  // closes; an unfinished file stays until discard()
+  FreshFile(const FreshFile&) = delete;
+  FreshFile& operator=(const FreshFile&) = delete;
+
+  // Appends all of bytes; throws std::runtime_error with the cause.
+  void write(std::string_view bytes);
+  // Closes, reporting a late write error as std::runtime_error. No sync to the disk: a
+  // download that a power cut loses is fetched again.
+  void finish();
+  // Closes and removes the file, quietly.
+  void discard() noexcept;
+
+ private:
+  std::filesystem::path path_;
+  std::unique_ptr<sys::File> file_;
+};
 
 }  // namespace vlm::app::files

@@ -4,6 +4,8 @@
 #include <QSocketNotifier>
 #include <QtGlobal>
 
+#include <utility>
+
 #include <curl/curl.h>
 #include <qcoro/qcorofuture.h>
 
@@ -264,6 +266,10 @@ void HttpReply::start(HttpClient* client, HttpRequest request) {
   curl::easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   curl::easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &HttpReply::onPrereq);
   curl::easy_setopt(easy_, CURLOPT_PREREQDATA, this);
+  if (request_.lowSpeedLimit > 0 && request_.lowSpeedTime.count() > 0) {
+    curl::easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, request_.lowSpeedLimit);
+    curl::easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request_.lowSpeedTime.count()));
+  }
   if (request_.maxRedirects > 0) {
     curl::easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
     curl::easy_setopt(easy_, CURLOPT_MAXREDIRS, request_.maxRedirects);
@@ -369,6 +375,23 @@ size_t HttpReply::onBody(char* data, size_t size, size_t n, void* p) {
     self->bodyBytes_ += static_cast<qint64>(len);
     return len;
   }
+  if (self->request_.bodySink) {
+    bool news = false;
+    try {
+      news = self->request_.bodySink(data, len);
+    } catch (...) {
+      self->sinkError_ = std::current_exception();
+      return 0;  // a short count ends the transfer with a write error
+    }
+    self->bodyBytes_ += static_cast<qint64>(len);
+    self->lastBody_.start();
+    // Waking the reader for every piece would cost a timer and a resume each; it wakes for news.
+    if (news) {
+      self->sinkNews_ = true;
+      self->wake();
+    }
+    return len;
+  }
   if (self->buffered_ >= kMaxBuffered) {
     self->paused_ = true;
     return CURL_WRITEFUNC_PAUSE;  // the same data comes again after the reader catches up
@@ -398,7 +421,9 @@ void HttpReply::finishWith(int code) {
     if (!file_->flush() && code == CURLE_OK) code = CURLE_WRITE_ERROR;
     file_->close();
   }
-  if (code != CURLE_OK) {
+  if (sinkError_) {
+    error_ = sinkError_;
+  } else if (code != CURLE_OK) {
     error_ = std::make_exception_ptr(NetError::fromCurl(code, errorBuffer_));
   } else if (!headDone_) {
     headers_ = pendingHeaders_;
@@ -483,6 +508,32 @@ QCoro::Task<std::optional<QByteArray>> HttpReply::next(std::chrono::milliseconds
   buffered_ -= chunk.size();
   resumeIfPaused();
   co_return chunk;
+}
+
+QCoro::Task<bool> HttpReply::sinkNews(std::chrono::milliseconds idle) {
+  auto self = shared_from_this();  // the reply outlives the wait
+  if (!lastBody_.isValid()) lastBody_.start();
+  for (;;) {
+    if (ended_) {
+      if (error_) std::rethrow_exception(error_);
+      co_return true;
+    }
+    if (std::exchange(sinkNews_, false)) co_return false;
+    const qint64 quiet = lastBody_.elapsed();
+    if (idle.count() > 0 && quiet >= idle.count()) {
+      abort();
+      throw NetError(
+          NetError::Kind::Timeout,
+          QStringLiteral("Response body of %1 timed out after %2 ms").arg(url_.toString()).arg(idle.count()));
+    }
+    Deferred<bool> d;
+    wakeup_ = d;
+    // One timer per wait, set for the moment the body would have been quiet for `idle`.
+    if (idle.count() > 0) {
+      QTimer::singleShot(std::chrono::milliseconds(idle.count() - quiet), [d]() mutable { d.resolve(false); });
+    }
+    co_await d;
+  }
 }
 
 QCoro::Task<void> HttpReply::drain(std::chrono::milliseconds limit, QByteArray* into) {

@@ -174,6 +174,16 @@ struct HttpRequest {
   qint64 bodySize = -1;
   std::function<size_t(char* dest, size_t max)> bodySource;
   QString saveTo;  // when set, the body goes to this file instead of the reader
+  // When set, the body goes to this call piece by piece straight from the library's receive
+  // buffer: nothing is copied or held, and the reader awaits sinkNews() instead of next(). It
+  // runs inside the library's callback, so it must not await or touch the client; it returns
+  // true when the reader should wake (it has news, a new percent say). What it throws ends the
+  // exchange and is what sinkNews() throws.
+  std::function<bool(const char* data, size_t size)> bodySink{};
+  // A transfer slower than `lowSpeedLimit` bytes per second for `lowSpeedTime` fails with a
+  // Timeout (0: no floor). A peer that drips a byte now and then never trips a per-chunk limit.
+  long lowSpeedLimit = 0;
+  std::chrono::seconds lowSpeedTime{0};
   // Redirects followed (0: a redirect is the response); only to https, so that a redirect
   // cannot downgrade the connection.
   long maxRedirects = 0;
@@ -200,6 +210,9 @@ class HttpReply : public std::enable_shared_from_this<HttpReply> {
   QCoro::Task<void> head(std::chrono::milliseconds limit = {});
   // The next body chunk, or nothing at the end of the body.
   QCoro::Task<std::optional<QByteArray>> next(std::chrono::milliseconds limit = {});
+  // With a body sink: waits until the sink has news (false) or the body has ended (true).
+  // Fails with a Timeout once `idle` passes without a body byte (0: no limit of its own).
+  QCoro::Task<bool> sinkNews(std::chrono::milliseconds idle = {});
   // The whole (remaining) body; waits for the end of the exchange.
   QCoro::Task<QByteArray> readAll(std::chrono::milliseconds limit = {});
   // Reads and drops the rest of the body.
@@ -248,6 +261,9 @@ class HttpReply : public std::enable_shared_from_this<HttpReply> {
   bool ended_ = false;
   bool paused_ = false;
   std::exception_ptr error_;
+  std::exception_ptr sinkError_;  // what the body sink threw, kept for finishWith
+  bool sinkNews_ = false;
+  QElapsedTimer lastBody_;  // restarted at every piece of the body
   std::deque<QByteArray> chunks_;
   qint64 buffered_ = 0;
   qint64 bodyBytes_ = 0;

@@ -28,12 +28,14 @@ Rectangle {
             height: nowLabel.implicitHeight
             Text {
                 id: nowLabel
+                textFormat: Text.PlainText
                 text: "NOW"
                 color: Theme.onSurfaceVariant
                 font: TextFit.styled(Theme.labelSmall, { weight: Font.Bold, letterSpacing: 1.2, scale: TextFit.platformScale })
             }
             Text {
                 id: netLabel
+                textFormat: Text.PlainText
                 objectName: "sidebar-network"
                 anchors.right: parent.right
                 anchors.verticalCenter: nowLabel.verticalCenter
@@ -58,6 +60,7 @@ Rectangle {
             spacing: 6
             AppIcon { icon: "arrow-down"; size: 14; strokeWidth: 2.2; color: Theme.download; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 objectName: "sidebar-rx"
                 text: App.formatLiveSpeed(footer.bits, footer.rx)
                 color: Theme.onSurface
@@ -69,6 +72,7 @@ Rectangle {
             spacing: 6
             AppIcon { icon: "arrow-up"; size: 14; strokeWidth: 2.2; color: Theme.upload; anchors.verticalCenter: parent.verticalCenter }
             Text {
+                textFormat: Text.PlainText
                 objectName: "sidebar-tx"
                 text: App.formatLiveSpeed(footer.bits, footer.tx)
                 color: Theme.onSurface
@@ -84,11 +88,13 @@ Rectangle {
             height: todayLabel.implicitHeight
             Text {
                 id: todayLabel
+                textFormat: Text.PlainText
                 text: "Today"
                 color: Theme.onSurfaceVariant
                 font: TextFit.styled(Theme.labelLarge, { scale: TextFit.platformScale })
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "sidebar-today"
                 anchors.right: parent.right
                 text: App.formatBytes(footer.todayTotal)

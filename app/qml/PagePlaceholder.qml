@@ -11,6 +11,7 @@ Item {
         width: Math.min(parent.width - 40, 420)
         spacing: 10
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: page.title
@@ -19,6 +20,7 @@ Item {
             wrapMode: Text.WordWrap
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: "This page is not available in this build yet."

@@ -31,9 +31,7 @@ ItemDelegate {
         }
     }
     Accessible.name: title
-    ToolTip.visible: hovered && tooltip !== ""
-    ToolTip.delay: Theme.tooltipDelayMs
-    ToolTip.text: tooltip
+    AppToolTip { shown: dest.hovered && dest.tooltip !== ""; delay: Theme.tooltipDelayMs; text: dest.tooltip }
     background: null
     contentItem: Column {
         topPadding: dest.indicatorTop
@@ -63,6 +61,7 @@ ItemDelegate {
             }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: dest.label
             color: dest.tone

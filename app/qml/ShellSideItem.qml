@@ -31,9 +31,7 @@ ItemDelegate {
 
     readonly property color tone: selected ? Theme.accentText : Theme.onSurface
 
-    ToolTip.visible: hovered && tooltip !== ""
-    ToolTip.delay: Theme.tooltipDelayMs
-    ToolTip.text: tooltip
+    AppToolTip { shown: item.hovered && item.tooltip !== ""; delay: Theme.tooltipDelayMs; text: item.tooltip }
 
     background: Rectangle {
         radius: 12
@@ -59,6 +57,7 @@ ItemDelegate {
             NavBadge { visible: item.badge; objectName: "badge-" + item.label; x: 14; y: -2 }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: item.title
             color: item.tone

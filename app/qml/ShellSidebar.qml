@@ -47,11 +47,13 @@ Rectangle {
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
+                        textFormat: Text.PlainText
                         text: "Velmora"
                         color: Theme.onSurface
                         font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold, scale: TextFit.platformScale })
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: "Corvane"
                         color: Theme.onSurfaceVariant
                         font: TextFit.styled(Theme.labelSmall, { scale: TextFit.platformScale })

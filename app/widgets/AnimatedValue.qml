@@ -5,6 +5,7 @@ import Velmora
 // this one may declare its own).
 Text {
     id: animated
+    textFormat: Text.PlainText
     property real value: 0
     property int duration: 700
     property font style: Theme.bodyMedium

@@ -177,6 +177,7 @@ Popup {
                         // delegate's edge (it has no way to declare the delegate bound here).
                         onClicked: dialog.answer(action.modelData.value) // qmllint disable unqualified
                         contentItem: Text {
+                            textFormat: Text.PlainText
                             text: button.text
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter

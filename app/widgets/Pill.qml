@@ -23,6 +23,7 @@ Item {
         spacing: 6
         AppIcon { icon: pill.icon; size: 16; color: pill.tone; visible: pill.icon !== ""; anchors.verticalCenter: parent.verticalCenter }
         Text {
+            textFormat: Text.PlainText
             text: pill.label
             color: pill.tone
             font: TextFit.styled(Theme.labelMedium, { weight: Font.Bold, scale: TextFit.platformScale })

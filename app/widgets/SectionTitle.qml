@@ -9,6 +9,7 @@ Item {
     implicitWidth: caption.implicitWidth + 8
     Text {
         id: caption
+        textFormat: Text.PlainText
         x: 4; y: 8
         width: section.width - 8
         text: section.title.toUpperCase()

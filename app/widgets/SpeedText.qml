@@ -13,6 +13,7 @@ Row {
     readonly property int cut: formatted.lastIndexOf(" ")
     Text {
         id: number
+        textFormat: Text.PlainText
         text: speed.cut > 0 ? speed.formatted.substring(0, speed.cut) : speed.formatted
         color: Theme.onSurface
         objectName: "speed-number"
@@ -22,6 +23,7 @@ Row {
         lineHeight: 1
     }
     Text {
+        textFormat: Text.PlainText
         anchors.baseline: number.baseline
         text: speed.cut > 0 ? speed.formatted.substring(speed.cut + 1) : ""
         color: Theme.alpha(Theme.onSurface, 0.7)

@@ -19,6 +19,7 @@ Column {
     }
     Item { width: 1; height: 8 }
     Text {
+        textFormat: Text.PlainText
         width: tile.width
         horizontalAlignment: Text.AlignHCenter
         text: tile.value
@@ -30,6 +31,7 @@ Column {
     }
     Item { width: 1; height: 2 }
     Text {
+        textFormat: Text.PlainText
         width: tile.width
         horizontalAlignment: Text.AlignHCenter
         text: tile.label

@@ -20,6 +20,7 @@ Rectangle {
     Behavior on y { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
     Text {
         id: label
+        textFormat: Text.PlainText
         objectName: "toast-text"
         anchors.verticalCenter: parent.verticalCenter
         x: 20
@@ -32,6 +33,7 @@ Rectangle {
     }
     Text {
         id: actionButton
+        textFormat: Text.PlainText
         objectName: "toast-action"
         visible: toast.hasAction
         anchors.verticalCenter: parent.verticalCenter

@@ -5,6 +5,7 @@ import Velmora
 // width, the whole text's scale shrinks (at most six steps).
 Text {
     id: t
+    textFormat: Text.PlainText
     property font style: Theme.bodyMedium
     readonly property real fitScale: width > 0 ? TextFit.wordScale(text, style, width, TextFit.platformScale) : TextFit.platformScale
     font.family: style.family

@@ -32,12 +32,14 @@ FullPage {
             topPadding: 8
             bottomPadding: 12
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Velmora"
                 color: Theme.onSurface
                 font: TextFit.styled(Theme.headlineSmall, { scale: TextFit.platformScale })
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "credits-version"
                 visible: page.version !== null && page.version !== undefined && page.version !== "" // qmllint disable unqualified
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -49,6 +51,7 @@ FullPage {
             AppLogo { anchors.horizontalCenter: parent.horizontalCenter; size: 64; width: 64; height: 64 }
             Item { width: 1; height: 14 }
             Text {
+                textFormat: Text.PlainText
                 objectName: "credits-notice"
                 width: Math.min(parent.width - 48, 520)
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -73,6 +76,7 @@ FullPage {
             contentItem: Column {
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     width: entry.width - 32
                     text: entry.modelData.name
                     color: Theme.onSurface
@@ -80,6 +84,7 @@ FullPage {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "licence-count"
                     text: entry.modelData.countText
                     color: Theme.onSurfaceVariant

@@ -33,6 +33,7 @@ GlassCard {
         width: parent.width
         spacing: 14
         Text {
+            textFormat: Text.PlainText
             objectName: "averages-heading"
             width: parent.width
             elide: Text.ElideRight
@@ -91,6 +92,7 @@ GlassCard {
                         height: sideBySide ? Math.max(entryLabel.height, entryValue.height) : entryLabel.height + entryValue.height
                         Text {
                             id: entryLabel
+                            textFormat: Text.PlainText
                             objectName: "averages-label-" + lineEntry.modelData.key
                             y: pair.sideBySide ? (pair.height - height) / 2 : 0
                             text: lineEntry.modelData.label
@@ -99,6 +101,7 @@ GlassCard {
                         }
                         Text {
                             id: entryValue
+                            textFormat: Text.PlainText
                             objectName: "averages-value-" + lineEntry.modelData.key
                             x: pair.sideBySide ? pair.width - width : 0
                             y: pair.sideBySide ? (pair.height - height) / 2 : entryLabel.height

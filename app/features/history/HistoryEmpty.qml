@@ -30,6 +30,7 @@ Item {
         }
         Item { width: 1; height: 24 }
         Text {
+            textFormat: Text.PlainText
             objectName: "history-empty-title"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -40,6 +41,7 @@ Item {
         }
         Item { width: 1; height: 8 }
         Text {
+            textFormat: Text.PlainText
             objectName: "history-empty-text"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter

@@ -157,8 +157,7 @@ Item {
                 height: 44
                 flat: true
                 Accessible.name: "Clear history"
-                ToolTip.visible: hovered
-                ToolTip.text: "Clear history"
+                AppToolTip { shown: clearIcon.hovered; text: "Clear history" }
                 contentItem: AppIcon { icon: "trash-2"; size: 22; color: Theme.onSurfaceVariant }
                 onClicked: page.confirmClear()
             }

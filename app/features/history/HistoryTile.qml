@@ -42,6 +42,7 @@ GlassCard {
                 AppIcon { icon: tile.result ? TextFit.networkIcon(tile.result.net) : "globe"; size: 16; color: Theme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     id: netLabel
+                    textFormat: Text.PlainText
                     x: 22
                     width: parent.width - x - timeLabel.implicitWidth - 8
                     anchors.verticalCenter: parent.verticalCenter
@@ -53,6 +54,7 @@ GlassCard {
                 }
                 Text {
                     id: timeLabel
+                    textFormat: Text.PlainText
                     objectName: "history-tile-time"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
@@ -96,6 +98,7 @@ GlassCard {
                 }
                 Text {
                     id: wrapTime
+                    textFormat: Text.PlainText
                     objectName: "history-tile-wrapped-time"
                     x: metaLine.sideBySide ? metaLine.width - width : 0
                     y: metaLine.sideBySide ? (metaLine.height - height) / 2 : netChip.height + 6
@@ -130,6 +133,7 @@ GlassCard {
         AppIcon { id: figIcon; icon: fig.icon; size: 16; strokeWidth: 2.4; color: fig.tone; anchors.verticalCenter: parent.verticalCenter }
         Text {
             id: figText
+            textFormat: Text.PlainText
             x: 20
             width: parent.width - x - fig.gap
             anchors.verticalCenter: parent.verticalCenter
@@ -154,6 +158,7 @@ GlassCard {
         spacing: 4
         AppIcon { icon: chip.icon; size: 16; strokeWidth: 2.4; color: chip.tone; anchors.verticalCenter: parent.verticalCenter }
         Text {
+            textFormat: Text.PlainText
             width: chip.room > 0 ? Math.min(implicitWidth, chip.room - 16 - chip.spacing) : implicitWidth
             text: chip.text
             color: chip.textTone

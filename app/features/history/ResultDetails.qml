@@ -30,6 +30,7 @@ Column {
      .concat([{ key: "data", icon: "list", label: "Data used", value: Format.formatBytes(result.dataUsed), toned: false }]) : []
 
     TextEdit {
+        textFormat: TextEdit.PlainText
         objectName: "details-heading"
         width: details.width
         readOnly: true
@@ -77,6 +78,7 @@ Column {
         }
         Text {
             id: label
+            textFormat: Text.PlainText
             objectName: "details-label"
             x: 34
             y: details.compact ? 6 : (line.height - height) / 2
@@ -89,6 +91,7 @@ Column {
         }
         Text {
             id: value
+            textFormat: Text.PlainText
             objectName: "details-value"
             x: details.compact ? label.x : label.x + label.width + 16
             y: details.compact ? label.y + label.height : (line.height - height) / 2

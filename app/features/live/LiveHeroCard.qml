@@ -125,11 +125,13 @@ GlassCard {
             height: ago.implicitHeight
             Text {
                 id: ago
+                textFormat: Text.PlainText
                 text: "60s ago"
                 font: TextFit.styled(Theme.labelSmall, { scale: TextFit.platformScale })
                 color: Theme.onSurfaceVariant
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 text: "now"
                 font: TextFit.styled(Theme.labelSmall, { weight: Font.Bold, scale: TextFit.platformScale })

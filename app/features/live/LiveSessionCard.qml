@@ -16,6 +16,7 @@ GlassCard {
         property string label: ""
         spacing: 4
         Text {
+            textFormat: Text.PlainText
             width: stat.width
             horizontalAlignment: Text.AlignHCenter
             text: stat.value

@@ -67,6 +67,7 @@ Row {
                 spacing: 6
                 AppIcon { icon: "hard-drive"; size: 22; width: 22; height: 22; color: Theme.onBigFill; strokeWidth: 2 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Used today"
                     color: Theme.onBigFill
                     font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold, scale: TextFit.platformScale })

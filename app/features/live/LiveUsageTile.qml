@@ -30,6 +30,7 @@ GlassCard {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width - 26
                 anchors.verticalCenter: parent.verticalCenter
                 text: tile.mobile ? "Mobile" : "Wi\u2011Fi & Ethernet"
@@ -49,6 +50,7 @@ GlassCard {
             minimumPixelSize: 10
         }
         Text {
+            textFormat: Text.PlainText
             objectName: tile.objectName + "-split"
             width: parent.width
             text: tile.nb("\u2193 " + App.formatBytes(tile.rxBytes)) + "   " + tile.nb("\u2191 " + App.formatBytes(tile.txBytes))

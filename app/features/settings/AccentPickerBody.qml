@@ -32,6 +32,7 @@ Column {
             color: model.color
             Behavior on color { ColorAnimation { duration: Theme.pressResponseMs } }
             Text {
+                textFormat: Text.PlainText
                 objectName: "picker-hex"
                 anchors.fill: parent
                 anchors.margins: 10
@@ -55,6 +56,7 @@ Column {
             Behavior on color { ColorAnimation { duration: Theme.pressResponseMs } }
             Text {
                 id: sampleText
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: "Button"
                 color: model.buttonText
@@ -91,6 +93,7 @@ Column {
         onStepped: (d) => model.step(AccentPickerModel.Brightness, d)
     }
     Text {
+        textFormat: Text.PlainText
         text: "Hex code"
         color: Theme.onSurfaceVariant
         font: TextFit.styled(Theme.labelMedium, { weight: Font.Bold, scale: TextFit.platformScale })
@@ -124,6 +127,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "picker-hex-error"
         visible: hexField.text !== "" && !hexField.valid
         topPadding: 4

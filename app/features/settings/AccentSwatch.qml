@@ -26,9 +26,7 @@ PressTarget {
     Accessible.checked: selected
     Accessible.onPressAction: swatch.tapped()
     onActivated: swatch.tapped()
-    ToolTip.visible: hovered && name !== ""
-    ToolTip.text: name
-    ToolTip.delay: 500
+    AppToolTip { shown: swatch.hovered && swatch.name !== ""; delay: 500; text: swatch.name }
 
     readonly property color markColor: wheel ? "white" : SettingsRules.onFillFor(color)
 

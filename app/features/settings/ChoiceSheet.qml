@@ -45,6 +45,7 @@ Drawer {
         }
         Item { width: 1; height: 14 }
         Text {
+            textFormat: Text.PlainText
             x: 24
             width: parent.width - 48
             text: sheet.heading
@@ -86,6 +87,7 @@ Drawer {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "option-label"
                         anchors.verticalCenter: parent.verticalCenter
                         width: option.width - option.leftPadding - option.rightPadding - 36

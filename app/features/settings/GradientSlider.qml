@@ -14,6 +14,7 @@ Column {
     bottomPadding: 14
 
     Text {
+        textFormat: Text.PlainText
         objectName: "slider-label"
         text: slider.label
         color: Theme.onSurfaceVariant

@@ -99,6 +99,7 @@ Item {
             spacing: 0
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "settings-title"
                 width: parent.width
                 text: "Settings"
@@ -118,6 +119,7 @@ Item {
                     width: parent.width
                     spacing: 10
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "theme-heading"
                         text: "Theme"
                         color: Theme.onSurface
@@ -130,6 +132,7 @@ Item {
                     }
                     Item { width: 1; height: 6 }
                     Text {
+                        textFormat: Text.PlainText
                         text: "Accent colour"
                         color: Theme.onSurface
                         font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold, scale: TextFit.platformScale })
@@ -325,6 +328,7 @@ Item {
             // Footer
             Item { width: 1; height: 24 }
             Text {
+                textFormat: Text.PlainText
                 objectName: "settings-footer"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
@@ -337,6 +341,7 @@ Item {
             Row {
                 anchors.horizontalCenter: parent.horizontalCenter
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "© " + new Date().getFullYear() + " "
                     color: Theme.onSurfaceVariant
@@ -344,6 +349,7 @@ Item {
                 }
                 CompanyLink { anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: ". All rights reserved."
                     color: Theme.onSurfaceVariant

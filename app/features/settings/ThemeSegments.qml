@@ -59,6 +59,7 @@ Row {
                         color: seg.selected ? Theme.segmentedSelectedText : Theme.segmentedText
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: segments.labels[seg.index] // qmllint disable unqualified
                         color: seg.selected ? Theme.segmentedSelectedText : Theme.segmentedText

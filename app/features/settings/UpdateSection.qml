@@ -38,11 +38,13 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 1
                 Text {
+                    textFormat: Text.PlainText
                     text: "Velmora"
                     color: Theme.onSurface
                     font: TextFit.styled(Theme.titleMedium, { weight: Font.Bold, scale: TextFit.platformScale })
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "app-version"
                     text: model.versionText
                     color: Theme.onSurfaceVariant
@@ -51,6 +53,7 @@ Column {
                 Row {
                     spacing: 0
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Developed by "
                         color: Theme.onSurfaceVariant
@@ -128,6 +131,7 @@ Column {
                 text: "Check now"
                 onClicked: model.checkNow()
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: checkButton.text
                     color: Theme.textButtonText
                     font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold, scale: TextFit.platformScale })
@@ -149,6 +153,7 @@ Column {
                 leftPadding: 18
                 rightPadding: 18
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: openButton.text
                     color: Theme.filledButtonText
                     font: TextFit.styled(Theme.filledButtonFont, { scale: TextFit.platformScale })

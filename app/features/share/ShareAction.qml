@@ -55,6 +55,7 @@ Button {
             }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
             font: TextFit.styled(button.filled ? Theme.filledButtonFont : Theme.labelLarge, { scale: TextFit.platformScale })

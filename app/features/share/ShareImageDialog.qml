@@ -86,6 +86,7 @@ Popup {
             width: dialog.innerWidth
             spacing: 0
             Text {
+                textFormat: Text.PlainText
                 objectName: "share-title"
                 width: parent.width
                 text: share.title

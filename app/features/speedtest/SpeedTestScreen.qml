@@ -353,6 +353,7 @@ Item {
         }
         Text {
             id: serverLine
+            textFormat: Text.PlainText
             objectName: "server-line"
             width: parent.width
             elide: Text.ElideRight

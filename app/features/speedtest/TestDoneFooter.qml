@@ -69,12 +69,14 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: chip.modelData.label
                         color: Theme.onSurfaceVariant
                         font: TextFit.styled(Theme.labelMedium, { scale: TextFit.platformScale })
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "quality-rating"
                         text: chip.modelData.rating
                         color: chip.textTone
@@ -86,6 +88,7 @@ Column {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "done-network"
         visible: footer.hasResult
         width: parent.width

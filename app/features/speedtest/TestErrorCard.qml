@@ -23,6 +23,7 @@ GlassCard {
         spacing: 12
         AppIcon { icon: "triangle-alert"; size: 22; strokeWidth: 2.2; color: Theme.error; anchors.verticalCenter: parent.verticalCenter }
         Text {
+            textFormat: Text.PlainText
             objectName: "error-message"
             width: parent.width - 34
             anchors.verticalCenter: parent.verticalCenter

@@ -48,6 +48,7 @@ PressTarget {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 // Letter spacing adds after the last letter too: shift back by half of it.
                 anchors.horizontalCenterOffset: font.letterSpacing / 2

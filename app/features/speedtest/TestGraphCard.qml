@@ -27,6 +27,7 @@ GlassCard {
             height: title.implicitHeight
             Text {
                 id: title
+                textFormat: Text.PlainText
                 text: "Live speed"
                 color: Theme.onSurface
                 font: TextFit.styled(Theme.titleSmall, { weight: Font.Bold, scale: TextFit.platformScale })
@@ -39,6 +40,7 @@ GlassCard {
                 spacing: 6
                 Rectangle { width: 8; height: 8; radius: 4; color: card.tone; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: card.up ? "Upload" : "Download"
                     color: Theme.onSurfaceVariant
                     font: TextFit.styled(Theme.labelMedium, { scale: TextFit.platformScale })
@@ -59,6 +61,7 @@ GlassCard {
                 semanticLabel: "Live speed"
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "graph-waiting"
                 anchors.centerIn: parent
                 visible: !(card.samples.length > 1 && card.phase !== TestPhase.Latency)
@@ -96,10 +99,11 @@ GlassCard {
                         spacing: 4
                         anchors.verticalCenter: parent.verticalCenter
                         AppIcon { icon: metric.modelData.icon; size: 16; strokeWidth: 2.4; color: metric.modelData.tone; anchors.verticalCenter: parent.verticalCenter }
-                        Text { text: metric.modelData.label; color: Theme.onSurfaceVariant; font: TextFit.styled(Theme.labelLarge, { scale: TextFit.platformScale }); anchors.verticalCenter: parent.verticalCenter }
+                        Text { textFormat: Text.PlainText; text: metric.modelData.label; color: Theme.onSurfaceVariant; font: TextFit.styled(Theme.labelLarge, { scale: TextFit.platformScale }); anchors.verticalCenter: parent.verticalCenter }
                     }
                     Text {
                         id: number
+                        textFormat: Text.PlainText
                         objectName: "graph-done-" + metric.modelData.key
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
@@ -121,6 +125,7 @@ GlassCard {
                         semanticLabel: metric.modelData.label
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "graph-none-" + metric.modelData.key
                         anchors.centerIn: parent
                         visible: metric.modelData.samples.length < 2

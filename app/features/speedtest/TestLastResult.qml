@@ -13,6 +13,7 @@ Item {
 
     Text {
         id: empty
+        textFormat: Text.PlainText
         objectName: "last-result-empty"
         visible: !last.newest
         width: parent.width
@@ -36,6 +37,7 @@ Item {
                 spacing: 8
                 AppIcon { icon: "history"; size: 18; color: Theme.onSurfaceVariant; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "last-result-when"
                     text: last.newest ? "Last test \u00B7 " + Format.formatWhen(last.newest.at, ResultText.use24Hour(), false) : ""
                     color: Theme.onSurface
@@ -47,6 +49,7 @@ Item {
                 spacing: 4
                 AppIcon { icon: "arrow-down"; size: 16; strokeWidth: 2.4; color: Theme.downloadText; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: last.newest ? Format.formatTestSpeed(last.unit, last.newest.download).value : ""
                     color: Theme.downloadText
                     font: TextFit.styled(Theme.bodyMedium, { weight: Font.Bold, scale: TextFit.platformScale })
@@ -55,6 +58,7 @@ Item {
                 Item { width: 10; height: 1 }
                 AppIcon { icon: "arrow-up"; size: 16; strokeWidth: 2.4; color: Theme.uploadText; anchors.verticalCenter: parent.verticalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: last.newest ? Format.formatTestSpeed(last.unit, last.newest.upload).value : ""
                     color: Theme.uploadText
                     font: TextFit.styled(Theme.bodyMedium, { weight: Font.Bold, scale: TextFit.platformScale })

@@ -75,6 +75,7 @@ GlassCard {
                         spacing: 4
                         AppIcon { icon: cellRow.d.icon; size: 14; strokeWidth: 2.4; color: cellRow.d.tone; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             text: cellRow.d.label
                             color: Theme.onSurfaceVariant
                             font: strip.scaled(strip.labelFont, strip.textScale)
@@ -86,6 +87,7 @@ GlassCard {
                         height: valueText.implicitHeight
                         Text {
                             id: valueText
+                            textFormat: Text.PlainText
                             objectName: "metric-value-" + cellRow.d.key
                             anchors.horizontalCenter: parent.horizontalCenter
                             text: cellRow.d.value
@@ -102,6 +104,7 @@ GlassCard {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: cellRow.d.unitText
                         color: Theme.onSurfaceVariant

@@ -15,6 +15,7 @@ Column {
     spacing: 14
 
     Text {
+        textFormat: Text.PlainText
         objectName: "recent-empty"
         visible: recent.items.length === 0
         width: parent.width
@@ -47,11 +48,13 @@ Column {
                 height: heading.implicitHeight + 2
                 Text {
                     id: heading
+                    textFormat: Text.PlainText
                     text: "Recent tests"
                     color: Theme.onSurface
                     font: TextFit.styled(Theme.titleSmall, { weight: Font.Bold, scale: TextFit.platformScale })
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.right: parent.right
                     anchors.verticalCenter: heading.verticalCenter
                     text: recent.unitText
@@ -78,6 +81,7 @@ Column {
                     Item { width: 10; height: 1 }
                     Text {
                         id: when
+                        textFormat: Text.PlainText
                         width: row.unitW * 5
                         anchors.verticalCenter: parent.verticalCenter
                         text: card.times[row.index] || ""
@@ -86,6 +90,7 @@ Column {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: row.unitW * 3
                         anchors.verticalCenter: parent.verticalCenter
                         text: "\u2193 " + Format.formatTestSpeed(recent.unit, row.modelData.download).value
@@ -94,6 +99,7 @@ Column {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: row.unitW * 3
                         anchors.verticalCenter: parent.verticalCenter
                         text: "\u2191 " + Format.formatTestSpeed(recent.unit, row.modelData.upload).value
@@ -102,6 +108,7 @@ Column {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "recent-ping"
                         width: row.unitW * 3
                         anchors.verticalCenter: parent.verticalCenter
@@ -117,6 +124,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "recent-hint"
         width: parent.width
         horizontalAlignment: Text.AlignHCenter

@@ -101,6 +101,7 @@ Item {
                     spacing: 4
                     AppIcon { icon: "arrow-up"; size: 16; strokeWidth: 2.4; color: Theme.uploadText; anchors.verticalCenter: parent.verticalCenter }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "ring-upload"
                         text: done.up !== undefined && done.up !== null ? Format.formatTestSpeed(center.unit, done.up).text : "--"
                         color: Theme.uploadText
@@ -118,6 +119,7 @@ Item {
                 spacing: 10
                 AppIcon { icon: "triangle-alert"; size: 56; strokeWidth: 2; color: Theme.error; anchors.horizontalCenter: parent.horizontalCenter }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Test failed"
                     color: Theme.onSurface
@@ -137,6 +139,7 @@ Item {
         spacing: 6
         AppIcon { icon: parent.icon; size: 16; strokeWidth: 2.4; color: parent.tone; anchors.verticalCenter: parent.verticalCenter }
         Text {
+            textFormat: Text.PlainText
             text: parent.label
             color: parent.tone
             font: TextFit.styled(Theme.labelLarge, { weight: Font.ExtraBold, letterSpacing: 1.6, scale: TextFit.platformScale })
@@ -144,6 +147,7 @@ Item {
         }
     }
     component Figure: Text {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         color: Theme.onSurface
         // Digits of one width: the figure rolls and counts up without shifting.
@@ -151,6 +155,7 @@ Item {
         horizontalAlignment: Text.AlignHCenter
     }
     component UnitText: Text {
+        textFormat: Text.PlainText
         anchors.horizontalCenter: parent.horizontalCenter
         color: Theme.onSurfaceVariant
         font: TextFit.styled(Theme.titleSmall, { weight: Font.DemiBold, scale: TextFit.platformScale })

@@ -46,14 +46,14 @@ FocusScope {
                 x: 10
                 anchors.verticalCenter: parent.verticalCenter
                 width: 44; height: 44
-                ToolTip.visible: hovered
-                ToolTip.text: "Back"
+                AppToolTip { shown: backButton.hovered; text: "Back" }
                 Accessible.name: "Back"
                 onClicked: full.back()
                 contentItem: AppIcon { icon: "arrow-left"; size: 22; width: 22; height: 22; color: Theme.onSurface }
                 background: Rectangle { radius: 22; color: Theme.onSurface; opacity: backButton.pressed ? 0.1 : (backButton.hovered ? 0.05 : 0) }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "page-title"
                 anchors.left: backButton.right
                 anchors.leftMargin: 8

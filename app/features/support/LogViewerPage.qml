@@ -23,8 +23,7 @@ FullPage {
             objectName: "copy-logs"
             width: 44; height: 44
             enabled: report.ready
-            ToolTip.visible: hovered
-            ToolTip.text: "Copy"
+            AppToolTip { shown: copyButton.hovered; text: "Copy" }
             Accessible.name: "Copy"
             onClicked: report.copy()
             contentItem: AppIcon { icon: "copy"; size: 20; width: 20; height: 20; color: Theme.onSurface; opacity: copyButton.enabled ? 1 : 0.38 }

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QVariant>
 #include <QStringList>
+#include <QUrl>
 
 #include <stdexcept>
 
@@ -56,18 +57,18 @@ std::optional<ReleaseInfo> ReleaseInfo::fromWebsite(const QJsonObject& manifest,
   const QJsonValue windows = manifest.value(QLatin1String("windows"));
   if (!windows.isObject()) return std::nullopt;
   const QJsonObject w = windows.toObject();
-  // null reads as absent, as a missing member does.
-  auto member = [&w](const char* key) {
-    const QJsonValue v = w.value(QLatin1String(key));
-    return v.isNull() ? QJsonValue(QJsonValue::Undefined) : v;
-  };
-  const QJsonValue version = member("version");
-  const QJsonValue url = member("url");
+  // Only a missing member is absent; null is a value of another type and fails the check.
+  const QJsonValue version = w.value(QLatin1String("version"));
+  const QJsonValue url = w.value(QLatin1String("url"));
   if (!version.isUndefined() && !version.isString()) throw std::runtime_error("\"version\" is not a text");
   if (!url.isUndefined() && !url.isString()) throw std::runtime_error("\"url\" is not a text");
-  const QJsonValue notes = member("notes");
+  const QJsonValue notes = w.value(QLatin1String("notes"));
   if (!notes.isUndefined() && !notes.isString()) throw std::runtime_error("\"notes\" is not a text");
   if (version.isUndefined() || url.isUndefined()) return std::nullopt;
+  // The version names the installer's file and is shown to the user: nothing but a version.
+  if (!isPlainVersion(version.toString())) throw std::runtime_error("\"version\" is not a plain version");
+  // The browser opens it: a javascript:, file: or custom-handler address never gets that far.
+  if (!isWebPageAddress(url.toString())) throw std::runtime_error("\"url\" is not an http or https address");
 
   const QJsonValue appimage = w.value(QLatin1String("appimage"));
   const QJsonValue packages =
@@ -78,6 +79,25 @@ std::optional<ReleaseInfo> ReleaseInfo::fromWebsite(const QJsonObject& manifest,
   r.build = jsonInteger(w.value(QLatin1String("build")));
   if (!arch.isEmpty() && packages.isObject()) r.package = UpdatePackage::fromJson(packages.toObject().value(arch));
   return r;
+}
+
+bool isWebPageAddress(const QString& url) {
+  const QUrl u(url, QUrl::StrictMode);
+  const QString scheme = u.scheme().toLower();
+  return u.isValid() && !u.host().isEmpty() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
+bool isPlainVersion(const QString& version) {
+  const QString v = version.trimmed();
+  if (v.isEmpty()) return false;
+  for (const QChar c : v) {
+    const char16_t u = c.unicode();
+    const bool ok = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'.' ||
+                    u == u'-' || u == u'+';
+    if (!ok) return false;
+  }
+  // "v", "+7" or "-rc1" alone leave nothing to name a release by.
+  return !normalizeVersion(v).isEmpty();
 }
 
 QString normalizeVersion(const QString& version) {

@@ -36,13 +36,19 @@ struct ReleaseInfo {
   std::optional<UpdatePackage> package;  // the x64 installer
 
   // The manifest's "windows" entry. Nothing when there is no usable entry; throws
-  // std::runtime_error when "version", "url" or "notes" has the wrong type.
+  // std::runtime_error when "version", "url" or "notes" has the wrong type (null included), the
+  // version is not a plain version or the page is not an http or https address.
   static std::optional<ReleaseInfo> fromWebsite(const QJsonObject& manifest, const QString& arch);
   bool operator==(const ReleaseInfo&) const = default;
 };
 
 // " V1.4.2-beta+7 " -> "1.4.2": trimmed, one leading v dropped, build and pre-release cut.
 QString normalizeVersion(const QString& version);
+// ASCII letters, digits, ".", "-" and "+" only (blanks at the ends aside), with something left
+// once normalised; no path separator, markup or control character can pass.
+bool isPlainVersion(const QString& version);
+// An http or https address with a host: the only kind of release page the browser is asked to open.
+bool isWebPageAddress(const QString& url);
 // -1 when a is older than b, 1 when newer, 0 when the first three numeric parts are equal.
 int compareVersions(const QString& a, const QString& b);
 

@@ -54,11 +54,7 @@ class Latch {
 
 // Release pages open in the browser; any other scheme could start an arbitrary handler.
 std::optional<QString> browsablePage(const QString& url) {
-  const QUrl u(url, QUrl::StrictMode);
-  const QString scheme = u.scheme().toLower();
-  if (!u.isValid() || u.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
-    return std::nullopt;
-  }
+  if (!isWebPageAddress(url)) return std::nullopt;
   return url;
 }
 
@@ -141,7 +137,8 @@ UpdateChecker::UpdateChecker(PreferencesStore& store, Options options, QObject* 
 
   const auto version = store_.getString(kLatestVersion);
   const auto url = store_.getString(kLatestUrl);
-  if (version && url) {
+  // What an older build stored unchecked is dropped rather than named, shown or opened.
+  if (version && url && isPlainVersion(*version) && isWebPageAddress(*url)) {
     ReleaseInfo r;
     r.version = *version;
     r.url = *url;

@@ -11,9 +11,13 @@
 #include <sodium.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <utility>
 
 #include "build_config.h"
 #include "core/app_log.h"
+#include "core/file_access.h"
 #include "core/http_client.h"
 #include "core/data_dir.h"
 #include "desktop/desktop_meter.h"
@@ -26,6 +30,8 @@ const QString kSetupMarker = QStringLiteral("velmora-setup.ini");
 constexpr long kMaxRedirects = 5;
 
 QString nativeDir(const QString& path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
+
+std::filesystem::path fsPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
 
 std::optional<QByteArray> fromBase64(const QString& text) {
   const auto decoded =
@@ -63,6 +69,16 @@ UpdateFailure downloadFailure(std::exception_ptr error, bool connected) {
     return UpdateFailure(QStringLiteral("Couldn\u2019t install it (%1)").arg(QString::fromUtf8(e.what())));
   } catch (...) {
     return UpdateFailure(QStringLiteral("Couldn\u2019t install it (unknown error)"));
+  }
+}
+
+// The status and the announced length of the installer's response.
+void checkHead(const HttpReply& reply, qint64 size) {
+  if (reply.status() != 200) throw UpdateFailure(QStringLiteral("The website responded %1").arg(reply.status()));
+  if (const auto length = reply.header("content-length")) {
+    bool ok = false;
+    const qint64 announced = length->trimmed().toLongLong(&ok);
+    if (!ok || announced != size) throw UpdateFailure(QStringLiteral("The download size doesn\u2019t match"));
   }
 }
 }  // namespace
@@ -134,20 +150,52 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
   http.userAgent = "Velmora-Update";
   HttpClient client(http);
   const QString folder = nativeDir(QFileInfo(partPath).absolutePath());
-  QFile part(partPath);
+  // The body is written and hashed inside the transfer's callback, straight from the library's
+  // buffer: no copy per piece, no piece held, and the bytes are hashed while still in cache.
+  struct Sink {
+    std::optional<files::FreshFile> part;
+    crypto_hash_sha256_state sha256;
+    HttpReply* reply = nullptr;
+    qint64 size = 0;
+    qint64 received = 0;
+    int percent = -1;
+  };
+  Sink sink;
+  sink.size = package.size;
+  crypto_hash_sha256_init(&sink.sha256);
   bool connected = false;
   std::shared_ptr<HttpReply> reply;
   std::exception_ptr failure;
   try {
-    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate) || !part.flush()) {
+    try {
+      // Whatever stands at the part path (a link planted there) is removed, never written through.
+      sink.part.emplace(fsPath(partPath));
+    } catch (const std::exception&) {
       throw UpdateFailure(QStringLiteral("Can\u2019t write to ") + folder);
     }
     HttpRequest request;
     request.url = url;
     request.maxRedirects = kMaxRedirects;
+    request.lowSpeedLimit = options.lowSpeedLimit;
+    request.lowSpeedTime = options.lowSpeedTime;
+    request.bodySink = [&sink](const char* data, size_t n) {
+      // The body can arrive in the same turn as the head: nothing is written before the
+      // status and the announced length have passed.
+      if (sink.received == 0) checkHead(*sink.reply, sink.size);
+      sink.received += static_cast<qint64>(n);
+      // Stop as soon as the peer sends more than it announced; the excess is never written.
+      if (sink.received > sink.size) throw UpdateFailure(QStringLiteral("The download is larger than announced"));
+      sink.part->write(std::string_view(data, n));
+      crypto_hash_sha256_update(&sink.sha256, reinterpret_cast<const unsigned char*>(data),
+                                static_cast<unsigned long long>(n));
+      const int percent = static_cast<int>(sink.received * 100 / sink.size);
+      return std::exchange(sink.percent, percent) != percent;
+    };
     QElapsedTimer sent;
     sent.start();
     reply = client.send(std::move(request));
+    // The transfer starts on a later turn of the event loop, so the sink sees the reply.
+    sink.reply = reply.get();
     QCoro::Task<void> opening = reply->opened();  // bounded by the connection time-out
     co_await opening;
     connected = true;
@@ -155,39 +203,22 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
     const auto left = std::max<qint64>(1, options.responseTimeout.count() - sent.elapsed());
     QCoro::Task<void> head = reply->head(std::chrono::milliseconds(left));
     co_await head;
-    if (reply->status() != 200) throw UpdateFailure(QStringLiteral("The website responded %1").arg(reply->status()));
-    if (const auto length = reply->header("content-length")) {
-      bool ok = false;
-      const qint64 announced = length->trimmed().toLongLong(&ok);
-      if (!ok || announced != package.size) throw UpdateFailure(QStringLiteral("The download size doesn\u2019t match"));
-    }
-
-    // libsodium's SHA-256 runs several times faster than QCryptographicHash's here.
-    crypto_hash_sha256_state sha256;
-    crypto_hash_sha256_init(&sha256);
-    qint64 received = 0;
-    int lastPercent = -1;
-    for (;;) {
-      QCoro::Task<std::optional<QByteArray>> next = reply->next(options.chunkTimeout);
-      const std::optional<QByteArray> chunk = co_await next;
-      if (!chunk) break;
-      received += chunk->size();
-      // Stop as soon as the peer sends more than it announced; the excess is never written.
-      if (received > package.size) throw UpdateFailure(QStringLiteral("The download is larger than announced"));
-      if (part.write(*chunk) != chunk->size()) throw std::runtime_error(part.errorString().toStdString());
-      crypto_hash_sha256_update(&sha256, reinterpret_cast<const unsigned char*>(chunk->constData()),
-                                static_cast<unsigned long long>(chunk->size()));
-      const int percent = static_cast<int>(received * 100 / package.size);
-      if (percent != lastPercent) {
-        lastPercent = percent;
-        if (onProgress) onProgress(static_cast<double>(received) / static_cast<double>(package.size));
+    checkHead(*reply, package.size);
+    // The sink wakes this loop once per whole percent; the progress is reported from here,
+    // outside the transfer's callback.
+    for (int reported = -1;;) {
+      QCoro::Task<bool> waiting = reply->sinkNews(options.chunkTimeout);
+      const bool ended = co_await waiting;
+      if (sink.percent != reported && sink.received > 0) {
+        reported = sink.percent;
+        if (onProgress) onProgress(static_cast<double>(sink.received) / static_cast<double>(package.size));
       }
+      if (ended) break;
     }
-    if (!part.flush()) throw std::runtime_error(part.errorString().toStdString());
-    part.close();
-    if (received != package.size) throw UpdateFailure(QStringLiteral("The download was cut short"));
+    sink.part->finish();
+    if (sink.received != package.size) throw UpdateFailure(QStringLiteral("The download was cut short"));
     QByteArray sum(crypto_hash_sha256_BYTES, Qt::Uninitialized);
-    crypto_hash_sha256_final(&sha256, reinterpret_cast<unsigned char*>(sum.data()));
+    crypto_hash_sha256_final(&sink.sha256, reinterpret_cast<unsigned char*>(sum.data()));
     const QString digest = QString::fromLatin1(sum.toHex());
     if (digest != package.sha256.toLower()) throw UpdateFailure(QStringLiteral("The download is damaged"));
     const QString publicKey =
@@ -201,9 +232,8 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
   if (failure) {
     // A response seen (a redirect, say) means the site was reached, however quickly it failed.
     connected = connected || (reply && reply->status() > 0);
-    part.close();
-    QFile::remove(partPath);
     client.close();
+    if (sink.part) sink.part->discard();
     throw downloadFailure(failure, connected);
   }
 }
@@ -215,13 +245,21 @@ WindowsUpdater::WindowsUpdater(QString updatesDir, DownloadOptions options, std:
   if (!starter_) starter_ = std::make_shared<DetachedProcessStarter>();
 }
 
-QString WindowsUpdater::installerName(const ReleaseInfo& release) {
-  return QStringLiteral("Velmora-%1-%2-setup.exe").arg(release.version).arg(release.build.value_or(0));
+std::optional<QString> WindowsUpdater::installerName(const ReleaseInfo& release) {
+  // Only a normalised plain version (letters, digits and dots) and a number go into the name,
+  // so it can never leave the updates folder.
+  if (!release.build || !isPlainVersion(release.version) || normalizeVersion(release.version) != release.version)
+    return std::nullopt;
+  return QStringLiteral("Velmora-%1-%2-setup.exe").arg(release.version).arg(*release.build);
 }
 
 QCoro::Task<QString> WindowsUpdater::download(ReleaseInfo release, UpdateProgress onProgress) {
+  if (!release.package || !release.build) throw UpdateFailure(QStringLiteral("This release has no Windows installer"));
+  const std::optional<QString> name = installerName(release);
+  if (!name)
+    throw UpdateFailure(QStringLiteral("Couldn\u2019t install it (the release\u2019s version is not a plain version)"));
   if (!QDir().mkpath(dir_)) throw UpdateFailure(QStringLiteral("Can\u2019t write to ") + nativeDir(dir_));
-  const QString target = QDir(dir_).filePath(installerName(release));
+  const QString target = QDir(dir_).filePath(*name);
   const QString partPath = target + QStringLiteral(".part");
   const QString version = release.version;
   const qint64 size = release.package ? release.package->size : 0;

@@ -56,6 +56,11 @@ struct DownloadOptions {
   std::chrono::milliseconds connectTimeout{15000};
   std::chrono::milliseconds responseTimeout{30000};
   std::chrono::milliseconds chunkTimeout{30000};
+  // A transfer below this floor for lowSpeedTime has stalled: a peer that drips a byte every
+  // few seconds never trips chunkTimeout. 1 KiB/s is far below any link that can fetch an
+  // installer in reasonable time.
+  long lowSpeedLimit = 1024;
+  std::chrono::seconds lowSpeedTime{30};
 };
 
 // The largest installer accepted (1 GiB).
@@ -83,8 +88,9 @@ class WindowsUpdater {
  public:
   WindowsUpdater(QString updatesDir, DownloadOptions options, std::shared_ptr<InstallerStarter> starter);
 
-  // "Velmora-<version>-<build>-setup.exe"
-  static QString installerName(const ReleaseInfo& release);
+  // "Velmora-<version>-<build>-setup.exe"; nothing without a build number or for a version
+  // that is not a normalised plain version.
+  static std::optional<QString> installerName(const ReleaseInfo& release);
   // The verified installer's path.
   QCoro::Task<QString> download(ReleaseInfo release, UpdateProgress onProgress);
   // Starts the installer silently; UpdateFailure when it cannot be started.

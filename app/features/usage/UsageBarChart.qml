@@ -40,6 +40,7 @@ GlassCard {
 
         Text {
             id: headlineText
+            textFormat: Text.PlainText
             objectName: "usage-headline"
             width: parent.width
             text: card.headline
@@ -123,6 +124,7 @@ GlassCard {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "bar-label"
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: slot.h + 6
@@ -139,9 +141,7 @@ GlassCard {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: card.usage.select(slot.index)
                     }
-                    ToolTip.visible: hover.containsMouse
-                    ToolTip.delay: 300
-                    ToolTip.text: slot.tip
+                    AppToolTip { shown: hover.containsMouse; delay: 300; text: slot.tip }
                 }
             }
         }

@@ -67,6 +67,7 @@ Item {
         }
         Text {
             id: text
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, chip.width - 12 - (glyph.visible ? 22 : 0))
             text: chip.label

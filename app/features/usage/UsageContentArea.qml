@@ -40,6 +40,7 @@ Item {
                     running: area.spinning
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "usage-error"
                     visible: area.usage.failed
                     anchors.horizontalCenter: parent.horizontalCenter

@@ -87,6 +87,7 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         Text {
                             id: titleText
+                            textFormat: Text.PlainText
                             objectName: "period-title"
                             width: parent.width
                             text: controls.usage.title

@@ -13,9 +13,7 @@ AbstractButton {
     implicitHeight: 40
     hoverEnabled: true
     Accessible.name: tip
-    ToolTip.visible: hovered && tip !== ""
-    ToolTip.delay: 500
-    ToolTip.text: tip
+    AppToolTip { shown: button.hovered && button.tip !== ""; delay: 500; text: button.tip }
     background: Rectangle {
         radius: width / 2
         color: Theme.onSurface

@@ -96,6 +96,7 @@ FocusScope {
         spacing: 8
 
         Text {
+            textFormat: Text.PlainText
             objectName: "range-summary"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -119,6 +120,7 @@ FocusScope {
                 focusPolicy: Qt.NoFocus
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "range-month"
                 anchors.centerIn: parent
                 text: Qt.locale("en_US").standaloneMonthName(grid.shownMonth) + " " + grid.shownYear
@@ -145,6 +147,7 @@ FocusScope {
             Repeater {
                 model: ["Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"]
                 delegate: Text {
+                    textFormat: Text.PlainText
                     required property string modelData
                     width: month.cellWidth
                     text: modelData
@@ -190,6 +193,7 @@ FocusScope {
                         border.color: Theme.onSurface
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: cell.modelData.day
                         font: TextFit.styled(Theme.bodyMedium, { weight: cell.endpoint ? Font.Bold : Font.Normal, scale: TextFit.platformScale })

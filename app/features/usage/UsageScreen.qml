@@ -221,6 +221,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: face.label
                 font: TextFit.styled(Theme.labelLarge, { weight: Font.Bold, scale: TextFit.platformScale })
                 color: face.selected ? Theme.segmentedSelectedText : Theme.segmentedText

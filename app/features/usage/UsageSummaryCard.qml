@@ -68,6 +68,7 @@ GlassCard {
                 anchors.centerIn: parent
                 width: card.side - 36
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "usage-total"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -79,6 +80,7 @@ GlassCard {
                     minimumPixelSize: 8
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     text: "total"
@@ -132,6 +134,7 @@ GlassCard {
                     }
                     Text {
                         id: sideValue
+                        textFormat: Text.PlainText
                         visible: !legend.stacked
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
@@ -152,6 +155,7 @@ GlassCard {
                             color: line.modelData.muted ? Theme.onSurfaceVariant : Theme.onSurface
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: line.modelData.value
                             font: TextFit.styled(Theme.bodyMedium, { weight: Font.ExtraBold, scale: TextFit.platformScale })

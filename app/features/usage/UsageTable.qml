@@ -81,6 +81,7 @@ GlassCard {
             anchors.right: sh.alignEnd ? parent.right : undefined
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 text: sh.label
                 font: card.sized(card.headerStyle, card.scale_)
                 color: sh.sorted ? Theme.accent : Theme.onSurfaceVariant
@@ -108,6 +109,7 @@ GlassCard {
             width: parent.width
             height: 48
             Text {
+                textFormat: Text.PlainText
                 objectName: "table-count"
                 x: 14
                 width: (parent.width - 28 - hide.width) / 2
@@ -120,6 +122,7 @@ GlassCard {
                 minimumPixelSize: 6
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.right: hide.left
                 anchors.rightMargin: 4
                 width: (parent.width - 28 - hide.width) / 2
@@ -198,11 +201,13 @@ GlassCard {
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: card.valueW; horizontalAlignment: Text.AlignRight; anchors.verticalCenter: parent.verticalCenter
                     text: tableModel.firstHeader; font: card.sized(card.headerStyle, card.scale_); color: Theme.onSurfaceVariant
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: card.valueW; horizontalAlignment: Text.AlignRight; anchors.verticalCenter: parent.verticalCenter
                     text: tableModel.secondHeader; font: card.sized(card.headerStyle, card.scale_); color: Theme.onSurfaceVariant
                     elide: Text.ElideRight
@@ -236,22 +241,26 @@ GlassCard {
                         width: card.width - 28
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "row-label"
                             width: card.dateW; text: line.modelData.label
                             font: card.sized(card.bodyStyle, card.scale_); color: Theme.onSurface
                             elide: Text.ElideRight; maximumLineCount: 1
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: card.valueW; horizontalAlignment: Text.AlignRight; text: line.modelData.first
                             font: card.sized(card.bodyStyle, card.scale_); color: Theme.onSurface
                             fontSizeMode: Text.HorizontalFit; minimumPixelSize: 6
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: card.valueW; horizontalAlignment: Text.AlignRight; text: line.modelData.second
                             font: card.sized(card.bodyStyle, card.scale_); color: Theme.onSurface
                             fontSizeMode: Text.HorizontalFit; minimumPixelSize: 6
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "row-total"
                             width: card.totalW; horizontalAlignment: Text.AlignRight; text: line.modelData.total
                             font: card.sized(card.boldStyle, card.scale_); color: Theme.onSurface
@@ -261,6 +270,7 @@ GlassCard {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "table-empty"
                 visible: card.rows.length === 0
                 width: parent.width
@@ -283,18 +293,21 @@ GlassCard {
                     x: 14; y: 11
                     width: card.width - 28
                     spacing: 6
-                    Text { width: card.dateW; text: "Total"; font: card.sized(card.boldStyle, card.scale_); color: Theme.accent }
+                    Text { textFormat: Text.PlainText; width: card.dateW; text: "Total"; font: card.sized(card.boldStyle, card.scale_); color: Theme.accent }
                     Text {
+                        textFormat: Text.PlainText
                         width: card.valueW; horizontalAlignment: Text.AlignRight; text: tableModel.firstSum
                         font: card.sized(card.boldStyle, card.scale_); color: Theme.onSurface
                         fontSizeMode: Text.HorizontalFit; minimumPixelSize: 6
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: card.valueW; horizontalAlignment: Text.AlignRight; text: tableModel.secondSum
                         font: card.sized(card.boldStyle, card.scale_); color: Theme.onSurface
                         fontSizeMode: Text.HorizontalFit; minimumPixelSize: 6
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "table-grand-total"
                         width: card.totalW; horizontalAlignment: Text.AlignRight; text: tableModel.totalSum
                         font: card.sized(card.boldStyle, card.scale_); color: Theme.accent
@@ -365,6 +378,7 @@ GlassCard {
                             }
                             Text {
                                 id: stackTotal
+                                textFormat: Text.PlainText
                                 objectName: "row-total"
                                 anchors.right: parent.right
                                 text: sline.modelData.total
@@ -375,13 +389,14 @@ GlassCard {
                         Flow {
                             width: parent.width
                             spacing: 14
-                            Text { text: tableModel.firstHeader + " " + sline.modelData.first; font: card.smallStyle; color: Theme.onSurfaceVariant }
-                            Text { text: tableModel.secondHeader + " " + sline.modelData.second; font: card.smallStyle; color: Theme.onSurfaceVariant }
+                            Text { textFormat: Text.PlainText; text: tableModel.firstHeader + " " + sline.modelData.first; font: card.smallStyle; color: Theme.onSurfaceVariant }
+                            Text { textFormat: Text.PlainText; text: tableModel.secondHeader + " " + sline.modelData.second; font: card.smallStyle; color: Theme.onSurfaceVariant }
                         }
                     }
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "table-empty"
                 visible: card.rows.length === 0
                 width: parent.width
@@ -406,14 +421,14 @@ GlassCard {
                     Item {
                         width: parent.width
                         height: grand.height
-                        Text { text: "Total"; font: card.sized(card.boldStyle, card.scale_); color: Theme.accent }
-                        Text { id: grand; objectName: "table-grand-total"; anchors.right: parent.right; text: tableModel.totalSum; font: card.sized(card.boldStyle, card.scale_); color: Theme.accent }
+                        Text { textFormat: Text.PlainText; text: "Total"; font: card.sized(card.boldStyle, card.scale_); color: Theme.accent }
+                        Text { textFormat: Text.PlainText; id: grand; objectName: "table-grand-total"; anchors.right: parent.right; text: tableModel.totalSum; font: card.sized(card.boldStyle, card.scale_); color: Theme.accent }
                     }
                     Flow {
                         width: parent.width
                         spacing: 14
-                        Text { text: tableModel.firstHeader + " " + tableModel.firstSum; font: card.smallStyle; color: Theme.onSurfaceVariant }
-                        Text { text: tableModel.secondHeader + " " + tableModel.secondSum; font: card.smallStyle; color: Theme.onSurfaceVariant }
+                        Text { textFormat: Text.PlainText; text: tableModel.firstHeader + " " + tableModel.firstSum; font: card.smallStyle; color: Theme.onSurfaceVariant }
+                        Text { textFormat: Text.PlainText; text: tableModel.secondHeader + " " + tableModel.secondSum; font: card.smallStyle; color: Theme.onSurfaceVariant }
                     }
                 }
             }

@@ -12,9 +12,11 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 
 #include "../page_rig.h"
+#include "fetch_trap.h"
 #include "core/format.h"
 #include "features/history/result_text.h"
 #include "widgets/text_fit.h"
@@ -109,6 +111,28 @@ TEST_F(HistoryScreenTest, TheDetailsPaneShowsTheNewestUntilARowIsChosen) {
   EXPECT_EQ(detailValue("details-row-server"), "Cloudflare") << "no server: Cloudflare alone";
   EXPECT_EQ(detailValue("details-row-ip"), "203.0.113.9");
   EXPECT_TRUE(detailHeading().contains(QStringLiteral("\u00B7"))) << detailHeading().toStdString();
+}
+
+TEST_F(HistoryScreenTest, MarkupInTheFileIsShownAsTextAndNeverFetched) {
+  vlm::testing::FetchTrap trap;
+  ASSERT_TRUE(trap.listening());
+  const QString markup = trap.imageMarkup();
+  QJsonArray file = QJsonDocument::fromJson(kOne).array();
+  QJsonObject row = file[0].toObject();
+  row.insert(QStringLiteral("ip"), markup);
+  file[0] = row;
+  const QByteArray bytes = QJsonDocument(file).toJson(QJsonDocument::Compact);
+  rig = std::make_unique<vlm::testing::PageRig>(bytes.constData());
+  rig->build("HistoryScreen", 1120, 760);
+  ASSERT_EQ(detailValue("details-row-ip"), markup) << "the stored text, as it is";
+  QQuickItem* pane = rig->find("history-detail");
+  QObject* ipRow = vlm::testing::findNamed(pane, QStringLiteral("details-row-ip"));
+  auto* value = qobject_cast<QQuickItem*>(vlm::testing::findNamed(ipRow, QStringLiteral("details-value")));
+  ASSERT_NE(value, nullptr);
+  // Rich text would show an empty picture a few pixels wide; the plain text is a long line.
+  EXPECT_GT(value->property("contentWidth").toReal(), 100.0);
+  vlm::testing::settleFor(1500);
+  EXPECT_EQ(trap.hits(), 0) << "the page fetched the address in the file";
 }
 
 TEST_F(HistoryScreenTest, DeletingTheShownResultShowsTheNewestAndUndoPutsItBackByTime) {

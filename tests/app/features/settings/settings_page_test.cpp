@@ -9,9 +9,12 @@
 #include <map>
 #include <vector>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -33,6 +36,7 @@
 #include "features/support/external_links.h"
 #include "../../core/shell_support.h"
 #include "../hosted_context.h"
+#include "fetch_trap.h"
 #include "widgets/text_fit.h"
 #include "widgets/toast.h"
 
@@ -442,6 +446,27 @@ TEST_F(SettingsPageTest, UpdateSectionShowsTheRunningVersionAndTheIdleCard) {
   EXPECT_EQ(text("update-title"), "Check for updates");
   EXPECT_TRUE(shown("update-check"));
   EXPECT_FALSE(shown("update-open"));
+}
+
+TEST_F(SettingsPageTest, AStoredVersionWithMarkupIsNeitherShownNorFetchedAtStart) {
+  vlm::testing::FetchTrap trap;
+  ASSERT_TRUE(trap.listening());
+  start([&] {
+    // What a manifest could plant before versions were checked: newer by its first parts.
+    const QJsonObject prefs{{"update.latestVersion", QStringLiteral("9.9.9") + trap.imageMarkup()},
+                            {"update.latestUrl", "https://site.example/r"},
+                            {"update.lastChecked", QDateTime::currentMSecsSinceEpoch()}};
+    QFile f(QDir(desktopDataDir()).filePath(QString::fromLatin1(PreferencesStore::kFileName)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(prefs).toJson());
+  });
+  QObject* updates = runtime->app()->updates();
+  ASSERT_NE(updates, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return !updates->property("currentVersion").toString().isEmpty(); }, 20000));
+  settle(1500);
+  EXPECT_EQ(trap.hits(), 0) << "the page fetched the address in the stored version";
+  EXPECT_EQ(text("update-title"), "Check for updates") << "no release named by markup";
+  EXPECT_FALSE(text("update-title").contains("<img"));
 }
 
 TEST_F(SettingsPageTest, LogViewerShowsExactlyWhatAReportHolds) {

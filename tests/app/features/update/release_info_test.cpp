@@ -2,6 +2,9 @@
 // check is due, the manifest's Windows entry and the stored package form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -143,52 +146,78 @@ TEST(ReleaseInfoFromWebsite, TableOfManifests) {
       {"windows not an object", R"({"windows": [1]})", None, false, {}},
       {"version without url", R"({"windows": {"version": "1.0"}})", None, false, {}},
       {"url without version", R"({"windows": {"url": "https://x"}})", None, false, {}},
-      {"null version reads as absent", R"({"windows": {"version": null, "url": "https://x"}})", None, false, {}},
+      {"null version", R"({"windows": {"version": null, "url": "https://x"}})", Fails, false, {}},
+      {"null url", R"({"windows": {"version": "1", "url": null}})", Fails, false, {}},
+      {"null notes", R"({"windows": {"version": "1", "url": "https://x", "notes": null}})", Fails, false, {}},
+      {"version a path",
+       R"({"windows": {"version": "0.2.0/../../../../tmp/x", "url": "https://x"}})",
+       Fails,
+       false,
+       {}},
+      {"version with a backslash", R"({"windows": {"version": "1.0\\x", "url": "https://x"}})", Fails, false, {}},
+      {"version with markup", R"({"windows": {"version": "1.0<img src=x>", "url": "https://x"}})", Fails, false, {}},
+      {"version with a blank inside", R"({"windows": {"version": "1.0 beta", "url": "https://x"}})", Fails, false, {}},
+      {"version of letters beyond ASCII", R"({"windows": {"version": "1.١", "url": "https://x"}})", Fails, false, {}},
+      {"version nothing but a build", R"({"windows": {"version": "+7", "url": "https://x"}})", Fails, false, {}},
+      {"version empty", R"({"windows": {"version": "", "url": "https://x"}})", Fails, false, {}},
+      {"version with blanks, v, pre-release and build",
+       R"({"windows": {"version": " V1.4.2-beta+7 ", "url": "https://x"}})",
+       Release,
+       false,
+       {}},
+      {"page a script", R"({"windows": {"version": "1", "url": "javascript:void 0"}})", Fails, false, {}},
+      {"page without a host", R"({"windows": {"version": "1", "url": "https:/r"}})", Fails, false, {}},
+      {"page on ftp", R"({"windows": {"version": "1", "url": "ftp://x/r"}})", Fails, false, {}},
+      {"page on http", R"({"windows": {"version": "1", "url": "http://x/r"}})", Release, false, {}},
       {"version a number", R"({"windows": {"version": 1, "url": "https://x"}})", Fails, false, {}},
       {"url an object", R"({"windows": {"version": "1", "url": {}}})", Fails, false, {}},
       {"notes a number", R"({"windows": {"version": "1", "url": "https://x", "notes": 5}})", Fails, false, {}},
       {"notes a list even without url", R"({"windows": {"version": "1", "notes": []}})", Fails, false, {}},
       {"build a text counts as absent",
-       R"({"windows": {"version": "1", "url": "u", "build": "57"}})",
+       R"({"windows": {"version": "1", "url": "https://u", "build": "57"}})",
        Release,
        false,
        {}},
       {"build fractional counts as absent",
-       R"({"windows": {"version": "1", "url": "u", "build": 5.5}})",
+       R"({"windows": {"version": "1", "url": "https://u", "build": 5.5}})",
        Release,
        false,
        {}},
       {"appimage wins over installer",
-       R"({"windows": {"version": "1", "url": "u", "build": 3,
+       R"({"windows": {"version": "1", "url": "https://u", "build": 3,
           "appimage": {"x64": {"url": "a", "size": 1, "sha256": "aa", "signature": "s"}},
           "installer": {"x64": {"url": "i", "size": 2, "sha256": "bb", "signature": "s"}}}})",
        Release, true, 3},
       {"appimage without x64 gives no package even with installer",
-       R"({"windows": {"version": "1", "url": "u",
+       R"({"windows": {"version": "1", "url": "https://u",
           "appimage": {"arm64": {"url": "a", "size": 1, "sha256": "aa", "signature": "s"}},
           "installer": {"x64": {"url": "i", "size": 2, "sha256": "bb", "signature": "s"}}}})",
        Release,
        false,
        {}},
       {"appimage null falls back to installer",
-       R"({"windows": {"version": "1", "url": "u", "appimage": null,
+       R"({"windows": {"version": "1", "url": "https://u", "appimage": null,
           "installer": {"x64": {"url": "i", "size": 2, "sha256": "bb", "signature": "s"}}}})",
        Release,
        true,
        {}},
       {"package with a text size",
-       R"({"windows": {"version": "1", "url": "u",
+       R"({"windows": {"version": "1", "url": "https://u",
           "installer": {"x64": {"url": "i", "size": "2", "sha256": "bb", "signature": "s"}}}})",
        Release,
        false,
        {}},
       {"package without signature",
-       R"({"windows": {"version": "1", "url": "u",
+       R"({"windows": {"version": "1", "url": "https://u",
           "installer": {"x64": {"url": "i", "size": 2, "sha256": "bb"}}}})",
        Release,
        false,
        {}},
-      {"packages not an object", R"({"windows": {"version": "1", "url": "u", "installer": "x"}})", Release, false, {}},
+      {"packages not an object",
+       R"({"windows": {"version": "1", "url": "https://u", "installer": "x"}})",
+       Release,
+       false,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,11 +235,15 @@ TEST(ReleaseInfoFromWebsite, TableOfManifests) {
     EXPECT_EQ(r->build, c.build);
   }
   // The appimage case took the appimage package.
-  const auto r = ReleaseInfo::fromWebsite(json(cases[11].manifest), QStringLiteral("x64"));
+  const auto appimage = std::find_if(std::begin(cases), std::end(cases), [](const auto& c) {
+    return std::string(c.name) == "appimage wins over installer";
+  });
+  ASSERT_NE(appimage, std::end(cases));
+  const auto r = ReleaseInfo::fromWebsite(json(appimage->manifest), QStringLiteral("x64"));
   ASSERT_TRUE(r && r->package);
   EXPECT_EQ(r->package->url, "a");
   // Without an architecture key no package is read.
-  EXPECT_FALSE(ReleaseInfo::fromWebsite(json(cases[11].manifest), QString())->package);
+  EXPECT_FALSE(ReleaseInfo::fromWebsite(json(appimage->manifest), QString())->package);
 }
 
 TEST(UpdatePackageJson, RoundTripsInKeyOrderAndRejectsBrokenText) {

@@ -1,19 +1,27 @@
 // The signed download against the local product site: every tampered or broken download is
 // refused with the user's text and leaves no ".part" behind; the genuine one is renamed into
-// place and started with the silent switches; old installers are swept at start.
+// place and started with the silent switches; old installers are swept at start. What is
+// planted at the part path (a link, a FIFO) is replaced, never opened; a version that is not
+// plain names no file; a peer below the floor rate fails as stalled, on the card too.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include "coro_test.h"
 #include "core/app_log.h"
+#include "core/preferences_store.h"
+#include "features/update/update_checker.h"
 #include "features/update/windows_updater.h"
 #include "meter_rig.h"
 #include "qt_printers.h"
+#include "temp_data_dir.h"
 #include "update_site.h"
 
 using namespace vlm::app;
@@ -50,6 +58,11 @@ QString hex(const QByteArray& bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 QStringList filesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
 // One installer on the local site, signed by a key made for this run.
@@ -70,6 +83,12 @@ struct Release {
     info.package->signature = key.sign(updateSignedMessage(60, hex(bytes), bytes.size(), QStringLiteral("2.0.0")));
   }
   QString updatesDir() const { return data.path() + QStringLiteral("/updates"); }
+  // The site serves the installer with one byte changed; the package still names the original.
+  void serveFlippedByte() {
+    QByteArray bad = bytes;
+    bad[bad.size() / 2] = char(bad[bad.size() / 2] ^ 1);
+    site.put(QStringLiteral("setup.exe"), bad);
+  }
   DownloadOptions options() const {
     DownloadOptions o;
     o.publicKey = key.publicKey();
@@ -128,13 +147,7 @@ TEST(SignedDownload, TamperedAndBrokenDownloadsAreRefusedWithNoPartFileLeft) {
        },
        "The download was cut short", true},
       {"connection cut mid-body", at("upd-cut"), "The connection was lost during the download", true},
-      {"one flipped byte",
-       [](Release& r) {
-         QByteArray bad = r.bytes;
-         bad[bad.size() / 2] = char(bad[bad.size() / 2] ^ 1);
-         r.site.put(QStringLiteral("setup.exe"), bad);
-       },
-       "The download is damaged", true},
+      {"one flipped byte", [](Release& r) { r.serveFlippedByte(); }, "The download is damaged", true},
       {"signature over another version", signOver(60, "2.0.1"), "The download isn\u2019t signed by Corvane", true},
       {"signature over another build", signOver(61, "2.0.0"), "The download isn\u2019t signed by Corvane", true},
       {"signature by another key",
@@ -256,6 +269,119 @@ TEST(SignedDownload, ChunkedRedirectedAndDrippedBodiesPassOnCountAndDigest) {
     ASSERT_FALSE(reports.isEmpty());
     EXPECT_EQ(reports.back(), 1.0);
   }
+}
+
+TEST(SignedDownload, ALinkAtThePartPathIsReplacedAndItsTargetNeverWritten) {
+  VLM_REQUIRE_SPEEDTEST_SERVER(server);
+  for (const bool damaged : {true, false}) {
+    SCOPED_TRACE(damaged ? "a damaged download" : "a genuine download");
+    Release r(server, QStringLiteral("part-link"));
+    if (damaged) r.serveFlippedByte();
+    // Someone who can write to the updates folder plants a link where the download goes.
+    const QString victim = r.data.path() + QStringLiteral("/victim.exe");
+    ASSERT_TRUE(writeFile(victim, "the link's target"));
+    QDir().mkpath(r.updatesDir());
+    const QString target = r.updatesDir() + QStringLiteral("/Velmora-2.0.0-60-setup.exe");
+    ASSERT_TRUE(QFile::link(victim, target + QStringLiteral(".part")));
+    auto starter = std::make_shared<RecordingStarter>();
+    WindowsUpdater updater(r.updatesDir(), r.options(), starter);
+    QString path;
+    EXPECT_EQ(r.failureOf(updater, &path), damaged ? QStringLiteral("The download is damaged") : QString());
+
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the link's target")) << "the link was written through";
+    if (damaged) {
+      EXPECT_EQ(filesIn(r.updatesDir()), QStringList()) << "neither the link nor a part file is left";
+      EXPECT_FALSE(QFileInfo(target + QStringLiteral(".part")).isSymLink());
+      continue;
+    }
+    ASSERT_EQ(path, target);
+    const QFileInfo installer(target);
+    EXPECT_FALSE(installer.isSymLink()) << "the installer is the link renamed";
+    EXPECT_TRUE(installer.isFile());
+    QFile got(target);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(got.readAll() == r.bytes) << "the verified bytes, in a file of their own";
+  }
+}
+
+TEST(SignedDownload, AFifoAtThePartPathIsReplacedAndAFolderThereRefused) {
+  VLM_REQUIRE_SPEEDTEST_SERVER(server);
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+    Release r(server, QStringLiteral("part-special"));
+    QDir().mkpath(r.updatesDir());
+    const QString part = r.updatesDir() + QStringLiteral("/Velmora-2.0.0-60-setup.exe.part");
+    // Opened for writing, a FIFO without a reader would stop the app for good.
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(QFile::encodeName(part).constData(), 0600), 0);
+    } else {
+      ASSERT_TRUE(QDir().mkpath(part + QStringLiteral("/inner")));
+    }
+    WindowsUpdater updater(r.updatesDir(), r.options(), std::make_shared<RecordingStarter>());
+    const QString failure = r.failureOf(updater);
+    if (fifo) {
+      EXPECT_EQ(failure, QString());
+      EXPECT_EQ(filesIn(r.updatesDir()), QStringList{QStringLiteral("Velmora-2.0.0-60-setup.exe")});
+    } else {
+      EXPECT_EQ(failure, QStringLiteral("Can\u2019t write to ") + QDir::toNativeSeparators(r.updatesDir()));
+      EXPECT_TRUE(QFileInfo::exists(part + QStringLiteral("/inner"))) << "the folder is left as it was";
+      EXPECT_TRUE(r.site.loggedRequests(0).isEmpty()) << "no request sent";
+    }
+  }
+}
+
+TEST(SignedDownload, AVersionThatIsNotPlainNamesNoFileAndSendsNothing) {
+  VLM_REQUIRE_SPEEDTEST_SERVER(server);
+  for (const char* version : {"0.2.0/../../escape", "0.2.0\\..\\..\\escape", "2.0.0<b>", " 2.0.0", ""}) {
+    SCOPED_TRACE(version);
+    Release r(server, QStringLiteral("bad-version"));
+    r.info.version = QString::fromUtf8(version);
+    r.info.package->signature = r.key.sign(updateSignedMessage(60, hex(r.bytes), r.bytes.size(), r.info.version));
+    // A folder of the name's first part lets the path climb out on this system as it does on
+    // Windows, where ".." is resolved in the text of the path; a file sits where it lands.
+    QDir().mkpath(r.updatesDir() + QStringLiteral("/Velmora-0.2.0"));
+    const QString escaped = r.data.path() + QStringLiteral("/escape-60-setup.exe.part");
+    ASSERT_TRUE(writeFile(escaped, "outside the updates folder"));
+    auto starter = std::make_shared<RecordingStarter>();
+    WindowsUpdater updater(r.updatesDir(), r.options(), starter);
+    EXPECT_EQ(r.failureOf(updater),
+              QStringLiteral("Couldn\u2019t install it (the release\u2019s version is not a plain version)"));
+    QFile f(escaped);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the file outside was removed";
+    EXPECT_EQ(f.readAll(), QByteArray("outside the updates folder"));
+    EXPECT_EQ(filesIn(r.updatesDir()), QStringList());
+    EXPECT_TRUE(r.site.loggedRequests(0).isEmpty()) << "no request sent";
+    EXPECT_FALSE(WindowsUpdater::installerName(r.info));
+  }
+  ReleaseInfo plain{QStringLiteral("2.0.0"), QStringLiteral("https://r/"), 60, std::nullopt};
+  EXPECT_EQ(WindowsUpdater::installerName(plain), QStringLiteral("Velmora-2.0.0-60-setup.exe"));
+}
+
+TEST(SignedDownload, ATransferBelowTheFloorRateFailsAsStalled) {
+  VLM_REQUIRE_SPEEDTEST_SERVER(server);
+  Release r(server, QStringLiteral("floor"));
+  // A byte a second: every gap is shorter than the per-chunk limit.
+  r.info.package->url = r.site.url(QStringLiteral("setup.exe"), QStringLiteral("upd-drip1"));
+  DownloadOptions o = r.options();
+  // Longer than any gap of the drip: only the floor can end it.
+  o.chunkTimeout = 10s;
+  o.lowSpeedTime = 2s;
+  WindowsUpdater updater(r.updatesDir(), o, std::make_shared<RecordingStarter>());
+  QElapsedTimer clock;
+  clock.start();
+  QString failure;
+  try {
+    run(updater.download(r.info, {}), 20s);
+  } catch (const UpdateFailure& e) {
+    failure = e.message();
+  } catch (const std::exception& e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  EXPECT_EQ(failure, QStringLiteral("The connection stalled"));
+  EXPECT_LT(clock.elapsed(), 10000) << "the floor's time decides, not the size";
+  EXPECT_EQ(filesIn(r.updatesDir()), QStringList());
 }
 
 TEST(SignedDownload, AStarterThatFailsGivesTheStartErrorAndKeepsTheInstaller) {
@@ -409,4 +535,54 @@ TEST(SelfInstallerSetup, AfterStartingTheInstallerTheMeterQuitsWithTheUpdateReas
   EXPECT_EQ(starter->programs.size(), 1u);
   EXPECT_EQ(rig.logCount(QStringLiteral("Quit to finish the update")), 1);
   EXPECT_EQ(rig.host.count("quit"), 1u) << "the host was asked to quit";
+}
+
+TEST(SelfInstallerSetup, UpdateOnADrippingServerEndsAsStalledAndOffersThePage) {
+  VLM_REQUIRE_SPEEDTEST_SERVER(server);
+  Release r(server, QStringLiteral("card-drip"));
+  r.info.package->url = r.site.url(QStringLiteral("setup.exe"), QStringLiteral("upd-drip1"));
+  const QByteArray manifest =
+      QStringLiteral(R"({"windows": {"version": "2.0.0", "url": "https://site.example/r", "build": 60,)"
+                     R"( "installer": {"x64": %1}}})")
+          .arg(r.info.package->toJsonText())
+          .toUtf8();
+  r.site.put(QStringLiteral("version.json"), manifest);
+  QTemporaryDir program;
+  QFile marker(program.path() + QStringLiteral("/velmora-setup.ini"));
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.close();
+
+  vlm::testing::TempDataDir dir;
+  PreferencesStore store(dir.dataDir());
+  run(store.load());
+  UpdateChecker::Options o;
+  o.fetch.siteUrl = r.site.base();
+  o.fetch.extraCaPem = server.caPem;
+  o.runningVersion = []() -> QCoro::Task<RunningVersion> { co_return RunningVersion{"1.0.0", "5"}; };
+  auto starter = std::make_shared<RecordingStarter>();
+  o.makeInstaller = [&] {
+    WindowsInstallerOptions w;
+    w.programDir = program.path();
+    w.dataDir = r.data.path();
+    w.download = r.options();
+    w.download.chunkTimeout = 10s;  // longer than any gap of the drip: only the floor can end it
+    w.download.lowSpeedTime = 2s;
+    w.starter = starter;
+    w.quit = []() -> QCoro::Task<> { co_return; };
+    return windowsInstaller(w);
+  };
+  UpdateChecker checker(store, o);
+  run(checker.checkTask(), 20s);
+  ASSERT_EQ(checker.status(), UpdateStatus::Available);
+  QList<UpdateStatus> seen;
+  QObject::connect(&checker, &UpdateChecker::changed, [&] { seen << checker.status(); });
+  const std::optional<QString> page = run(checker.startUpdateTask(), 25s);
+  EXPECT_FALSE(page) << "the self-installer ran";
+  EXPECT_TRUE(seen.contains(UpdateStatus::Installing));
+  EXPECT_EQ(checker.status(), UpdateStatus::Available);
+  EXPECT_EQ(checker.installError(), QStringLiteral("The connection stalled"));
+  EXPECT_TRUE(starter->programs.isEmpty());
+  EXPECT_EQ(filesIn(r.updatesDir()), QStringList());
+  // Update now opens the download page.
+  EXPECT_EQ(run(checker.startUpdateTask(), 5s), QStringLiteral("https://site.example/r"));
 }

@@ -132,6 +132,16 @@ TEST(UpdateCheckerSite, ChecksEndAsTheManifestSays) {
        UpdateStatus::Error},
       {"notes a number", R"({"windows": {"version": "3.0.0", "url": "https://x", "notes": 1}})", "upd", Failed,
        UpdateStatus::Error},
+      {"version null", R"({"windows": {"version": null, "url": "https://x"}})", "upd", Failed, UpdateStatus::Error},
+      {"url null", R"({"windows": {"version": "3.0.0", "url": null}})", "upd", Failed, UpdateStatus::Error},
+      {"version that is a path", manifest("0.2.0/../../../../tmp/x", "60"), "upd", Failed, UpdateStatus::Error},
+      {"version with markup",
+       R"({"windows": {"version": "3.0<img src='http://127.0.0.1:9/x.png'>", "url": "https://x"}})", "upd", Failed,
+       UpdateStatus::Error},
+      {"page a script", R"({"windows": {"version": "3.0.0", "url": "javascript:void 0"}})", "upd", Failed,
+       UpdateStatus::Error},
+      {"page a file", R"({"windows": {"version": "3.0.0", "url": "file:///etc/passwd"}})", "upd", Failed,
+       UpdateStatus::Error},
       {"malformed UTF-8", QByteArray("{\"windows\": {\"version\": \"3.0.0\xff\", \"url\": \"https://x\"}}"), "upd",
        Failed, UpdateStatus::Error},
       {"status 500", {}, "upd-e500", Failed, UpdateStatus::Error},
@@ -183,6 +193,39 @@ TEST(UpdateCheckerSite, ChecksEndAsTheManifestSays) {
           EXPECT_EQ(rig.store.contains(QStringLiteral("update.latestPackage")), checker.latest()->package.has_value());
           break;
       }
+    }
+  }
+}
+
+TEST(UpdateCheckerRestore, AStoredReleaseThatWouldFailACheckIsDropped) {
+  const struct {
+    const char* version;
+    const char* url;
+    bool kept;
+  } cases[] = {
+      {"2.0.0", "https://site.example/r", true},
+      {"2.0.0", "http://site.example/r", true},
+      {"0.2.0/../../../../tmp/x", "https://site.example/r", false},
+      {"9.9.9<img src=\"http://127.0.0.1:9/x.png\">", "https://site.example/r", false},
+      {"", "https://site.example/r", false},
+      {"2.0.0", "javascript:alert(1)", false},
+      {"2.0.0", "file:///etc/passwd", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + " " + c.url);
+    Rig rig;
+    rig.store.setString(QStringLiteral("update.latestVersion"), QString::fromUtf8(c.version));
+    rig.store.setString(QStringLiteral("update.latestUrl"), QString::fromUtf8(c.url));
+    rig.store.setInt(QStringLiteral("update.latestBuild"), 99);
+    UpdateChecker::Options o;
+    o.makeInstaller = [] { return std::nullopt; };
+    o.runningVersion = []() -> QCoro::Task<RunningVersion> { co_return RunningVersion{"1.0.0", "5"}; };
+    UpdateChecker checker(rig.store, o);
+    run(checker.init());
+    EXPECT_EQ(checker.latest().has_value(), c.kept);
+    EXPECT_EQ(checker.status(), c.kept ? UpdateStatus::Available : UpdateStatus::Idle);
+    if (!c.kept) {
+      EXPECT_EQ(checker.latestName(), QString());
     }
   }
 }

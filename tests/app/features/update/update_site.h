@@ -4,7 +4,8 @@
 // which requests were sent (loggedRequests: nginx writes a line only once a request has ended,
 // after its answer went out). Fault locations: /upd-stall/, /upd-e500/, /upd-e404/,
 // /upd-redirect/, /upd-drip/, /upd-chunked/ (no Content-Length), /upd-stallbody/ (1000 bytes,
-// then silence), /upd-cut/ (true length, a few bytes, then the connection is cut).
+// then silence), /upd-cut/ (true length, a few bytes, then the connection is cut), /upd-drip1/
+// (a byte a second for 12 s, no length).
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
