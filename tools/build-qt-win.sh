@@ -140,22 +140,24 @@ if ! done_step sources; then
 fi
 
 # --- Qt modules ------------------------------------------------------------------------------
-qt_module() {
-  local module=$1; shift
-  done_step "$module" && return 0
-  log "building $module"
-  local t0; t0=$(date +%s)
-  local b="$work/build/$module"
-  cmake -S "$work/src/$module" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" "${host_args[@]}" \
-    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "$@" > "$b.configure.log" 2>&1 \
-    || { tail -40 "$b.configure.log" >&2; exit 1; }
+# cmake_step NAME SOURCE ARG...: configures, builds and installs one CMake project into the prefix.
+cmake_step() {
+  local name=$1 source=$2; shift 2
+  done_step "$name" && return 0
+  log "building $name"
+  local t0 b="$work/build/$name"
+  t0=$(date +%s)
+  cmake -S "$source" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" \
+    > "$b.configure.log" 2>&1 || { tail -40 "$b.configure.log" >&2; exit 1; }
   cmake --build "$b" --parallel "$jobs" > "$b.build.log" 2>&1 || { tail -60 "$b.build.log" >&2; exit 1; }
   cmake --install "$b" > "$b.install.log" 2>&1 || { tail -20 "$b.install.log" >&2; exit 1; }
-  mark "$module"
-  log "$module done in $(( ($(date +%s) - t0) / 60 )) min"
+  mark "$name"
+  log "$name done in $(( ($(date +%s) - t0) / 60 )) min"
 }
-mkdir -p "$work/build"
+qt_module() {
+  local module=$1; shift
+  cmake_step "$module" "$work/src/$module" "${host_args[@]}" -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "$@"
+}
 qt_module qtbase -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DBUILD_SHARED_LIBS=ON \
   -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF -DFEATURE_dbus=OFF -DFEATURE_widgets=OFF \
   -DFEATURE_testlib=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF \
@@ -182,22 +184,13 @@ qt_module qtsvg -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain"
 qt_module qt5compat -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain"
 
 # --- The app library's own dependencies -------------------------------------------------------
-if ! done_step curl; then
-  log "building curl"
-  # Schannel only: the system's certificate store and TLS, nothing else to ship or patch.
-  cmake -S "$work/src/curl" -B "$work/build/curl" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=ON \
-    -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_MBEDTLS=OFF -DCURL_USE_WOLFSSL=OFF \
-    -DCURL_USE_GNUTLS=OFF -DCURL_USE_BEARSSL=OFF -DCURL_USE_NSS=OFF -DCURL_USE_LIBSSH2=OFF \
-    -DCURL_USE_LIBSSH=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF \
-    -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=ON -DCURL_DISABLE_LDAP=ON -DBUILD_CURL_EXE=OFF \
-    -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF > "$work/build/curl.configure.log" 2>&1 \
-    || { tail -40 "$work/build/curl.configure.log" >&2; exit 1; }
-  cmake --build "$work/build/curl" --parallel "$jobs" > "$work/build/curl.build.log" 2>&1 \
-    || { tail -60 "$work/build/curl.build.log" >&2; exit 1; }
-  cmake --install "$work/build/curl" > /dev/null
-  mark curl
-fi
+# Schannel only: the system's certificate store and TLS, nothing else to ship or patch.
+cmake_step curl "$work/src/curl" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DBUILD_SHARED_LIBS=ON \
+  -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_MBEDTLS=OFF -DCURL_USE_WOLFSSL=OFF \
+  -DCURL_USE_GNUTLS=OFF -DCURL_USE_BEARSSL=OFF -DCURL_USE_NSS=OFF -DCURL_USE_LIBSSH2=OFF \
+  -DCURL_USE_LIBSSH=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF \
+  -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=ON -DCURL_DISABLE_LDAP=ON -DBUILD_CURL_EXE=OFF \
+  -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF
 if ! done_step libsodium; then
   log "building libsodium"
   rm -rf "$work/build/libsodium"; mkdir -p "$work/build/libsodium"
@@ -207,19 +200,10 @@ if ! done_step libsodium; then
     || { tail -40 "$work/build/libsodium.build.log" "$work/build/libsodium.configure.log" >&2 2>/dev/null; exit 1; }
   mark libsodium
 fi
-if ! done_step qcoro; then
-  log "building QCoro"
-  cmake -S "$work/src/qcoro" -B "$work/build/qcoro" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" \
-    "${host_args[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=ON \
-    -DUSE_QT_VERSION=6 -DBUILD_TESTING=OFF -DQCORO_BUILD_EXAMPLES=OFF -DQCORO_WITH_QTDBUS=OFF \
-    -DQCORO_WITH_QTWEBSOCKETS=OFF -DQCORO_WITH_QTTEST=OFF -DQCORO_WITH_QTQUICK=OFF -DQCORO_WITH_QML=ON \
-    -DQCORO_WITH_QTNETWORK=ON > "$work/build/qcoro.configure.log" 2>&1 \
-    || { tail -40 "$work/build/qcoro.configure.log" >&2; exit 1; }
-  cmake --build "$work/build/qcoro" --parallel "$jobs" > "$work/build/qcoro.build.log" 2>&1 \
-    || { tail -60 "$work/build/qcoro.build.log" >&2; exit 1; }
-  cmake --install "$work/build/qcoro" > /dev/null
-  mark qcoro
-fi
+cmake_step qcoro "$work/src/qcoro" -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" "${host_args[@]}" \
+  -DBUILD_SHARED_LIBS=ON -DUSE_QT_VERSION=6 -DBUILD_TESTING=OFF -DQCORO_BUILD_EXAMPLES=OFF \
+  -DQCORO_WITH_QTDBUS=OFF -DQCORO_WITH_QTWEBSOCKETS=OFF -DQCORO_WITH_QTTEST=OFF -DQCORO_WITH_QTQUICK=OFF \
+  -DQCORO_WITH_QML=ON -DQCORO_WITH_QTNETWORK=ON
 
 # --- Licences of what the bundle ships, for the credits page ----------------------------------
 # Taken from the sources just built (and the cross compiler's runtime the bundle carries), with
