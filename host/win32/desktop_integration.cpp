@@ -1,5 +1,6 @@
 #include "desktop_integration.h"
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -25,6 +26,15 @@ using namespace vlm::host;
 namespace {
 
 constexpr UINT kTrayIconId = 1;
+
+// VELMORA_TRACE=1: a line on standard error per host milestone, as the engine writes its own.
+void Trace(const char* what) {
+  static const bool on = [] {
+    wchar_t value[8] = {};
+    return GetEnvironmentVariableW(L"VELMORA_TRACE", value, 8) > 0 && value[0] != L'0';
+  }();
+  if (on) std::fprintf(stderr, "host: %s\n", what);
+}
 
 TrayMenuTracker& MenuTracker() {
   static TrayMenuTracker tracker;
@@ -175,6 +185,7 @@ bool DesktopIntegration::SetTrayVisible(bool visible) {
     iconData_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     if (!iconData_.hIcon) iconData_.hIcon = appIcon_;
     trayShown_ = notify_(NIM_ADD, &iconData_) != FALSE;
+    Trace(trayShown_ ? "tray icon shown" : "tray icon refused by the shell");
     return trayShown_;
   }
   iconData_.uFlags = 0;

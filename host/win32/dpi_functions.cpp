@@ -29,4 +29,6 @@ int SystemMetricForDpi(int index, UINT dpi) {
   return fn ? fn(index, dpi) : GetSystemMetrics(index);
 }
 
+HMODULE LoadSystemLibrary(const wchar_t* name) { return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32); }
+
 }  // namespace vlm::win32

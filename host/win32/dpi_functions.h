@@ -10,4 +10,9 @@ UINT SystemDpi();
 UINT WindowDpi(HWND window);
 int SystemMetricForDpi(int index, UINT dpi);
 
+// A system DLL from System32 only: by bare name, the program's own folder (a downloads folder,
+// say) or the current folder would be searched first and could answer with a planted copy.
+// Null when it is missing; the caller frees it.
+HMODULE LoadSystemLibrary(const wchar_t* name);
+
 }  // namespace vlm::win32

@@ -46,6 +46,7 @@ bool HostWindow::OnCreated() {
   // Before the app shows its root, so that a dark system's first frame is dark.
   view_->updateSystemSettings(ReadSystemSettings());
   desktop_ = std::make_unique<DesktopIntegration>(view_->messenger(), GetHandle(), notify_);
+  EmbedView(*view_, GetHandle());
   SetContent(static_cast<HWND>(view_->nativeWindow()));
   view_->runAfterFirstFrame([this] {
     if (!startHidden_) Show();

@@ -63,6 +63,9 @@ std::unique_ptr<ViewController> CreateViewController(const ViewOptions& options,
   return view;
 }
 
+// A plain child window: the main window's SetContent is all it needs.
+void EmbedView(ViewController&, HWND) {}
+
 std::optional<LRESULT> OfferMessageToView(ViewController&, HWND, UINT, WPARAM, LPARAM) { return std::nullopt; }
 
 }  // namespace vlm::win32

@@ -14,6 +14,10 @@ namespace vlm::win32 {
 
 std::unique_ptr<ViewController> CreateViewController(const ViewOptions& options, std::string* error = nullptr);
 
+// Makes the view a child of the main window in its toolkit's own terms, before the window
+// takes it as its content; the content's visibility then follows the main window's.
+void EmbedView(ViewController& view, HWND parent);
+
 // The engine's chance to consume a main-window message; nullopt when it did not.
 std::optional<LRESULT> OfferMessageToView(ViewController& view, HWND window, UINT message, WPARAM wParam,
                                           LPARAM lParam);

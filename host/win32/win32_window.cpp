@@ -3,6 +3,7 @@
 #include <dwmapi.h>
 
 #include "common/dpi_geometry.h"
+#include "dpi_functions.h"
 #include "registry.h"
 #include "window_messages.h"
 
@@ -37,8 +38,8 @@ int MonitorDpi(POINT at) {
   HMONITOR monitor = MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST);
   UINT dpiX = 96, dpiY = 96;
   using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-  // Shcore is there from Windows 8.1 on; load it by name so the program still starts without it.
-  if (HMODULE shcore = LoadLibraryW(L"Shcore.dll")) {
+  // Shcore is there from Windows 8.1 on; load it at run time so the program still starts without it.
+  if (HMODULE shcore = LoadSystemLibrary(L"Shcore.dll")) {
     auto fn = reinterpret_cast<GetDpiForMonitorFn>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
     if (!fn || FAILED(fn(monitor, 0 /* MDT_EFFECTIVE_DPI */, &dpiX, &dpiY))) dpiY = 96;
     FreeLibrary(shcore);
@@ -113,7 +114,7 @@ LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM 
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     auto* self = static_cast<Win32Window*>(create->lpCreateParams);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    if (HMODULE user32 = LoadLibraryW(L"User32.dll")) {
+    if (HMODULE user32 = LoadSystemLibrary(L"User32.dll")) {
       using EnableFn = BOOL(WINAPI*)(HWND);
       if (auto fn =
               reinterpret_cast<EnableFn>(reinterpret_cast<void*>(GetProcAddress(user32, "EnableNonClientDpiScaling"))))
@@ -148,7 +149,9 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wParam, LPA
       if (content_) SetFocus(content_);
       return 0;
     case WM_DPICHANGED: {
+      // Any program can send this message; without a rectangle there is nothing to follow.
       const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      if (!suggested) return 0;
       SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;

@@ -22,7 +22,7 @@ namespace vlm::app {
 // One library the app ships and the licences recorded for it.
 struct LibraryRecord {
   QString name;                                 // shown on the credits page: "Qt Core", "libcurl"
-  QString library;                              // what the build links: "Qt6::Core", "PkgConfig::CURL"
+  QString library;                              // what the build links: "Qt6::Core", "CURL::libcurl"
   QString source;                               // where the texts came from (the package)
   QList<std::pair<QString, QString>> licences;  // licence name, text
 };

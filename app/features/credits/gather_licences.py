@@ -2,8 +2,8 @@
 """Collects the licence texts of the libraries the app ships, from their installed packages.
 
 Reads a JSON list of {"name", "library", "file"} (file: a library or other file that belongs
-to an installed Debian package) plus {"name", "library", "licence"} (a licence file of its
-own, for things outside the package manager), and writes:
+to an installed Debian package) plus {"name", "library", "licence", optional "source"} (a licence
+file of its own, for things outside the package manager), and writes:
   records.json  {"texts": [...], "records": [{"name", "library", "source",
                 "licences": [{"name", "text": index into texts}]}]}; each text is kept once
                 (the Qt modules share most of theirs)
@@ -113,7 +113,7 @@ def main(list_path, out_dir):
             try:
                 with open(item["licence"], encoding="utf-8") as lf:
                     licences = {"Licence": lf.read().strip()}
-                source = os.path.basename(os.path.dirname(item["licence"]))
+                source = item.get("source") or os.path.basename(os.path.dirname(item["licence"]))
             except OSError:
                 pass
         elif item.get("file"):

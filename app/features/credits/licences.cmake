@@ -9,7 +9,7 @@
 
 # Names on the credits page for libraries whose target name says little.
 function(_vlm_licence_display target out)
-  set(names "PkgConfig::CURL=libcurl" "PkgConfig::SODIUM=libsodium")
+  set(names "CURL::libcurl=libcurl" "Sodium::sodium=libsodium")
   foreach(pair IN LISTS names)
     string(REPLACE "=" ";" kv "${pair}")
     list(GET kv 0 k)
@@ -61,11 +61,59 @@ function(_vlm_licence_file target out)
   set(${out} "${file}" PARENT_SCOPE)
 endfunction()
 
+# A folder of licence texts with an index.json ([{"id", "name", "file"}]) stands in for the
+# package database where there is none (the Windows build: tools/build-qt-win.sh gathers them from
+# the sources it builds). The key of the text a linked library takes, or "".
+function(_vlm_licence_key target out)
+  set(key "")
+  if(target MATCHES "^(Qt6::|QML )")
+    set(key qt)
+  elseif(target MATCHES "^QCoro6::")
+    set(key qcoro)
+  elseif(target STREQUAL "CURL::libcurl")
+    set(key curl)
+  elseif(target STREQUAL "Sodium::sodium")
+    set(key libsodium)
+  endif()
+  set(${out} "${key}" PARENT_SCOPE)
+endfunction()
+
+# The wanted-list entries for a licence folder: each linked library with the text of its key,
+# then every other text of the folder (code compiled into those libraries, the compiler's
+# runtime) under its own name.
+function(_vlm_licence_folder_entries dir libraries displays out)
+  file(READ ${dir}/index.json index)
+  string(JSON count LENGTH "${index}")
+  set(entries "")
+  set(used)
+  foreach(lib display IN ZIP_LISTS libraries displays)
+    _vlm_licence_key("${lib}" key)
+    set(file "")
+    if(key)
+      set(file "${dir}/${key}.txt")
+      list(APPEND used ${key})
+    endif()
+    string(APPEND entries "{\"name\": \"${display}\", \"library\": \"${lib}\", \"licence\": \"${file}\", \"source\": \"${key}\"},\n")
+  endforeach()
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON id GET "${index}" ${i} id)
+    string(JSON name GET "${index}" ${i} name)
+    string(JSON file GET "${index}" ${i} file)
+    if(NOT id IN_LIST used)
+      string(APPEND entries "{\"name\": \"${name}\", \"library\": \"${id}\", \"licence\": \"${dir}/${file}\", \"source\": \"${id}\"},\n")
+    endif()
+  endforeach()
+  set(${out} "${entries}" PARENT_SCOPE)
+endfunction()
+
 function(_vlm_licence_records)
   # Linked by every program, or part of the system the app runs on: not ours to ship.
   set(platform Threads::Threads OpenGL::GL OpenGL::EGL OpenGL::OpenGL OpenGL::GLX WrapOpenGL::WrapOpenGL
     XKB::XKB Vulkan::Vulkan Vulkan::Headers WrapVulkanHeaders::WrapVulkanHeaders)
   set(wanted "")
+  set(libraries)
+  set(displays)
   set(queue)
   get_target_property(direct app LINK_LIBRARIES)
   # Libraries the app opens at run time instead of linking ship with it all the same.
@@ -102,16 +150,25 @@ function(_vlm_licence_records)
       continue()  # a bundle of settings, not a library
     endif()
     _vlm_licence_display(${item} display)
+    list(APPEND libraries "${item}")
+    list(APPEND displays "${display}")
     string(APPEND wanted "{\"name\": \"${display}\", \"library\": \"${item}\", \"file\": \"${file}\"},\n")
   endwhile()
 
-  # libcurl's TLS backend ships with it.
-  find_library(VELMORA_TLS_LIBRARY NAMES ssl libssl)
-  string(APPEND wanted "{\"name\": \"OpenSSL\", \"library\": \"OpenSSL (libcurl TLS)\", \"file\": \"${VELMORA_TLS_LIBRARY}\"},\n")
+  if(WIN32)
+    # Schannel, libcurl's TLS there, is part of Windows.
+  else()
+    # libcurl's TLS backend ships with it.
+    find_library(VELMORA_TLS_LIBRARY NAMES ssl libssl)
+    string(APPEND wanted "{\"name\": \"OpenSSL\", \"library\": \"OpenSSL (libcurl TLS)\", \"file\": \"${VELMORA_TLS_LIBRARY}\"},\n")
+  endif()
 
   # QML modules the pages import are shipped as plugins.
-  get_target_property(qmake Qt6::qmake IMPORTED_LOCATION)
-  execute_process(COMMAND ${qmake} -query QT_INSTALL_QML OUTPUT_VARIABLE qml_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(qml_dir "")
+  if(NOT VELMORA_LICENCE_DIR)
+    get_target_property(qmake Qt6::qmake IMPORTED_LOCATION)
+    execute_process(COMMAND ${qmake} -query QT_INSTALL_QML OUTPUT_VARIABLE qml_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
   get_property(qml_files GLOBAL PROPERTY VELMORA_QML_FILES)
   set(imports)
   foreach(f IN LISTS qml_files)
@@ -133,16 +190,20 @@ function(_vlm_licence_records)
     if(NOT EXISTS "${qmldir}")
       set(qmldir "")
     endif()
+    list(APPEND libraries "QML ${uri}")
+    list(APPEND displays "Qt QML module ${uri}")
     string(APPEND wanted "{\"name\": \"Qt QML module ${uri}\", \"library\": \"QML ${uri}\", \"file\": \"${qmldir}\"},\n")
   endforeach()
+  if(VELMORA_LICENCE_DIR)
+    _vlm_licence_folder_entries(${VELMORA_LICENCE_DIR} "${libraries}" "${displays}" wanted)
+  endif()
 
   # The stroke icons (npm package): its licence file sits beside them.
   string(APPEND wanted "{\"name\": \"Lucide icons\", \"library\": \"lucide-static\", \"licence\": \"${VELMORA_NPM_MODULES}/lucide-static/LICENSE\"}\n")
 
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/licences_stage/assets/licences)
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/licences_wanted.json "[\n${wanted}]\n")
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  execute_process(COMMAND ${Python3_EXECUTABLE} ${VELMORA_CREDITS_DIR}/gather_licences.py
+  execute_process(COMMAND ${VELMORA_PYTHON} ${VELMORA_CREDITS_DIR}/gather_licences.py
                           ${CMAKE_CURRENT_BINARY_DIR}/licences_wanted.json ${out_dir}
                   RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -155,4 +216,10 @@ function(_vlm_licence_records)
 endfunction()
 
 set(VELMORA_CREDITS_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
+set(_vlm_default_licences "")
+if(WIN32 AND EXISTS "${QT6_INSTALL_PREFIX}/share/licences/index.json")
+  set(_vlm_default_licences "${QT6_INSTALL_PREFIX}/share/licences")
+endif()
+set(VELMORA_LICENCE_DIR "${_vlm_default_licences}" CACHE PATH
+    "Folder of licence texts with an index.json, instead of the package database (empty: dpkg)")
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR}/app CALL _vlm_licence_records)

@@ -1,11 +1,14 @@
 // A second process for the Windows host's tests.
 //   clipboard-dump        prints the formats on the clipboard and the CF_DIB and "PNG" bytes
 //   clipboard-hold <ms>   holds the clipboard open for that long ("held" once it is open)
+//   request-quit          asks the running program to quit, as its tray menu's Quit does
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
+
+#include "window_messages.h"
 
 namespace {
 
@@ -40,11 +43,21 @@ int Hold(int ms) {
   return 0;
 }
 
+int RequestQuit() {
+  HWND running = FindWindowW(vlm::win32::kMainWindowClass, vlm::win32::kMainWindowTitle);
+  if (!running) {
+    std::printf("no window\n");
+    return 2;
+  }
+  return PostMessageW(running, vlm::win32::WM_APP_REQUEST_QUIT, 0, 0) ? 0 : 3;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc >= 2 && std::wcscmp(argv[1], L"clipboard-dump") == 0) return Dump();
   if (argc >= 3 && std::wcscmp(argv[1], L"clipboard-hold") == 0) return Hold(_wtoi(argv[2]));
-  std::fprintf(stderr, "usage: win32_test_helper clipboard-dump | clipboard-hold <ms>\n");
+  if (argc >= 2 && std::wcscmp(argv[1], L"request-quit") == 0) return RequestQuit();
+  std::fprintf(stderr, "usage: win32_test_helper clipboard-dump | clipboard-hold <ms> | request-quit\n");
   return 64;
 }

@@ -66,6 +66,12 @@ TEST_F(WindowMessages, ThemeAndSessionMessages) {
   GetWindowRect(main(), &now);
   EXPECT_EQ(now.left, 20);
   EXPECT_EQ(now.right - now.left, 1680);
+  // Another program can send the message without a rectangle: the window stays put.
+  SendMessageW(main(), WM_DPICHANGED, MAKEWPARAM(96, 96), 0);
+  EXPECT_EQ(Describe(Drain()), Calls{"themeChanged"});
+  RECT after{};
+  GetWindowRect(main(), &after);
+  EXPECT_TRUE(EqualRect(&after, &now));
   // The session may end: the app hears it and the default answer lets it go.
   EXPECT_NE(SendMessageW(main(), WM_QUERYENDSESSION, 0, 0), 0);
   EXPECT_EQ(Describe(Drain()), Calls{"aboutToQuit"});

@@ -22,12 +22,12 @@ TEST(CreditsTest, EveryLinkedLibraryHasALicenceRecord) {
   ASSERT_FALSE(linked.isEmpty()) << "the build recorded what the app links";
   EXPECT_EQ(librariesWithoutLicence(linked, records), QStringList{}) << "a library ships without its licence";
   // The libraries the app is known to use are among them.
-  for (const char* lib : {"Qt6::Core", "Qt6::Quick", "QCoro6::Core", "PkgConfig::CURL", "PkgConfig::SODIUM",
+  for (const char* lib : {"Qt6::Core", "Qt6::Quick", "QCoro6::Core", "CURL::libcurl", "Sodium::sodium",
                           "OpenSSL (libcurl TLS)", "lucide-static"}) {
     EXPECT_TRUE(linked.contains(QString::fromLatin1(lib))) << lib;
   }
   for (const LibraryRecord& r : records) {
-    if (r.library == "PkgConfig::CURL") {
+    if (r.library == "CURL::libcurl") {
       EXPECT_EQ(r.name, "libcurl");
       bool curlLicence = false;
       for (const auto& [name, text] : r.licences)

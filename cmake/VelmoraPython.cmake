@@ -1,0 +1,25 @@
+# Python 3 for the build's helper scripts, as a command list (VELMORA_PYTHON): "python3" on
+# Debian; "python" or the "py -3" launcher where that is what a Windows machine has.
+if(NOT VELMORA_PYTHON)
+  foreach(_vlm_candidate python3 python py)
+    find_program(_vlm_python NAMES ${_vlm_candidate} NO_CACHE)
+    if(NOT _vlm_python)
+      continue()
+    endif()
+    set(_vlm_command ${_vlm_python})
+    if(_vlm_candidate STREQUAL "py")
+      list(APPEND _vlm_command -3)
+    endif()
+    # "python" may still be Python 2 on an older machine.
+    execute_process(COMMAND ${_vlm_command} -c "import sys; sys.exit(sys.version_info[0] != 3)"
+                    RESULT_VARIABLE _vlm_not_3 OUTPUT_QUIET ERROR_QUIET)
+    unset(_vlm_python)
+    if(_vlm_not_3 EQUAL 0)
+      set(VELMORA_PYTHON ${_vlm_command} CACHE STRING "Python 3 command (with its arguments) for build scripts")
+      break()
+    endif()
+  endforeach()
+  if(NOT VELMORA_PYTHON)
+    message(FATAL_ERROR "Python 3 not found as python3, python or py (set VELMORA_PYTHON)")
+  endif()
+endif()
