@@ -8,22 +8,10 @@ QtObject {
     // own module while that module is being loaded.
     property Component dialogComponent: null
 
-    // Compiles the dialogs' components on the QML loader thread (the shell calls it once it
-    // is idle after its first frame), so the first dialog opens as fast as a later one.
-    function prepare() {
-        if (!dialogComponent) dialogComponent = Qt.createComponent("qrc:/qt/qml/Velmora/AppDialog.qml", Component.Asynchronous)
-        if (!shareComponent) shareComponent = Qt.createComponent("qrc:/qt/qml/Velmora/ShareImageDialog.qml", Component.Asynchronous)
-    }
-
-    // A prepared component still loading is finished here, at once.
-    function ready(component, url) {
-        return component && component.status !== Component.Loading ? component : Qt.createComponent(url)
-    }
-
     function showAppDialog(context, options) {
         const win = context && context.Window ? context.Window.window : null
         const host = win ? win.contentItem : context
-        dialogComponent = ready(dialogComponent, "qrc:/qt/qml/Velmora/AppDialog.qml")
+        if (!dialogComponent) dialogComponent = Qt.createComponent("qrc:/qt/qml/Velmora/AppDialog.qml")
         if (dialogComponent.status !== Component.Ready) console.warn("AppDialog: " + dialogComponent.errorString())
         const dlg = dialogComponent.createObject(host, {
             parent: host,
@@ -63,7 +51,7 @@ QtObject {
     function openShare(context, fill) {
         const win = context && context.Window ? context.Window.window : null
         const host = win ? win.contentItem : context
-        shareComponent = ready(shareComponent, "qrc:/qt/qml/Velmora/ShareImageDialog.qml")
+        if (!shareComponent) shareComponent = Qt.createComponent("qrc:/qt/qml/Velmora/ShareImageDialog.qml")
         if (shareComponent.status !== Component.Ready) {
             console.warn("ShareImageDialog: " + shareComponent.errorString())
             return Promise.resolve(null)

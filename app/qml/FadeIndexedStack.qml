@@ -45,35 +45,6 @@ Item {
     }
     Component.onCompleted: markVisited(currentIndex)
 
-    // After the first frame, while the program is idle, the pages not yet shown have their
-    // components compiled on the QML loader thread, one at a time, and then the dialogs'; a
-    // first visit then only makes the page. Nothing of a page is made before it is shown.
-    property var prepared: []
-    property bool framed: false
-    Connections {
-        target: stack.framed ? null : stack.Window.window
-        function onFrameSwapped() {
-            stack.framed = true
-            prepareLater.start()
-        }
-    }
-    Timer {
-        id: prepareLater
-        interval: 200
-        onTriggered: stack.prepareNext()
-    }
-    function prepareNext() {
-        for (let i = prepared.length; i < 5; i = prepared.length) {
-            const next = visited[i] ? null : Qt.createComponent(App.pageUrl(i), Component.Asynchronous)
-            prepared = prepared.concat([next])
-            if (next && next.status === Component.Loading) {
-                next.statusChanged.connect(function() { prepareLater.start() })
-                return
-            }
-        }
-        AppDialogs.prepare()
-    }
-
     Repeater {
         id: pages
         model: 5
