@@ -173,8 +173,8 @@ int main(int argc, char** argv) {
   }
   const double load1 = vlm::bench::loadAverage();
 
-  std::printf("%d rounds of %d s, load average %.1f at the start and %.1f at the end (%ld cores)\n\n", rounds,
-              seconds, load0, load1, ::sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("%d rounds of %d s, load average %.1f at the start and %.1f at the end (%ld cores)\n\n", rounds, seconds,
+              load0, load1, ::sysconf(_SC_NPROCESSORS_ONLN));
   std::printf("%-28s %14s %14s %14s\n", "", "CPU % of core", "wakeups/s", "frames/s");
   auto pick = [](const Subject& s, double Sample::*field) {
     std::vector<double> v;

@@ -78,8 +78,10 @@ Memory oneStart(const std::string& program, const char* arg, const std::string& 
     ::close(out[0]);
     ::unshare(CLONE_NEWNET);  // root only; elsewhere the program runs as it is
     for (const char* sub : {"config", "data", "cache", "state", "runtime"}) ::mkdir((home + "/" + sub).c_str(), 0700);
-    for (const auto& [var, sub] : {std::pair{"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
-                                   {"XDG_CACHE_HOME", "cache"}, {"XDG_STATE_HOME", "state"},
+    for (const auto& [var, sub] : {std::pair{"XDG_CONFIG_HOME", "config"},
+                                   {"XDG_DATA_HOME", "data"},
+                                   {"XDG_CACHE_HOME", "cache"},
+                                   {"XDG_STATE_HOME", "state"},
                                    {"XDG_RUNTIME_DIR", "runtime"}})
       ::setenv(var, (home + "/" + sub).c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);

@@ -39,7 +39,8 @@ QImage CardShadowProvider::requestImage(const QString& id, QSize* size, const QS
 }
 
 void CardShadowProvider::install(QQmlEngine* engine) {
-  if (!engine->imageProvider(QStringLiteral("shadow"))) engine->addImageProvider(QStringLiteral("shadow"), new CardShadowProvider);
+  if (!engine->imageProvider(QStringLiteral("shadow")))
+    engine->addImageProvider(QStringLiteral("shadow"), new CardShadowProvider);
 }
 
 }  // namespace vlm::app

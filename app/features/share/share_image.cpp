@@ -27,8 +27,7 @@ QByteArray straightRows(const QImage& image) {
   const qsizetype row = qsizetype(straight.width()) * 4;
   QByteArray out(row * straight.height(), Qt::Uninitialized);
   // Rows one after another, without the scan lines' padding.
-  for (int y = 0; y < straight.height(); ++y)
-    std::memcpy(out.data() + row * y, straight.constScanLine(y), size_t(row));
+  for (int y = 0; y < straight.height(); ++y) std::memcpy(out.data() + row * y, straight.constScanLine(y), size_t(row));
   return out;
 }
 

@@ -35,8 +35,8 @@ bool insideFigure(const QQuickItem* item) {
 QString describe(const QQuickItem* item) {
   QString path;
   for (const QQuickItem* i = item; i; i = i->parentItem()) {
-    const QString name = i->objectName().isEmpty() ? QString::fromLatin1(i->metaObject()->className())
-                                                   : i->objectName();
+    const QString name =
+        i->objectName().isEmpty() ? QString::fromLatin1(i->metaObject()->className()) : i->objectName();
     path = path.isEmpty() ? name : name + QStringLiteral(" / ") + path;
   }
   return path;
