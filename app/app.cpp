@@ -21,6 +21,7 @@
 #include "features/history/history_controller.h"
 #include "features/speedtest/speed_test_controller.h"
 #include "features/update/update_checker.h"
+#include "widgets/card_shadow.h"
 #include "widgets/toast.h"
 
 namespace vlm::app {
@@ -184,6 +185,7 @@ const char kAppProperty[] = "_velmoraApp";
 
 void VelmoraApp::provide(QQmlEngine* engine, VelmoraApp* app) {
   engine->setProperty(kAppProperty, QVariant::fromValue(static_cast<QObject*>(app)));
+  CardShadowProvider::install(engine);
 }
 
 VelmoraApp* VelmoraApp::create(QQmlEngine* engine, QJSEngine*) {

@@ -2,7 +2,10 @@
 // few rounds, and the local nginx of the speed-test fixture.
 #pragma once
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QEventLoop>
 #include <QFile>
@@ -12,7 +15,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace vlm::bench {
 
@@ -30,6 +37,45 @@ inline void spin(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+// What this same program prints when run again with `args` (a fresh process: a first visit or
+// a first dialog is first for it), read as numbers separated by blanks.
+inline std::vector<double> numbersFromChild(const std::vector<std::string>& args) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  std::vector<char*> argv{const_cast<char*>("/proc/self/exe")};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, "/proc/self/exe", &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(out[1]);
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while (spawned == 0 && (n = ::read(out[0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  if (spawned == 0) ::waitpid(pid, &status, 0);
+  std::vector<double> numbers;
+  const char* p = text.c_str();
+  for (char* end = nullptr;; p = end) {
+    const double v = std::strtod(p, &end);
+    if (end == p) break;
+    numbers.push_back(v);
+  }
+  return numbers;
+}
+
+// The load average of the last minute (the machine is shared: figures carry it).
+inline double loadAverage() {
+  double l[1] = {-1};
+  return ::getloadavg(l, 1) == 1 ? l[0] : -1;
 }
 
 inline double median(std::vector<double> v) {

@@ -3,12 +3,14 @@
 // importing the same modules the program's first page does. Like the program, it draws no shadow
 // in its first frame: a blur's shader set-up alone adds about 60 ms here. No app library, no
 // host, no data.
-// It prints the program's trace line when its first frame reaches the screen, then quits.
+// It prints the program's trace line when its first frame reaches the screen, then quits; with
+// --stay it stays open (a memory floor).
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
 #include <cstdio>
+#include <cstring>
 
 #include "first_frame_line.h"
 
@@ -52,16 +54,17 @@ Window {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool stay = argc > 1 && std::strcmp(argv[1], "--stay") == 0;
   QGuiApplication app(argc, argv);
   QQmlApplicationEngine engine;
-  QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [](QObject* root, const QUrl&) {
+  QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &app, [stay](QObject* root, const QUrl&) {
     auto* window = qobject_cast<QQuickWindow*>(root);
     if (!window) {
       std::fprintf(stderr, "controls window: the page did not load\n");
       QCoreApplication::exit(1);
       return;
     }
-    vlm::bench::traceFirstFrame(window, true);
+    vlm::bench::traceFirstFrame(window, !stay);
   });
   engine.loadData(kPage);
   return app.exec();

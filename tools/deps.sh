@@ -7,7 +7,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 APT_PACKAGES=(
   cmake ninja-build g++ pkg-config git ca-certificates
-  qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-svg-dev qt6-5compat-dev libqt6opengl6-dev
+  qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-base-private-dev qt6-declarative-private-dev qt6-svg-dev qt6-5compat-dev libqt6opengl6-dev
   qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtquick-templates
   qml6-module-qt5compat-graphicaleffects qml6-module-qttest qml6-module-qtquick-dialogs

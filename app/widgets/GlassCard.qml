@@ -43,9 +43,8 @@ Item {
 
     readonly property bool shadowed: card.gradient !== null || !Theme.dark
 
-    // The shadow is made after the window has drawn a frame: a program started hidden then
-    // never loads the GL driver (the blur's shader set-up asks it for its limits) until it is
-    // shown, and a window's first frame goes without the blur passes.
+    // The shadow is made after the window has drawn a frame: a window's first frame goes out
+    // without waiting for the shadows' images, and a program started hidden makes none.
     property bool shadowAllowed: false
     Connections {
         target: card.shadowAllowed ? null : card.Window.window
@@ -55,20 +54,20 @@ Item {
     Loader {
         id: shadow
         objectName: "glass-shadow"
-        anchors.fill: surface
         active: card.shadowAllowed && card.shadowed
-        // Ids read across the component's edge: see the mask's note below.
-        sourceComponent: DropShadow {
-            source: surface // qmllint disable unqualified
-            horizontalOffset: 0
-            verticalOffset: 10
-            radius: card.gradient ? 28 : 18 // qmllint disable unqualified
-            samples: radius * 2 + 1
-            color: card.gradient ? Theme.alpha(Theme.accent, 0.32) // qmllint disable unqualified
-                                 : Qt.rgba(0, 0, 0, 0.05)
-            transparentBorder: true
-            // The blur is drawn once into a texture, not again in every frame the page animates.
-            cached: true
+        // How far the blur reaches beyond the card; the shadow falls 10 below it.
+        readonly property int blur: card.gradient ? 28 : 18
+        x: -blur
+        y: -blur + 10
+        width: card.width + 2 * blur
+        height: card.height + 2 * blur
+        // A nine-patch image made once per radius, blur and colour and shared by every card
+        // that casts the same shadow: no render target or blur pass per card, in any frame.
+        sourceComponent: BorderImage {
+            readonly property int edge: Math.round(card.radius) + shadow.blur + 1 // qmllint disable unqualified
+            source: "image://shadow/" + Math.round(card.radius) + "/" + shadow.blur + "/" // qmllint disable unqualified
+                    + (card.gradient ? Theme.alpha(Theme.accent, 0.32) : Qt.rgba(0, 0, 0, 0.05)) // qmllint disable unqualified
+            border { left: edge; right: edge; top: edge; bottom: edge }
         }
     }
 

@@ -6,6 +6,7 @@
 #include <QQmlProperty>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGImageNode>
 #include <algorithm>
 #include <cmath>
 
@@ -125,17 +126,49 @@ std::optional<RasterPlan> rasterPlan(const std::vector<std::vector<double>>& ser
 
 // ---- AreaChart --------------------------------------------------------------------------
 
+SlideLayer::SlideLayer(QQuickItem* parent) : QQuickItem(parent) {
+  setFlag(ItemHasContents);
+  setVisible(false);
+}
+
+void SlideLayer::setImage(const QImage& image, double dpr) {
+  image_ = image;
+  fresh_ = true;
+  setSize(QSizeF(image.width() / dpr, image.height() / dpr));
+  update();
+}
+
+QSGNode* SlideLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+  auto* node = static_cast<QSGImageNode*>(old);
+  if (image_.isNull() || !window()) {
+    delete node;
+    return nullptr;
+  }
+  if (fresh_ || !node) {
+    // A new update's picture: a new texture once, then frames only move the item.
+    delete node;
+    node = window()->createImageNode();
+    node->setOwnsTexture(true);
+    node->setFiltering(QSGTexture::Nearest);
+    node->setTexture(window()->createTextureFromImage(image_));
+    fresh_ = false;
+    ++uploads_;
+  }
+  node->setRect(boundingRect());
+  return node;
+}
+
 AreaChart::AreaChart(QQuickItem* parent)
-    : QQuickPaintedItem(parent), slide_(1000, true), follower_(this, slide_.ticker()) {
+    : QQuickPaintedItem(parent), slide_(1000, true), follower_(this, slide_.ticker()), layer_(this) {
   setAntialiasing(true);
   setClip(true);
   connect(&slide_, &PacedAnimation::valueChanged, this, [this] {
     Q_EMIT slideChanged();
-    update();
+    slideFrame();
   });
 }
 
-AreaChart::~AreaChart() { image_ = QImage(); }
+AreaChart::~AreaChart() = default;
 
 void AreaChart::setSeries(const QVariantList& series) {
   seriesVar_ = series;
@@ -195,11 +228,12 @@ double AreaChart::shownTop() const { return start_ + (target_ - start_) * easeOu
 void AreaChart::rebuilt() {
   ++generation_;  // a new painter: the raster image is rendered anew once
   if (!complete_) return;
-  const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+  const double dpr = devicePixelRatio();
   if (!started_) {
     started_ = true;
     start_ = target_ = chart::computeMax(series_, minMax_);
     if (scrolling_) shownLevels_ = chart::flatLevels(series_, height(), target_, dpr);
+    placeLayer();
     update();
     return;
   }
@@ -213,6 +247,7 @@ void AreaChart::rebuilt() {
       shownLevels_ = std::move(levels);
       if (!same) {
         slide_.finish();
+        placeLayer();
         update();
       }
       return;
@@ -220,6 +255,7 @@ void AreaChart::rebuilt() {
   }
   shownLevels_.reset();
   slide_.forward();
+  placeLayer();
   update();
 }
 
@@ -234,8 +270,20 @@ void AreaChart::componentComplete() {
 void AreaChart::geometryChange(const QRectF& g, const QRectF& old) {
   QQuickPaintedItem::geometryChange(g, old);
   if (g.size() != old.size()) forgetShownLevels();
+  placeLayer();
   update();
 }
+
+void AreaChart::itemChange(ItemChange change, const ItemChangeData& data) {
+  QQuickPaintedItem::itemChange(change, data);
+  if (change == ItemDevicePixelRatioHasChanged || (change == ItemSceneChange && data.window)) {
+    forgetShownLevels();
+    placeLayer();
+    update();
+  }
+}
+
+double AreaChart::devicePixelRatio() const { return window() ? window()->effectiveDevicePixelRatio() : 1.0; }
 
 QColor AreaChart::colorFor(size_t i) const {
   if (colors_.empty()) return textColor_;
@@ -269,35 +317,68 @@ void AreaChart::paintSeries(QPainter& p, double top, double shift, double w, dou
   }
 }
 
-bool AreaChart::paintImage(QPainter& p, double shift, double dpr) {
-  const auto plan = chart::rasterPlan(series_, width(), height(), dpr);
-  if (!plan) return false;
-  if (image_.isNull() || imageGeneration_ != generation_ || imageSize_ != size() || imageDpr_ != dpr) {
-    image_ = QImage();
-    QImage img(plan->imageSize, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-      QPainter ip(&img);
-      ip.setRenderHint(QPainter::Antialiasing);
-      ip.scale(dpr, dpr);
-      ip.translate(plan->pad, 0);
-      paintSeries(ip, target_, 0, width(), height());
-    }
-    image_ = std::move(img);
-    imageGeneration_ = generation_;
-    imageSize_ = size();
-    imageDpr_ = dpr;
-    ++rasterRenders_;
+std::optional<chart::RasterPlan> AreaChart::layerPlan() const {
+  if (!complete_ || !scrolling_ || start_ != target_) return std::nullopt;
+  return chart::rasterPlan(series_, width(), height(), devicePixelRatio());
+}
+
+bool AreaChart::layerStale() const {
+  return layer_.image().isNull() || imageGeneration_ != generation_ || imageSize_ != size() ||
+         imageDpr_ != devicePixelRatio();
+}
+
+bool AreaChart::placeLayer() {
+  const auto plan = layerPlan();
+  if (!plan) {
+    layer_.setVisible(false);
+    return false;
   }
-  const double x = shift * plan->step - plan->pad;
-  p.save();
-  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  p.drawImage(QRectF(x, 0, image_.width() / dpr, image_.height() / dpr), image_);
-  p.restore();
+  if (layerStale()) {
+    // A page may hand over its series one by one in one turn: the picture is made once,
+    // before the next frame, from the last of them.
+    if (window()) {
+      polish();
+    } else {
+      renderLayer(*plan);
+    }
+  }
+  const double shift = 1 - slide_.value();
+  layer_.setPosition(QPointF(shift * plan->step - plan->pad, 0));
+  layer_.setVisible(true);
   return true;
 }
 
+void AreaChart::updatePolish() {
+  QQuickPaintedItem::updatePolish();
+  if (const auto plan = layerPlan(); plan && layerStale()) renderLayer(*plan);
+}
+
+void AreaChart::renderLayer(const chart::RasterPlan& plan) {
+  const double dpr = devicePixelRatio();
+  QImage img(plan.imageSize, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  {
+    QPainter ip(&img);
+    ip.setRenderHint(QPainter::Antialiasing);
+    ip.scale(dpr, dpr);
+    ip.translate(plan.pad, 0);
+    paintSeries(ip, target_, 0, width(), height());
+  }
+  layer_.setImage(img, dpr);
+  imageGeneration_ = generation_;
+  imageSize_ = size();
+  imageDpr_ = dpr;
+  ++rasterRenders_;
+}
+
+void AreaChart::slideFrame() {
+  // The scale rests: the picture of this update moves, nothing is painted.
+  if (layer_.isVisible() && placeLayer()) return;
+  update();
+}
+
 void AreaChart::paint(QPainter* painter) {
+  ++paints_;
   QPainter& p = *painter;
   const double w = width(), h = height();
   if (w <= 0 || h <= 0) return;
@@ -307,10 +388,9 @@ void AreaChart::paint(QPainter* painter) {
     p.setPen(QPen(withOpacity(textColor_, 0.06), 1));
     for (int i = 1; i <= 3; ++i) p.drawLine(QPointF(0, h * i / 4), QPointF(w, h * i / 4));
   }
-  const double v = slide_.value();
-  const double shift = scrolling_ ? 1 - v : 0;
-  const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-  if (scrolling_ && start_ == target_ && paintImage(p, shift, dpr)) return;
+  // Over the grid, the layer shows the series while the scale rests.
+  if (layer_.isVisible()) return;
+  const double shift = scrolling_ ? 1 - slide_.value() : 0;
   paintSeries(p, shownTop(), shift, w, h);
 }
 

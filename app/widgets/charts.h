@@ -54,6 +54,27 @@ std::optional<std::vector<int>> flatLevels(const std::vector<std::vector<double>
 
 }  // namespace chart
 
+// The sliding chart's picture of one update: the image is turned into a texture once and then
+// only moved, so a frame of the slide changes one node's position and paints nothing.
+class SlideLayer : public QQuickItem {
+  Q_OBJECT
+ public:
+  explicit SlideLayer(QQuickItem* parent = nullptr);
+  // Shows `image` (device pixels at `dpr`); a texture is made from it at the next sync.
+  void setImage(const QImage& image, double dpr);
+  const QImage& image() const { return image_; }
+  // How many textures were made (once per image).
+  int uploads() const { return uploads_; }
+
+ protected:
+  QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+
+ private:
+  QImage image_;
+  bool fresh_ = false;
+  int uploads_ = 0;
+};
+
 class AreaChart : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
@@ -92,6 +113,10 @@ class AreaChart : public QQuickPaintedItem {
   // The scale top shown at this moment.
   double shownTop() const;
   PacedAnimation& slideAnimation() { return slide_; }
+  // The picture of a resting scale's slide (hidden while the series are painted directly).
+  SlideLayer& slideLayer() { return layer_; }
+  // How many times the item itself was painted.
+  int paints() const { return paints_; }
 
   void paint(QPainter* painter) override;
 
@@ -108,6 +133,8 @@ class AreaChart : public QQuickPaintedItem {
  protected:
   void componentComplete() override;
   void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+  void itemChange(ItemChange change, const ItemChangeData& data) override;
+  void updatePolish() override;
 
  private:
   void rebuilt();
@@ -119,7 +146,17 @@ class AreaChart : public QQuickPaintedItem {
   void exposeLabel();
   QColor colorFor(size_t i) const;
   void paintSeries(QPainter& p, double top, double shift, double w, double h);
-  bool paintImage(QPainter& p, double shift, double dpr);
+  double devicePixelRatio() const;
+  // Shows the slide through the layer when the raster path applies, else hides it; true
+  // when the layer shows the series.
+  bool placeLayer();
+  std::optional<chart::RasterPlan> layerPlan() const;
+  // The layer's image is not the one of this update, size and pixel ratio.
+  bool layerStale() const;
+  // The series at rest, one step wider than the box, into the layer's image.
+  void renderLayer(const chart::RasterPlan& plan);
+  // A slide frame: the layer moves, or, while the series are painted directly, a repaint.
+  void slideFrame();
 
   QVariantList seriesVar_;
   QVariantList colorsVar_;
@@ -143,13 +180,14 @@ class AreaChart : public QQuickPaintedItem {
   QSizeF pathsSize_;
   double pathsTop_ = -1;
   int pathsGeneration_ = -1;
-  // Raster cache: one image per update (generation), size and pixel ratio.
-  QImage image_;
+  // Raster cache: one image per update (generation), size and pixel ratio, shown by the layer.
+  SlideLayer layer_;
   int imageGeneration_ = -1;
   int generation_ = 0;
   QSizeF imageSize_;
   double imageDpr_ = 0;
   int rasterRenders_ = 0;
+  int paints_ = 0;
 };
 
 // The painter of the speed test's ring: track, arc with glow and end dot, 60 gauge ticks.

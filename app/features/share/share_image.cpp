@@ -22,6 +22,15 @@
 
 namespace vlm::app {
 
+QByteArray straightRows(const QImage& image) {
+  const QImage straight = image.convertToFormat(QImage::Format_RGBA8888);
+  const qsizetype row = qsizetype(straight.width()) * 4;
+  QByteArray out(row * straight.height(), Qt::Uninitialized);
+  // Rows one after another, without the scan lines' padding.
+  for (int y = 0; y < straight.height(); ++y) std::memcpy(out.data() + row * y, straight.constScanLine(y), size_t(row));
+  return out;
+}
+
 std::optional<CapturedImage> encodeImage(const QImage& image, bool withRgba) {
   if (image.isNull()) return std::nullopt;
   CapturedImage out;
@@ -30,14 +39,7 @@ std::optional<CapturedImage> encodeImage(const QImage& image, bool withRgba) {
   QBuffer buffer(&out.png);
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "PNG") || out.png.isEmpty()) return std::nullopt;
-  if (withRgba) {
-    const QImage straight = image.convertToFormat(QImage::Format_RGBA8888);
-    const qsizetype row = qsizetype(straight.width()) * 4;
-    out.rgba.resize(row * straight.height());
-    // Rows one after another, without the scan lines' padding.
-    for (int y = 0; y < straight.height(); ++y)
-      std::memcpy(out.rgba.data() + row * y, straight.constScanLine(y), size_t(row));
-  }
+  if (withRgba) out.rgba = straightRows(image);
   return out;
 }
 
@@ -97,6 +99,7 @@ void ShareImage::setShown(bool shown) {
 void ShareImage::setCard(const ShareCard& card, ShareTexts texts) {
   texts_ = std::move(texts);
   image_ = card.render(card::kPixelRatio);
+  encodeCard();
   Q_EMIT cardChanged();
 }
 
@@ -193,22 +196,47 @@ QCoro::Task<ShareImage::Outcome> ShareImage::act(QString action, QPointer<QQuick
   throw std::invalid_argument("unknown share action");
 }
 
-QCoro::Task<std::optional<CapturedImage>> ShareImage::capture(bool withRgba) {
-  if (image_.isNull()) co_return std::nullopt;
-  // Encoding a 1080 x 1350 PNG takes tens of milliseconds: off the UI thread, so the
-  // spinner keeps turning.
-  auto promise = std::make_shared<QPromise<std::optional<CapturedImage>>>();
-  QFuture<std::optional<CapturedImage>> encoded = promise->future();
+namespace {
+// Runs `work` on the thread pool; the future holds its answer.
+template <class T, class F>
+QFuture<T> offThread(F work) {
+  auto promise = std::make_shared<QPromise<T>>();
+  QFuture<T> done = promise->future();
   promise->start();
-  QThreadPool::globalInstance()->start([promise, image = image_, withRgba] {
+  QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
     try {
-      promise->addResult(encodeImage(image, withRgba));
+      promise->addResult(work());
     } catch (...) {
       promise->setException(std::current_exception());
     }
     promise->finish();
   });
-  co_return co_await encoded;
+  return done;
+}
+}  // namespace
+
+void ShareImage::encodeCard() {
+  // Encoding a 1080 x 1350 PNG takes a quarter of a second: once per card, on the thread pool,
+  // from the moment the card is painted, so that Share, Copy and Save find it ready.
+  rgba_ = {};
+  if (image_.isNull()) {
+    png_ = {};
+    return;
+  }
+  png_ = offThread<std::optional<CapturedImage>>([image = image_] { return encodeImage(image, false); });
+}
+
+QCoro::Task<std::optional<CapturedImage>> ShareImage::capture(bool withRgba) {
+  if (image_.isNull() || !png_.isValid()) co_return std::nullopt;
+  QFuture<std::optional<CapturedImage>> encoded = png_;
+  std::optional<CapturedImage> out = co_await encoded;
+  if (!out || !withRgba) co_return out;
+  if (!rgba_.isValid()) {
+    rgba_ = offThread<QByteArray>([image = image_] { return straightRows(image); });
+  }
+  QFuture<QByteArray> rows = rgba_;
+  out->rgba = co_await rows;
+  co_return out;
 }
 
 }  // namespace vlm::app

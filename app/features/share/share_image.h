@@ -5,6 +5,7 @@
 // dialog, show a short message, or both. The dialog's QML lays it out. UI thread; PNG
 // encoding runs on the thread pool.
 #include <QByteArray>
+#include <QFuture>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -32,6 +33,8 @@ struct CapturedImage {
 
 // Encodes an image; nothing when the PNG encoder gives nothing.
 std::optional<CapturedImage> encodeImage(const QImage& image, bool withRgba);
+// The image's straight RGBA rows, top to bottom, without padding.
+QByteArray straightRows(const QImage& image);
 
 // The share dialog's texts for a result and for a usage period.
 struct ShareTexts {
@@ -115,10 +118,14 @@ class ShareImage : public QObject {
   };
   QCoro::Task<Outcome> act(QString action, QPointer<QQuickItem> shareButton);
   QCoro::Task<std::optional<CapturedImage>> capture(bool withRgba);
+  void encodeCard();
 
   ShareImageHooks hooks_;
   ShareTexts texts_;
   QImage image_;
+  // The card's PNG and, once Copy asked for them, its RGBA rows: made once per card.
+  QFuture<std::optional<CapturedImage>> png_;
+  QFuture<QByteArray> rgba_;
   QString busy_;
   bool shown_ = true;
 };

@@ -11,6 +11,7 @@
 
 #include "app.h"
 #include "coro_test.h"
+#include "widgets/card_shadow.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ TEST(GlassCardShadowTest, ShadowsAreMadeOnceTheWindowHasDrawnAndNeverWhileItIsHi
   vlm::app::loadBundledFonts();
   QQmlEngine engine;
   engine.addImportPath("qrc:/qt/qml");
+  vlm::app::CardShadowProvider::install(&engine);
   const QByteArray scene =
       "import QtQuick\nimport Velmora\n"
       "Item { width: 400; height: 300\n"
@@ -193,7 +195,19 @@ TEST(GlassCardShadowTest, ShadowsAreMadeOnceTheWindowHasDrawnAndNeverWhileItIsHi
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   for (QObject* shadow : shadows) {
     QTRY_VERIFY_WITH_TIMEOUT(shadow->property("item").value<QObject*>() != nullptr, 30000);
-    EXPECT_TRUE(QString(shadow->property("item").value<QObject*>()->metaObject()->className()).contains("DropShadow"));
+    EXPECT_EQ(shadow->property("item").value<QObject*>()->property("status").toInt(), 1) << "its image loaded";
+  }
+  // Under each card's bottom edge the shadow darkens the white window; beyond its blur
+  // (10 down, then 18 or 28 more) the window is untouched.
+  QTest::qWait(100);
+  const QImage shot = window.grabWindow();
+  struct Probe {
+    int x, y;
+    bool shaded;
+  } probes[] = {{100, 124, true}, {100, 160, false}, {280, 124, true}, {280, 170, false}, {100, 10, false}};
+  for (const Probe& p : probes) {
+    const QColor c = shot.pixelColor(p.x, p.y);
+    EXPECT_EQ(c.lightness() < 255, p.shaded) << p.x << "," << p.y << " " << c.name().toStdString();
   }
   item->setParentItem(nullptr);
 }

@@ -253,11 +253,15 @@ TEST(AreaChartPaintTest, NewDataUnderAnUnchangedScaleTopIsDrawn) {
     };
     chart.setSeries({flat(0)});
     static_cast<QQmlParserStatus&>(chart).componentComplete();
+    // The frame as the screen shows it: the item's own painting, and over it the slide's
+    // picture where it moves.
     auto render = [&] {
       QImage img(int(W), int(H), QImage::Format_ARGB32_Premultiplied);
       img.fill(Qt::transparent);
       QPainter p(&img);
       chart.paint(&p);
+      const SlideLayer& layer = chart.slideLayer();
+      if (layer.isVisible()) p.drawImage(QRectF(layer.position(), layer.size()), layer.image());
       return img;
     };
     const double highY = H - 2 - (40000 / (51200 * 1.15)) * (H - 4);

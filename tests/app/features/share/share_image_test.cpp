@@ -181,6 +181,38 @@ TEST(ShareImageTest, EachActionEndsAsTheMeterAnswers) {
   }
 }
 
+TEST(ShareImageTest, ACardIsEncodedOnceForAllItsActions) {
+  // Every action hands on the very bytes of one encoding (shared, not equal copies); a new
+  // card is encoded anew.
+  QQuickWindow window;
+  QQuickItem button(window.contentItem());
+  button.setSize(QSizeF(120, 36));
+  FakeMeter meter;
+  meter.savedTo = "/home/u/Card.png";
+  ShareImage share(meter.hooks());
+  share.setCard(card(), texts());
+  for (const char* action : {"copy", "save", "share", "copy"}) run(share.run(QString::fromUtf8(action), &button));
+  ASSERT_EQ(meter.calls.size(), 4);
+  const char* png = meter.calls[0].png.constData();
+  for (const FakeMeter::Call& call : meter.calls) {
+    EXPECT_EQ(call.png.constData(), png) << call.action.toStdString();
+  }
+  EXPECT_EQ(meter.calls[3].rgba.constData(), meter.calls[0].rgba.constData()) << "the rows are made once too";
+  QImage sent;
+  ASSERT_TRUE(sent.loadFromData(meter.calls[2].png, "PNG"));
+  EXPECT_EQ(sent.convertToFormat(QImage::Format_ARGB32), share.image().convertToFormat(QImage::Format_ARGB32));
+
+  share.setCard(ResultCard(SpeedTestResult(QDateTime(QDate(2026, 3, 4), QTime(9, 5)), 12.5, 3.1, 40.2, 8.0, "mobile",
+                                           QString("MAN"), std::nullopt, 1000),
+                           TestUnit::Mbps, true),
+                texts());
+  run(share.run("save", &button));
+  ASSERT_EQ(meter.calls.size(), 5);
+  ASSERT_TRUE(sent.loadFromData(meter.calls[4].png, "PNG"));
+  EXPECT_EQ(sent.convertToFormat(QImage::Format_ARGB32), share.image().convertToFormat(QImage::Format_ARGB32))
+      << "the new card's own PNG";
+}
+
 TEST(ShareImageTest, OneActionAtATime) {
   FakeMeter meter;
   meter.hold();

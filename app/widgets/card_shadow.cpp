@@ -1,0 +1,46 @@
+#include "widgets/card_shadow.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QQmlEngine>
+#include <QStringList>
+#include <algorithm>
+
+#include "widgets/blur.h"
+
+namespace vlm::app {
+
+QImage cardShadowImage(const CardShadowShape& shape, const QColor& color) {
+  const int side = shape.side();
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    const double inner = side - 2.0 * shape.blur;
+    p.drawRoundedRect(QRectF(shape.blur, shape.blur, inner, inner), shape.cornerRadius, shape.cornerRadius);
+  }
+  blurImage(image, (shape.blur + 1) / 3.3333);
+  return image;
+}
+
+QImage CardShadowProvider::requestImage(const QString& id, QSize* size, const QSize&) {
+  const QStringList parts = id.split(QLatin1Char('/'));
+  QImage image;
+  if (parts.size() == 3) {
+    const CardShadowShape shape{std::clamp(parts[0].toInt(), 0, 200), std::clamp(parts[1].toInt(), 0, 200)};
+    const QColor color(parts[2]);
+    if (color.isValid()) image = cardShadowImage(shape, color);
+  }
+  if (size) *size = image.size();
+  return image;
+}
+
+void CardShadowProvider::install(QQmlEngine* engine) {
+  if (!engine->imageProvider(QStringLiteral("shadow")))
+    engine->addImageProvider(QStringLiteral("shadow"), new CardShadowProvider);
+}
+
+}  // namespace vlm::app

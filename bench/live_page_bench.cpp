@@ -1,0 +1,199 @@
+// The live page while traffic is counted, next to its floor in the same run: a plain QML page
+// with the same live chart and two rolling figures, fed the same samples. Per subject: CPU of
+// one core (all threads: interface, render, GL driver), wakeups a second (context switches of
+// every thread), frames a second, and which threads wake. Subjects take turns in rounds; the
+// figures are medians of the rounds. The load average is printed with them: the machine is
+// shared, and CPU time counts what this process used, not what it waited for.
+//
+//   cmake --build build --target bench_live_page
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_live_page [SECONDS=8] [ROUNDS=3]
+#include <dirent.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "core/detached.h"
+#include "core/frame_pacing.h"
+#include "rig_bench.h"
+
+using namespace vlm::app;
+using vlm::bench::cpuSeconds;
+using vlm::bench::median;
+using vlm::bench::spin;
+
+namespace {
+
+// The floor: what any meter page must at least do for one sample a second.
+const char* kPlainPage = R"(
+import QtQuick
+import Velmora
+AnimationScope {
+    active: true
+    readonly property LiveController live: App.live
+    Rectangle { anchors.fill: parent; color: Theme.pageBackground }
+    Column {
+        x: 24; y: 24
+        width: parent.width - 48
+        spacing: 12
+        Row {
+            spacing: 24
+            SpeedText { value: live ? live.rx : 0 }
+            SpeedText { value: live ? live.tx : 0 }
+        }
+        AreaChart {
+            width: parent.width
+            height: 220
+            series: live ? [live.rxHistory, live.txHistory] : []
+            colors: [Theme.download, Theme.upload]
+            scrolling: true
+            minMax: 51200
+            grid: true
+            textColor: Theme.onSurfaceVariant
+        }
+    }
+}
+)";
+
+struct ThreadCounts {
+  std::string name;
+  long switches = 0;
+};
+
+// Voluntary plus involuntary context switches of every thread of this process, by thread id.
+std::map<int, ThreadCounts> threadSwitches() {
+  std::map<int, ThreadCounts> out;
+  DIR* dir = ::opendir("/proc/self/task");
+  if (!dir) return out;
+  while (dirent* e = ::readdir(dir)) {
+    const int tid = std::atoi(e->d_name);
+    if (tid <= 0) continue;
+    const std::string base = std::string("/proc/self/task/") + e->d_name;
+    ThreadCounts c;
+    std::ifstream comm(base + "/comm");
+    std::getline(comm, c.name);
+    std::ifstream status(base + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        c.switches += std::atol(line.substr(line.find(':') + 1).c_str());
+    }
+    out[tid] = c;
+  }
+  ::closedir(dir);
+  return out;
+}
+
+struct Sample {
+  double cpu = 0, wakeups = 0, frames = 0;
+  std::map<std::string, double> byThread;  // wakeups a second by thread name
+};
+
+// Shows `qml` (a page of the app by type name, or QML text) for `seconds` while the meter
+// counts `bytesPerSecond` of download (0: a quiet link).
+Sample measure(const char* page, bool isText, int seconds, int64_t bytesPerSecond) {
+  vlm::testing::MeterPageRig rig;
+  if (isText) {
+    vlm::bench::showQml(rig, page);
+  } else {
+    rig.open(page);
+  }
+  FrameScheduler::setWindow(&rig.window);
+  int frames = 0;
+  QObject::connect(&rig.window, &QQuickWindow::frameSwapped, &rig.window, [&] { ++frames; });
+  int64_t rx = 0, tx = 0, n = 0;
+  QTimer tick;
+  tick.setInterval(1000);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    // Counted traffic that varies from second to second around the given rate.
+    if (bytesPerSecond > 0) {
+      rx += bytesPerSecond * (85 + (n * 37) % 30) / 100;
+      tx += bytesPerSecond / 20 * (80 + (n * 53) % 40) / 100;
+    }
+    ++n;
+    rig.meter.host.setInterfaces({{1, 6, rx, tx}});
+    rig.meter.advance(1.0);
+    runDetached(rig.meter.meter->tick());
+  });
+  tick.start();
+  spin(3000);  // entrances, first layout, a full chart of samples under way
+  const auto t0 = threadSwitches();
+  const double c0 = cpuSeconds();
+  const int f0 = frames;
+  spin(seconds * 1000);
+  const double used = cpuSeconds() - c0;
+  const auto t1 = threadSwitches();
+  Sample s;
+  s.cpu = 100.0 * used / seconds;
+  s.frames = double(frames - f0) / seconds;
+  for (const auto& [tid, c] : t1) {
+    const auto before = t0.find(tid);
+    const long d = c.switches - (before == t0.end() ? 0 : before->second.switches);
+    s.wakeups += double(d) / seconds;
+    s.byThread[c.name] += double(d) / seconds;
+  }
+  tick.stop();
+  FrameScheduler::setWindow(nullptr);
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  FramePacing::setEnabledOverride(1);
+  const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 8;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int64_t counted = 50'000'000 / 8;  // 50 Mbit/s
+
+  struct Subject {
+    const char* label;
+    const char* page;
+    bool text;
+    int64_t rate;
+    std::vector<Sample> samples;
+  } subjects[] = {
+      {"live page, 50 Mbit/s", "LiveScreen", false, counted, {}},
+      {"plain QML page, 50 Mbit/s", kPlainPage, true, counted, {}},
+      {"live page, quiet", "LiveScreen", false, 0, {}},
+      {"plain QML page, quiet", kPlainPage, true, 0, {}},
+  };
+  const double load0 = vlm::bench::loadAverage();
+  for (int r = 0; r < rounds; ++r) {
+    for (Subject& s : subjects) s.samples.push_back(measure(s.page, s.text, seconds, s.rate));
+  }
+  const double load1 = vlm::bench::loadAverage();
+
+  std::printf("%d rounds of %d s, load average %.1f at the start and %.1f at the end (%ld cores)\n\n", rounds, seconds,
+              load0, load1, ::sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("%-28s %14s %14s %14s\n", "", "CPU % of core", "wakeups/s", "frames/s");
+  auto pick = [](const Subject& s, double Sample::*field) {
+    std::vector<double> v;
+    for (const Sample& x : s.samples) v.push_back(x.*field);
+    return median(v);
+  };
+  for (const Subject& s : subjects) {
+    std::printf("%-28s %14.1f %14.0f %14.1f\n", s.label, pick(s, &Sample::cpu), pick(s, &Sample::wakeups),
+                pick(s, &Sample::frames));
+  }
+  const double busy = pick(subjects[0], &Sample::cpu), floor = pick(subjects[1], &Sample::cpu);
+  std::printf("\n%-28s %14.2fx   (goal: at most 1.2x)\n", "live / plain, 50 Mbit/s", floor > 0 ? busy / floor : 0);
+  std::printf("%-28s %14.1f    (goal: 0.7-1.1 %%)\n", "live page quiet, CPU %", pick(subjects[2], &Sample::cpu));
+
+  std::printf("\nwakeups a second by thread, live page at 50 Mbit/s (median round):\n");
+  const Subject& live = subjects[0];
+  std::map<std::string, std::vector<double>> byName;
+  for (const Sample& x : live.samples)
+    for (const auto& [name, w] : x.byThread) byName[name].push_back(w);
+  for (const auto& [name, v] : byName) std::printf("  %-24s %10.0f\n", name.c_str(), median(v));
+  return 0;
+}

@@ -1,0 +1,134 @@
+// What the frames of the live chart's slide render on the live page. Between two samples the
+// page moves only: the chart's picture slides as a whole and the rolling figures count on;
+// every other item keeps the scene graph content it had. An item marked dirty in content or
+// size at a frame's synchronisation gets its paint node updated (a painted item paints again,
+// a text lays out again), so that mark is what these tests watch; a mere move is not one.
+#include <gtest/gtest.h>
+
+#include <QtQuick/private/qquickitem_p.h>
+
+#include <set>
+
+#include "../meter_page_rig.h"
+#include "features/live/live_controller.h"
+#include "widgets/charts.h"
+
+using namespace vlm;
+using namespace vlm::app;
+using vlm::testing::MeterPageRig;
+using vlm::testing::settleFor;
+using vlm::testing::spinUntil;
+
+namespace {
+
+constexpr int kEth = 6;
+
+// A rolling figure (or anything inside one): these count on through the slide by design.
+bool insideFigure(const QQuickItem* item) {
+  for (const QQuickItem* i = item; i; i = i->parentItem()) {
+    const QByteArray type = i->metaObject()->className();
+    if (type.startsWith("SpeedText") || type.startsWith("AnimatedValue")) return true;
+  }
+  return false;
+}
+
+QString describe(const QQuickItem* item) {
+  QString path;
+  for (const QQuickItem* i = item; i; i = i->parentItem()) {
+    const QString name =
+        i->objectName().isEmpty() ? QString::fromLatin1(i->metaObject()->className()) : i->objectName();
+    path = path.isEmpty() ? name : name + QStringLiteral(" / ") + path;
+  }
+  return path;
+}
+
+void contentDirty(QQuickItem* item, std::vector<QQuickItem*>& out) {
+  // Only items with contents of their own have a paint node to update.
+  const bool drawn = item->flags() & QQuickItem::ItemHasContents;
+  if (drawn && (QQuickItemPrivate::get(item)->dirtyAttributes & QQuickItemPrivate::ContentUpdateMask))
+    out.push_back(item);
+  for (QQuickItem* child : item->childItems()) contentDirty(child, out);
+}
+
+// Records, at each synchronisation of the window, the items whose content is to be rebuilt.
+struct SyncRecorder {
+  std::vector<std::vector<QQuickItem*>> frames;
+  QMetaObject::Connection connection;
+  explicit SyncRecorder(QQuickWindow& window) {
+    connection = QObject::connect(
+        &window, &QQuickWindow::beforeSynchronizing, &window,
+        [this, &window] {
+          frames.emplace_back();
+          contentDirty(window.contentItem(), frames.back());
+        },
+        Qt::DirectConnection);
+  }
+  ~SyncRecorder() { QObject::disconnect(connection); }
+};
+
+struct LiveFrames : MeterPageRig {
+  int64_t rx = 0, tx = 0;
+  using MeterPageRig::MeterPageRig;
+  LiveController* live() const { return qobject_cast<LiveController*>(app->live()); }
+  AreaChart* chart() const { return qobject_cast<AreaChart*>(find(QStringLiteral("live-chart"))); }
+  void tickAt(int64_t down, int64_t up) {
+    rx += down;
+    tx += up;
+    meter.host.setInterfaces({{1, kEth, rx, tx}});
+    meter.tick();
+    ASSERT_TRUE(spinUntil([&] { return live()->rx() == down && page->property("rx").toDouble() == down; }));
+  }
+  void slideEnds() {
+    ASSERT_TRUE(spinUntil([&] { return !chart()->slideAnimation().isAnimating(); }, 5000));
+    settle();
+  }
+};
+
+TEST(LiveFramesTest, ASlideFrameRendersOnlyTheFiguresAndMovesTheChartsPicture) {
+  LiveFrames rig;
+  ASSERT_NE(rig.open("LiveScreen"), nullptr);
+  AreaChart* chart = rig.chart();
+  ASSERT_NE(chart, nullptr);
+  // Priming, then traffic that sets the scale top; later samples stay below it so the
+  // scale rests and the slide takes the raster path.
+  rig.tickAt(1, 1);
+  rig.tickAt(3'000'000, 800'000);
+  rig.slideEnds();
+  settleFor(600);  // the page's entrance has played
+  const int uploadsBefore = chart->slideLayer().uploads();
+  const int rendersBefore = chart->rasterRenders();
+
+  // Three samples; the frames of each slide after the update's own are checked.
+  const int64_t samples[][2] = {{1'200'000, 300'000}, {2'600'000, 700'000}, {400'000, 2'000'000}};
+  int slideFrames = 0;
+  for (const auto& s : samples) {
+    SCOPED_TRACE(s[0]);
+    const int paintsBefore = chart->paints();
+    SyncRecorder recorder(rig.window);
+    rig.tickAt(s[0], s[1]);
+    ASSERT_DOUBLE_EQ(chart->scaleStart(), chart->scaleTarget()) << "the scale rests for this sample";
+    ASSERT_TRUE(chart->slideAnimation().isAnimating());
+    std::set<double> positions;
+    while (chart->slideAnimation().isAnimating()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      positions.insert(chart->slideLayer().x());
+    }
+    rig.settle();
+    EXPECT_LE(chart->paints() - paintsBefore, 1) << "the chart item is painted at most once per update";
+    ASSERT_GE(recorder.frames.size(), 2u);
+    // The first synchronisation after the sample carries the update itself: new data, a
+    // new picture, new texts.
+    for (size_t f = 1; f < recorder.frames.size(); ++f) {
+      for (QQuickItem* item : recorder.frames[f]) {
+        EXPECT_TRUE(insideFigure(item)) << "rendered again on a slide frame: " << describe(item).toStdString();
+      }
+    }
+    slideFrames += int(recorder.frames.size()) - 1;
+    EXPECT_GE(positions.size(), 5u) << "the picture moves across the slide";
+  }
+  EXPECT_GE(slideFrames, 15) << "frames were drawn while the chart slid";
+  EXPECT_EQ(chart->rasterRenders() - rendersBefore, 3) << "one picture per sample";
+  EXPECT_EQ(chart->slideLayer().uploads() - uploadsBefore, 3) << "one texture per sample";
+}
+
+}  // namespace
