@@ -52,6 +52,15 @@ Item {
         page.pendingUndo = { serial: serial, result: result }
     }
 
+    // Ctrl+Z is the keyboard's way to the message's "Undo" while it shows.
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Z && event.modifiers === Qt.ControlModifier && page.pendingUndo !== null
+                && Toasts.showing && Toasts.serial === page.pendingUndo.serial) {
+            Toasts.triggerAction()
+            event.accepted = true
+        }
+    }
+
     Connections {
         target: Toasts
         function onActionTriggered(serial) {
@@ -135,6 +144,7 @@ Item {
                 text: "History"
                 style: TextFit.styled(Theme.headlineMedium, { weight: Font.ExtraBold })
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             ResultButton {
                 id: clearButton
@@ -203,6 +213,7 @@ Item {
                     }
                     onRowMenuRequested: (row, result, x, y) => page.openMenu(row, result, x, y)
                     onRowDeleteRequested: (result) => page.remove(result)
+                    onFocusLeftEmpty: page.forceActiveFocus()
                     // A swipe deletes without touching the selection.
                     onRowSwipedAway: (result) => {
                         HistoryPage.remove(page.history, result)

@@ -94,9 +94,14 @@ Column {
             y: details.compact ? label.y + label.height : (line.height - height) / 2
             width: line.width - x
             horizontalAlignment: details.compact ? Text.AlignLeft : Text.AlignRight
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
+            // An address is one token (an IPv6 one is long): it shrinks to fit its line rather
+            // than break in the middle. Other values wrap.
+            readonly property bool oneToken: line.modelData.key === "ip"
+            wrapMode: oneToken ? Text.NoWrap : Text.Wrap
+            maximumLineCount: oneToken ? 1 : 2
+            fontSizeMode: oneToken ? Text.HorizontalFit : Text.FixedSize
+            minimumPixelSize: 8
+            elide: oneToken ? Text.ElideNone : Text.ElideRight
             text: line.modelData.value || ""
             color: line.valueTone
             font: details.valueFont

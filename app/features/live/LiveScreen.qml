@@ -148,6 +148,8 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Live Meter"
                         style: Theme.headlineMedium
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                     }
                     Pill {
                         id: netPill

@@ -21,6 +21,8 @@ ItemDelegate {
     leftPadding: 4
     rightPadding: 4
     hoverEnabled: true
+    // A delegate takes no focus by default; every settings row is a Tab stop.
+    focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.description: subtitle

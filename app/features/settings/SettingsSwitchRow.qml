@@ -19,6 +19,8 @@ SettingsRow {
         objectName: row.objectName + "-control"
         checked: row.isOn
         focusPolicy: Qt.NoFocus
+        // The row is the switch for assistive technology; this one is only its picture.
+        Accessible.ignored: true
         width: 48
         height: 28
         padding: 0

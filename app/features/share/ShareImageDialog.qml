@@ -14,6 +14,7 @@ Popup {
     property real t: 0
     readonly property alias share: share
     signal finished()
+    readonly property FocusReturn focusReturn: FocusReturn { target: dialog }
 
     ShareImage {
         id: share

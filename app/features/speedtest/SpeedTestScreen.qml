@@ -341,6 +341,7 @@ Item {
                 text: "Speed Test"
                 style: TextFit.styled(Theme.headlineMedium, { weight: Font.ExtraBold })
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Pill {
                 id: netPill

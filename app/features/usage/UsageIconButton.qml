@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Velmora
 
-// A round icon button with a tooltip.
+// A round icon button with a tooltip and a focus ring.
 AbstractButton {
     id: button
     property string iconName: ""
@@ -13,9 +13,14 @@ AbstractButton {
     implicitHeight: 40
     hoverEnabled: true
     Accessible.name: tip
-    ToolTip.visible: hovered && tip !== ""
-    ToolTip.delay: 500
-    ToolTip.text: tip
+    // Below the button: above it would cover the line the button belongs to.
+    AppToolTip {
+        visible: button.hovered && button.tip !== ""
+        delay: 500
+        text: button.tip
+        x: (button.width - implicitWidth) / 2
+        y: button.height + 6
+    }
     background: Rectangle {
         radius: width / 2
         color: Theme.onSurface
@@ -31,13 +36,5 @@ AbstractButton {
             transform: Scale { origin.x: button.iconSize / 2; xScale: button.flip ? -1 : 1 }
         }
     }
-    Rectangle {
-        visible: button.visualFocus
-        anchors.fill: parent
-        anchors.margins: -2
-        radius: width / 2
-        color: "transparent"
-        border.width: 2
-        border.color: Theme.onSurface
-    }
+    FocusRing { shown: button.visualFocus; outset: 2; cornerRadius: button.width / 2 }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 
+#include "../key_walk.h"
 #include "../page_rig.h"
 #include "core/format.h"
 #include "features/history/result_text.h"
@@ -397,5 +399,97 @@ TEST_F(HistoryScreenTest, ARowWrapsOnlyWhereLargeTextLeavesNoRoomAndKeepsTheTime
     const QRectF t = time->mapRectToItem(wrap, QRectF(0, 0, time->width(), time->height()));
     EXPECT_NEAR(t.right(), wrap->width(), 0.5) << "the time ends where the row's content does";
     EXPECT_LT(t.top(), 8) << "on the first line";
+  }
+}
+
+// ---- Keyboard and assistive technology ----------------------------------------------------
+
+TEST_F(HistoryScreenTest, AFocusedRowShowsItsRingAndDeleteHandsTheFocusOnAndCtrlZUndoes) {
+  for (const int w : {1120, 420}) {
+    rig = std::make_unique<vlm::testing::PageRig>(kThree);
+    rig->build("HistoryScreen", w, 760);
+    QQuickWindow& win = rig->window;
+    auto focused = [&] { return vlm::testing::stopName(win.activeFocusItem()); };
+    auto ringShown = [&] {
+      auto* ring = qobject_cast<QQuickItem*>(vlm::testing::findNamed(win.activeFocusItem(), QStringLiteral("focus-ring")));
+      return ring && ring->isVisible();
+    };
+    std::printf("history Tab order at %d: %s\n", w,
+                qPrintable(vlm::testing::tabCycle(win).join(QStringLiteral(" > "))));
+
+    ASSERT_TRUE(vlm::testing::tabTo(win, QStringLiteral("history-2"))) << w;
+    EXPECT_TRUE(ringShown()) << w << ": the focused row is marked";
+    vlm::testing::pressKey(win, Qt::Key_Down);
+    EXPECT_EQ(focused(), "history-1") << w << ": Down moves to the next row";
+    vlm::testing::pressKey(win, Qt::Key_Up);
+    EXPECT_EQ(focused(), "history-2") << w;
+
+    vlm::testing::pressKey(win, Qt::Key_Delete);
+    EXPECT_EQ(ids(), (QList<qint64>{3, 1})) << w;
+    ASSERT_TRUE(spinUntil([&] { return focused() == "history-1"; })) << w << ": the next row takes the focus, not "
+                                                                     << focused().toStdString();
+    EXPECT_TRUE(ringShown()) << w;
+
+    vlm::testing::pressKey(win, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return rig->history->items().size() == 3; })) << w << ": Ctrl+Z undoes";
+    EXPECT_EQ(ids(), (QList<qint64>{3, 2, 1})) << w;
+    EXPECT_TRUE(spinUntil([&] { return rowsInFile() == 3; })) << w;
+    vlm::testing::pressKey(win, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rig->history->items().size(), 3u) << w << ": a second Ctrl+Z brings nothing back twice";
+
+    // The last row deleted: the one above it takes the focus.
+    ASSERT_EQ(focused(), "history-1") << w;
+    vlm::testing::pressKey(win, Qt::Key_Backspace);
+    EXPECT_TRUE(spinUntil([&] { return focused() == "history-2"; })) << w << ": not " << focused().toStdString();
+
+    // The message's own "Undo" is a Tab stop while it shows, pressed with Space.
+    ASSERT_TRUE(vlm::testing::tabTo(win, QStringLiteral("toast-action"), 30)) << w;
+    vlm::testing::pressKey(win, Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([&] { return rig->history->items().size() == 3; })) << w;
+    rig.reset();
+  }
+  // The only row deleted: the page keeps the focus, so Ctrl+Z still reaches it.
+  rig = std::make_unique<vlm::testing::PageRig>(kOne);
+  rig->build("HistoryScreen", 1120, 760);
+  ASSERT_TRUE(vlm::testing::tabTo(rig->window, QStringLiteral("history-1")));
+  vlm::testing::pressKey(rig->window, Qt::Key_Delete);
+  ASSERT_TRUE(rig->history->items().empty());
+  vlm::testing::pressKey(rig->window, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(spinUntil([&] { return rig->history->items().size() == 1; }));
+}
+
+TEST_F(HistoryScreenTest, ARowIsPressedByAssistiveTechnologyAndTheTitleIsAHeading) {
+  rig = std::make_unique<vlm::testing::PageRig>(kThree);
+  rig->build("HistoryScreen", 1120, 760);
+  EXPECT_EQ(vlm::testing::accessibleHeadings(rig->page), QStringList{QStringLiteral("History")});
+  ASSERT_TRUE(vlm::testing::accessiblePress(rig->find("history-1")));
+  EXPECT_EQ(rig->page->property("selectedId").toInt(), 1) << "pressing a row shows its details";
+  EXPECT_EQ(detailValue("details-row-download"), speed(100));
+
+  rig->resize(420, 760);
+  ASSERT_TRUE(vlm::testing::accessiblePress(rig->find("history-2")));
+  QObject* sheet = rig->page->property("sheet").value<QObject*>();
+  ASSERT_NE(sheet, nullptr) << "pressing a row opens its details";
+  EXPECT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 20000));
+  QMetaObject::invokeMethod(sheet, "close");
+  EXPECT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 20000));
+}
+
+TEST_F(HistoryScreenTest, ALongIpv6AddressStaysOnOneLineInTheDetails) {
+  const char* ipv6 =
+      R"([{"ts":1780000000000,"download":100.0,"upload":20.0,"ping":10.0,"jitter":1.0,"net":"wifi","server":null,)"
+      R"("ip":"2001:0db8:85a3:0000:0000:8a2e:0370:7334","data_used":1000,"id":1}])";
+  for (const int w : {608, 1120}) {
+    rig = std::make_unique<vlm::testing::PageRig>(ipv6);
+    rig->build("HistoryScreen", w, 760);
+    QQuickItem* pane = rig->find("history-detail");
+    ASSERT_NE(pane, nullptr) << w;
+    auto* row = vlm::testing::findNamed(pane, QStringLiteral("details-row-ip"));
+    auto* value = row ? qobject_cast<QQuickItem*>(vlm::testing::findNamed(row, QStringLiteral("details-value"))) : nullptr;
+    ASSERT_NE(value, nullptr) << w;
+    EXPECT_EQ(value->property("text").toString(), "2001:0db8:85a3:0000:0000:8a2e:0370:7334");
+    EXPECT_EQ(value->property("lineCount").toInt(), 1) << w << ": the address is not broken";
+    EXPECT_LE(value->property("contentWidth").toReal(), value->width() + 0.5) << w << ": and it fits its line";
+    rig.reset();
   }
 }

@@ -1,0 +1,21 @@
+import QtQuick
+
+// Gives the keyboard focus back, when the target popup has closed, to the item that held it
+// when the popup opened. A closing popup leaves the focus on the window's root item, where
+// neither the page nor the shell's shortcuts see a key until Tab is pressed.
+Connections {
+    property Item held: null
+    property bool heldVisually: false
+    function onAboutToShow() {
+        const host = target ? target.parent : null
+        const win = host ? host.Window.window : null
+        held = win ? win.activeFocusItem : null
+        heldVisually = !!held && held.visualFocus === true
+    }
+    function onClosed() {
+        const item = held
+        held = null
+        if (item && item.visible && item.Window.window)
+            item.forceActiveFocus(heldVisually ? Qt.TabFocusReason : Qt.OtherFocusReason)
+    }
+}
