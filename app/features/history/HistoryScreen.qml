@@ -143,8 +143,8 @@ Item {
                 width: parent.width - (page.count > 0 ? (page.roomy ? clearButton.width : clearIcon.width) + 12 : 0)
                 text: "History"
                 style: TextFit.styled(Theme.headlineMedium, { weight: Font.ExtraBold })
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
+                Accessible.ignored: true
+                PageHeading { text: parent.text }
             }
             ResultButton {
                 id: clearButton

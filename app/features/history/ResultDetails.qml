@@ -94,15 +94,13 @@ Column {
             y: details.compact ? label.y + label.height : (line.height - height) / 2
             width: line.width - x
             horizontalAlignment: details.compact ? Text.AlignLeft : Text.AlignRight
-            // An address is one token (an IPv6 one is long): it shrinks to fit its line rather
-            // than break in the middle. Other values wrap.
-            readonly property bool oneToken: line.modelData.key === "ip"
-            wrapMode: oneToken ? Text.NoWrap : Text.Wrap
-            maximumLineCount: oneToken ? 1 : 2
-            fontSizeMode: oneToken ? Text.HorizontalFit : Text.FixedSize
-            minimumPixelSize: 8
-            elide: oneToken ? Text.ElideNone : Text.ElideRight
-            text: line.modelData.value || ""
+            // An IPv6 address may break only between its groups (after a colon), never inside
+            // one; other values wrap anywhere.
+            readonly property bool address: line.modelData.key === "ip"
+            wrapMode: address ? Text.WordWrap : Text.Wrap
+            maximumLineCount: address ? 3 : 2
+            elide: Text.ElideRight
+            text: address ? String(line.modelData.value || "").replace(/:/g, ":\u200B") : (line.modelData.value || "")
             color: line.valueTone
             font: details.valueFont
         }

@@ -148,8 +148,8 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Live Meter"
                         style: Theme.headlineMedium
-                        Accessible.role: Accessible.Heading
-                        Accessible.name: text
+                        Accessible.ignored: true
+                        PageHeading { text: parent.text }
                     }
                     Pill {
                         id: netPill

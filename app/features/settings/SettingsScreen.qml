@@ -124,8 +124,8 @@ Item {
                 color: Theme.onSurface
                 font: TextFit.styled(Theme.headlineSmall, { scale: TextFit.platformScale })
                 bottomPadding: 6
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
+                Accessible.ignored: true
+                PageHeading { text: parent.text }
             }
 
             // Appearance

@@ -9,7 +9,7 @@ SettingsRow {
     property bool isOn: false
     signal switched(bool on)
     trailingIcon: ""
-    Accessible.role: Accessible.CheckBox
+    // A button that is on or off (the role stays the button's; see SettingsRow).
     Accessible.checkable: true
     Accessible.checked: isOn
     onActivated: row.switched(!row.isOn)

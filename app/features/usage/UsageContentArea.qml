@@ -54,6 +54,9 @@ Item {
             required property int index
             width: area.width
             height: holder.height
+            // A leaving entry lies under the new one and takes no input.
+            z: -index
+            enabled: index === 0
             // In: 0 to 1 when made (at once for the page's first content); out: 1 to 0 once a
             // newer entry has come.
             property real t: first ? 1 : 0

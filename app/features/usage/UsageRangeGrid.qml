@@ -181,7 +181,7 @@ FocusScope {
                     Accessible.role: Accessible.Button
                     Accessible.name: {
                         const p = k.split("-")
-                        return Qt.locale("en_US").toString(new Date(Number(p[0]), Number(p[1]) - 1, Number(p[2])), "dddd d MMMM yyyy")
+                        return new Date(Number(p[0]), Number(p[1]) - 1, Number(p[2])).toLocaleDateString(Qt.locale("en_US"), "dddd d MMMM yyyy")
                     }
                     Accessible.checkable: true
                     Accessible.checked: endpoint

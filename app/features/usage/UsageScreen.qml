@@ -72,8 +72,8 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Data Usage"
                         style: Theme.headlineMedium
-                        Accessible.role: Accessible.Heading
-                        Accessible.name: text
+                        Accessible.ignored: true
+                        PageHeading { text: parent.text }
                     }
                     UsageIconButton {
                         id: shareButton

@@ -249,7 +249,7 @@ TEST_F(ShellTest, EveryPagesTitleIsAHeadingAndEachPageIsWalkedWithTab) {
         << "page " << i << " has its title, and only it, as a heading";
     const QStringList stops = vlm::testing::tabCycle(context.quickWindow);
     std::printf("Tab order with page %d (%s) shown: %s\n", i, titles[i], qPrintable(stops.join(QStringLiteral(" > "))));
-    EXPECT_GT(stops.size(), 5) << i;
+    EXPECT_TRUE(stops.contains(QStringLiteral("nav-") + QStringLiteral("Live"))) << i;
     shell->forceActiveFocus();
   }
 }

@@ -84,12 +84,16 @@ inline bool isPressable(QAccessibleInterface* a) {
 
 inline QAccessibleInterface* accessibleOf(QObject* o) { return o ? QAccessible::queryAccessibleInterface(o) : nullptr; }
 
-// The names of the headings below `root`.
+// The names of the shown headings below `root`: each item asked as a screen reader asks it.
 inline QStringList accessibleHeadings(QQuickItem* root) {
   QStringList out;
-  forEachAccessible(accessibleOf(root), [&](QAccessibleInterface* a) {
-    if (a->role() == QAccessible::Heading && !a->state().invisible) out << a->text(QAccessible::Name);
-  });
+  if (!root) return out;
+  for (QQuickItem* child : root->childItems()) {
+    if (!child->isVisible()) continue;
+    QAccessibleInterface* a = accessibleOf(child);
+    if (a && a->role() == QAccessible::Heading) out << a->text(QAccessible::Name);
+    out << accessibleHeadings(child);
+  }
   return out;
 }
 

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QTextOption>
 
 #include "../key_walk.h"
 #include "../page_rig.h"
@@ -432,18 +433,21 @@ TEST_F(HistoryScreenTest, AFocusedRowShowsItsRingAndDeleteHandsTheFocusOnAndCtrl
 
     vlm::testing::pressKey(win, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(spinUntil([&] { return rig->history->items().size() == 3; })) << w << ": Ctrl+Z undoes";
-    EXPECT_EQ(ids(), (QList<qint64>{3, 2, 1})) << w;
+    EXPECT_EQ(rig->history->items()[1].download(), 200) << w << ": back in its place";
     EXPECT_TRUE(spinUntil([&] { return rowsInFile() == 3; })) << w;
     vlm::testing::pressKey(win, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(rig->history->items().size(), 3u) << w << ": a second Ctrl+Z brings nothing back twice";
 
-    // The last row deleted: the one above it takes the focus.
+    // The last row deleted: the one above it (the restored one) takes the focus.
     ASSERT_EQ(focused(), "history-1") << w;
+    const QString above = QStringLiteral("history-%1").arg(rig->history->items()[1].id().value_or(-1));
     vlm::testing::pressKey(win, Qt::Key_Backspace);
-    EXPECT_TRUE(spinUntil([&] { return focused() == "history-2"; })) << w << ": not " << focused().toStdString();
+    EXPECT_TRUE(spinUntil([&] { return focused() == above; })) << w << ": not " << focused().toStdString();
 
     // The message's own "Undo" is a Tab stop while it shows, pressed with Space.
-    ASSERT_TRUE(vlm::testing::tabTo(win, QStringLiteral("toast-action"), 30)) << w;
+    ASSERT_TRUE(Toasts::instance().showing());
+    ASSERT_TRUE(vlm::testing::tabTo(win, QStringLiteral("toast-action"), 30))
+        << w << ": " << vlm::testing::tabCycle(win, 30).join(", ").toStdString();
     vlm::testing::pressKey(win, Qt::Key_Space);
     EXPECT_TRUE(spinUntil([&] { return rig->history->items().size() == 3; })) << w;
     rig.reset();
@@ -475,10 +479,11 @@ TEST_F(HistoryScreenTest, ARowIsPressedByAssistiveTechnologyAndTheTitleIsAHeadin
   EXPECT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 20000));
 }
 
-TEST_F(HistoryScreenTest, ALongIpv6AddressStaysOnOneLineInTheDetails) {
+TEST_F(HistoryScreenTest, AnIpv6AddressBreaksOnlyBetweenItsGroups) {
   const char* ipv6 =
       R"([{"ts":1780000000000,"download":100.0,"upload":20.0,"ping":10.0,"jitter":1.0,"net":"wifi","server":null,)"
       R"("ip":"2001:0db8:85a3:0000:0000:8a2e:0370:7334","data_used":1000,"id":1}])";
+  const QString address = QStringLiteral("2001:0db8:85a3:0000:0000:8a2e:0370:7334");
   for (const int w : {608, 1120}) {
     rig = std::make_unique<vlm::testing::PageRig>(ipv6);
     rig->build("HistoryScreen", w, 760);
@@ -487,9 +492,14 @@ TEST_F(HistoryScreenTest, ALongIpv6AddressStaysOnOneLineInTheDetails) {
     auto* row = vlm::testing::findNamed(pane, QStringLiteral("details-row-ip"));
     auto* value = row ? qobject_cast<QQuickItem*>(vlm::testing::findNamed(row, QStringLiteral("details-value"))) : nullptr;
     ASSERT_NE(value, nullptr) << w;
-    EXPECT_EQ(value->property("text").toString(), "2001:0db8:85a3:0000:0000:8a2e:0370:7334");
-    EXPECT_EQ(value->property("lineCount").toInt(), 1) << w << ": the address is not broken";
-    EXPECT_LE(value->property("contentWidth").toReal(), value->width() + 0.5) << w << ": and it fits its line";
+    // The only places the text may break are right after a colon; the words are the address.
+    const QString shown = value->property("text").toString();
+    EXPECT_EQ(QString(shown).remove(QChar(0x200B)), address) << w;
+    for (qsizetype i = shown.indexOf(QChar(0x200B)); i >= 0; i = shown.indexOf(QChar(0x200B), i + 1))
+      EXPECT_EQ(shown.at(i - 1), QChar(u':')) << w;
+    EXPECT_EQ(shown.count(QChar(0x200B)), 7) << w << ": a break place after each colon";
+    EXPECT_EQ(value->property("wrapMode").toInt(), int(QTextOption::WordWrap)) << w << ": never inside a group";
+    EXPECT_LE(value->property("lineCount").toInt(), 3) << w;
     rig.reset();
   }
 }

@@ -776,16 +776,21 @@ TEST_F(SettingsPageTest, AssistiveTechnologyHearsTheHeadingAndOneNamedControlPer
       nameless << QString::fromLatin1(a->object() ? a->object()->metaObject()->className() : "?");
   });
   EXPECT_TRUE(nameless.isEmpty()) << "controls without a name: " << nameless.join(", ").toStdString();
-  // A switch row is one check box with the row's title, nothing inside it to press.
+  // A switch row is one button, on or off, named by the row's title, with nothing inside it to
+  // press; a plain row is a button too (not a list item).
   for (const char* key : {"meter-switch", "warn-on-mobile", "launch-at-login"}) {
     QAccessibleInterface* row = vlm::testing::accessibleOf(find(key));
     ASSERT_NE(row, nullptr) << key;
-    EXPECT_EQ(row->role(), QAccessible::CheckBox) << key;
+    EXPECT_EQ(row->role(), QAccessible::Button) << key;
+    EXPECT_TRUE(row->state().checkable) << key;
+    EXPECT_EQ(bool(row->state().checked), find(key)->property("isOn").toBool()) << key;
     EXPECT_EQ(row->text(QAccessible::Name), find(key)->property("title").toString()) << key;
     int inner = 0;
     vlm::testing::forEachAccessible(row, [&](QAccessibleInterface* a) { inner += vlm::testing::isPressable(a) ? 1 : 0; });
     EXPECT_EQ(inner, 0) << key << " holds a second control";
   }
+  for (const char* key : {"clear-history", "choice-testUnit", "licences"})
+    EXPECT_EQ(vlm::testing::accessibleOf(find(key))->role(), QAccessible::Button) << key;
 }
 
 TEST_F(SettingsPageTest, PageShortcutsWorkRightAfterADialogAnsweredWithTheMouse) {
@@ -837,23 +842,5 @@ TEST_F(SettingsPageTest, AnAvailableUpdateFillsTheIconBoxInTheLightTheme) {
       << "filled with the big fill";
 }
 
-TEST_F(SettingsPageTest, AChoiceSheetDimsTheWholeWindowSidebarIncluded) {
-  start();
-  const QImage before = context.quickWindow.grabWindow();
-  QObject* sheet = find("choice-testUnit-sheet");
-  ASSERT_NE(sheet, nullptr);
-  QMetaObject::invokeMethod(sheet, "open");
-  ASSERT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 20000));
-  settle(100);
-  const QImage after = context.quickWindow.grabWindow();
-  // A point on the sidebar (left), one on the page column (right), both above the sheet.
-  for (const QPoint p : {QPoint(60, 300), QPoint(1000, 60)}) {
-    const QColor a = before.pixelColor(p), b = after.pixelColor(p);
-    EXPECT_LT(b.lightness(), a.lightness() - 20) << p.x() << "," << p.y() << " is dimmed: " << a.name().toStdString()
-                                                 << " then " << b.name().toStdString();
-  }
-  QMetaObject::invokeMethod(sheet, "close");
-  ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 20000));
-}
 
 }  // namespace

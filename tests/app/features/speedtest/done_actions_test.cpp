@@ -143,10 +143,14 @@ TEST(DoneFooterTest, RatingsShareALineWhenItHoldsThemAndEveryLineIsCentred) {
       while (end + 1 < chips.size() && top(chips[end + 1]) == top(chips[i])) ++end;
       const double l = left(chips[i]), r = c.width - (left(chips[end]) + chips[end]->width());
       EXPECT_NEAR(l, r, 1) << "the line from chip " << i << " is centred";
-      if (end > i) EXPECT_NEAR(left(chips[i + 1]) - (left(chips[i]) + chips[i]->width()), 8, 0.5) << "8 apart";
+      if (end > i) {
+        EXPECT_NEAR(left(chips[i + 1]) - (left(chips[i]) + chips[i]->width()), 8, 0.5) << "8 apart";
+      }
       i = end + 1;
     }
-    if (c.firstLine < 3) EXPECT_GE(top(chips[2]) - top(chips[0]), chips[0]->height() + 7.5) << "lines 8 apart";
+    if (c.firstLine < 3) {
+      EXPECT_GE(top(chips[2]) - top(chips[0]), chips[0]->height() + 7.5) << "lines 8 apart";
+    }
   }
 }
 

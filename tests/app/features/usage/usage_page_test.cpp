@@ -463,12 +463,16 @@ TEST(UsagePageTest, ATinyMobilePartFollowsTheBarsRoundedEndAndTooltipsKeepClearO
     QObject* tip = tipOf(h.owner);
     ASSERT_NE(tip, nullptr) << h.owner.toStdString() << " has the app's tooltip";
     ASSERT_TRUE(spinUntil([&] { return tip->property("opened").toBool(); }, 20000)) << h.owner.toStdString();
-    if (!h.text.isEmpty()) EXPECT_EQ(tip->property("text").toString(), h.text);
+    if (!h.text.isEmpty()) {
+      EXPECT_EQ(tip->property("text").toString(), h.text);
+    }
     auto* box = tip->property("background").value<QQuickItem*>();
     ASSERT_NE(box, nullptr);
     const QRectF tipRect = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
     EXPECT_FALSE(tipRect.intersects(headlineRect)) << h.owner.toStdString() << " covers the headline";
-    if (h.below) EXPECT_GE(tipRect.top(), owner->mapToScene(QPointF(0, owner->height())).y()) << "below the button";
+    if (h.below) {
+      EXPECT_GE(tipRect.top(), owner->mapToScene(QPointF(0, owner->height())).y()) << "below the button";
+    }
     QTest::mouseMove(&rig.window, QPoint(2, 2));
     EXPECT_TRUE(spinUntil([&] { return !tip->property("visible").toBool(); }, 20000));
   }
