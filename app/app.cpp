@@ -83,20 +83,25 @@ DevOverrides DevOverrides::fromEnvironment() {
   if (ok && page >= 0 && page <= 4) d.page = page;
   const QString accent = qEnvironmentVariable("VELMORA_DEV_ACCENT");
   if (!accent.isEmpty()) d.accent = QColor(accent);
-  const QString speedTest = qEnvironmentVariable("VELMORA_DEV_SPEEDTEST");
-  if (!speedTest.isEmpty()) {
-    const int cut = speedTest.indexOf(QLatin1Char(';'));
-    const QUrl base(cut < 0 ? speedTest : speedTest.left(cut));
-    // Only an absolute https address: anything else would quietly test the wrong thing.
-    if (base.isValid() && base.scheme() == QLatin1String("https") && !base.host().isEmpty()) {
-      d.speedTestBase = base;
-      if (cut >= 0) {
-        QFile ca(speedTest.mid(cut + 1));
-        if (ca.open(QIODevice::ReadOnly)) d.speedTestCaPem = ca.readAll();
-      }
-    }
-  }
+  readServiceOverride("VELMORA_DEV_SPEEDTEST", d.speedTestBase, d.speedTestCaPem);
+  QUrl site;
+  if (readServiceOverride("VELMORA_DEV_SITE", site, d.siteCaPem)) d.site = site.toString();
   return d;
+}
+
+bool DevOverrides::readServiceOverride(const char* name, QUrl& base, QByteArray& caPem) {
+  const QString value = qEnvironmentVariable(name);
+  if (value.isEmpty()) return false;
+  const int cut = value.indexOf(QLatin1Char(';'));
+  const QUrl url(cut < 0 ? value : value.left(cut));
+  // Only an absolute https address: anything else would quietly talk to the wrong thing.
+  if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) return false;
+  base = url;
+  if (cut >= 0) {
+    QFile ca(value.mid(cut + 1));
+    if (ca.open(QIODevice::ReadOnly)) caPem = ca.readAll();
+  }
+  return true;
 }
 
 double DevOverrides::textScaleFromEnvironment() {
@@ -139,9 +144,12 @@ LiveController* makeLiveController(QObject* parent) {
                             parent);
 }
 // UpdateChecker over the preferences store; its init is started and not awaited.
-UpdateChecker* makeUpdateChecker(PreferencesStore* store, QObject* parent) {
+UpdateChecker* makeUpdateChecker(PreferencesStore* store, const DevOverrides& dev, QObject* parent) {
   if (!store) return nullptr;
-  auto* checker = new UpdateChecker(*store, {}, parent);
+  UpdateCheckerOptions options;
+  options.fetch.siteUrl = dev.site;
+  options.fetch.extraCaPem = dev.siteCaPem;
+  auto* checker = new UpdateChecker(*store, std::move(options), parent);
   runDetached(checker->init());
   return checker;
 }
@@ -238,7 +246,7 @@ LiveController* VelmoraApp::live() {
 
 UpdateChecker* VelmoraApp::updates() {
   if (!updates_ && !givenParts_) {
-    updates_ = seam::makeUpdateChecker(preferences_, nullptr);
+    updates_ = seam::makeUpdateChecker(preferences_, dev_, nullptr);
     note(QStringLiteral("UpdateChecker"));
   }
   return updates_;

@@ -48,7 +48,14 @@ struct DevOverrides {
   // certificates on top of the system's. Unset: the public service.
   QUrl speedTestBase;
   QByteArray speedTestCaPem;
+  // VELMORA_DEV_SITE (the same form): the update check asks that site instead of the
+  // product's (tests and tools point it at loopback). Unset: the product site.
+  QString site;
+  QByteArray siteCaPem;
   static DevOverrides fromEnvironment();
+  // Reads "https://host:port[/prefix][;CA-FILE]" from the variable `name`; false when unset
+  // or not such an address.
+  static bool readServiceOverride(const char* name, QUrl& base, QByteArray& caPem);
   // VELMORA_DEV_TEXT_SCALE (0.5..3): the text size instead of the system's, 0 when unset.
   static double textScaleFromEnvironment();
 };

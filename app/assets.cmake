@@ -48,7 +48,7 @@ file(CONFIGURE OUTPUT ${_stage}/assets/fonts/manrope/OFL.txt CONTENT "${_ofl}" @
 list(APPEND _asset_files assets/fonts/manrope/OFL.txt)
 
 # Outfit: the .woff files (Qt 6.4 does not load its .woff2 files correctly).
-set(_outfit ${VELMORA_NPM_DIR}/@fontsource/outfit)
+set(_outfit ${VELMORA_NPM_MODULES}/@fontsource/outfit)
 foreach(weight 400 500 600 700 800)
   set(_src ${_outfit}/files/outfit-latin-${weight}-normal.woff)
   if(NOT EXISTS ${_src})
@@ -122,7 +122,7 @@ set(VELMORA_ICONS
   table hard-drive
   # settings page
   chevrons-up-down pencil scroll-text)
-set(_icon_dir ${VELMORA_NPM_DIR}/lucide-static/icons)
+set(_icon_dir ${VELMORA_NPM_MODULES}/lucide-static/icons)
 foreach(icon IN LISTS VELMORA_ICONS)
   if(EXISTS ${_icon_dir}/${icon}.svg)
     configure_file(${_icon_dir}/${icon}.svg ${_stage}/assets/icons/${icon}.svg COPYONLY)
@@ -131,7 +131,7 @@ foreach(icon IN LISTS VELMORA_ICONS)
     message(WARNING "stroke icon not found: ${icon}")
   endif()
 endforeach()
-configure_file(${VELMORA_NPM_DIR}/lucide-static/LICENSE ${_stage}/assets/icons/LICENSE.txt COPYONLY)
+configure_file(${VELMORA_NPM_MODULES}/lucide-static/LICENSE ${_stage}/assets/icons/LICENSE.txt COPYONLY)
 list(APPEND _asset_files assets/icons/LICENSE.txt)
 
 set(_abs_assets)

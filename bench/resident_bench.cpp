@@ -317,7 +317,8 @@ int main(int argc, char** argv) {
     // Looked at twice a second, so a thread that ends in the window is missed for at most that.
     const auto end = t0 + std::chrono::seconds(seconds);
     for (auto now = t0; now < end; now = std::chrono::steady_clock::now()) {
-      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(500), end - now));
+      std::this_thread::sleep_for(
+          std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(500), end - now));
       for (auto& s : subjects) s.watch.look(s.pid, false);
     }
     elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

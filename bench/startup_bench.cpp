@@ -145,8 +145,7 @@ int main(int argc, char** argv) {
   const double floor = median(subjects[1].ms);
   const double toolkit = median(subjects[2].ms);
   std::printf("Start to the first frame on screen, %d starts each, medians (Xvfb)\n", runs);
-  std::printf("%-24s %10s %10s %10s %8s %12s\n", "subject", "median ms", "min ms", "max ms", "ratio",
-              "vs controls");
+  std::printf("%-24s %10s %10s %10s %8s %12s\n", "subject", "median ms", "min ms", "max ms", "ratio", "vs controls");
   for (const auto& s : subjects) {
     if (s.ms.empty()) {
       std::printf("%-24s %10s\n", s.label.c_str(), "failed");

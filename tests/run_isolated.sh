@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one test binary in its own throwaway folders:
-#   XDG_RUNTIME_DIR (0700), XDG_DATA_HOME, XDG_CONFIG_HOME and TMPDIR.
+#   XDG_RUNTIME_DIR (0700), XDG_DATA_HOME, XDG_CONFIG_HOME and TMPDIR,
+# with the update site on a closed loopback port.
 # --xvfb: under a private X server with the xcb platform; otherwise Qt draws offscreen.
 set -uo pipefail
 xvfb=0
@@ -13,7 +14,14 @@ mkdir -p "$root/runtime" "$root/data" "$root/config" "$root/tmp"
 chmod 0700 "$root/runtime"
 export XDG_RUNTIME_DIR="$root/runtime" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" TMPDIR="$root/tmp"
 export VELMORA_TEST=1
+# The update check of a fresh data folder goes to a closed loopback port, never to the product
+# site; a test that wants a site sets its own.
+export VELMORA_DEV_SITE="https://127.0.0.1:9"
 export QT_QPA_FONTDIR="${QT_QPA_FONTDIR:-/usr/share/fonts}"
+# tools/test --case: GoogleTest writes which cases ran, so that a filter matching none is seen.
+if [[ -n "${VLM_CASE_REPORT_DIR:-}" ]]; then
+  export GTEST_OUTPUT="json:$VLM_CASE_REPORT_DIR/$(basename "$1")-$$.json"
+fi
 
 if ((xvfb)); then
   export QT_QPA_PLATFORM=xcb

@@ -16,6 +16,20 @@ inline constexpr int kMinWindowHeight = 640;
 // True when one argument is exactly "--hidden" (case-sensitive, nothing before or after).
 bool hasHiddenSwitch(const std::vector<std::string>& arguments);
 
+// What the command line asks for, decided before a display or a window is touched.
+struct CommandLineRequest {
+  enum class Kind { Start, Print, Refuse };
+  Kind kind = Kind::Start;
+  bool hidden = false;  // Start: "--hidden" was given
+  std::string text;     // Print: for standard output; Refuse: one line for standard error
+  int exitCode = 0;     // Print: 0; Refuse: 2
+};
+// "--help" (or "-h", "/?") and "--version" are answered on standard output; an argument the
+// program does not know is refused, rather than starting the interface with it ignored.
+CommandLineRequest readCommandLine(const std::vector<std::string>& arguments);
+// "Velmora VERSION (build N)".
+std::string versionText();
+
 struct Rect {
   int left = 0;
   int top = 0;

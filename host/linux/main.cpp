@@ -139,7 +139,13 @@ int main(int argc, char** argv) {
   ::mallopt(M_ARENA_MAX, 2);
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  const bool startHidden = vlm::host::hasHiddenSwitch(arguments);
+  // --help, --version and an unknown argument are answered here, without a display.
+  const vlm::host::CommandLineRequest request = vlm::host::readCommandLine(arguments);
+  if (request.kind != vlm::host::CommandLineRequest::Kind::Start) {
+    std::fputs(request.text.c_str(), request.kind == vlm::host::CommandLineRequest::Kind::Print ? stdout : stderr);
+    return request.exitCode;
+  }
+  const bool startHidden = request.hidden;
 
   // One copy per user session. A later copy asks the running one to show its window (not
   // with --hidden: then it changes nothing) and ends; it needs no display for that.

@@ -27,6 +27,21 @@ void OpenDebugConsole() {
   std::ios::sync_with_stdio();
 }
 
+// Writes to the standard stream the program was started with (a pipe or a file), else to the
+// console it attached to; a program started from the desktop has neither and writes nothing.
+void WriteStandard(DWORD which, const std::string& text) {
+  HANDLE out = GetStdHandle(which);
+  bool opened = false;
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) {
+    out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return;
+    opened = true;
+  }
+  DWORD written = 0;
+  WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  if (opened) CloseHandle(out);
+}
+
 // Centres the window on its monitor's work area, shrunk to fit; unchanged when either the
 // window rectangle or the monitor cannot be read.
 void CentreOnWorkArea(HWND window) {
@@ -52,7 +67,14 @@ int Run() {
 
   EngineProject project = DefaultEngineProject();
   std::vector<std::string> arguments = ReadCommandLineArguments();
-  const bool hidden = vlm::host::hasHiddenSwitch(arguments);
+  const vlm::host::CommandLineRequest request = vlm::host::readCommandLine(arguments);
+  if (request.kind != vlm::host::CommandLineRequest::Kind::Start) {
+    const bool print = request.kind == vlm::host::CommandLineRequest::Kind::Print;
+    WriteStandard(print ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE, request.text);
+    uninitializeCom();
+    return request.exitCode;
+  }
+  const bool hidden = request.hidden;
 
   // Owned for the life of the process: the name is what a second copy finds.
   HANDLE mutex = CreateMutexW(nullptr, TRUE, kSingleInstanceMutex);

@@ -137,7 +137,7 @@ function(_vlm_licence_records)
   endforeach()
 
   # The stroke icons (npm package): its licence file sits beside them.
-  string(APPEND wanted "{\"name\": \"Lucide icons\", \"library\": \"lucide-static\", \"licence\": \"${VELMORA_NPM_DIR}/lucide-static/LICENSE\"}\n")
+  string(APPEND wanted "{\"name\": \"Lucide icons\", \"library\": \"lucide-static\", \"licence\": \"${VELMORA_NPM_MODULES}/lucide-static/LICENSE\"}\n")
 
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/licences_stage/assets/licences)
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/licences_wanted.json "[\n${wanted}]\n")

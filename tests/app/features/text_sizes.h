@@ -50,8 +50,9 @@ inline QStringList textsNotFollowing(const TextSizes& before, const TextSizes& a
     for (size_t i = 0; i < sizes.size(); ++i) {
       const double expected = sizes[i] * ratio;
       const int got = other->second[i];
-      const bool ok = fitted ? (ratio > 1 ? got > sizes[i] && got <= expected + 1 : got < sizes[i] && got >= expected - 1)
-                             : std::abs(got - expected) <= 1.0;
+      const bool ok = fitted
+                          ? (ratio > 1 ? got > sizes[i] && got <= expected + 1 : got < sizes[i] && got >= expected - 1)
+                          : std::abs(got - expected) <= 1.0;
       if (!ok) {
         wrong << QStringLiteral("\"%1\": %2 -> %3").arg(key).arg(sizes[i]).arg(got);
         break;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/host_args.h"
 
 using namespace vlm::host;
@@ -47,4 +49,50 @@ TEST(WindowPlacement, CentresAndShrinksToTheWorkArea) {
     auto r = centreInWorkArea(c.work, c.w, c.h);
     EXPECT_EQ(r, c.expected) << r.left << "," << r.top << " " << r.width << "x" << r.height;
   }
+}
+
+TEST(CommandLine, HelpVersionAndUnknownArgumentsAreAnsweredBeforeStarting) {
+  using Kind = CommandLineRequest::Kind;
+  struct Case {
+    std::vector<std::string> args;
+    Kind kind;
+    bool hidden;
+    int exitCode;
+    std::string textHas;  // "" for a start
+  };
+  const std::string version = versionText();
+  const Case cases[] = {
+      {{}, Kind::Start, false, 0, ""},
+      {{"--hidden"}, Kind::Start, true, 0, ""},
+      {{"--hidden", "--hidden"}, Kind::Start, true, 0, ""},
+      {{"--version"}, Kind::Print, false, 0, version + "\n"},
+      {{"--help"}, Kind::Print, false, 0, "--hidden"},
+      {{"-h"}, Kind::Print, false, 0, "Usage: velmora"},
+      {{"/?"}, Kind::Print, false, 0, "Usage: velmora"},
+      {{"--hidden", "--help"}, Kind::Print, false, 0, "--version"},
+      {{"--version", "--help"}, Kind::Print, false, 0, "Usage: velmora"},
+      {{"--Hidden"}, Kind::Refuse, false, 2, "unknown argument \"--Hidden\""},
+      {{"--hidden=1"}, Kind::Refuse, false, 2, "\"--hidden=1\""},
+      {{""}, Kind::Refuse, false, 2, "unknown argument \"\""},
+      {{"--help", "--bogus"}, Kind::Refuse, false, 2, "\"--bogus\""},
+      {{"--hidden", "x\n\x1b[2J"}, Kind::Refuse, false, 2, "\"x??[2J\""},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (auto& a : c.args) joined += "[" + a + "]";
+    const CommandLineRequest r = readCommandLine(c.args);
+    EXPECT_EQ(r.kind, c.kind) << joined;
+    EXPECT_EQ(r.exitCode, c.exitCode) << joined;
+    if (c.kind == Kind::Start) {
+      EXPECT_EQ(r.hidden, c.hidden) << joined;
+      EXPECT_TRUE(r.text.empty()) << joined;
+    } else {
+      EXPECT_NE(r.text.find(c.textHas), std::string::npos) << joined << " gave " << r.text;
+      EXPECT_EQ(r.text.back(), '\n') << joined;
+    }
+    if (c.kind == Kind::Refuse) {
+      EXPECT_EQ(std::count(r.text.begin(), r.text.end(), '\n'), 1) << "one line: " << r.text;
+    }
+  }
+  EXPECT_EQ(version, std::string("Velmora ") + VLM_TEST_VERSION + " (build " + VLM_TEST_BUILD + ")");
 }

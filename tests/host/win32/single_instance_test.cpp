@@ -114,7 +114,7 @@ TEST(SingleInstance, SecondCopyWithHiddenPostsNothing) {
 TEST(SingleInstance, SecondCopyExitsEvenWhenTheFirstHasNoWindow) {
   RunningCopy first(/*withWindow=*/false);
   Process second;
-  ASSERT_TRUE(second.Start(L"--verbose"));
+  ASSERT_TRUE(second.Start(L""));
   EXPECT_EQ(second.Wait(), std::optional<DWORD>(0));
 }
 

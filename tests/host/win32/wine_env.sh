@@ -2,7 +2,10 @@
 # The Wine session that the cross-built tests run in.
 #   wine_env.sh start <prefix>   makes (once) and boots a private prefix, starts a persistent
 #                                wineserver and a private Xvfb (no window reaches the desktop)
-#   wine_env.sh stop <prefix>    ends the wineserver and that Xvfb
+#   wine_env.sh stop <prefix>    ends the wineserver, every Wine process of the prefix and that
+#                                Xvfb, removes the server's socket folder, and fails when any
+#                                process of the session is still there
+#   wine_env.sh running <prefix> exit 0 when the session's wineserver and Xvfb are up
 # A private prefix inside the build folder keeps the tests away from any user's Wine set-up.
 set -uo pipefail
 cmd="${1:?start|stop}"
@@ -32,6 +35,40 @@ start_xvfb() {
   return 1
 }
 
+# Every process that runs in this prefix: the wineserver, Wine's services, the programs and the
+# session's Xvfb all carry WINEPREFIX in their environment. This script and the scripts that
+# called it carry it too and are left out.
+session_pids() {
+  local -A mine=()
+  local pid=$BASHPID stat
+  while ((pid > 1)); do
+    mine[$pid]=1
+    stat="$(cat "/proc/$pid/stat" 2>/dev/null)" || break
+    stat="${stat##*) }"
+    read -r _ pid _ <<<"$stat"
+  done
+  local f entries
+  for f in /proc/[0-9]*/environ; do
+    pid="${f#/proc/}"; pid="${pid%/environ}"
+    [[ -n "${mine[$pid]:-}" ]] && continue
+    # Read by the shell itself: a process per entry would make this slow on a busy machine.
+    mapfile -d '' -t entries 2>/dev/null <"$f" || continue
+    for e in "${entries[@]}"; do
+      [[ "$e" == "WINEPREFIX=$prefix" ]] && { echo "$pid"; break; }
+    done
+  done
+}
+# The folders where the session's wineserver kept its socket: server-DEV-INODE (of the prefix
+# folder) below /tmp/.wine-UID or, as Debian builds Wine, a /tmp/wine-XXXXXX of its own.
+server_dirs() {
+  local dev ino name d
+  read -r dev ino < <(stat -c '%d %i' "$prefix")
+  name="$(printf 'server-%x-%x' "$dev" "$ino")"
+  for d in "/tmp/.wine-$(id -u)/$name" /tmp/wine-*/"$name"; do
+    [[ -d "$d" ]] && echo "$d"
+  done
+}
+
 case "$cmd" in
   start)
     mkdir -p "$prefix"
@@ -43,6 +80,10 @@ case "$cmd" in
     DISPLAY="$(cat "$prefix/vlm-display")"
     export DISPLAY
     wineserver -p </dev/null >/dev/null 2>&1 9>&-
+    # Its pid tells a later "running" that the session is up.
+    for pid in $(session_pids); do
+      [[ "$(cat "/proc/$pid/comm" 2>/dev/null)" == wineserver* ]] && echo "$pid" >"$prefix/vlm-wineserver.pid"
+    done
     if [[ ! -f "$prefix/vlm-ready" ]]; then
       "$wine" wineboot -u </dev/null >/dev/null 2>&1 9>&-
       # A crash must end the process, not wait for someone to close a dialog.
@@ -53,11 +94,35 @@ case "$cmd" in
       "$wine" wineboot -u </dev/null >/dev/null 2>&1 9>&-
     fi
     ;;
+  running)
+    [[ -f "$prefix/vlm-ready" && -f "$prefix/vlm-display" ]] || exit 1
+    kill -0 "$(cat "$prefix/vlm-xvfb.pid" 2>/dev/null)" 2>/dev/null || exit 1
+    server="$(cat "$prefix/vlm-wineserver.pid" 2>/dev/null)"
+    [[ -n "$server" && "$(cat "/proc/$server/comm" 2>/dev/null)" == wineserver* ]] || exit 1
+    ;;
   stop)
+    # -k ends every process of the prefix; -w waits until the server itself has gone.
     wineserver -k </dev/null >/dev/null 2>&1
+    wineserver -w </dev/null >/dev/null 2>&1
     if [[ -f "$prefix/vlm-xvfb.pid" ]]; then
-      kill "$(cat "$prefix/vlm-xvfb.pid")" 2>/dev/null
+      xvfb_pid="$(cat "$prefix/vlm-xvfb.pid")"
+      kill "$xvfb_pid" 2>/dev/null
+      for _ in $(seq 50); do kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
       rm -f "$prefix/vlm-xvfb.pid" "$prefix/vlm-display"
+    fi
+    rm -f "$prefix/vlm-wineserver.pid"
+    if [[ -d "$prefix" ]]; then
+      for d in $(server_dirs); do
+        rm -rf "$d"
+        rmdir "$(dirname "$d")" 2>/dev/null
+      done
+    fi
+    # Anything still running in this prefix would keep the machine busy after the suite.
+    left="$(session_pids)"
+    if [[ -n "$left" ]]; then
+      echo "wine_env: still running after stop:" >&2
+      for pid in $left; do echo "  $pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2; done
+      exit 1
     fi
     ;;
   *) echo "unknown command $cmd" >&2; exit 2 ;;

@@ -114,7 +114,7 @@ TEST(StalledDnsInner, ATransferPhaseHoldsItsBoundAndTheInterfaceStaysFree) {
   // above what a loaded machine adds.
   EXPECT_LT(clock.elapsed(), 1500 + 3000) << "the phase and its 2 s of clean-up";
   EXPECT_LT(gaps.longest, kStall) << "the interface thread stalled at "
-                               << gaps.longestAt - (gaps.clock.elapsed() - clock.elapsed());
+                                  << gaps.longestAt - (gaps.clock.elapsed() - clock.elapsed());
   clock.restart();
   engine->cancel();
   EXPECT_LT(clock.elapsed(), kStall);

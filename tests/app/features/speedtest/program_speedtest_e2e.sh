@@ -13,6 +13,8 @@ mkdir -p "$scratch/runtime" "$scratch/data" "$scratch/config" "$scratch/tmp"
 chmod 0700 "$scratch/runtime"
 export XDG_RUNTIME_DIR="$scratch/runtime" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config"
 export TMPDIR="$scratch/tmp" QT_QPA_PLATFORM=xcb VELMORA_DEV_PAGE=1
+# A fresh data folder makes the update check due: to a closed loopback port, not the site.
+export VELMORA_DEV_SITE="https://127.0.0.1:9"
 data="$scratch/data/Corvane/Velmora"
 
 # run PREFIX TEXT: starts the program, presses Ctrl+R, waits until the app log holds TEXT.

@@ -115,14 +115,17 @@ TEST(SpeedTestScreenTextTest, EveryIdleTextFollowsTheSystemTextSize) {
     int width;
     std::vector<const char*> texts;
   } cases[] = {
-      {nullptr, 1120, {"Speed Test", "GO", "Cloudflare global network", "Click GO or press Ctrl+R to start a test",
-                       "Measures ping, jitter, download and upload using Cloudflare\u2019s global network"}},
+      {nullptr,
+       1120,
+       {"Speed Test", "GO", "Cloudflare global network", "Click GO or press Ctrl+R to start a test",
+        "Measures ping, jitter, download and upload using Cloudflare\u2019s global network"}},
       {kThreeResults, 1120, {"Recent tests", "\u2193 300.0", "10 ms", "Ping"}},
       {kThreeResults, 420, {"300.0", "60.0", "Down"}},
   };
   for (const Case& c : cases) {
     for (const double startScale : {1.0, 1.5}) {
-      SCOPED_TRACE(::testing::Message() << c.width << (c.history ? " with results" : " empty") << " from " << startScale);
+      SCOPED_TRACE(::testing::Message() << c.width << (c.history ? " with results" : " empty") << " from "
+                                        << startScale);
       vlm::testing::TextScaleScope textScale(startScale);
       vlm::testing::PageRig rig(c.history);
       rig.build("SpeedTestScreen", c.width, 760);

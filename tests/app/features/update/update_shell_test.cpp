@@ -15,6 +15,7 @@
 #include "features/update/update_checker.h"
 #include "speedtest_support.h"
 #include "temp_data_dir.h"
+#include "update_site.h"
 
 using namespace vlm::app;
 using namespace std::chrono_literals;
@@ -77,4 +78,27 @@ TEST(UpdateShell, NoBadgeForAnOlderReleaseAndTheBootStartsADueCheck) {
   shell.boot();
   EXPECT_TRUE(checker->checkRunning()) << "the automatic check started with the boot sequence";
   EXPECT_EQ(checker->status(), UpdateStatus::Idle) << "silently";
+}
+
+// The development address of the site (read when the app starts): a due check at boot asks
+// that site, trusting its CA file, and not the product's.
+TEST(UpdateShell, ADueCheckAsksTheSiteThatTheEnvironmentNames) {
+  VLM_REQUIRE_SPEEDTEST_SERVER(server);
+  vlm::test::UpdateSite site(server, QStringLiteral("devsite"));
+  site.put(QStringLiteral("version.json"),
+           R"({"windows": {"version": "99.0.0", "url": "https://site.example/r", "build": 9000}})");
+  const QByteArray saved = qgetenv("VELMORA_DEV_SITE");
+  qputenv("VELMORA_DEV_SITE", (site.base() + QStringLiteral(";") + server.dir + QStringLiteral("/ca.pem")).toUtf8());
+  Shell shell(QJsonObject{{"update.lastFailed", hoursAgo(25)}});
+  qputenv("VELMORA_DEV_SITE", saved);
+  UpdateChecker* checker = shell.checker();
+  ASSERT_NE(checker, nullptr);
+
+  shell.boot();
+  const QList<QByteArray> requests = site.loggedRequests(1);
+  ASSERT_EQ(requests.size(), 1) << "one request to the named site";
+  EXPECT_TRUE(requests[0].contains("GET /upd/" + site.name.toUtf8() + "/version.json")) << requests[0].toStdString();
+  ASSERT_TRUE(vlm::test::spinUntil([&] { return !checker->checkRunning(); }, 20s));
+  EXPECT_EQ(checker->status(), UpdateStatus::Available) << "the site's manifest was read, its CA trusted";
+  EXPECT_EQ(checker->latestVersion(), QStringLiteral("99.0.0"));
 }

@@ -301,8 +301,8 @@ TEST(UsagePageTest, EveryTextFollowsTheSystemTextSize) {
     expectFollowing(rig.page, startScale, nextScale, "chart");
     rig.click("view-table");
     expectFollowing(rig.page, nextScale, startScale, "table");
-    for (const char* text : {"Data Usage", "Chart", "Week", "Mobile", "Daily average", "total", "Click a bar for details",
-                             "Date", "Total", "Hide empty", "3 days", "Yesterday"}) {
+    for (const char* text : {"Data Usage", "Chart", "Week", "Mobile", "Daily average", "total",
+                             "Click a bar for details", "Date", "Total", "Hide empty", "3 days", "Yesterday"}) {
       EXPECT_TRUE(compared.contains(QString::fromUtf8(text))) << text << " was compared";
     }
 
