@@ -268,10 +268,13 @@ SpeedRing { x: 80; y: 80; width: 240; height: 240; progress: 1; colors: ["#ff000
   // The ring's progress eases in.
   QImage image;
   auto redAt = [&](int x, int y) { return qRed(image.pixel(x, y)); };
-  ASSERT_TRUE(vlm::testing::spinUntil([&] {
-    image = window.grabWindow();
-    return redAt(200, 80 + 6) > 200;
-  }, 5000)) << "the ring is drawn at the top";
+  ASSERT_TRUE(vlm::testing::spinUntil(
+      [&] {
+        image = window.grabWindow();
+        return redAt(200, 80 + 6) > 200;
+      },
+      5000))
+      << "the ring is drawn at the top";
   // Just outside the ring's square, above its top, the glow still shows, and it fades outwards.
   const int justOutside = redAt(200, 78), further = redAt(200, 70), far = redAt(200, 40);
   EXPECT_GT(justOutside, 24) << "the glow reaches past the ring's square";

@@ -412,7 +412,8 @@ TEST_F(HistoryScreenTest, AFocusedRowShowsItsRingAndDeleteHandsTheFocusOnAndCtrl
     QQuickWindow& win = rig->window;
     auto focused = [&] { return vlm::testing::stopName(win.activeFocusItem()); };
     auto ringShown = [&] {
-      auto* ring = qobject_cast<QQuickItem*>(vlm::testing::findNamed(win.activeFocusItem(), QStringLiteral("focus-ring")));
+      auto* ring =
+          qobject_cast<QQuickItem*>(vlm::testing::findNamed(win.activeFocusItem(), QStringLiteral("focus-ring")));
       return ring && ring->isVisible();
     };
     std::printf("history Tab order at %d: %s\n", w,
@@ -427,8 +428,8 @@ TEST_F(HistoryScreenTest, AFocusedRowShowsItsRingAndDeleteHandsTheFocusOnAndCtrl
 
     vlm::testing::pressKey(win, Qt::Key_Delete);
     EXPECT_EQ(ids(), (QList<qint64>{3, 1})) << w;
-    ASSERT_TRUE(spinUntil([&] { return focused() == "history-1"; })) << w << ": the next row takes the focus, not "
-                                                                     << focused().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return focused() == "history-1"; }))
+        << w << ": the next row takes the focus, not " << focused().toStdString();
     EXPECT_TRUE(ringShown()) << w;
 
     vlm::testing::pressKey(win, Qt::Key_Z, Qt::ControlModifier);
@@ -490,7 +491,8 @@ TEST_F(HistoryScreenTest, AnIpv6AddressBreaksOnlyBetweenItsGroups) {
     QQuickItem* pane = rig->find("history-detail");
     ASSERT_NE(pane, nullptr) << w;
     auto* row = vlm::testing::findNamed(pane, QStringLiteral("details-row-ip"));
-    auto* value = row ? qobject_cast<QQuickItem*>(vlm::testing::findNamed(row, QStringLiteral("details-value"))) : nullptr;
+    auto* value =
+        row ? qobject_cast<QQuickItem*>(vlm::testing::findNamed(row, QStringLiteral("details-value"))) : nullptr;
     ASSERT_NE(value, nullptr) << w;
     // The only places the text may break are right after a colon; the words are the address.
     const QString shown = value->property("text").toString();

@@ -170,7 +170,8 @@ TEST(LivePageTest, TheKeyboardReachesTheMeterSwitchWithItsRingAndTheTitleIsAHead
   EXPECT_EQ(vlm::testing::accessibleHeadings(rig.page), QStringList{QStringLiteral("Live Meter")});
   std::printf("live Tab order: %s\n", qPrintable(vlm::testing::tabCycle(rig.window).join(QStringLiteral(" > "))));
   ASSERT_TRUE(vlm::testing::tabTo(rig.window, QStringLiteral("meter-switch")));
-  auto* ring = qobject_cast<QQuickItem*>(vlm::testing::findNamed(rig.find("meter-switch"), QStringLiteral("focus-ring")));
+  auto* ring =
+      qobject_cast<QQuickItem*>(vlm::testing::findNamed(rig.find("meter-switch"), QStringLiteral("focus-ring")));
   EXPECT_TRUE(ring && ring->isVisible()) << "the focused switch is marked";
   vlm::testing::pressKey(rig.window, Qt::Key_Space);
   EXPECT_TRUE(spinUntil([&] { return !rig.settings()->meterEnabled(); })) << "Space switches the meter";

@@ -715,12 +715,12 @@ TEST_F(SettingsPageTest, TabReachesEveryRowInPageOrderAndThePageScrollsToTheFocu
     if (r.top() < -0.5 || r.bottom() > scroller->height() + 0.5) outOfView << vlm::testing::stopName(focused);
   });
   std::printf("settings Tab order: %s\n", qPrintable(stops.join(QStringLiteral(" > "))));
-  const char* rows[] = {"theme-system",     "theme-light",        "theme-dark",     "swatch-0",
-                        "swatch-custom",    "meter-switch",       "choice-meterBits", "choice-iconMode",
-                        "launch-at-login",  "choice-testUnit",    "choice-testSeconds", "warn-on-mobile",
-                        "licences",         "share-app",          "donate",         "report-bug",
-                        "request-feature",  "view-logs",          "privacy-policy", "terms",
-                        "clear-history",    "reset-usage"};
+  const char* rows[] = {
+      "theme-system",       "theme-light",      "theme-dark",      "swatch-0",        "swatch-custom",
+      "meter-switch",       "choice-meterBits", "choice-iconMode", "launch-at-login", "choice-testUnit",
+      "choice-testSeconds", "warn-on-mobile",   "licences",        "share-app",       "donate",
+      "report-bug",         "request-feature",  "view-logs",       "privacy-policy",  "terms",
+      "clear-history",      "reset-usage"};
   qsizetype previous = -1;
   for (const char* row : rows) {
     const qsizetype at = stops.indexOf(QLatin1String(row));
@@ -786,7 +786,8 @@ TEST_F(SettingsPageTest, AssistiveTechnologyHearsTheHeadingAndOneNamedControlPer
     EXPECT_EQ(bool(row->state().checked), find(key)->property("isOn").toBool()) << key;
     EXPECT_EQ(row->text(QAccessible::Name), find(key)->property("title").toString()) << key;
     int inner = 0;
-    vlm::testing::forEachAccessible(row, [&](QAccessibleInterface* a) { inner += vlm::testing::isPressable(a) ? 1 : 0; });
+    vlm::testing::forEachAccessible(row,
+                                    [&](QAccessibleInterface* a) { inner += vlm::testing::isPressable(a) ? 1 : 0; });
     EXPECT_EQ(inner, 0) << key << " holds a second control";
   }
   for (const char* key : {"clear-history", "choice-testUnit", "licences"})
@@ -809,7 +810,6 @@ TEST_F(SettingsPageTest, PageShortcutsWorkRightAfterADialogAnsweredWithTheMouse)
   EXPECT_EQ(shell->property("currentIndex").toInt(), 4);
 }
 
-
 // ---- Drawing ------------------------------------------------------------------------------
 
 double colourDistance(const QColor& a, const QColor& b) {
@@ -825,7 +825,8 @@ TEST_F(SettingsPageTest, AnAvailableUpdateFillsTheIconBoxInTheLightTheme) {
             QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "}");
   });
   ASSERT_EQ(settings->themeMode(), ThemeMode::Light);
-  ASSERT_TRUE(spinUntil([&] { return text("update-title").contains("is available"); }, 20000)) << text("update-title").toStdString();
+  ASSERT_TRUE(spinUntil([&] { return text("update-title").contains("is available"); }, 20000))
+      << text("update-title").toStdString();
   QQuickItem* box = item("update-icon-box");
   ASSERT_NE(box, nullptr);
   // Into view, and the change of look over.
@@ -836,11 +837,10 @@ TEST_F(SettingsPageTest, AnAvailableUpdateFillsTheIconBoxInTheLightTheme) {
   const QRectF r = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
   const QColor inside = image.pixelColor(int(r.left()) + 5, int(r.center().y()));
   const QColor card = image.pixelColor(int(r.left()) - 4, int(r.center().y()));
-  EXPECT_GT(colourDistance(inside, card), 120) << "the box " << inside.name().toStdString() << " on the card "
-                                              << card.name().toStdString();
+  EXPECT_GT(colourDistance(inside, card), 120)
+      << "the box " << inside.name().toStdString() << " on the card " << card.name().toStdString();
   EXPECT_LT(colourDistance(inside, AppTheme::instance().property("bigFill").value<QColor>()), 60)
       << "filled with the big fill";
 }
-
 
 }  // namespace

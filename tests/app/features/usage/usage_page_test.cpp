@@ -356,7 +356,8 @@ TEST(UsagePageTest, TheChartSortHeadersSwitchesAndCustomTitleAnswerTheKeyboard) 
   vlm::testing::pressKey(win, Qt::Key_Left);
   EXPECT_EQ(rig.state()->selected(), 5);
   EXPECT_TRUE(ringShown(QStringLiteral("bar-5"))) << "the selected bar is marked";
-  EXPECT_TRUE(spinUntil([&] { return rig.text("usage-headline").contains(QString::fromUtf8("\u2193\u00A0200\u00A0B")); }));
+  EXPECT_TRUE(
+      spinUntil([&] { return rig.text("usage-headline").contains(QString::fromUtf8("\u2193\u00A0200\u00A0B")); }));
   vlm::testing::pressKey(win, Qt::Key_Home);
   EXPECT_EQ(rig.state()->selected(), 0);
   vlm::testing::pressKey(win, Qt::Key_End);
@@ -423,12 +424,15 @@ TEST(UsagePageTest, ATinyMobilePartFollowsTheBarsRoundedEndAndTooltipsKeepClearO
   ASSERT_NE(rig.open("UsageScreen"), nullptr);
   ASSERT_TRUE(rig.loaded());
   QQuickItem* bar = nullptr;
-  ASSERT_TRUE(spinUntil([&] {
-    QQuickItem* slot = rig.item(QStringLiteral("bar-5"));
-    bar = slot ? slot->findChild<QQuickItem*>(QStringLiteral("bar-shape")) : nullptr;
-    auto* growth = rig.find("usage-chart") ? rig.find("usage-chart")->findChild<PacedProgress*>() : nullptr;
-    return bar && growth && !growth->running() && growth->linear() >= 1;
-  }, 20000)) << "the bars have grown";
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        QQuickItem* slot = rig.item(QStringLiteral("bar-5"));
+        bar = slot ? slot->findChild<QQuickItem*>(QStringLiteral("bar-shape")) : nullptr;
+        auto* growth = rig.find("usage-chart") ? rig.find("usage-chart")->findChild<PacedProgress*>() : nullptr;
+        return bar && growth && !growth->running() && growth->linear() >= 1;
+      },
+      20000))
+      << "the bars have grown";
   rig.settle();
   const QRectF r = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
   ASSERT_GT(r.width(), 12);
@@ -455,7 +459,8 @@ TEST(UsagePageTest, ATinyMobilePartFollowsTheBarsRoundedEndAndTooltipsKeepClearO
     QString owner;
     QString text;
     bool below;
-  } hovers[] = {{QStringLiteral("bar-3"), QString(), false}, {QStringLiteral("period-prev"), QStringLiteral("Previous"), true}};
+  } hovers[] = {{QStringLiteral("bar-3"), QString(), false},
+                {QStringLiteral("period-prev"), QStringLiteral("Previous"), true}};
   for (const Hover& h : hovers) {
     QQuickItem* owner = rig.item(h.owner);
     ASSERT_NE(owner, nullptr) << h.owner.toStdString();
