@@ -27,7 +27,7 @@ Popup {
     // The page behind, blurred while the dialog is open.
     property Item backdrop: null
     signal finished(var value)
-    readonly property FocusReturn focusReturn: FocusReturn { target: dialog }
+    readonly property FocusReturn focusReturn: FocusReturn { popup: dialog }
 
     readonly property color tint: destructive ? Theme.error : Theme.accentText
     readonly property real roomHeight: (parent ? parent.height : 0) - 32

@@ -31,7 +31,7 @@ Drawer {
         const option = optionRows.itemAt(i)
         if (option) option.forceActiveFocus(byKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
     }
-    readonly property FocusReturn focusReturn: FocusReturn { target: sheet }
+    readonly property FocusReturn focusReturn: FocusReturn { popup: sheet }
 
     edge: Qt.BottomEdge
     parent: T.Overlay.overlay
@@ -90,7 +90,7 @@ Drawer {
                 leftPadding: 24
                 rightPadding: 24
                 focusPolicy: Qt.StrongFocus
-                // qmllint 6.4 reports any id read across a delegate's edge (see below).
+                // The keys answer the sheet (see the note on onClicked below).
                 Keys.onUpPressed: sheet.focusOption(index - 1) // qmllint disable unqualified
                 Keys.onDownPressed: sheet.focusOption(index + 1) // qmllint disable unqualified
                 Keys.onReturnPressed: sheet.choose(modelData.value) // qmllint disable unqualified

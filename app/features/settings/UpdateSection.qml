@@ -124,7 +124,12 @@ Column {
         // the children's bounds would leave the spinner at the start of the widest one's place).
         Item {
             id: control
-            readonly property Item shown: [checkButton, openButton, spinner, ring].find(function(c) { return c.visible }) || null
+            readonly property Item shown: {
+                const all = [checkButton, openButton, spinner, ring]
+                for (let i = 0; i < all.length; ++i)
+                    if (all[i].visible) return all[i]
+                return null
+            }
             width: shown ? shown.width : 22
             height: Math.max(shown ? shown.height : 0, 22)
             x: parent.width - width

@@ -30,15 +30,25 @@ Item {
         entries.insert(0, { key: key, kind: kind, first: entries.count === 0 })
     }
     // Later: not from inside the leaving entry's own animation.
+    property var leaving: []
     function drop(leavingKey) {
-        Qt.callLater(function() {
-            for (let i = entries.count - 1; i > 0; --i) {
-                if (entries.get(i).key === leavingKey) {
-                    entries.remove(i)
-                    return
+        leaving = leaving.concat([leavingKey])
+        dropLater.restart()
+    }
+    Timer {
+        id: dropLater
+        interval: 0
+        onTriggered: {
+            for (const k of area.leaving) {
+                for (let i = entries.count - 1; i > 0; --i) {
+                    if (entries.get(i).key === k) {
+                        entries.remove(i)
+                        break
+                    }
                 }
             }
-        })
+            area.leaving = []
+        }
     }
     onKeyChanged: push()
     Component.onCompleted: push()
