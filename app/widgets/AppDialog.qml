@@ -27,6 +27,7 @@ Popup {
     // The page behind, blurred while the dialog is open.
     property Item backdrop: null
     signal finished(var value)
+    readonly property FocusReturn focusReturn: FocusReturn { popup: dialog }
 
     readonly property color tint: destructive ? Theme.error : Theme.accentText
     readonly property real roomHeight: (parent ? parent.height : 0) - 32
@@ -192,6 +193,7 @@ Popup {
                                  : button.primary ? Theme.fill
                                  : (button.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.08) : "transparent")
                         }
+                        FocusRing { shown: button.visualFocus; outset: 3; cornerRadius: 16 }
                     }
                 }
             }

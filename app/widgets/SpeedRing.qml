@@ -20,8 +20,9 @@ Item {
         id: painter
         objectName: "speed-ring"
         anchors.centerIn: parent
-        width: ring.side
-        height: ring.side
+        // Room for the glow around the ring, outside the ring's own square.
+        width: ring.side * (1 + 2 * painter.glowRoom)
+        height: width
         progress: Math.max(0, Math.min(1, ring.progress))
         gauge: Math.max(0, Math.min(1, ring.gauge))
         firstColor: ring.first

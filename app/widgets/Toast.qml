@@ -49,6 +49,15 @@ Rectangle {
         Accessible.role: Accessible.Button
         Accessible.name: text
         Accessible.onPressAction: Toasts.triggerAction()
+        // A Tab stop while the message shows; Enter or Space presses it.
+        activeFocusOnTab: toast.hasAction && Toasts.showing
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                event.accepted = true
+                Toasts.triggerAction()
+            }
+        }
+        FocusRing { shown: actionButton.activeFocus; outset: 0; cornerRadius: 10 }
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor

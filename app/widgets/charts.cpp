@@ -410,8 +410,9 @@ struct Ring {
   QRectF box() const { return QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius); }
 };
 
-std::optional<Ring> ringIn(const QQuickItem& item) {
-  const double side = std::min(item.width(), item.height());
+// `room`: the share of the ring's side kept free around it on every side.
+std::optional<Ring> ringIn(const QQuickItem& item, double room = 0) {
+  const double side = std::min(item.width(), item.height()) / (1 + 2 * room);
   if (side <= 0) return std::nullopt;
   const double stroke = 0.045 * side;
   return Ring{QPointF(item.width() / 2, item.height() / 2), stroke, side / 2 - stroke};
@@ -430,7 +431,7 @@ void SpeedRingPainter::setTextColor(const QColor& c) { setPainted(this, text_, c
 int SpeedRingPainter::litTicks(double gauge) { return static_cast<int>(std::lround(std::clamp(gauge, 0.0, 1.0) * 60)); }
 
 void SpeedRingPainter::paint(QPainter* painter) {
-  const auto shape = ringIn(*this);
+  const auto shape = ringIn(*this, kGlowRoom);
   if (!shape) return;
   QPainter& p = *painter;
   p.setRenderHint(QPainter::Antialiasing);

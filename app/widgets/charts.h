@@ -195,12 +195,18 @@ class AreaChart : public QQuickPaintedItem {
 class SpeedRingPainter : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
+  // The glow reaches past the ring: a pen 1.6 strokes wide (0.8 stroke beyond the ring) blurred
+  // with a sigma of 0.8 stroke, which fades out within three sigmas; with the stroke 0.045 of
+  // the ring's side that is 0.1 of the side outside the ring's own square. The item is that
+  // much larger on every side, so the glow is never cut off at the item's edge.
+  Q_PROPERTY(double glowRoom MEMBER kGlowRoom CONSTANT)
   Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY changed)
   Q_PROPERTY(double gauge READ gauge WRITE setGauge NOTIFY changed)
   Q_PROPERTY(QColor firstColor READ firstColor WRITE setFirstColor NOTIFY changed)
   Q_PROPERTY(QColor lastColor READ lastColor WRITE setLastColor NOTIFY changed)
   Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor NOTIFY changed)
  public:
+  static constexpr double kGlowRoom = 0.1;
   explicit SpeedRingPainter(QQuickItem* parent = nullptr);
   double progress() const { return progress_; }
   void setProgress(double v);

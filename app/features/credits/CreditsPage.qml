@@ -71,8 +71,17 @@ FullPage {
             x: (ListView.view.width - width) / 2
             height: Math.max(56, contentItem.implicitHeight + 18)
             onClicked: page.openPackage(modelData.name) // qmllint disable unqualified
+            // A delegate takes no focus by default; every package is a Tab stop, opened with
+            // Enter or Space, and the list keeps the focused one in view.
+            focusPolicy: Qt.StrongFocus
+            Keys.onReturnPressed: entry.clicked()
+            Keys.onEnterPressed: entry.clicked()
+            onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
             Accessible.name: modelData.name + ", " + modelData.countText
-            background: Rectangle { radius: 12; color: Theme.onSurface; opacity: entry.pressed ? 0.08 : (entry.hovered ? 0.04 : 0) }
+            background: Item {
+                Rectangle { anchors.fill: parent; radius: 12; color: Theme.onSurface; opacity: entry.pressed ? 0.08 : (entry.hovered ? 0.04 : 0) }
+                FocusRing { shown: entry.visualFocus; outset: 0; cornerRadius: 12 }
+            }
             contentItem: Column {
                 spacing: 2
                 Text {

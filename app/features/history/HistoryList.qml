@@ -61,6 +61,29 @@ ListView {
         onTriggered: if (list.pinnedToTop) list.positionViewAtBeginning()
     }
 
+    // A row deleted from the keyboard hands the focus to the row that takes its place (or the
+    // one above, when it was the last), so that the user can go on from where they were.
+    property int refocusIndex: -1
+    // The last row went from the keyboard: the page takes the focus (the list is hidden).
+    signal focusLeftEmpty()
+    function focusRow(i) {
+        if (count === 0) {
+            list.focusLeftEmpty()
+            return
+        }
+        const target = Math.max(0, Math.min(count - 1, i))
+        positionViewAtIndex(target, ListView.Contain)
+        forceLayout()
+        const row = itemAtIndex(target)
+        if (row) row.forceActiveFocus(Qt.TabFocusReason)
+    }
+    onCountChanged: {
+        if (refocusIndex < 0) return
+        const i = refocusIndex
+        refocusIndex = -1
+        Qt.callLater(focusRow, i)
+    }
+
     delegate: HistoryRow {
         id: entry
         width: list.width
@@ -70,7 +93,11 @@ ListView {
         selected: list.selectable && entry.result.id === list.shownId
         onTapped: list.rowTapped(entry.result)
         onMenuRequested: (x, y) => list.rowMenuRequested(entry, entry.result, x, y)
-        onDeleteRequested: list.rowDeleteRequested(entry.result)
+        onDeleteRequested: {
+            if (entry.activeFocus) list.refocusIndex = entry.index
+            list.rowDeleteRequested(entry.result)
+        }
+        onStepRequested: (by) => list.focusRow(entry.index + by)
         onSwipedAway: list.rowSwipedAway(entry.result)
     }
 
@@ -87,11 +114,13 @@ ListView {
         signal menuRequested(real x, real y)
         signal deleteRequested()
         signal swipedAway()
+        signal stepRequested(int by)
         objectName: "history-" + (result && result.id !== null && result.id !== undefined ? result.id : "x" + index)
         height: tile.implicitHeight
         activeFocusOnTab: true
         Accessible.role: Accessible.ListItem
         Accessible.name: tile.netText + ", " + tile.whenText + ", download " + tile.downText + ", upload " + tile.upText + ", ping " + tile.pingText
+        Accessible.onPressAction: row.tapped()
 
         Keys.onPressed: (event) => {
             const ctrlEnter = (event.modifiers & Qt.ControlModifier) && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
@@ -104,6 +133,9 @@ ListView {
                 event.accepted = true
             } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
                 row.tapped()
+                event.accepted = true
+            } else if ((event.key === Qt.Key_Up || event.key === Qt.Key_Down) && event.modifiers === Qt.NoModifier) {
+                row.stepRequested(event.key === Qt.Key_Up ? -1 : 1)
                 event.accepted = true
             }
         }
@@ -167,6 +199,9 @@ ListView {
             PauseAnimation { duration: Theme.historySwipeSettleMs }
             ScriptAction { script: row.swipedAway() }
         }
+
+        // Rows take the focus from the keyboard only, so the ring shows whenever a row has it.
+        FocusRing { z: 1; shown: row.activeFocus; outset: 0; cornerRadius: tile.radius }
 
         TapHandler {
             acceptedButtons: Qt.RightButton

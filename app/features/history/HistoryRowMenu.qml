@@ -11,6 +11,7 @@ Menu {
     property var result: null
     property bool use24: false
     signal chosen(string value, Item row, var result)
+    readonly property FocusReturn focusReturn: FocusReturn { popup: menu }
 
     function show(forRow, forResult, x, y) {
         row = forRow

@@ -52,6 +52,15 @@ Item {
         page.pendingUndo = { serial: serial, result: result }
     }
 
+    // Ctrl+Z is the keyboard's way to the message's "Undo" while it shows.
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Z && event.modifiers === Qt.ControlModifier && page.pendingUndo !== null
+                && Toasts.showing && Toasts.serial === page.pendingUndo.serial) {
+            Toasts.triggerAction()
+            event.accepted = true
+        }
+    }
+
     Connections {
         target: Toasts
         function onActionTriggered(serial) {
@@ -134,7 +143,8 @@ Item {
                 width: parent.width - (page.count > 0 ? (page.roomy ? clearButton.width : clearIcon.width) + 12 : 0)
                 text: "History"
                 style: TextFit.styled(Theme.headlineMedium, { weight: Font.ExtraBold })
-                Accessible.role: Accessible.Heading
+                Accessible.ignored: true
+                PageHeading { text: parent.text }
             }
             ResultButton {
                 id: clearButton
@@ -202,6 +212,7 @@ Item {
                     }
                     onRowMenuRequested: (row, result, x, y) => page.openMenu(row, result, x, y)
                     onRowDeleteRequested: (result) => page.remove(result)
+                    onFocusLeftEmpty: page.forceActiveFocus()
                     // A swipe deletes without touching the selection.
                     onRowSwipedAway: (result) => {
                         HistoryPage.remove(page.history, result)

@@ -13,6 +13,7 @@ Drawer {
     // The window's size (the sheet is made by script, where the overlay is not known yet).
     property real areaWidth: 0
     property real areaHeight: 0
+    readonly property FocusReturn focusReturn: FocusReturn { popup: sheet }
 
     function show(r) {
         result = r

@@ -97,10 +97,13 @@ Column {
             y: details.compact ? label.y + label.height : (line.height - height) / 2
             width: line.width - x
             horizontalAlignment: details.compact ? Text.AlignLeft : Text.AlignRight
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
+            // An IPv6 address may break only between its groups (after a colon), never inside
+            // one; other values wrap anywhere.
+            readonly property bool address: line.modelData.key === "ip"
+            wrapMode: address ? Text.WordWrap : Text.Wrap
+            maximumLineCount: address ? 3 : 2
             elide: Text.ElideRight
-            text: line.modelData.value || ""
+            text: address ? String(line.modelData.value || "").replace(/:/g, ":\u200B") : (line.modelData.value || "")
             color: line.valueTone
             font: details.valueFont
         }

@@ -72,6 +72,7 @@ GlassCard {
             checked: card.on
             padding: 0
             Accessible.name: "Tray meter"
+            FocusRing { shown: toggle.visualFocus; outset: 3; cornerRadius: 16 }
             onToggled: {
                 const want = checked
                 // The switch shows the preference: the stored value brings it back in line.

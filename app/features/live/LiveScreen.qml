@@ -147,6 +147,8 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Live Meter"
                         style: Theme.headlineMedium
+                        Accessible.ignored: true
+                        PageHeading { text: parent.text }
                     }
                     Pill {
                         id: netPill

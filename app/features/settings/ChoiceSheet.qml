@@ -4,13 +4,34 @@ import QtQuick.Templates as T
 import Velmora
 
 // The bottom sheet of a choice row: a heading and one radio row per option, the current one
-// selected. A choice closes the sheet and reports it.
+// selected. A choice closes the sheet and reports it. By keys: the arrows move between the
+// options, Enter or Space chooses, Escape closes.
 Drawer {
     id: sheet
     property string heading: ""
     property var options: []
     property var current
+    // Set by the row before opening: the sheet was asked for from the keyboard, so the option
+    // that takes the focus shows its ring.
+    property bool byKeyboard: false
     signal chosen(var value)
+
+    function focusOption(i) {
+        const option = optionRows.itemAt(Math.max(0, Math.min(optionRows.count - 1, i)))
+        if (option) option.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function choose(value) {
+        close()
+        chosen(value)
+    }
+    onOpened: {
+        let i = 0
+        for (let k = 0; k < options.length; ++k)
+            if (options[k].value === current) i = k
+        const option = optionRows.itemAt(i)
+        if (option) option.forceActiveFocus(byKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+    }
+    readonly property FocusReturn focusReturn: FocusReturn { popup: sheet }
 
     edge: Qt.BottomEdge
     parent: T.Overlay.overlay
@@ -19,6 +40,7 @@ Drawer {
     height: Math.min(content.implicitHeight + 24, parent ? parent.height * 0.9 : 600)
     modal: true
     dim: true
+    focus: true
     interactive: opened
     T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
 
@@ -55,6 +77,7 @@ Drawer {
         }
         Item { width: 1; height: 8 }
         Repeater {
+            id: optionRows
             model: sheet.options
             delegate: ItemDelegate {
                 id: option
@@ -67,10 +90,23 @@ Drawer {
                 height: Math.max(52, implicitContentHeight + 16)
                 leftPadding: 24
                 rightPadding: 24
+                focusPolicy: Qt.StrongFocus
+                // The keys answer the sheet (see the note on onClicked below).
+                Keys.onUpPressed: sheet.focusOption(index - 1) // qmllint disable unqualified
+                Keys.onDownPressed: sheet.focusOption(index + 1) // qmllint disable unqualified
+                Keys.onReturnPressed: sheet.choose(modelData.value) // qmllint disable unqualified
+                Keys.onEnterPressed: sheet.choose(modelData.value) // qmllint disable unqualified
                 Accessible.role: Accessible.RadioButton
                 Accessible.name: modelData.label
                 Accessible.checked: selected
-                background: Rectangle { color: Theme.onSurface; opacity: option.pressed ? 0.08 : (option.hovered ? 0.04 : 0) }
+                background: Item {
+                    Rectangle {
+                        anchors.fill: parent
+                        color: Theme.onSurface
+                        opacity: option.pressed ? 0.08 : (option.hovered || option.visualFocus ? 0.04 : 0)
+                    }
+                    FocusRing { shown: option.visualFocus; outset: -3; cornerRadius: 3 }
+                }
                 contentItem: Row {
                     spacing: 16
                     Rectangle {
@@ -99,10 +135,7 @@ Drawer {
                 }
                 // A row answers its sheet: qmllint 6.4 reports any id read across a delegate's
                 // edge (it has no way to declare the delegate bound to this file).
-                onClicked: {
-                    sheet.close() // qmllint disable unqualified
-                    sheet.chosen(modelData.value) // qmllint disable unqualified
-                }
+                onClicked: sheet.choose(modelData.value) // qmllint disable unqualified
             }
         }
         Item { width: 1; height: 12 }

@@ -16,7 +16,10 @@ SettingsRow {
             if (options[i].value === value) return options[i].label
         return ""
     }
-    onActivated: sheet.open()
+    onActivated: {
+        sheet.byKeyboard = tile.visualFocus
+        sheet.open()
+    }
 
     readonly property alias sheet: sheet
     ChoiceSheet {

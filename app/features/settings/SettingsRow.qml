@@ -3,8 +3,9 @@ import QtQuick.Controls.Basic
 import Velmora
 
 // One row of a settings card: an optional icon, title and subtitle, and something at the end
-// (a chevron by default). The whole row is one press target.
-ItemDelegate {
+// (a chevron by default). The whole row is one press target, a button for assistive
+// technology (a control's own role wins over one set here, and a delegate's is a list item).
+AbstractButton {
     id: row
     property string iconName: ""
     property string title: ""
@@ -21,6 +22,7 @@ ItemDelegate {
     leftPadding: 4
     rightPadding: 4
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.description: subtitle

@@ -79,6 +79,25 @@ Item {
         })
     }
 
+    // The keyboard focus moving to a control out of view scrolls it into view, with a little
+    // room around it.
+    function reveal(item) {
+        let inside = false
+        for (let p = item; p && !inside; p = p.parent) inside = p === column
+        if (!inside || !page.visible) return
+        const top = item.mapToItem(column, 0, 0).y + column.y
+        const bottom = top + item.height
+        const margin = 16
+        let y = scroller.contentY
+        if (bottom + margin > y + scroller.height) y = bottom + margin - scroller.height
+        if (top - margin < y) y = top - margin
+        scroller.contentY = Math.max(0, Math.min(y, scroller.contentHeight - scroller.height))
+    }
+    Connections {
+        target: page.Window.window
+        function onActiveFocusItemChanged() { page.reveal(page.Window.window.activeFocusItem) }
+    }
+
     // ---- Layout -------------------------------------------------------------------------
 
     Flickable {
@@ -106,6 +125,8 @@ Item {
                 color: Theme.onSurface
                 font: TextFit.styled(Theme.headlineSmall, { scale: TextFit.platformScale })
                 bottomPadding: 6
+                Accessible.ignored: true
+                PageHeading { text: parent.text }
             }
 
             // Appearance

@@ -9,7 +9,7 @@ SettingsRow {
     property bool isOn: false
     signal switched(bool on)
     trailingIcon: ""
-    Accessible.role: Accessible.CheckBox
+    // A button that is on or off (the role stays the button's; see SettingsRow).
     Accessible.checkable: true
     Accessible.checked: isOn
     onActivated: row.switched(!row.isOn)
@@ -19,6 +19,8 @@ SettingsRow {
         objectName: row.objectName + "-control"
         checked: row.isOn
         focusPolicy: Qt.NoFocus
+        // The row is the switch for assistive technology; this one is only its picture.
+        Accessible.ignored: true
         width: 48
         height: 28
         padding: 0

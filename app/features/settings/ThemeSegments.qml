@@ -47,6 +47,7 @@ Row {
                 border.color: seg.selected ? "transparent" : Theme.outlineVariant
                 Behavior on color { ColorAnimation { duration: Theme.hoverFadeMs } }
             }
+            FocusRing { shown: seg.visualFocus; outset: 2; cornerRadius: 12 }
             contentItem: Item {
                 Row {
                     anchors.centerIn: parent

@@ -79,15 +79,22 @@ Column {
 
         Rectangle {
             id: iconBox
+            objectName: "update-icon-box"
             width: 40; height: 40; radius: 14
             y: status.oneRow ? (parent.height - height) / 2 : 0
-            color: model.highlighted ? "transparent" : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.06)
-            gradient: model.highlighted ? bigFill : null
-            Gradient {
-                id: bigFill
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Theme.bigFill }
-                GradientStop { position: 1; color: Theme.bigFillEnd }
+            color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.06)
+            // The big fill lies over the faint one and fades in and out with the state.
+            Rectangle {
+                objectName: "update-icon-fill"
+                anchors.fill: parent
+                radius: parent.radius
+                opacity: model.highlighted ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: Theme.popInMs } }
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: Theme.bigFill }
+                    GradientStop { position: 1; color: Theme.bigFillEnd }
+                }
             }
             AppIcon {
                 anchors.centerIn: parent
@@ -116,10 +123,18 @@ Column {
                 color: Theme.onSurfaceVariant
             }
         }
+        // As wide as the control shown, at the row's end (a hidden control keeps its size, so
+        // the children's bounds would leave the spinner at the start of the widest one's place).
         Item {
             id: control
-            width: childrenRect.width
-            height: Math.max(childrenRect.height, 22)
+            readonly property Item shown: {
+                const all = [checkButton, openButton, spinner, ring]
+                for (let i = 0; i < all.length; ++i)
+                    if (all[i].visible) return all[i]
+                return null
+            }
+            width: shown ? shown.width : 22
+            height: Math.max(shown ? shown.height : 0, 22)
             x: parent.width - width
             y: status.oneRow ? (parent.height - height) / 2 : Math.max(iconBox.height, texts.implicitHeight) + 10
 
@@ -163,6 +178,7 @@ Column {
                 background: Rectangle { radius: 12; color: Theme.filledButtonBackground }
             }
             BusyIndicator {
+                id: spinner
                 objectName: "update-spinner"
                 visible: model.control === "spinner"
                 running: visible
@@ -170,6 +186,7 @@ Column {
                 padding: 0
             }
             ProgressRing {
+                id: ring
                 objectName: "update-progress"
                 visible: model.control === "progress"
                 width: 22; height: 22

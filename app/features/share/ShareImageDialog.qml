@@ -14,6 +14,7 @@ Popup {
     property real t: 0
     readonly property alias share: share
     signal finished()
+    readonly property FocusReturn focusReturn: FocusReturn { popup: dialog }
 
     ShareImage {
         id: share

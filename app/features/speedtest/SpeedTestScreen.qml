@@ -340,7 +340,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Speed Test"
                 style: TextFit.styled(Theme.headlineMedium, { weight: Font.ExtraBold })
-                Accessible.role: Accessible.Heading
+                Accessible.ignored: true
+                PageHeading { text: parent.text }
             }
             Pill {
                 id: netPill

@@ -17,28 +17,46 @@ Column {
     transform: Translate { y: (1 - footer.t) * 0.15 * footer.height }
     NumberAnimation on t { from: 0; to: 1; duration: Theme.contentSwapMs; easing.type: Easing.OutCubic }
 
-    Flow {
+    // The chips in as few lines as the footer's width allows, 8 apart, each line centred.
+    Item {
         id: ratings
         objectName: "quality-row"
         visible: footer.hasResult
-        spacing: 8
-        // As wide as the chips on one line when the footer holds them, so that they are centred;
-        // otherwise the footer's width, and they wrap. (A width taken from the laid-out chips
-        // would keep them one per line: a narrow first layout only ever measures one chip.)
-        readonly property real oneLine: {
-            let w = 0
-            let n = 0
+        width: parent.width
+        height: linesHeight
+        readonly property real spacing: 8
+        property real linesHeight: 0
+        function arrange() {
+            const lines = []
+            let line = []
+            let used = 0
             for (let i = 0; i < children.length; ++i) {
                 const c = children[i]
-                if (c.implicitWidth > 0) {
-                    w += c.implicitWidth
-                    ++n
+                if (!(c.implicitWidth > 0)) continue
+                if (line.length > 0 && used + spacing + c.implicitWidth > width) {
+                    lines.push({ chips: line, width: used })
+                    line = []
+                    used = 0
                 }
+                used += (line.length > 0 ? spacing : 0) + c.implicitWidth
+                line.push(c)
             }
-            return w + Math.max(0, n - 1) * spacing
+            if (line.length > 0) lines.push({ chips: line, width: used })
+            let y = 0
+            for (const l of lines) {
+                let x = (width - l.width) / 2
+                let tallest = 0
+                for (const c of l.chips) {
+                    c.x = x
+                    c.y = y
+                    x += c.implicitWidth + spacing
+                    tallest = Math.max(tallest, c.implicitHeight)
+                }
+                y += tallest + spacing
+            }
+            linesHeight = lines.length > 0 ? y - spacing : 0
         }
-        width: Math.min(footer.width, oneLine)
-        anchors.horizontalCenter: parent.horizontalCenter
+        onWidthChanged: arrange()
         Repeater {
             model: footer.hasResult ? SpeedTestPage.ratings(footer.result.download, footer.result.upload,
                                                             footer.result.ping, footer.result.jitter) : []
@@ -52,6 +70,8 @@ Column {
                 implicitHeight: chipRow.implicitHeight + 14
                 width: implicitWidth
                 height: implicitHeight
+                onImplicitWidthChanged: ratings.arrange()
+                Component.onCompleted: ratings.arrange()
                 Rectangle {
                     anchors.fill: parent
                     radius: height / 2

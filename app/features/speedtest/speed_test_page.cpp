@@ -23,9 +23,12 @@ constexpr double kTwoColumnMinWidth = 560;
 }  // namespace
 
 bool speedTestTwoColumns(bool wideLayout, bool roomyLayout, double innerWidth, double textScale) {
-  // Larger text needs wider columns, as on the other pages; at normal size a wide window has room.
-  if (!(textScale > 1.0)) return wideLayout || (roomyLayout && innerWidth >= kTwoColumnMinWidth);
-  return (wideLayout || roomyLayout) && fitsTwoColumns(innerWidth, textScale);
+  // A wide window always has room for the ring beside the cards (the ring shrinks with the
+  // column, the cards' texts fit themselves). Between the breakpoints larger text needs wider
+  // columns, as on the other pages.
+  if (wideLayout) return true;
+  if (!(textScale > 1.0)) return roomyLayout && innerWidth >= kTwoColumnMinWidth;
+  return roomyLayout && fitsTwoColumns(innerWidth, textScale);
 }
 
 double speedRingSize(bool twoColumns, double innerWidth, double availableHeight) {

@@ -60,6 +60,27 @@ GlassCard {
             readonly property real slotWidth: card.count > 0 ? width / card.count : 0
             readonly property real barWidth: slotWidth * (card.count > 12 ? 0.62 : 0.5)
             readonly property real barArea: height - 6 - card.labelLine
+            // One Tab stop for the chart. Left and Right select the bar before or after the
+            // selected one (starting from the last), Home and End the first and the last; Enter
+            // or Space acts as a click on the selected bar (the last when none is), Escape
+            // clears the selection.
+            activeFocusOnTab: card.count > 0
+            Accessible.role: Accessible.Chart
+            Accessible.name: card.headline
+            function moveTo(i) { if (i !== card.selected) card.usage.select(i) }
+            Keys.onPressed: (event) => {
+                const last = card.count - 1
+                const at = card.selected
+                if (event.key === Qt.Key_Left) slots.moveTo(at >= 0 ? Math.max(0, at - 1) : last)
+                else if (event.key === Qt.Key_Right) slots.moveTo(at >= 0 ? Math.min(last, at + 1) : last)
+                else if (event.key === Qt.Key_Home) slots.moveTo(0)
+                else if (event.key === Qt.Key_End) slots.moveTo(last)
+                else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)
+                    card.usage.select(at >= 0 ? at : last)
+                else if (event.key === Qt.Key_Escape && at >= 0) card.usage.select(at)
+                else return
+                event.accepted = true
+            }
             Repeater {
                 model: card.bars
                 delegate: Item {
@@ -88,40 +109,25 @@ GlassCard {
                     Accessible.checked: card.selected === index
                     Accessible.onPressAction: card.usage.select(index)
 
-                    Rectangle {
+                    UsageBar {
                         id: bar
                         objectName: "bar-shape"
                         width: slots.barWidth
                         height: Math.min(slot.h, Math.max(4, slot.firstHeight + slot.secondHeight))
                         x: (slot.width - width) / 2
                         y: slot.h - height
-                        radius: width / 2
-                        color: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.06)
+                        firstHeight: slot.firstHeight
+                        secondHeight: slot.secondHeight
+                        firstColor: Theme.accent
+                        secondColor: Theme.upload
+                        trackColor: Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.06)
                         opacity: slot.dimmed ? 0.35 : 1
                         Behavior on opacity { NumberAnimation { duration: 200 } }
-                        // The second part fills the whole pill; the first covers its lower end,
-                        // square where the two meet.
-                        Rectangle {
-                            visible: slot.secondHeight > 0
-                            anchors.fill: parent
-                            radius: bar.radius
-                            color: Theme.upload
-                        }
-                        Rectangle {
-                            id: firstPart
-                            visible: slot.firstHeight > 0
-                            width: parent.width
-                            height: Math.min(parent.height, slot.secondHeight > 0 ? slot.firstHeight : parent.height)
-                            y: parent.height - height
-                            radius: Math.min(bar.radius, height / 2)
-                            color: Theme.accent
-                            Rectangle {
-                                visible: slot.secondHeight > 0
-                                width: parent.width
-                                height: Math.min(parent.height / 2, parent.radius)
-                                color: Theme.accent
-                            }
-                        }
+                    }
+                    FocusRing {
+                        shown: slots.activeFocus && (card.selected === slot.index || (card.selected < 0 && slot.index === card.count - 1))
+                        outset: 2
+                        cornerRadius: 8
                     }
                     Text {
                         textFormat: Text.PlainText
@@ -141,7 +147,8 @@ GlassCard {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: card.usage.select(slot.index)
                     }
-                    AppToolTip { shown: hover.containsMouse; delay: 300; text: slot.tip }
+                    // Over the bars, never above the slot, where the headline is.
+                    AppToolTip { shown: hover.containsMouse; delay: 300; text: slot.tip; aboveY: bar.y }
                 }
             }
         }

@@ -63,6 +63,15 @@ Column {
                 Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
                 Accessible.name: controls.usage.title
                 Accessible.onPressAction: if (tappable) controls.pickCustom()
+                activeFocusOnTab: tappable
+                Keys.onPressed: (event) => {
+                    if (middle.tappable && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                                            || event.key === Qt.Key_Space)) {
+                        event.accepted = true
+                        controls.pickCustom()
+                    }
+                }
+                FocusRing { shown: middle.activeFocus; outset: 0; cornerRadius: 12 }
                 Rectangle {
                     anchors.fill: parent
                     radius: 12

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Velmora
 
-// A round icon button with a tooltip.
+// A round icon button with a tooltip and a focus ring.
 AbstractButton {
     id: button
     property string iconName: ""
@@ -13,7 +13,8 @@ AbstractButton {
     implicitHeight: 40
     hoverEnabled: true
     Accessible.name: tip
-    AppToolTip { shown: button.hovered && button.tip !== ""; delay: 500; text: button.tip }
+    // Below the button: above it would cover the line the button belongs to.
+    AppToolTip { shown: button.hovered && button.tip !== ""; delay: 500; text: button.tip; below: true }
     background: Rectangle {
         radius: width / 2
         color: Theme.onSurface
@@ -29,13 +30,5 @@ AbstractButton {
             transform: Scale { origin.x: button.iconSize / 2; xScale: button.flip ? -1 : 1 }
         }
     }
-    Rectangle {
-        visible: button.visualFocus
-        anchors.fill: parent
-        anchors.margins: -2
-        radius: width / 2
-        color: "transparent"
-        border.width: 2
-        border.color: Theme.onSurface
-    }
+    FocusRing { shown: button.visualFocus; outset: 2; cornerRadius: button.width / 2 }
 }

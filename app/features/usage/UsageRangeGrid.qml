@@ -163,6 +163,8 @@ FocusScope {
             objectName: "range-grid"
             width: parent.width
             columns: 7
+            Accessible.role: Accessible.Table
+            Accessible.name: "Calendar, " + Qt.locale("en_US").standaloneMonthName(grid.shownMonth) + " " + grid.shownYear
             readonly property real cellWidth: width / 7
             Repeater {
                 model: grid.days
@@ -178,6 +180,15 @@ FocusScope {
                     width: month.cellWidth
                     height: 38
                     opacity: inMonth ? 1 : 0.35
+                    // A day for assistive technology: its whole date, picked by its press action.
+                    Accessible.role: Accessible.Button
+                    Accessible.name: {
+                        const p = k.split("-")
+                        return new Date(Number(p[0]), Number(p[1]) - 1, Number(p[2])).toLocaleDateString(Qt.locale("en_US"), "dddd d MMMM yyyy")
+                    }
+                    Accessible.checkable: true
+                    Accessible.checked: endpoint
+                    Accessible.onPressAction: if (cell.allowed) grid.pick(cell.k)
                     Rectangle {
                         anchors.fill: parent
                         anchors.topMargin: 2

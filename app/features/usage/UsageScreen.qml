@@ -72,6 +72,8 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Data Usage"
                         style: Theme.headlineMedium
+                        Accessible.ignored: true
+                        PageHeading { text: parent.text }
                     }
                     UsageIconButton {
                         id: shareButton
@@ -141,6 +143,7 @@ Item {
                                     label: seg.modelData.label
                                     selected: seg.selected
                                 }
+                                FocusRing { z: 2; shown: seg.visualFocus; outset: 2; cornerRadius: 18 }
                             }
                         }
                     }

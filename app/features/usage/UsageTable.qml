@@ -68,6 +68,14 @@ GlassCard {
         Accessible.role: Accessible.ColumnHeader
         Accessible.name: label
         Accessible.onPressAction: sortRequested(column)
+        activeFocusOnTab: true
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                event.accepted = true
+                sh.sortRequested(sh.column)
+            }
+        }
+        FocusRing { shown: sh.activeFocus; outset: 4; cornerRadius: 6 }
         Rectangle {
             anchors.fill: parent
             anchors.margins: -4
@@ -146,6 +154,7 @@ GlassCard {
                 checked: tableModel.hideEmpty
                 onToggled: tableModel.hideEmpty = checked
                 Accessible.name: "Hide empty"
+                FocusRing { shown: hide.visualFocus; outset: 3; cornerRadius: 16 }
                 indicator: Rectangle {
                     implicitWidth: 52
                     implicitHeight: 32

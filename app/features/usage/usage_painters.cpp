@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -25,20 +26,20 @@ void PacedProgress::componentComplete() {
 
 UsageRing::UsageRing(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
-#define VLM_RING_SET(setter, member, Type) \
-  void UsageRing::setter(Type v) {         \
-    if (member == v) return;               \
-    member = v;                            \
-    update();                              \
-    Q_EMIT changed();                      \
+// A setter that repaints and notifies only on a change.
+#define VLM_PAINTED_SET(Class, setter, member, Type) \
+  void Class::setter(Type v) {                       \
+    if (member == v) return;                         \
+    member = v;                                      \
+    update();                                        \
+    Q_EMIT changed();                                \
   }
-VLM_RING_SET(setFirst, a_, double)
-VLM_RING_SET(setSecond, b_, double)
-VLM_RING_SET(setFirstColor, ca_, const QColor&)
-VLM_RING_SET(setSecondColor, cb_, const QColor&)
-VLM_RING_SET(setTrackColor, track_, const QColor&)
-VLM_RING_SET(setProgress, t_, double)
-#undef VLM_RING_SET
+VLM_PAINTED_SET(UsageRing, setFirst, a_, double)
+VLM_PAINTED_SET(UsageRing, setSecond, b_, double)
+VLM_PAINTED_SET(UsageRing, setFirstColor, ca_, const QColor&)
+VLM_PAINTED_SET(UsageRing, setSecondColor, cb_, const QColor&)
+VLM_PAINTED_SET(UsageRing, setTrackColor, track_, const QColor&)
+VLM_PAINTED_SET(UsageRing, setProgress, t_, double)
 
 UsageRing::Arcs UsageRing::arcs(double a, double b, double t) {
   Arcs out;
@@ -77,6 +78,30 @@ void UsageRing::paint(QPainter* p) {
   };
   draw(arc.aStart, arc.aSweep, ca_);
   draw(arc.bStart, arc.bSweep, cb_);
+}
+
+UsageBar::UsageBar(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+VLM_PAINTED_SET(UsageBar, setFirstHeight, first_, double)
+VLM_PAINTED_SET(UsageBar, setSecondHeight, second_, double)
+VLM_PAINTED_SET(UsageBar, setFirstColor, firstColor_, const QColor&)
+VLM_PAINTED_SET(UsageBar, setSecondColor, secondColor_, const QColor&)
+VLM_PAINTED_SET(UsageBar, setTrackColor, track_, const QColor&)
+#undef VLM_PAINTED_SET
+
+void UsageBar::paint(QPainter* p) {
+  const double w = width(), h = height();
+  if (w <= 0 || h <= 0) return;
+  p->setRenderHint(QPainter::Antialiasing);
+  const double r = std::min(w, h) / 2;
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(0, 0, w, h), r, r);
+  p->fillPath(outline, track_);
+  p->setClipPath(outline);
+  const double first = std::clamp(first_, 0.0, h);
+  const double second = std::clamp(second_, 0.0, h - first);
+  if (second > 0) p->fillRect(QRectF(0, h - first - second, w, second), secondColor_);
+  if (first > 0) p->fillRect(QRectF(0, h - first, w, first), firstColor_);
 }
 
 }  // namespace vlm::app

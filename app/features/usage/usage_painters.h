@@ -1,5 +1,5 @@
 #pragma once
-// Painted pieces of the usage page: the summary ring, and PacedProgress, a 0..1 ease-out
+// Painted pieces of the usage page: the summary ring, a chart bar, and PacedProgress, a 0..1 ease-out
 // value that the ring, the bar chart's growth and the live page's entrances run on. Both stop
 // where the page's animation scope is off. UI thread only.
 #include <QColor>
@@ -85,6 +85,40 @@ class UsageRing : public QQuickPaintedItem {
  private:
   double a_ = 0, b_ = 0, t_ = 1;
   QColor ca_, cb_, track_;
+};
+
+// A chart bar: a track with fully rounded ends, the first part at its bottom and the second
+// above it, both clipped to the track's rounded outline (a part lower than the corner radius
+// follows the curve rather than showing square corners outside it). Heights in pixels.
+class UsageBar : public QQuickPaintedItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(double firstHeight READ firstHeight WRITE setFirstHeight NOTIFY changed)
+  Q_PROPERTY(double secondHeight READ secondHeight WRITE setSecondHeight NOTIFY changed)
+  Q_PROPERTY(QColor firstColor READ firstColor WRITE setFirstColor NOTIFY changed)
+  Q_PROPERTY(QColor secondColor READ secondColor WRITE setSecondColor NOTIFY changed)
+  Q_PROPERTY(QColor trackColor READ trackColor WRITE setTrackColor NOTIFY changed)
+ public:
+  explicit UsageBar(QQuickItem* parent = nullptr);
+  double firstHeight() const { return first_; }
+  void setFirstHeight(double v);
+  double secondHeight() const { return second_; }
+  void setSecondHeight(double v);
+  QColor firstColor() const { return firstColor_; }
+  void setFirstColor(const QColor& c);
+  QColor secondColor() const { return secondColor_; }
+  void setSecondColor(const QColor& c);
+  QColor trackColor() const { return track_; }
+  void setTrackColor(const QColor& c);
+
+  void paint(QPainter* painter) override;
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  double first_ = 0, second_ = 0;
+  QColor firstColor_, secondColor_, track_;
 };
 
 }  // namespace vlm::app

@@ -2,6 +2,9 @@
 // selection, attention dots, and the boot sequence after the first frame.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include <QKeyEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -12,6 +15,7 @@
 #include "app_runtime.h"
 #include "coro_test.h"
 #include "shell_support.h"
+#include "../features/key_walk.h"
 
 using namespace vlm::app;
 
@@ -231,4 +235,21 @@ TEST_F(ShellTest, TheToastLivesInThePopupLayerAboveDialogs) {
   ASSERT_NE(toast->parentItem(), nullptr);
   EXPECT_STREQ(toast->parentItem()->metaObject()->className(), "QQuickOverlay");
   EXPECT_FALSE(shell->isAncestorOf(toast));
+}
+
+TEST_F(ShellTest, EveryPagesTitleIsAHeadingAndEachPageIsWalkedWithTab) {
+  const char* titles[] = {"Live Meter", "Speed Test", "Data Usage", "History", "Settings"};
+  for (int i = 0; i < 5; ++i) {
+    key(Qt::Key(Qt::Key_1 + i), Qt::ControlModifier);
+    auto* holder = qobject_cast<QQuickItem*>(find(("page-holder-" + std::to_string(i)).c_str()));
+    ASSERT_NE(holder, nullptr);
+    ASSERT_TRUE(vlm::testing::spinUntil([&] { return !holder->childItems().isEmpty(); }, 20000)) << i;
+    vlm::testing::settleFor(300);
+    EXPECT_EQ(vlm::testing::accessibleHeadings(holder), QStringList{QString::fromUtf8(titles[i])})
+        << "page " << i << " has its title, and only it, as a heading";
+    const QStringList stops = vlm::testing::tabCycle(context.quickWindow);
+    std::printf("Tab order with page %d (%s) shown: %s\n", i, titles[i], qPrintable(stops.join(QStringLiteral(" > "))));
+    EXPECT_TRUE(stops.contains(QStringLiteral("nav-") + QStringLiteral("Live"))) << i;
+    shell->forceActiveFocus();
+  }
 }

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "app.h"
+#include "coro_test.h"
 #include "core/frame_pacing.h"
 #include "core/theme.h"
 #include "widgets/app_icon.h"
@@ -250,6 +251,37 @@ TEST(EasingTest, TheChartsScaleTopEasesOutNotOutCubic) {
   }
   FramePacing::setEnabledOverride(-1);
   FrameScheduler::setBackend(nullptr);
+}
+
+TEST_F(ElementsTest, TheSpeedRingsGlowFadesOutPastTheRingRatherThanEndingInAStraightEdge) {
+  // A full ring, 240 wide, in the middle of a 400 x 400 window on a plain background.
+  window.setColor(Qt::black);
+  window.resize(400, 400);
+  QQuickItem* item = make(R"(
+import QtQuick
+import Velmora
+SpeedRing { x: 80; y: 80; width: 240; height: 240; progress: 1; colors: ["#ff0000", "#ff0000"] }
+)");
+  ASSERT_TRUE(item);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // The ring's progress eases in.
+  QImage image;
+  auto redAt = [&](int x, int y) { return qRed(image.pixel(x, y)); };
+  ASSERT_TRUE(vlm::testing::spinUntil(
+      [&] {
+        image = window.grabWindow();
+        return redAt(200, 80 + 6) > 200;
+      },
+      5000))
+      << "the ring is drawn at the top";
+  // Just outside the ring's square, above its top, the glow still shows, and it fades outwards.
+  const int justOutside = redAt(200, 78), further = redAt(200, 70), far = redAt(200, 40);
+  EXPECT_GT(justOutside, 24) << "the glow reaches past the ring's square";
+  EXPECT_LT(further, justOutside) << "and fades";
+  EXPECT_LT(far, 8) << "to nothing";
+  // The same at the left, where a square cut would leave a vertical edge.
+  EXPECT_GT(redAt(78, 200), 24);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTextOption>
 
+#include "../key_walk.h"
 #include "../page_rig.h"
 #include "fetch_trap.h"
 #include "core/format.h"
@@ -460,4 +463,107 @@ TEST_F(HistoryScreenTest, RowsSavedWithoutIdsAreEachTheirOwnToSelectDeleteAndRes
   EXPECT_EQ(rowsInFile(), 3) << "the undo put back one copy";
   EXPECT_EQ(rig->history->items()[2].download(), 100);
   EXPECT_EQ(selectedRows().size(), 1) << selectedRows().join(", ").toStdString();
+}
+
+// ---- Keyboard and assistive technology ----------------------------------------------------
+
+TEST_F(HistoryScreenTest, AFocusedRowShowsItsRingAndDeleteHandsTheFocusOnAndCtrlZUndoes) {
+  for (const int w : {1120, 420}) {
+    rig = std::make_unique<vlm::testing::PageRig>(kThree);
+    rig->build("HistoryScreen", w, 760);
+    QQuickWindow& win = rig->window;
+    auto focused = [&] { return vlm::testing::stopName(win.activeFocusItem()); };
+    auto ringShown = [&] {
+      auto* ring =
+          qobject_cast<QQuickItem*>(vlm::testing::findNamed(win.activeFocusItem(), QStringLiteral("focus-ring")));
+      return ring && ring->isVisible();
+    };
+    std::printf("history Tab order at %d: %s\n", w,
+                qPrintable(vlm::testing::tabCycle(win).join(QStringLiteral(" > "))));
+
+    ASSERT_TRUE(vlm::testing::tabTo(win, QStringLiteral("history-2"))) << w;
+    EXPECT_TRUE(ringShown()) << w << ": the focused row is marked";
+    vlm::testing::pressKey(win, Qt::Key_Down);
+    EXPECT_EQ(focused(), "history-1") << w << ": Down moves to the next row";
+    vlm::testing::pressKey(win, Qt::Key_Up);
+    EXPECT_EQ(focused(), "history-2") << w;
+
+    vlm::testing::pressKey(win, Qt::Key_Delete);
+    EXPECT_EQ(ids(), (QList<qint64>{3, 1})) << w;
+    ASSERT_TRUE(spinUntil([&] { return focused() == "history-1"; }))
+        << w << ": the next row takes the focus, not " << focused().toStdString();
+    EXPECT_TRUE(ringShown()) << w;
+
+    vlm::testing::pressKey(win, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return rig->history->items().size() == 3; })) << w << ": Ctrl+Z undoes";
+    EXPECT_EQ(rig->history->items()[1].download(), 200) << w << ": back in its place";
+    EXPECT_TRUE(spinUntil([&] { return rowsInFile() == 3; })) << w;
+    vlm::testing::pressKey(win, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rig->history->items().size(), 3u) << w << ": a second Ctrl+Z brings nothing back twice";
+
+    // The last row deleted: the one above it (the restored one) takes the focus.
+    ASSERT_EQ(focused(), "history-1") << w;
+    const QString above = QStringLiteral("history-%1").arg(rig->history->items()[1].id().value_or(-1));
+    vlm::testing::pressKey(win, Qt::Key_Backspace);
+    EXPECT_TRUE(spinUntil([&] { return focused() == above; })) << w << ": not " << focused().toStdString();
+
+    // The message's own "Undo" is a Tab stop while it shows, pressed with Space.
+    ASSERT_TRUE(Toasts::instance().showing());
+    ASSERT_TRUE(vlm::testing::tabTo(win, QStringLiteral("toast-action"), 30))
+        << w << ": " << vlm::testing::tabCycle(win, 30).join(", ").toStdString();
+    vlm::testing::pressKey(win, Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([&] { return rig->history->items().size() == 3; })) << w;
+    rig.reset();
+  }
+  // The only row deleted: the page keeps the focus, so Ctrl+Z still reaches it.
+  rig = std::make_unique<vlm::testing::PageRig>(kOne);
+  rig->build("HistoryScreen", 1120, 760);
+  ASSERT_TRUE(vlm::testing::tabTo(rig->window, QStringLiteral("history-1")));
+  vlm::testing::pressKey(rig->window, Qt::Key_Delete);
+  ASSERT_TRUE(rig->history->items().empty());
+  vlm::testing::pressKey(rig->window, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(spinUntil([&] { return rig->history->items().size() == 1; }));
+}
+
+TEST_F(HistoryScreenTest, ARowIsPressedByAssistiveTechnologyAndTheTitleIsAHeading) {
+  rig = std::make_unique<vlm::testing::PageRig>(kThree);
+  rig->build("HistoryScreen", 1120, 760);
+  EXPECT_EQ(vlm::testing::accessibleHeadings(rig->page), QStringList{QStringLiteral("History")});
+  ASSERT_TRUE(vlm::testing::accessiblePress(rig->find("history-1")));
+  EXPECT_EQ(rig->page->property("selectedId").toInt(), 1) << "pressing a row shows its details";
+  EXPECT_EQ(detailValue("details-row-download"), speed(100));
+
+  rig->resize(420, 760);
+  ASSERT_TRUE(vlm::testing::accessiblePress(rig->find("history-2")));
+  QObject* sheet = rig->page->property("sheet").value<QObject*>();
+  ASSERT_NE(sheet, nullptr) << "pressing a row opens its details";
+  EXPECT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 20000));
+  QMetaObject::invokeMethod(sheet, "close");
+  EXPECT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 20000));
+}
+
+TEST_F(HistoryScreenTest, AnIpv6AddressBreaksOnlyBetweenItsGroups) {
+  const char* ipv6 =
+      R"([{"ts":1780000000000,"download":100.0,"upload":20.0,"ping":10.0,"jitter":1.0,"net":"wifi","server":null,)"
+      R"("ip":"2001:0db8:85a3:0000:0000:8a2e:0370:7334","data_used":1000,"id":1}])";
+  const QString address = QStringLiteral("2001:0db8:85a3:0000:0000:8a2e:0370:7334");
+  for (const int w : {608, 1120}) {
+    rig = std::make_unique<vlm::testing::PageRig>(ipv6);
+    rig->build("HistoryScreen", w, 760);
+    QQuickItem* pane = rig->find("history-detail");
+    ASSERT_NE(pane, nullptr) << w;
+    auto* row = vlm::testing::findNamed(pane, QStringLiteral("details-row-ip"));
+    auto* value =
+        row ? qobject_cast<QQuickItem*>(vlm::testing::findNamed(row, QStringLiteral("details-value"))) : nullptr;
+    ASSERT_NE(value, nullptr) << w;
+    // The only places the text may break are right after a colon; the words are the address.
+    const QString shown = value->property("text").toString();
+    EXPECT_EQ(QString(shown).remove(QChar(0x200B)), address) << w;
+    for (qsizetype i = shown.indexOf(QChar(0x200B)); i >= 0; i = shown.indexOf(QChar(0x200B), i + 1))
+      EXPECT_EQ(shown.at(i - 1), QChar(u':')) << w;
+    EXPECT_EQ(shown.count(QChar(0x200B)), 7) << w << ": a break place after each colon";
+    EXPECT_EQ(value->property("wrapMode").toInt(), int(QTextOption::WordWrap)) << w << ": never inside a group";
+    EXPECT_LE(value->property("lineCount").toInt(), 3) << w;
+    rig.reset();
+  }
 }

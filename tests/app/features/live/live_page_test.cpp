@@ -3,6 +3,9 @@
 // while it cannot be seen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "../key_walk.h"
 #include "../meter_page_rig.h"
 #include "core/format.h"
 #include "core/settings_controller.h"
@@ -211,6 +214,20 @@ TEST(LivePageTest, BeforeTheFirstSampleEverythingReadsZero) {
   EXPECT_EQ(rig.find("session-bytes")->property("value").toString(), "0 B");
   EXPECT_EQ(rig.find("live-chart")->property("semanticLabel").toString(),
             "Live speed over the last 60 seconds. Now: download 0 KB/s, upload 0 KB/s");
+}
+
+TEST(LivePageTest, TheKeyboardReachesTheMeterSwitchWithItsRingAndTheTitleIsAHeading) {
+  LivePage rig;
+  ASSERT_NE(rig.open("LiveScreen"), nullptr);
+  ASSERT_TRUE(rig.settings()->meterEnabled());
+  EXPECT_EQ(vlm::testing::accessibleHeadings(rig.page), QStringList{QStringLiteral("Live Meter")});
+  std::printf("live Tab order: %s\n", qPrintable(vlm::testing::tabCycle(rig.window).join(QStringLiteral(" > "))));
+  ASSERT_TRUE(vlm::testing::tabTo(rig.window, QStringLiteral("meter-switch")));
+  auto* ring =
+      qobject_cast<QQuickItem*>(vlm::testing::findNamed(rig.find("meter-switch"), QStringLiteral("focus-ring")));
+  EXPECT_TRUE(ring && ring->isVisible()) << "the focused switch is marked";
+  vlm::testing::pressKey(rig.window, Qt::Key_Space);
+  EXPECT_TRUE(spinUntil([&] { return !rig.settings()->meterEnabled(); })) << "Space switches the meter";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -37,6 +39,7 @@
 #include "../../core/shell_support.h"
 #include "../hosted_context.h"
 #include "fetch_trap.h"
+#include "../key_walk.h"
 #include "widgets/text_fit.h"
 #include "widgets/toast.h"
 
@@ -119,9 +122,9 @@ class SettingsPageTest : public ::testing::Test {
     press(o);
   }
   QObject* dialog() const { return find("app-dialog"); }
-  // Answers the open dialog with the button labelled `label` and waits until it has closed.
-  void answerDialog(const char* label) {
-    ASSERT_TRUE(spinUntil([&] { return dialog() != nullptr; }, 20000)) << "no dialog";
+  // The open dialog's button labelled `label` (null when there is no dialog or no such button).
+  QQuickItem* dialogButton(const char* label) {
+    if (!spinUntil([&] { return dialog() != nullptr; }, 20000)) return nullptr;
     QObject* d = dialog();
     const QString key = QStringLiteral("dialog-") + QLatin1String(label);
     QObject* button = findNamed(d, key);
@@ -130,8 +133,20 @@ class SettingsPageTest : public ::testing::Test {
       const QVariant popupItem = d->property("contentItem");
       button = findNamed(popupItem.value<QQuickItem*>() ? popupItem.value<QQuickItem*>()->parentItem() : nullptr, key);
     }
-    ASSERT_NE(button, nullptr) << key.toStdString();
-    QMetaObject::invokeMethod(button, "clicked");
+    return qobject_cast<QQuickItem*>(button);
+  }
+  // Answers the open dialog with the button labelled `label` and waits until it has closed;
+  // `withMouse` clicks it, as a user would, rather than pressing it from the code.
+  void answerDialog(const char* label, bool withMouse = false) {
+    QQuickItem* button = dialogButton(label);
+    ASSERT_NE(button, nullptr) << "dialog-" << label;
+    if (withMouse) {
+      ASSERT_TRUE(spinUntil([&] { return dialog()->property("opened").toBool(); }, 20000));
+      QTest::mouseClick(&context.quickWindow, Qt::LeftButton, {},
+                        button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    } else {
+      QMetaObject::invokeMethod(button, "clicked");
+    }
     ASSERT_TRUE(spinUntil([&] { return dialog() == nullptr || !dialog()->property("visible").toBool(); }, 20000));
     settle(400);
   }
@@ -493,6 +508,22 @@ TEST_F(SettingsPageTest, CreditsPageListsLicencesWithTheVersion) {
   ASSERT_TRUE(spinUntil([&] { return find("credits-version") != nullptr; }, 20000));
   EXPECT_TRUE(text("credits-version").startsWith("Version "));
   EXPECT_TRUE(shown("credits-version"));
+
+  // By keys: each package is a Tab stop with its ring, and Enter opens it.
+  QString package;
+  for (int i = 0; i < 60 && package.isEmpty(); ++i) {
+    vlm::testing::pressKey(context.quickWindow, Qt::Key_Tab);
+    const QString name = vlm::testing::stopName(context.quickWindow.activeFocusItem());
+    if (name.startsWith("licence-") && name != "licence-list") package = name;
+  }
+  ASSERT_FALSE(package.isEmpty()) << "no package takes the focus";
+  auto* ring = qobject_cast<QQuickItem*>(findIn(context.quickWindow.activeFocusItem(), "focus-ring"));
+  EXPECT_TRUE(ring && ring->isVisible()) << package.toStdString();
+  vlm::testing::pressKey(context.quickWindow, Qt::Key_Return);
+  QObject* opened = nullptr;
+  ASSERT_TRUE(spinUntil([&] { return (opened = find("licence-package-page")) != nullptr; }, 20000));
+  EXPECT_EQ(QStringLiteral("licence-") + opened->property("packageName").toString(), package);
+  delete opened;
 }
 
 // The pixel size of a named text, or of the first text inside a named element; 0 when absent.
@@ -663,6 +694,147 @@ TEST_F(SettingsPageTest, AChoiceSheetRowGrowsToHoldItsWrappedLabel) {
   EXPECT_LE(box.bottom(), row->height() + 0.5) << "the row holds every line";
   QMetaObject::invokeMethod(sheet, "close");
   ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 20000));
+}
+
+// ---- Keyboard and assistive technology ----------------------------------------------------
+
+TEST_F(SettingsPageTest, TabReachesEveryRowInPageOrderAndThePageScrollsToTheFocusedOne) {
+  start();
+  QQuickItem* scroller = item("settings-scroller");
+  ASSERT_NE(scroller, nullptr);
+  QStringList outOfView;
+  const QStringList stops = vlm::testing::tabCycle(context.quickWindow, 150, [&](QQuickItem* focused) {
+    if (!page->isAncestorOf(focused)) return;
+    const QRectF r = focused->mapRectToItem(scroller, QRectF(0, 0, focused->width(), focused->height()));
+    if (r.top() < -0.5 || r.bottom() > scroller->height() + 0.5) outOfView << vlm::testing::stopName(focused);
+  });
+  std::printf("settings Tab order: %s\n", qPrintable(stops.join(QStringLiteral(" > "))));
+  const char* rows[] = {
+      "theme-system",       "theme-light",      "theme-dark",      "swatch-0",        "swatch-custom",
+      "meter-switch",       "choice-meterBits", "choice-iconMode", "launch-at-login", "choice-testUnit",
+      "choice-testSeconds", "warn-on-mobile",   "licences",        "share-app",       "donate",
+      "report-bug",         "request-feature",  "view-logs",       "privacy-policy",  "terms",
+      "clear-history",      "reset-usage"};
+  qsizetype previous = -1;
+  for (const char* row : rows) {
+    const qsizetype at = stops.indexOf(QLatin1String(row));
+    EXPECT_GE(at, 0) << row << " is a Tab stop";
+    if (at < 0) continue;
+    EXPECT_GT(at, previous) << row << " comes in the page's order";
+    previous = at;
+  }
+  EXPECT_TRUE(outOfView.isEmpty()) << "focused out of view: " << outOfView.join(", ").toStdString();
+}
+
+TEST_F(SettingsPageTest, AChoiceSheetAnswersArrowsEnterAndEscape) {
+  start();
+  ASSERT_TRUE(vlm::testing::tabTo(context.quickWindow, "choice-testUnit"));
+  QObject* sheet = find("choice-testUnit-sheet");
+  ASSERT_NE(sheet, nullptr);
+  auto focusedName = [&] { return vlm::testing::stopName(context.quickWindow.activeFocusItem()); };
+
+  vlm::testing::pressKey(context.quickWindow, Qt::Key_Return);
+  ASSERT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 20000)) << "Enter opens the sheet";
+  EXPECT_EQ(focusedName(), "option-0") << "the current option takes the focus";
+  vlm::testing::pressKey(context.quickWindow, Qt::Key_Down);
+  EXPECT_EQ(focusedName(), "option-1");
+  QQuickItem* focused = context.quickWindow.activeFocusItem();
+  auto* ring = qobject_cast<QQuickItem*>(findIn(focused, "focus-ring"));
+  EXPECT_TRUE(ring && ring->isVisible()) << "the focused option shows its ring";
+  vlm::testing::pressKey(context.quickWindow, Qt::Key_Down);
+  EXPECT_EQ(focusedName(), "option-1") << "the last option keeps the focus";
+  vlm::testing::pressKey(context.quickWindow, Qt::Key_Return);
+  ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 20000)) << "Enter chooses and closes";
+  EXPECT_EQ(settings->testUnit(), TestUnit::Mbs);
+  EXPECT_EQ(focusedName(), "choice-testUnit") << "the focus returns to the row";
+
+  vlm::testing::pressKey(context.quickWindow, Qt::Key_Space);
+  ASSERT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }, 20000)) << "Space opens the sheet";
+  EXPECT_EQ(focusedName(), "option-1");
+  vlm::testing::pressKey(context.quickWindow, Qt::Key_Up);
+  EXPECT_EQ(focusedName(), "option-0");
+  vlm::testing::pressKey(context.quickWindow, Qt::Key_Escape);
+  ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 20000)) << "Escape closes";
+  EXPECT_EQ(settings->testUnit(), TestUnit::Mbs) << "closing chooses nothing";
+  EXPECT_EQ(focusedName(), "choice-testUnit");
+}
+
+TEST_F(SettingsPageTest, AssistiveTechnologyHearsTheHeadingAndOneNamedControlPerRow) {
+  start();
+  EXPECT_EQ(vlm::testing::accessibleHeadings(page), QStringList{QStringLiteral("Settings")});
+  // Every control that can be pressed or toggled has a name.
+  QStringList nameless;
+  vlm::testing::forEachAccessible(vlm::testing::accessibleOf(page), [&](QAccessibleInterface* a) {
+    if (a->state().invisible || !vlm::testing::isPressable(a)) return;
+    if (a->text(QAccessible::Name).trimmed().isEmpty())
+      nameless << QString::fromLatin1(a->object() ? a->object()->metaObject()->className() : "?");
+  });
+  EXPECT_TRUE(nameless.isEmpty()) << "controls without a name: " << nameless.join(", ").toStdString();
+  // A switch row is one button, on or off, named by the row's title, with nothing inside it to
+  // press; a plain row is a button too (not a list item).
+  for (const char* key : {"meter-switch", "warn-on-mobile", "launch-at-login"}) {
+    QAccessibleInterface* row = vlm::testing::accessibleOf(find(key));
+    ASSERT_NE(row, nullptr) << key;
+    EXPECT_EQ(row->role(), QAccessible::Button) << key;
+    EXPECT_TRUE(row->state().checkable) << key;
+    EXPECT_EQ(bool(row->state().checked), find(key)->property("isOn").toBool()) << key;
+    EXPECT_EQ(row->text(QAccessible::Name), find(key)->property("title").toString()) << key;
+    int inner = 0;
+    vlm::testing::forEachAccessible(row,
+                                    [&](QAccessibleInterface* a) { inner += vlm::testing::isPressable(a) ? 1 : 0; });
+    EXPECT_EQ(inner, 0) << key << " holds a second control";
+  }
+  for (const char* key : {"clear-history", "choice-testUnit", "licences"})
+    EXPECT_EQ(vlm::testing::accessibleOf(find(key))->role(), QAccessible::Button) << key;
+}
+
+TEST_F(SettingsPageTest, PageShortcutsWorkRightAfterADialogAnsweredWithTheMouse) {
+  start();
+  QQuickItem* scroller = item("settings-scroller");
+  scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
+  settle(100);
+  QQuickItem* row = item("clear-history");
+  ASSERT_NE(row, nullptr);
+  QTest::mouseClick(&context.quickWindow, Qt::LeftButton, {},
+                    row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+  answerDialog("Cancel", true);
+  vlm::testing::pressKey(context.quickWindow, Qt::Key_3, Qt::ControlModifier);
+  EXPECT_EQ(shell->property("currentIndex").toInt(), 2) << "Ctrl+3 shows the usage page";
+  vlm::testing::pressKey(context.quickWindow, Qt::Key_5, Qt::ControlModifier);
+  EXPECT_EQ(shell->property("currentIndex").toInt(), 4);
+}
+
+// ---- Drawing ------------------------------------------------------------------------------
+
+double colourDistance(const QColor& a, const QColor& b) {
+  return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+TEST_F(SettingsPageTest, AnAvailableUpdateFillsTheIconBoxInTheLightTheme) {
+  start([] {
+    QFile f(QDir(desktopDataDir()).filePath(QString::fromLatin1(PreferencesStore::kFileName)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"themeMode":1,"update.latestVersion":"99.0.0","update.latestUrl":"https://site.example/r",)"
+            R"("update.lastChecked":)" +
+            QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "}");
+  });
+  ASSERT_EQ(settings->themeMode(), ThemeMode::Light);
+  ASSERT_TRUE(spinUntil([&] { return text("update-title").contains("is available"); }, 20000))
+      << text("update-title").toStdString();
+  QQuickItem* box = item("update-icon-box");
+  ASSERT_NE(box, nullptr);
+  // Into view, and the change of look over.
+  QQuickItem* scroller = item("settings-scroller");
+  scroller->setProperty("contentY", box->mapToItem(scroller->childItems().value(0), QPointF(0, 0)).y() - 100);
+  settle(AppTheme::kPopInMs + 200);
+  const QImage image = context.quickWindow.grabWindow();
+  const QRectF r = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+  const QColor inside = image.pixelColor(int(r.left()) + 5, int(r.center().y()));
+  const QColor card = image.pixelColor(int(r.left()) - 4, int(r.center().y()));
+  EXPECT_GT(colourDistance(inside, card), 120)
+      << "the box " << inside.name().toStdString() << " on the card " << card.name().toStdString();
+  EXPECT_LT(colourDistance(inside, AppTheme::instance().property("bigFill").value<QColor>()), 60)
+      << "filled with the big fill";
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ Item {
 }
 )";
 
-TEST(DoneFooterTest, RatingsShareALineWhenItHoldsThem) {
+TEST(DoneFooterTest, RatingsShareALineWhenItHoldsThemAndEveryLineIsCentred) {
   vlm::app::loadBundledFonts();
   QQmlEngine engine;
   engine.addImportPath("qrc:/qt/qml");
@@ -137,10 +137,19 @@ TEST(DoneFooterTest, RatingsShareALineWhenItHoldsThem) {
     int first = 0;
     for (QQuickItem* chip : chips) first += top(chip) == top(chips[0]) ? 1 : 0;
     EXPECT_EQ(first, c.firstLine);
-    if (c.firstLine == 3) {
-      const double l = left(chips[0]), r = c.width - (left(chips[2]) + chips[2]->width());
-      EXPECT_NEAR(l, r, 1) << "centred";
-      EXPECT_NEAR(left(chips[1]) - (left(chips[0]) + chips[0]->width()), 8, 0.5) << "8 apart";
+    // Every line is centred, a wrapped one as well as a full one.
+    for (qsizetype i = 0; i < chips.size();) {
+      qsizetype end = i;
+      while (end + 1 < chips.size() && top(chips[end + 1]) == top(chips[i])) ++end;
+      const double l = left(chips[i]), r = c.width - (left(chips[end]) + chips[end]->width());
+      EXPECT_NEAR(l, r, 1) << "the line from chip " << i << " is centred";
+      if (end > i) {
+        EXPECT_NEAR(left(chips[i + 1]) - (left(chips[i]) + chips[i]->width()), 8, 0.5) << "8 apart";
+      }
+      i = end + 1;
+    }
+    if (c.firstLine < 3) {
+      EXPECT_GE(top(chips[2]) - top(chips[0]), chips[0]->height() + 7.5) << "lines 8 apart";
     }
   }
 }

@@ -32,7 +32,7 @@ TEST(SpeedTestPageRules, RingSizeInTwoColumnsAndInOne) {
   }
 }
 
-TEST(SpeedTestPageRules, TwoColumnsWhenWideOrRoomyWithRoomForTheTextSize) {
+TEST(SpeedTestPageRules, TwoColumnsWhenWideAtAnyTextSizeOrRoomyWithRoomForTheTextSize) {
   struct Case {
     bool wide, roomy;
     double width, scale;
@@ -40,7 +40,8 @@ TEST(SpeedTestPageRules, TwoColumnsWhenWideOrRoomyWithRoomForTheTextSize) {
   } cases[] = {
       {true, true, 300, 1.0, true},     {false, true, 560, 1.0, true},  {false, true, 559.5, 1.0, false},
       {false, false, 900, 1.0, false},  {false, true, 736, 1.5, false},  // 800 wide window, large text
-      {false, true, 840, 1.5, true},    {true, true, 790, 1.5, false},  {true, true, 790, 0.8, true},
+      {false, true, 840, 1.5, true},    {true, true, 790, 1.5, true},   {true, true, 790, 0.8, true},
+      {true, true, 790, 3.0, true},  // 1120 wide at the largest text: still the wide layout's two
       {false, false, 2000, 1.5, false},
   };
   for (const auto& c : cases) {

@@ -3,12 +3,16 @@
 // table's sorting and "Hide empty", and the custom range picker applied and cancelled.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTest>
 #include <cmath>
+#include <cstdio>
 
+#include "../key_walk.h"
 #include "../meter_page_rig.h"
 #include "core/app_log.h"
 #include "../text_sizes.h"
+#include "features/usage/usage_painters.h"
 #include "features/usage/usage_screen_state.h"
 #include "features/usage/usage_table_model.h"
 
@@ -169,6 +173,12 @@ TEST(UsagePageTest, ChartSelectionAndTheTableView) {
 
   rig.click("view-table");
   ASSERT_NE(rig.find("usage-table"), nullptr);
+  // The chart fades out over the table's place, then goes.
+  QPointer<QQuickItem> chart = rig.item("usage-chart");
+  ASSERT_TRUE(chart) << "the old content stays while it fades out";
+  QQuickItem* chartEntry = chart->parentItem()->parentItem();
+  EXPECT_LT(chartEntry->opacity(), 1.0) << "fading";
+  EXPECT_TRUE(spinUntil([&] { return chart.isNull(); }));
   EXPECT_EQ(rig.find("usage-chart"), nullptr);
   EXPECT_EQ(rig.text("table-count"), "3 days");
   EXPECT_EQ(rig.tableLabels(),
@@ -345,6 +355,162 @@ TEST(UsagePageTest, AnEntryThatIsNotADayIsSkippedAndLoggedOnceWhileItsPeriodsLoa
       << rig.text("usage-total").toStdString() << " shown for " << rig.state()->total();
   for (const QString& bad : notDays) EXPECT_EQ(logged(QStringLiteral("\"%1\"").arg(bad)), 1) << bad.toStdString();
   EXPECT_EQ(logged(QStringLiteral("Uncaught error")), uncaughtBefore);
+}
+
+// ---- Keyboard, assistive technology and drawing ----------------------------------------------
+
+TEST(UsagePageTest, TheChartSortHeadersSwitchesAndCustomTitleAnswerTheKeyboard) {
+  UsagePage rig([](MeterRig& m) { threeDays(m, false); });
+  ASSERT_NE(rig.open("UsageScreen"), nullptr);
+  ASSERT_TRUE(rig.loaded());
+  rig.settle();
+  QQuickWindow& win = rig.window;
+  auto ringShown = [&](const QString& name) {
+    QQuickItem* i = rig.item(name);
+    auto* ring = i ? qobject_cast<QQuickItem*>(findNamed(i, QStringLiteral("focus-ring"))) : nullptr;
+    return ring && ring->isVisible();
+  };
+  std::printf("usage Tab order (chart): %s\n", qPrintable(vlm::testing::tabCycle(win).join(QStringLiteral(" > "))));
+  EXPECT_EQ(vlm::testing::accessibleHeadings(rig.page), QStringList{QStringLiteral("Data Usage")});
+
+  // The chart is one stop; the arrows walk its bars.
+  ASSERT_TRUE(vlm::testing::tabTo(win, QStringLiteral("usage-bars")));
+  vlm::testing::pressKey(win, Qt::Key_Left);
+  EXPECT_EQ(rig.state()->selected(), 6) << "from no selection, the last bar";
+  vlm::testing::pressKey(win, Qt::Key_Left);
+  EXPECT_EQ(rig.state()->selected(), 5);
+  EXPECT_TRUE(ringShown(QStringLiteral("bar-5"))) << "the selected bar is marked";
+  EXPECT_TRUE(
+      spinUntil([&] { return rig.text("usage-headline").contains(QString::fromUtf8("\u2193\u00A0200\u00A0B")); }));
+  vlm::testing::pressKey(win, Qt::Key_Home);
+  EXPECT_EQ(rig.state()->selected(), 0);
+  vlm::testing::pressKey(win, Qt::Key_End);
+  EXPECT_EQ(rig.state()->selected(), 6);
+  vlm::testing::pressKey(win, Qt::Key_Escape);
+  EXPECT_EQ(rig.state()->selected(), -1);
+
+  // The view switch shows its ring and takes Space.
+  ASSERT_TRUE(vlm::testing::tabTo(win, QStringLiteral("view-table")));
+  EXPECT_TRUE(ringShown(QStringLiteral("view-table")));
+  vlm::testing::pressKey(win, Qt::Key_Space);
+  ASSERT_NE(rig.find("usage-table"), nullptr);
+  std::printf("usage Tab order (table): %s\n", qPrintable(vlm::testing::tabCycle(win).join(QStringLiteral(" > "))));
+
+  // Sort headers: Enter and Space sort.
+  const QString d3 = englishDate(QDate::currentDate().addDays(-3), "ddd d MMM");
+  ASSERT_TRUE(vlm::testing::tabTo(win, QStringLiteral("sort-total")));
+  EXPECT_TRUE(ringShown(QStringLiteral("sort-total")));
+  vlm::testing::pressKey(win, Qt::Key_Return);
+  EXPECT_EQ(rig.tableLabels(), (QStringList{d3, "Yesterday", "Today"})) << "largest first";
+  vlm::testing::pressKey(win, Qt::Key_Space);
+  EXPECT_EQ(rig.tableLabels(), (QStringList{"Today", "Yesterday", d3})) << "smallest first";
+
+  // "Hide empty" shows its ring.
+  ASSERT_TRUE(vlm::testing::tabTo(win, QStringLiteral("hide-empty")));
+  EXPECT_TRUE(ringShown(QStringLiteral("hide-empty")));
+  vlm::testing::pressKey(win, Qt::Key_Space);
+  EXPECT_EQ(rig.text("table-count"), "7 days");
+
+  // A custom period by keys, then its title opens the picker again.
+  ASSERT_TRUE(vlm::testing::tabTo(win, QStringLiteral("period-custom")));
+  vlm::testing::pressKey(win, Qt::Key_Return);
+  ASSERT_TRUE(spinUntil([&] { return win.findChild<QObject*>("range-picker") != nullptr; }, 20000));
+  rig.settle(30);
+  vlm::testing::pressKey(win, Qt::Key_Return);
+  vlm::testing::pressKey(win, Qt::Key_Left);
+  vlm::testing::pressKey(win, Qt::Key_Return);
+  ASSERT_TRUE(spinUntil([&] { return rig.state()->period() == int(UsagePeriod::custom); }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return !win.findChild<QObject*>("range-picker"); }, 20000));
+  ASSERT_TRUE(rig.loaded());
+  ASSERT_TRUE(vlm::testing::tabTo(win, QStringLiteral("period-title-area")));
+  EXPECT_TRUE(ringShown(QStringLiteral("period-title-area")));
+  vlm::testing::pressKey(win, Qt::Key_Return);
+  EXPECT_TRUE(spinUntil([&] { return win.findChild<QObject*>("range-picker") != nullptr; }, 20000))
+      << "Enter on the custom title opens the picker";
+  // The calendar and its days are named for assistive technology.
+  QQuickItem* grid = nullptr;
+  ASSERT_TRUE(spinUntil([&] { return (grid = rig.dialogPart("range-grid")) != nullptr; }, 20000));
+  QAccessibleInterface* table = vlm::testing::accessibleOf(grid);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->role(), QAccessible::Table);
+  const QDate today = QDate::currentDate();
+  EXPECT_EQ(table->text(QAccessible::Name), "Calendar, " + englishDate(today, "MMMM yyyy"));
+  QAccessibleInterface* day = vlm::testing::accessibleOf(rig.dialogPart("day-" + key(0)));
+  ASSERT_NE(day, nullptr);
+  EXPECT_EQ(day->text(QAccessible::Name), englishDate(today, "dddd d MMMM yyyy"));
+  rig.key(Qt::Key_Escape);
+}
+
+TEST(UsagePageTest, ATinyMobilePartFollowsTheBarsRoundedEndAndTooltipsKeepClearOfTheHeadline) {
+  // Yesterday: 10 B of mobile data under 300 B of other traffic; the largest day is 1 KB, so
+  // the mobile part is a pixel or two high, far below the bar's corner radius.
+  UsagePage rig([](MeterRig& m) { threeDays(m, true); });
+  ASSERT_NE(rig.open("UsageScreen"), nullptr);
+  ASSERT_TRUE(rig.loaded());
+  QQuickItem* bar = nullptr;
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        QQuickItem* slot = rig.item(QStringLiteral("bar-5"));
+        bar = slot ? slot->findChild<QQuickItem*>(QStringLiteral("bar-shape")) : nullptr;
+        auto* growth = rig.find("usage-chart") ? rig.find("usage-chart")->findChild<PacedProgress*>() : nullptr;
+        return bar && growth && !growth->running() && growth->linear() >= 1;
+      },
+      20000))
+      << "the bars have grown";
+  rig.settle();
+  const QRectF r = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+  ASSERT_GT(r.width(), 12);
+  const QImage image = rig.window.grabWindow();
+  const int bottom = int(std::floor(r.bottom())) - 1;
+  const QColor centre = image.pixelColor(int(r.center().x()), bottom);
+  const QColor corner = image.pixelColor(int(r.left()) + 1, bottom);
+  const QColor outside = image.pixelColor(int(r.left()) - 3, bottom);
+  auto distance = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+  };
+  EXPECT_GT(distance(centre, outside), 60) << "the mobile part shows at the bar's bottom";
+  EXPECT_LT(distance(corner, outside), 24) << "but not beyond the rounded end: corner " << corner.name().toStdString()
+                                           << ", page " << outside.name().toStdString();
+
+  // A bar's tooltip: the app's own, over the bars, clear of the headline.
+  QQuickItem* headline = rig.item(QStringLiteral("usage-headline"));
+  ASSERT_NE(headline, nullptr);
+  const QRectF headlineRect = headline->mapRectToScene(QRectF(0, 0, headline->width(), headline->height()));
+  auto tipOf = [&](const QString& owner) -> QObject* {
+    return findNamed(rig.find(owner), QStringLiteral("app-tooltip"));
+  };
+  struct Hover {
+    QString owner;
+    QString text;
+    bool below;
+  } hovers[] = {{QStringLiteral("bar-3"), QString(), false},
+                {QStringLiteral("period-prev"), QStringLiteral("Previous"), true}};
+  for (const Hover& h : hovers) {
+    QQuickItem* owner = rig.item(h.owner);
+    ASSERT_NE(owner, nullptr) << h.owner.toStdString();
+    QTest::mouseMove(&rig.window, owner->mapToScene(QPointF(owner->width() / 2, owner->height() - 4)).toPoint());
+    // The tooltip is made when the pointer rests on its owner and goes with it.
+    QPointer<QObject> tip;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+          tip = tipOf(h.owner);
+          return tip && tip->property("opened").toBool();
+        },
+        20000))
+        << h.owner.toStdString() << " shows the app's tooltip";
+    if (!h.text.isEmpty()) {
+      EXPECT_EQ(tip->property("text").toString(), h.text);
+    }
+    auto* box = tip->property("background").value<QQuickItem*>();
+    ASSERT_NE(box, nullptr);
+    const QRectF tipRect = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+    EXPECT_FALSE(tipRect.intersects(headlineRect)) << h.owner.toStdString() << " covers the headline";
+    if (h.below) {
+      EXPECT_GE(tipRect.top(), owner->mapToScene(QPointF(0, owner->height())).y()) << "below the button";
+    }
+    QTest::mouseMove(&rig.window, QPoint(2, 2));
+    EXPECT_TRUE(spinUntil([&] { return !tip || !tip->property("visible").toBool(); }, 20000));
+  }
 }
 
 }  // namespace
