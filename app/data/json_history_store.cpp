@@ -25,21 +25,14 @@ void JsonHistoryStore::identifyRows() {
   // written for another reason, and then it holds the ids given here.
   // The largest id is found once and counted on: a search per row would be quadratic.
   qint64 top = 0;
-  for (const json::Object& row : rows_) {
-    const json::Value* id = json::find(row, QStringLiteral("id"));
-    if (id && id->isInteger()) top = std::max(top, id->integer());
+  for (const history::Row& row : rows_) {
+    if (const auto id = history::rowId(row)) top = std::max<qint64>(top, *id);
   }
-  for (json::Object& row : rows_) {
-    const json::Value* id = json::find(row, QStringLiteral("id"));
-    if (id && !id->isNull()) continue;
-    const json::Value given = json::Value::integer(top < std::numeric_limits<qint64>::max() ? ++top : nextId());
-    if (id) {
-      for (auto& kv : row) {
-        if (kv.first == QLatin1String("id")) kv.second = given;
-      }
-    } else {
-      row.emplace_back(QStringLiteral("id"), given);
-    }
+  for (history::Row& row : rows_) {
+    const auto id = row.find("id");
+    if (id != row.end() && !id->is_null()) continue;
+    const qint64 given = top < std::numeric_limits<qint64>::max() ? ++top : nextId();
+    row["id"] = given;  // in place when the key is there (null), else at the end
   }
 }
 
