@@ -90,15 +90,23 @@ TEST_F(FileAccess, ReplacesThroughAFreshTemporaryFile) {
 }
 
 TEST_F(FileAccess, AFailedReplaceLeavesTheTargetAsItWas) {
+  // A folder with content at the temporary name gives way whole, moved aside with what it
+  // holds, and the replace goes on.
   const fs::path target = at("preferences.json");
   plant(target, "kept");
   fs::path tmp = target;
   tmp += ".tmp";
   fs::create_directory(tmp);
-  plant(tmp / "inside", "x");  // a folder that cannot be removed in passing
-  EXPECT_THROW(replaceFileAtomically(target, "lost"), std::runtime_error);
-  EXPECT_EQ(contents(target), "kept");
-  EXPECT_EQ(contents(tmp / "inside"), "x");
+  plant(tmp / "inside", "x");
+  replaceFileAtomically(target, "new");
+  EXPECT_EQ(contents(target), "new");
+  EXPECT_FALSE(entryExists(tmp));
+  bool keptAside = false;
+  for (const auto& entry : fs::directory_iterator(target.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("preferences.json.tmp.damaged-", 0) == 0) keptAside = contents(entry.path() / "inside") == "x";
+  }
+  EXPECT_TRUE(keptAside) << "the planted folder is kept aside with its content";
 
   // A folder at the target itself: refused, and the folder keeps what it holds.
   const fs::path folder = at("speed_tests.json");

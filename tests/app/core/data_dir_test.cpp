@@ -147,16 +147,16 @@ TEST(DataDir, SaveReplacesStaleTemporaryFile) {
 
 TEST(DataDir, SaveFailureThrowsWithPathAndKeepsOldFile) {
   TempDataDir dir;
-  dir.write("usage.json", "old");
-  // A folder where the temporary file should go makes the write fail.
-  QDir().mkpath(dir.file("usage.json.tmp"));
+  // A folder with content at the file's own name makes the write fail; what it holds stays.
+  QDir().mkpath(dir.file("usage.json"));
+  dir.write("usage.json/inside", "old");
   try {
     saveFileAtomically(dir.file("usage.json"), "new");
     FAIL() << "expected an exception";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("usage.json"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(dir.read("usage.json"), QByteArray("old"));
+  EXPECT_EQ(dir.read("usage.json/inside"), QByteArray("old"));
 
   // A file where the folder should be.
   dir.write("blocker", "x");

@@ -74,9 +74,11 @@ TEST(VelmoraProgram, HiddenNeverShowsItsWindowAndKeepsRunningUntilSigterm) {
   EXPECT_FALSE(run.log.contains("engine: window shown")) << run.log.toStdString();
 }
 
-TEST(VelmoraProgram, OtherCaseSwitchDoesNotHide) {
+TEST(VelmoraProgram, OtherCaseSwitchIsRefusedRatherThanTakenAsHidden) {
   ProgramRun run;
   run.start({"--HIDDEN"});
-  ASSERT_TRUE(run.waitFor("engine: window shown", 20000)) << run.log.toStdString();
-  ASSERT_GE(run.terminate(5000), 0);
+  ASSERT_TRUE(run.waitFor("unknown argument", 20000)) << run.log.toStdString();
+  ASSERT_TRUE(run.process.waitForFinished(10000));
+  EXPECT_EQ(run.process.exitCode(), 2);
+  EXPECT_FALSE(run.log.contains("engine:")) << "nothing of the interface starts: " << run.log.toStdString();
 }

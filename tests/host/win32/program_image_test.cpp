@@ -19,8 +19,7 @@ std::string ManifestOf(const wchar_t* program) {
   std::string text;
   if (HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
     const DWORD size = SizeofResource(image, found);
-    if (HGLOBAL loaded = LoadResource(image, found))
-      text.assign(static_cast<const char*>(LockResource(loaded)), size);
+    if (HGLOBAL loaded = LoadResource(image, found)) text.assign(static_cast<const char*>(LockResource(loaded)), size);
   }
   FreeLibrary(image);
   return text;

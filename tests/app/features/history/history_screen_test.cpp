@@ -127,7 +127,8 @@ TEST_F(HistoryScreenTest, MarkupInTheFileIsShownAsTextAndNeverFetched) {
   const QByteArray bytes = QJsonDocument(file).toJson(QJsonDocument::Compact);
   rig = std::make_unique<vlm::testing::PageRig>(bytes.constData());
   rig->build("HistoryScreen", 1120, 760);
-  ASSERT_EQ(detailValue("details-row-ip"), markup) << "the stored text, as it is";
+  // The address line may break after a colon (zero-width spaces), nothing else is added.
+  ASSERT_EQ(detailValue("details-row-ip").remove(QChar(0x200B)), markup) << "the stored text, as it is";
   QQuickItem* pane = rig->find("history-detail");
   QObject* ipRow = vlm::testing::findNamed(pane, QStringLiteral("details-row-ip"));
   auto* value = qobject_cast<QQuickItem*>(vlm::testing::findNamed(ipRow, QStringLiteral("details-value")));

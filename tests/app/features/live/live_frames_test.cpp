@@ -28,6 +28,9 @@ bool insideFigure(const QQuickItem* item) {
   for (const QQuickItem* i = item; i; i = i->parentItem()) {
     const QByteArray type = i->metaObject()->className();
     if (type.startsWith("SpeedText") || type.startsWith("AnimatedValue")) return true;
+    // Today's usage texts are figures of the sample too; the meter's usage reply that carries
+    // them may land a frame after the sample's own.
+    if (i->objectName().startsWith(QLatin1String("usage-tile-"))) return true;
   }
   return false;
 }
