@@ -353,16 +353,17 @@ void AnimationScope::itemChange(ItemChange change, const ItemChangeData& data) {
 
 void AnimationScope::followParent() {
   AnimationScope* p = nearest(this);
-  if (p != parentScope_) {
+  if (p != parentScope_ || !parentGuard_) {
     QObject::disconnect(parentConn_);
     parentScope_ = p;
+    parentGuard_ = p;
     if (p) parentConn_ = connect(p, &AnimationScope::tickersEnabledChanged, this, &AnimationScope::recompute);
   }
   recompute();
 }
 
 void AnimationScope::recompute() {
-  const bool v = ownActive() && (!isLive(parentScope_) || parentScope_->tickersEnabled());
+  const bool v = ownActive() && (!parentGuard_ || !isLive(parentScope_) || parentScope_->tickersEnabled());
   if (v == tickersEnabled_) return;
   tickersEnabled_ = v;
   Q_EMIT tickersEnabledChanged();
@@ -422,15 +423,18 @@ ScopeFollower::ScopeFollower(QQuickItem* owner, FrameTicker* ticker) : owner_(ow
 
 void ScopeFollower::follow() {
   AnimationScope* s = AnimationScope::nearest(owner_);
-  if (s != scope_) {
+  if (s != scope_ || !scopeGuard_) {
     QObject::disconnect(conn_);
     scope_ = s;
+    scopeGuard_ = s;
     if (s) conn_ = connect(s, &AnimationScope::tickersEnabledChanged, this, &ScopeFollower::apply);
   }
   apply();
 }
 
-bool ScopeFollower::enabled() const { return !AnimationScope::isLive(scope_) || scope_->tickersEnabled(); }
+bool ScopeFollower::enabled() const {
+  return !scopeGuard_ || !AnimationScope::isLive(scope_) || scope_->tickersEnabled();
+}
 
 void ScopeFollower::apply() {
   if (ticker_) ticker_->setMuted(!enabled());

@@ -164,7 +164,9 @@ class AnimationScope : public QQuickItem {
   void followParent();
   bool active_ = true;
   bool tickersEnabled_ = true;
-  QPointer<AnimationScope> parentScope_;
+  // Watched as a plain object: see ScopeFollower's scope.
+  QPointer<QObject> parentGuard_;
+  AnimationScope* parentScope_ = nullptr;
   QMetaObject::Connection parentConn_;
 };
 
@@ -227,7 +229,11 @@ class ScopeFollower : public QObject {
   void apply();
   QQuickItem* owner_;
   FrameTicker* ticker_;
-  QPointer<AnimationScope> scope_;
+  // A QPointer<AnimationScope> would cast a scope whose destruction has begun (its items
+  // notify us from there): the guard watches the plain object, the pointer is read only while
+  // the scope is live.
+  QPointer<QObject> scopeGuard_;
+  AnimationScope* scope_ = nullptr;
   QMetaObject::Connection conn_;
 };
 
