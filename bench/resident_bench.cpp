@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
+
 namespace {
 
 struct Sample {
@@ -188,17 +190,6 @@ Traced readStraceSummary(const std::string& path, double seconds) {
   return t;
 }
 
-void stop(pid_t pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  for (int i = 0; i < 50; ++i) {
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-}
-
 std::string ratio(double a, double b) {
   if (b <= 0) return "-";
   char s[32];
@@ -279,7 +270,7 @@ int main(int argc, char** argv) {
   // loop or hidden program outlives the benchmark.
   auto stopAll = [&] {
     for (auto& s : subjects) {
-      stop(s.pid);
+      vlm::bench::stopChild(s.pid);
       s.pid = -1;
     }
     std::string cleanup = "rm -rf '" + home + "'";
@@ -355,7 +346,7 @@ int main(int argc, char** argv) {
       }
     }
     for (auto& s : subjects) {
-      stop(s.pid);
+      vlm::bench::stopChild(s.pid);
       s.pid = -1;
     }
   }

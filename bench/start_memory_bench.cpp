@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "child_process.h"
 
 namespace {
 
@@ -104,21 +105,9 @@ Memory oneStart(const std::string& program, const char* arg, const std::string& 
     m.pssMb = kbField(rollup, "Pss:");
     m.largest = residentByMapping(pid);
   }
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) ::usleep(50000);
-  if (::waitpid(pid, &status, WNOHANG) == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
+  vlm::bench::stopChild(pid);
   ::close(out[0]);
   return m;
-}
-
-std::string besideMe(const char* argv0, const std::string& name) {
-  std::string p = argv0;
-  const auto slash = p.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : p.substr(0, slash)) + "/" + name;
 }
 
 }  // namespace
@@ -126,7 +115,7 @@ std::string besideMe(const char* argv0, const std::string& name) {
 int main(int argc, char** argv) {
   int rounds = 5;
   std::vector<std::pair<std::string, std::string>> subjects;  // label, program
-  std::string app = besideMe(argv[0], "../bin/velmora");
+  std::string app = vlm::bench::besideMe(argv[0], "../bin/velmora");
   std::vector<std::string> also;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--app") && i + 1 < argc)
@@ -138,8 +127,8 @@ int main(int argc, char** argv) {
   }
   subjects.push_back({"velmora", app});
   for (size_t i = 0; i < also.size(); ++i) subjects.push_back({"velmora --also " + std::to_string(i + 1), also[i]});
-  subjects.push_back({"QML controls page", besideMe(argv[0], "bench_controls_window")});
-  subjects.push_back({"empty Qt Quick window", besideMe(argv[0], "bench_empty_window")});
+  subjects.push_back({"QML controls page", vlm::bench::besideMe(argv[0], "bench_controls_window")});
+  subjects.push_back({"empty Qt Quick window", vlm::bench::besideMe(argv[0], "bench_empty_window")});
 
   char tmpl[] = "/tmp/velmora-memory-XXXXXX";
   if (!::mkdtemp(tmpl)) return 1;

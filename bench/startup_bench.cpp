@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -74,14 +76,7 @@ double timeOneStart(const Subject& s) {
       break;
     }
   }
-  // Let the program end as a user would close it, so its data stays sound for the next start.
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) ::usleep(50000);
-  if (::waitpid(pid, &status, WNOHANG) == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
+  vlm::bench::stopChild(pid);
   ::close(out[0]);
   if (result < 0)
     std::fprintf(stderr, "%s: no first frame on screen; its output:\n%s\n", s.label.c_str(), seen.c_str());
@@ -95,17 +90,11 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-std::string besideMe(const char* argv0, const std::string& name) {
-  std::string p = argv0;
-  const auto slash = p.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : p.substr(0, slash)) + "/" + name;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = 10;
-  std::string app = besideMe(argv[0], "../bin/velmora");
+  std::string app = vlm::bench::besideMe(argv[0], "../bin/velmora");
   std::vector<std::string> also;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--app") && i + 1 < argc)
@@ -125,8 +114,8 @@ int main(int argc, char** argv) {
 
   std::vector<Subject> subjects{
       {"velmora", app, root + "/app", {}},
-      {"empty Qt Quick window", besideMe(argv[0], "bench_empty_window"), root + "/empty", {}},
-      {"QML controls page", besideMe(argv[0], "bench_controls_window"), root + "/controls", {}}};
+      {"empty Qt Quick window", vlm::bench::besideMe(argv[0], "bench_empty_window"), root + "/empty", {}},
+      {"QML controls page", vlm::bench::besideMe(argv[0], "bench_controls_window"), root + "/controls", {}}};
   for (size_t i = 0; i < also.size(); ++i) {
     const std::string n = also.size() == 1 ? "" : " " + std::to_string(i + 1);
     subjects.push_back({"velmora (--also" + n + ")", also[i], root + "/also" + std::to_string(i + 1), {}});

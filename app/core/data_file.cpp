@@ -1,11 +1,9 @@
 #include "core/data_file.h"
 
-#include <QDateTime>
 #include <QStringDecoder>
 
 #include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "core/file_access.h"
 
@@ -47,20 +45,7 @@ DataFileRead readDataFile(const QString& path, bool checkUtf8) {
 
 bool dataFileEntryExists(const QString& path) { return files::entryExists(fsPath(path)); }
 
-bool moveAsideDamaged(const QString& path) {
-  const std::filesystem::path from = fsPath(path);
-  if (!files::entryExists(from)) return true;
-  // Two damaged files within one millisecond (or a clock set back) must not meet.
-  const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-  for (qint64 k = 0; k < 16; ++k) {
-    const std::filesystem::path to = fsPath(path + QStringLiteral(".damaged-") + QString::number(ms + k));
-    if (files::entryExists(to)) continue;
-    std::error_code ec;
-    std::filesystem::rename(from, to, ec);
-    return !ec && !files::entryExists(from);
-  }
-  return false;
-}
+bool moveAsideDamaged(const QString& path) { return files::moveAsideDamaged(fsPath(path)); }
 
 void writeDataFile(const QString& path, const QByteArray& bytes) {
   files::replaceFileAtomically(fsPath(path), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));

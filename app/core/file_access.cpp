@@ -27,24 +27,31 @@ std::string narrow(const std::filesystem::path& p) {
 }
 
 // A folder that holds something is moved aside whole rather than deleted: it is not ours to
-// empty, and left in place it would fail every save of the run.
+// empty, and left in place it would fail every save of the run. When that fails too, the
+// create after this says why.
 void clearTemporaryName(const std::filesystem::path& tmp) {
   sys::removeEntry(tmp);
-  if (!entryExists(tmp)) return;
+  moveAsideDamaged(tmp);
+}
+
+}  // namespace
+
+bool moveAsideDamaged(const std::filesystem::path& path) {
+  if (!entryExists(path)) return true;
+  // Two damaged files within one millisecond (or a clock set back) must not meet.
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
           .count();
   for (long long k = 0; k < 16; ++k) {
-    std::filesystem::path aside = tmp;
+    std::filesystem::path aside = path;
     aside += ".damaged-" + std::to_string(ms + k);
     if (entryExists(aside)) continue;
     std::error_code ec;
-    std::filesystem::rename(tmp, aside, ec);
-    return;  // when that failed too, the create below says why
+    std::filesystem::rename(path, aside, ec);
+    return !ec && !entryExists(path);
   }
+  return false;
 }
-
-}  // namespace
 
 ReadResult readRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
   sys::Opened opened = sys::openRegular(path);

@@ -44,6 +44,10 @@ ReadResult readRegularFile(const std::filesystem::path& path, std::uint64_t maxB
 // Something is at the path, a dangling link included.
 bool entryExists(const std::filesystem::path& path);
 
+// Renames whatever stands at path to "<path>.damaged-<ms since 1970>", whole. True when nothing
+// stands there afterwards.
+bool moveAsideDamaged(const std::filesystem::path& path);
+
 // Creates the parent folders, writes bytes to path + ".tmp" (removing whatever had that
 // name, never following it), flushes it to the disk and renames it over path. Throws
 // std::runtime_error with the cause; the target is then untouched.

@@ -156,7 +156,7 @@ TEST_F(DataFileTest, WhateverStandsAtTheTemporaryNameGivesWayToTheSave) {
     QDir(data()).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(data()));
     c.make(file() + ".tmp");
-    for (const QByteArray bytes : {QByteArray("{\"a\":1}"), QByteArray("{\"b\":2}")}) {
+    for (const QByteArray& bytes : {QByteArray("{\"a\":1}"), QByteArray("{\"b\":2}")}) {
       EXPECT_NO_THROW(writeDataFile(file(), bytes));
       EXPECT_EQ(get(file()), bytes);
     }
