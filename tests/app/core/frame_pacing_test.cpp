@@ -281,7 +281,9 @@ TEST_F(FramePacingTest, AmbientMotionFollowsTheAppLifecycleAndReducedMotion) {
   auto& life = AppLifecycle::instance();
   {
     AmbientMotion early;
-    if (!life.known()) EXPECT_TRUE(early.tickersEnabled()) << "before any lifecycle report, motion is on";
+    if (!life.known()) {
+      EXPECT_TRUE(early.tickersEnabled()) << "before any lifecycle report, motion is on";
+    }
   }
   life.report(Qt::ApplicationActive);
   AmbientMotion motion;

@@ -104,7 +104,7 @@ TEST_P(HostileDataFiles, ProgramStartsSetsEachFileAsideTouchesNothingOutsideAndL
   const bool dropRoot = ::geteuid() == 0;
   if (dropRoot) {
     ASSERT_EQ(::chmod(root.path().toLocal8Bit().constData(), 0755), 0);
-    for (const QString& sub : {"data", "runtime", "config", "tmp"}) chownTree(root.path() + "/" + sub, kUnprivileged);
+    for (const char* sub : {"data", "runtime", "config", "tmp"}) chownTree(root.path() + "/" + sub, kUnprivileged);
   }
   struct stat outsideBefore {};
   ASSERT_EQ(::stat(outside.toLocal8Bit().constData(), &outsideBefore), 0);

@@ -666,7 +666,9 @@ TEST_F(SettingsPageTest, TheCompanyLinkTakesTheRoomOfItsNameInItsLine) {
       // The next word of the line starts after the link, not over it.
       const auto line = link->parentItem()->childItems();
       const qsizetype at = line.indexOf(link);
-      if (at + 1 < line.size()) EXPECT_GE(line[at + 1]->x() + 0.5, link->x() + needed);
+      if (at + 1 < line.size()) {
+        EXPECT_GE(line[at + 1]->x() + 0.5, link->x() + needed);
+      }
     }
     TearDown();
   }

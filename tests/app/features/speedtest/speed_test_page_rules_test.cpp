@@ -124,7 +124,9 @@ TEST(SpeedTestPageRules, BreathingPublishesQuarterPixelStepsOfItsTravel) {
     EXPECT_GE(changes, c.atLeast);
     EXPECT_LE(changes, c.atMost);
     EXPECT_GT(highest * std::max(c.travel, 1.0), std::max(c.travel, 1.0) - Breathing::kStepPx) << "reaches the top";
-    if (c.travel > 0) EXPECT_LT(breath.value() * c.travel, Breathing::kStepPx) << "and comes back to rest";
+    if (c.travel > 0) {
+      EXPECT_LT(breath.value() * c.travel, Breathing::kStepPx) << "and comes back to rest";
+    }
   }
   FramePacing::setEnabledOverride(-1);
   FrameScheduler::setBackend(nullptr);
