@@ -1,6 +1,5 @@
 #include "linux/tray_presence.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -15,8 +14,7 @@ namespace {
 constexpr char kWatcherService[] = "org.kde.StatusNotifierWatcher";
 constexpr char kWatcherPath[] = "/StatusNotifierWatcher";
 constexpr char kWatcherInterface[] = "org.kde.StatusNotifierWatcher";
-// A watcher that does not answer within this long counts as no tray; the answer the app
-// reads at start waits for it.
+// A watcher that does not answer within this long counts as no tray.
 constexpr int kAskTimeoutMs = 1000;
 
 QDBusMessage hostRegisteredQuery() {
@@ -49,12 +47,11 @@ TrayPresence::TrayPresence(const QDBusConnection& bus, QObject* parent) : QObjec
     if (QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface())
       connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(recheck()));
   }
-  // The first answer is waited for: the app reads it once at start. A local event loop runs
-  // meanwhile, so that a watcher in this process (tests) can answer.
-  bool watcherHasHost = false;
-  if (bus_.isConnected() && bus_.interface() && bus_.interface()->isServiceRegistered(QLatin1String(kWatcherService)))
-    watcherHasHost = hostRegistered(bus_.call(hostRegisteredQuery(), QDBus::BlockWithGui, kAskTimeoutMs));
-  available_ = watcherHasHost || xembedTray();
+  // The watcher is asked without waiting: a blocking call here would stall the start on a
+  // watcher that never answers, and a local event loop would run the host's other work half
+  // made. Until it answers, the X11 tray decides; its answer then comes as a change.
+  available_ = xembedTray();
+  if (bus_.isConnected()) recheck();
 }
 
 bool TrayPresence::xembedTray() const {
