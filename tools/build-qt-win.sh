@@ -13,7 +13,7 @@
 # configuration of this script's own; the system's apt set-up is never changed.
 #
 # Environment: VELMORA_QT_WIN (prefix, default ~/.cache/velmora/qt-6.4.2-mingw), JOBS (default 4,
-# the machine is shared), VELMORA_QT_WIN_WORK (sources and build trees, removed on success unless
+# since the machine is often shared; a quiet machine can take all its cores), VELMORA_QT_WIN_WORK (sources and build trees, removed on success unless
 # VELMORA_QT_WIN_KEEP=1).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,7 +23,6 @@ prefix="${VELMORA_QT_WIN:-$cache_root/qt-6.4.2-mingw}"
 work="${VELMORA_QT_WIN_WORK:-$cache_root/qt-6.4.2-mingw-work}"
 archives="${1:-${VELMORA_QT_WIN_ARCHIVES:-}}"
 jobs="${JOBS:-4}"
-((jobs > 4)) && jobs=4
 triple=x86_64-w64-mingw32
 
 if [[ -f "$prefix/.complete" ]]; then
