@@ -363,7 +363,10 @@ TEST(SignedDownload, QuittingMidDownloadRemovesThePartFile) {
     if (partSeen) QCoreApplication::quit();
   };
   QCoro::Task<QString> downloading = updater.download(r.info, progress);
-  QTimer::singleShot(30s, QCoreApplication::instance(), &QCoreApplication::quit);  // a bound, not a wait
+  QTimer bound;  // a bound, not a wait; gone with the test, so it never ends a later loop
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, QCoreApplication::instance(), &QCoreApplication::quit);
+  bound.start(30s);
   QCoreApplication::exec();
   ASSERT_TRUE(partSeen) << "the download never got under way";
   EXPECT_FALSE(QFileInfo::exists(part)) << "the part file outlived the app";
