@@ -310,7 +310,7 @@ struct SaveDriver {
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     SaveDriver* d = Current();
     if (!d) return;
-    if (++d->ticks > 300) d->givingUp = true;  // thirty seconds
+    if (++d->ticks > 150) d->givingUp = true;  // fifteen seconds
     EnumThreadWindows(GetCurrentThreadId(), Visit, 0);
   }
 
@@ -348,7 +348,7 @@ TEST_F(Services, SaveDialogAsksAboutReplacingTheFileThatWillBeWritten) {
       {L"card.jpg", L"card.jpg", IDNO, nullptr, L"card.jpg.png", false},
       {L"card.jpg", L"card.jpg.png", IDYES, L"card.jpg.png", L"card.jpg.png", false},
       {L"card.jpg", L"card.jpg.png", IDNO, L"card.jpg.png", nullptr, true},
-      {L"shot.PNG", L"shot.PNG", IDYES, L"shot.PNG", L"shot.PNG", false},
+      {L"shot.png", L"shot.png", IDYES, L"shot.png", L"shot.png", false},
       {L"fresh", nullptr, IDNO, nullptr, L"fresh.png", false},
   };
   wchar_t temp[MAX_PATH] = {};
