@@ -390,7 +390,9 @@ TEST_F(Services, SaveDialogAsksAboutReplacingTheFileThatWillBeWritten) {
     }
     EXPECT_FALSE(driver.givingUp) << label << ": the dialogs had to be cancelled";
     EXPECT_EQ(driver.dialogs, c.reopened ? 2 : 1) << label;
-    if (c.reopened) EXPECT_EQ(vlm::host::PngPathFor(driver.reopenedWith), c.asked) << label << ": the name as typed";
+    if (c.reopened) {
+      EXPECT_EQ(vlm::host::PngPathFor(driver.reopenedWith), c.asked) << label << ": the name as typed";
+    }
   }
   RemoveDirectoryW(folder.c_str());
 }
