@@ -6,6 +6,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -146,6 +147,11 @@ void AppRuntime::start() {
   runDetached(runStartup(steps()));
 }
 
+void AppRuntime::tellSettledPage() {
+  const QString page = pageStack_ ? pageStack_->property("settledPage").toString() : QString();
+  if (!page.isEmpty()) context_->setPageReady(page.toStdString());
+}
+
 bool AppRuntime::showRoot() {
   if (root_) return true;
   initUiBinding();
@@ -181,6 +187,11 @@ bool AppRuntime::showRoot() {
   connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, app_.get(), [app, shell](bool resumed) {
     if (resumed && app && shell) app->ensureNotifications(shell);
   });
+  // The engine traces each page's first frame (tools/screenshot waits for it).
+  pageStack_ = item->findChild<QObject*>(QStringLiteral("page-stack"));
+  if (pageStack_)
+    QQmlProperty(pageStack_, QStringLiteral("settledPage")).connectNotifySignal(this, SLOT(tellSettledPage()));
+  tellSettledPage();
   context_->setRootReady();
   Q_EMIT rootShown();
   return true;

@@ -90,12 +90,17 @@ class AppRuntime : public QObject {
  Q_SIGNALS:
   void rootShown();
 
+ private Q_SLOTS:
+  // Tells the engine the page stack's settled page, when there is one.
+  void tellSettledPage();
+
  private:
   AppContext* context_;
   std::unique_ptr<QQmlEngine> engine_;
   std::unique_ptr<QQmlComponent> rootTypes_;  // the root's types loading, from step 2 to step 10
   std::unique_ptr<VelmoraApp> app_;
   QPointer<QQuickItem> root_;
+  QPointer<QObject> pageStack_;
   bool rootShown_ = false;
   std::shared_ptr<JsonHistoryStore> history_;
   std::unique_ptr<PreferencesStore> preferences_;

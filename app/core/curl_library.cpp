@@ -61,6 +61,8 @@ CurlLibrary CurlLibrary::load(const QList<Candidate>& candidates) {
     resolve(f.easy_getinfo, "curl_easy_getinfo");
     resolve(f.easy_strerror, "curl_easy_strerror");
     resolve(f.easy_pause, "curl_easy_pause");
+    resolve(f.easy_header, "curl_easy_header");
+    resolve(f.easy_nextheader, "curl_easy_nextheader");
     resolve(f.multi_init, "curl_multi_init");
     resolve(f.multi_cleanup, "curl_multi_cleanup");
     resolve(f.multi_setopt, "curl_multi_setopt");

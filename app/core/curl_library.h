@@ -27,6 +27,8 @@ struct CurlFunctions {
   decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
   decltype(&::curl_easy_strerror) easy_strerror = nullptr;
   decltype(&::curl_easy_pause) easy_pause = nullptr;
+  decltype(&::curl_easy_header) easy_header = nullptr;
+  decltype(&::curl_easy_nextheader) easy_nextheader = nullptr;
   decltype(&::curl_multi_init) multi_init = nullptr;
   decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
   decltype(&::curl_multi_setopt) multi_setopt = nullptr;
@@ -95,6 +97,13 @@ CURLcode easy_getinfo(CURL* easy, CURLINFO info, T* out) {
   return fns().easy_getinfo(easy, info, out);
 }
 inline CURLcode easy_pause(CURL* easy, int bitmask) { return fns().easy_pause(easy, bitmask); }
+inline CURLHcode easy_header(CURL* easy, const char* name, size_t index, unsigned origin, int request,
+                             curl_header** out) {
+  return fns().easy_header(easy, name, index, origin, request, out);
+}
+inline curl_header* easy_nextheader(CURL* easy, unsigned origin, int request, curl_header* prev) {
+  return fns().easy_nextheader(easy, origin, request, prev);
+}
 inline CURLM* multi_init() { return fns().multi_init(); }
 inline CURLMcode multi_cleanup(CURLM* multi) { return fns().multi_cleanup(multi); }
 template <typename T>

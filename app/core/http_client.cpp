@@ -27,81 +27,6 @@ constexpr qint64 kMaxBuffered = 4 * 1024 * 1024;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// NetError
-
-NetError::NetError(Kind kind, const QString& message, int status)
-    : std::runtime_error(message.toStdString()), kind_(kind), status_(status) {}
-
-bool NetError::isNetworkKind() const {
-  return kind_ == Kind::Socket || kind_ == Kind::Tls || kind_ == Kind::Timeout || kind_ == Kind::Http;
-}
-
-const char* NetError::kindName(Kind kind) {
-  switch (kind) {
-    case Kind::Socket:
-      return "SocketException";
-    case Kind::Tls:
-      return "HandshakeException";
-    case Kind::Timeout:
-      return "TimeoutException";
-    case Kind::Http:
-      return "HttpException";
-    case Kind::State:
-      return "StateError";
-    case Kind::Cancelled:
-      return "Cancelled";
-    case Kind::Other:
-      return "Error";
-  }
-  return "Error";
-}
-
-NetError NetError::fromCurl(int code, const char* detail) {
-  const auto c = static_cast<CURLcode>(code);
-  QString text = (detail && *detail) ? QString::fromUtf8(detail) : curl::easy_strerror(c);
-  Kind kind = Kind::Socket;
-  switch (c) {
-    case CURLE_OPERATION_TIMEDOUT:
-      kind = Kind::Timeout;
-      break;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_SHUTDOWN_FAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-      kind = Kind::Tls;
-      break;
-    case CURLE_ABORTED_BY_CALLBACK:
-      kind = Kind::Cancelled;
-      break;
-    // What the server sent was no HTTP: a reply without a status line ("Received HTTP/0.9"),
-    // or a header line too long to hold (curl reports that as out of memory).
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_OUT_OF_MEMORY:
-      kind = Kind::Http;
-      break;
-    case CURLE_BAD_FUNCTION_ARGUMENT:
-    case CURLE_URL_MALFORMAT:
-    case CURLE_FAILED_INIT:
-    case CURLE_NOT_BUILT_IN:
-    case CURLE_UNKNOWN_OPTION:
-      kind = Kind::Other;
-      break;
-    default:
-      break;
-  }
-  return NetError(kind, text);
-}
-
-// ---------------------------------------------------------------------------------------------
 // CurlMultiDriver
 
 struct CurlMultiDriver::Watch {
@@ -223,6 +148,32 @@ void CurlMultiDriver::drain() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Response heads
+
+int responseStatus(CURL* easy) {
+  long status = 0;
+  if (curl::easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return 0;
+  return static_cast<int>(status);
+}
+
+HttpHeaders responseHeaders(CURL* easy) {
+  HttpHeaders out;
+  for (curl_header* h = nullptr; (h = curl::easy_nextheader(easy, CURLH_HEADER, -1, h));) {
+    out.append({QByteArray(h->name), QByteArray(h->value)});
+  }
+  return out;
+}
+
+bool hasResponseHeader(CURL* easy, const char* name) {
+  curl_header* h = nullptr;
+  return curl::easy_header(easy, name, 0, CURLH_HEADER, -1, &h) == CURLHE_OK;
+}
+
+bool endsResponseHead(const char* line, size_t length) {
+  return (length == 2 && line[0] == '\r' && line[1] == '\n') || (length == 1 && line[0] == '\n');
+}
+
+// ---------------------------------------------------------------------------------------------
 // HttpReply
 
 HttpReply::~HttpReply() {
@@ -334,42 +285,32 @@ int HttpReply::onPrereq(void* p, char*, char*, int, int) {
 size_t HttpReply::onHeader(char* data, size_t size, size_t n, void* p) {
   auto* self = static_cast<HttpReply*>(p);
   const size_t len = size * n;
-  QByteArray line(data, static_cast<qsizetype>(len));
-  line = line.trimmed();
-  if (line.startsWith("HTTP/")) {
-    self->pendingHeaders_.clear();
-    const QList<QByteArray> parts = line.split(' ');
-    if (parts.size() >= 2) self->status_ = parts[1].toInt();
-  } else if (line.isEmpty()) {
-    if (self->status_ >= 200 && !self->headDone_ && !self->redirecting()) {
-      self->headers_ = self->pendingHeaders_;
-      self->headDone_ = true;
-      self->wake();
-    }
-  } else {
-    const int colon = line.indexOf(':');
-    if (colon > 0) self->pendingHeaders_.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+  if (!endsResponseHead(data, len) || self->headDone_) return len;
+  self->status_ = responseStatus(self->easy_);
+  // An interim head, or a redirect curl follows: the head the caller wants comes later.
+  if (self->status_ >= 200 && !self->redirecting()) {
+    self->takeHead();
+    self->wake();
   }
   return len;
 }
 
 bool HttpReply::redirecting() const {
-  // curl follows this one and reports the next response's head after it.
   if (request_.maxRedirects <= 0) return false;
   if (status_ != 301 && status_ != 302 && status_ != 303 && status_ != 307 && status_ != 308) return false;
-  for (const auto& [k, v] : pendingHeaders_) {
-    if (k.compare("location", Qt::CaseInsensitive) == 0) return true;
-  }
-  return false;
+  return hasResponseHeader(easy_, "location");
+}
+
+void HttpReply::takeHead() {
+  status_ = responseStatus(easy_);
+  headers_ = responseHeaders(easy_);
+  headDone_ = true;
 }
 
 size_t HttpReply::onBody(char* data, size_t size, size_t n, void* p) {
   auto* self = static_cast<HttpReply*>(p);
   const size_t len = size * n;
-  if (!self->headDone_) {
-    self->headers_ = self->pendingHeaders_;
-    self->headDone_ = true;
-  }
+  if (!self->headDone_) self->takeHead();
   if (self->file_) {
     if (self->file_->write(data, static_cast<qint64>(len)) != static_cast<qint64>(len)) return 0;
     self->bodyBytes_ += static_cast<qint64>(len);
@@ -426,8 +367,7 @@ void HttpReply::finishWith(int code) {
   } else if (code != CURLE_OK) {
     error_ = std::make_exception_ptr(NetError::fromCurl(code, errorBuffer_));
   } else if (!headDone_) {
-    headers_ = pendingHeaders_;
-    headDone_ = true;
+    takeHead();
   }
   wake();
 }

@@ -31,91 +31,14 @@
 #include <stdexcept>
 #include <variant>
 
+#include "core/deferred.h"
+#include "core/net_error.h"
+
 typedef void CURL;
 typedef void CURLM;
 struct curl_slist;
 
 namespace vlm::app {
-
-// A failure of a network step, sorted by kind so that callers can tell "cannot reach the
-// server" from programming or state errors.
-class NetError : public std::runtime_error {
- public:
-  enum class Kind {
-    Socket,     // connect, send, receive, DNS, a cut connection, a short body
-    Tls,        // handshake or certificate
-    Timeout,    // a step took longer than its limit
-    Http,       // a response status the caller does not accept
-    State,      // an object used in a state that does not allow it (a closed client, an ended worker)
-    Cancelled,  // the caller closed the client or aborted the request
-    Other,
-  };
-  NetError(Kind kind, const QString& message, int status = 0);
-  Kind kind() const { return kind_; }
-  int status() const { return status_; }
-  QString message() const { return QString::fromUtf8(what()); }
-  // True for the kinds that mean the peer could not be reached or talked to.
-  bool isNetworkKind() const;
-  static const char* kindName(Kind kind);
-
-  // The error for a finished curl transfer; `detail` is curl's error buffer (may be empty).
-  static NetError fromCurl(int code, const char* detail);
-
- private:
-  Kind kind_;
-  int status_;
-};
-
-// A one-shot value that one coroutine awaits. The waiter is always resumed on a later turn
-// of the event loop of the thread that completes it, never inside the completing call, so a
-// completion from inside a curl callback cannot re-enter curl.
-template <typename T>
-class Deferred {
-  struct State {
-    std::optional<T> value;
-    std::exception_ptr error;
-    std::coroutine_handle<> waiter;
-    bool done = false;
-  };
-
- public:
-  Deferred() : s_(std::make_shared<State>()) {}
-  bool isDone() const { return s_->done; }
-  void resolve(T value) {
-    if (s_->done) return;
-    s_->value = std::move(value);
-    finish();
-  }
-  void fail(std::exception_ptr e) {
-    if (s_->done) return;
-    s_->error = std::move(e);
-    finish();
-  }
-  template <typename E>
-  void fail(E e) {
-    fail(std::make_exception_ptr(std::move(e)));
-  }
-
-  struct Awaiter {
-    std::shared_ptr<State> s;
-    bool await_ready() const noexcept { return s->done; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { s->waiter = h; }
-    T await_resume() {
-      if (s->error) std::rethrow_exception(s->error);
-      return std::move(*s->value);
-    }
-  };
-  Awaiter operator co_await() const { return Awaiter{s_}; }
-
- private:
-  void finish() {
-    s_->done = true;
-    if (auto h = std::exchange(s_->waiter, nullptr)) {
-      QTimer::singleShot(0, [h] { h.resume(); });
-    }
-  }
-  std::shared_ptr<State> s_;
-};
 
 // Drives one curl multi handle from the Qt event loop of the thread it lives in.
 class CurlMultiDriver : public QObject {
@@ -163,6 +86,15 @@ struct HttpOptions {
 };
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// The head of the latest response curl has read on `easy`, as curl parsed it: the status, and
+// that response's own headers in the order received (interim 1xx heads and trailers left out).
+// Valid from the blank line that ends the head, inside the header callback too.
+int responseStatus(CURL* easy);
+HttpHeaders responseHeaders(CURL* easy);
+bool hasResponseHeader(CURL* easy, const char* name);
+// Whether a line that curl hands the header callback is the blank one ending a head.
+bool endsResponseHead(const char* line, size_t length);
 
 struct HttpRequest {
   QByteArray method = "GET";
@@ -241,6 +173,7 @@ class HttpReply : public std::enable_shared_from_this<HttpReply> {
   void detach();
   void resumeIfPaused();
   bool redirecting() const;
+  void takeHead();
   QCoro::Task<void> waitFor(std::function<bool()> ready, std::chrono::milliseconds limit, const char* step);
   static size_t onHeader(char* data, size_t size, size_t n, void* self);
   static size_t onBody(char* data, size_t size, size_t n, void* self);
@@ -255,7 +188,6 @@ class HttpReply : public std::enable_shared_from_this<HttpReply> {
   QUrl url_;
   int status_ = 0;
   HttpHeaders headers_;
-  HttpHeaders pendingHeaders_;
   bool headDone_ = false;
   bool opened_ = false;
   bool ended_ = false;

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "core/http_client.h"
+#include "core/deferred.h"
 #include "data/history_file.h"
 #include "data/speed_test_result.h"
 

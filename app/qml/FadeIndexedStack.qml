@@ -11,6 +11,12 @@ Item {
     property var destinations: []
     property var visited: [false, false, false, false, false]
     property real t: 1
+    // The index whose fade has begun (set after the fade restarts, so that a page never counts
+    // as settled in the moment before its fade).
+    property int shownIndex: -1
+    // The shown page's label once it is built, faded in and its entrances have played; ""
+    // until then. The engine traces each page's first frame from it.
+    property string settledPage: ""
 
     opacity: t
     transform: Translate { y: (1 - stack.t) * 0.02 * stack.height }
@@ -23,6 +29,14 @@ Item {
         to: 1
         duration: 320
         easing.type: Easing.OutCubic
+    }
+
+    function labelOf(i) {
+        return i >= 0 && i < destinations.length ? destinations[i].label : ""
+    }
+
+    function noteSettled(i, label) {
+        if (i === shownIndex) settledPage = label
     }
 
     function markVisited(i) {
@@ -40,10 +54,15 @@ Item {
     }
 
     onCurrentIndexChanged: {
+        settledPage = ""
         markVisited(currentIndex)
         fadeIn.restart()
+        shownIndex = currentIndex
     }
-    Component.onCompleted: markVisited(currentIndex)
+    Component.onCompleted: {
+        markVisited(currentIndex)
+        shownIndex = currentIndex
+    }
 
     Repeater {
         id: pages
@@ -56,6 +75,13 @@ Item {
             height: stack.height
             active: index === stack.currentIndex
             visible: index === stack.currentIndex
+            // Entrances playing on the page (they count themselves in here).
+            property int entrancesRunning: 0
+            readonly property string settledLabel: index === stack.shownIndex && loader.status === Loader.Ready
+                                                   && stack.t === 1 && entrancesRunning === 0
+                                                   ? stack.labelOf(index) : ""
+            onSettledLabelChanged: stack.noteSettled(index, settledLabel)
+            Component.onCompleted: stack.noteSettled(index, settledLabel)
             Loader {
                 id: loader
                 anchors.fill: parent

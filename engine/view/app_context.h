@@ -26,6 +26,9 @@ class AppContext {
   virtual void setRootReady() = 0;
   // Runs once after the first frame has been drawn (or would have been, while hidden).
   virtual void runAfterFirstFrame(std::function<void()> callback) = 0;
+  // The page now shown is built and in place (at start and after each navigation): the engine
+  // traces the first frame that shows it, and the screenshot hook waits for that frame.
+  virtual void setPageReady(const std::string& /*name*/) {}
 
   // Asked when the window is to close. The app answers through `decide`: true lets it close.
   using ExitRequestHandler = std::function<void(std::function<void(bool exit)> decide)>;

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "view/app_context.h"
@@ -171,6 +173,33 @@ class QtViewController final : public ViewController {
           window_, [this] { firstFrameDrawn("first frame (window hidden, root in place)"); }, Qt::QueuedConnection);
     }
   }
+  void setPageReady(const std::string& name) {
+    if (!window_) return;
+    const int serial = ++pageSerial_;
+    pageName_ = name;
+    // The first frame synchronised after this call shows the page; one swapped before that
+    // (the render thread may be finishing one now) does not.
+    auto synced = std::make_shared<std::atomic<bool>>(false);
+    auto syncConn = std::make_shared<QMetaObject::Connection>();
+    auto swapConn = std::make_shared<QMetaObject::Connection>();
+    *syncConn = QObject::connect(
+        window_, &QQuickWindow::afterSynchronizing, window_,
+        [synced, syncConn] {
+          QObject::disconnect(*syncConn);
+          synced->store(true);
+        },
+        Qt::DirectConnection);
+    *swapConn = QObject::connect(
+        window_, &QQuickWindow::frameSwapped, window_,
+        [this, synced, swapConn, serial] {
+          if (!synced->load()) return;
+          QObject::disconnect(*swapConn);
+          QMetaObject::invokeMethod(
+              window_, [this, serial] { pageDrawn(serial); }, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    window_->update();
+  }
   void runAppAfterFirstFrame(std::function<void()> callback) { addFrameCallback(std::move(callback)); }
   void setExitRequestHandler(AppContext::ExitRequestHandler handler) { exitHandler_ = std::move(handler); }
   void setFontsChangedHandler(std::function<void()> handler) { fontsHandler_ = std::move(handler); }
@@ -224,23 +253,33 @@ class QtViewController final : public ViewController {
     trace(what);
     auto callbacks = std::move(frameCallbacks_);
     for (auto& cb : callbacks) cb();
+  }
+
+  void pageDrawn(int serial) {
+    if (serial != pageSerial_) return;  // another page came in meanwhile
+    if (traceOn()) std::fprintf(stderr, "engine: first frame of page %s\n", pageName_.c_str());
     scheduleScreenshot();
   }
 
-  // Developer hook for tools/screenshot: grab the window once it has settled, then quit.
+  // Developer hook for tools/screenshot: grab the window a delay after the shown page's first
+  // frame, then quit. A page that comes in meanwhile (keys sent to the window) starts the
+  // delay again.
   void scheduleScreenshot() {
     const QString out = qEnvironmentVariable("VELMORA_SCREENSHOT");
     if (out.isEmpty()) return;
-    int delay = qEnvironmentVariableIsSet("VELMORA_SCREENSHOT_DELAY_MS")
-                    ? qEnvironmentVariableIntValue("VELMORA_SCREENSHOT_DELAY_MS")
-                    : 1500;
-    QTimer::singleShot(delay, window_, [this, out] {
+    const int delay = qEnvironmentVariableIsSet("VELMORA_SCREENSHOT_DELAY_MS")
+                          ? qEnvironmentVariableIntValue("VELMORA_SCREENSHOT_DELAY_MS")
+                          : 1000;
+    screenshotTimer_.reset(new QTimer);
+    screenshotTimer_->setSingleShot(true);
+    QObject::connect(screenshotTimer_.get(), &QTimer::timeout, window_, [this, out] {
       QImage image = window_->grabWindow();
       bool ok = !image.isNull() && image.save(out, "PNG");
       std::fprintf(stderr, "engine: screenshot %s %dx%d %s\n", ok ? "saved" : "FAILED", image.width(), image.height(),
                    qPrintable(out));
       QCoreApplication::exit(ok ? 0 : 3);
     });
+    screenshotTimer_->start(delay);
   }
 
   ViewOptions options_;
@@ -254,6 +293,9 @@ class QtViewController final : public ViewController {
   std::atomic<bool> visible_ = false;
   std::atomic<bool> onScreenTraced_ = false;
   bool firstFrameDone_ = false;
+  int pageSerial_ = 0;
+  std::string pageName_;
+  std::unique_ptr<QTimer> screenshotTimer_;
   bool followingFonts_ = true;
   bool exitPending_ = false;
   bool closeApproved_ = false;
@@ -274,6 +316,7 @@ class QtViewController final : public ViewController {
     const std::vector<std::string>& arguments() const override { return owner_->options().entryArguments; }
     const std::string& dataDirectory() const override { return owner_->options().dataDirectory; }
     void setRootReady() override { owner_->setRootReady(); }
+    void setPageReady(const std::string& name) override { owner_->setPageReady(name); }
     void runAfterFirstFrame(std::function<void()> callback) override {
       owner_->runAppAfterFirstFrame(std::move(callback));
     }

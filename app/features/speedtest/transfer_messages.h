@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "core/http_client.h"
+#include "core/net_error.h"
 
 namespace vlm::app {
 

@@ -34,7 +34,6 @@ struct TransferWorker::Stream {
   bool accepted = false;
   bool ended = false;
   std::optional<TransferError> refused;  // the running request's non-200 status
-  HttpHeaders pending;
   QTimer retry;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -270,7 +269,6 @@ void TransferWorker::startRequest(Stream* s) {
   s->headDone = false;
   s->accepted = false;
   s->refused.reset();
-  s->pending.clear();
   s->sent = 0;
   s->errorBuffer[0] = 0;
   s->startedUs = p->elapsedUs();
@@ -310,24 +308,14 @@ void TransferWorker::startRequest(Stream* s) {
 size_t TransferWorker::onHeader(char* data, size_t size, size_t n, void* ptr) {
   auto* s = static_cast<Stream*>(ptr);
   const size_t len = size * n;
-  const QByteArray line = QByteArray(data, static_cast<qsizetype>(len)).trimmed();
-  if (line.startsWith("HTTP/")) {
-    s->pending.clear();
-    const QList<QByteArray> parts = line.split(' ');
-    s->status = parts.size() >= 2 ? parts[1].toInt() : 0;
-    return len;
-  }
-  if (!line.isEmpty()) {
-    const int colon = line.indexOf(':');
-    if (colon > 0) s->pending.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-    return len;
-  }
-  if (s->status < 200 || s->headDone) return len;
+  if (!endsResponseHead(data, len) || s->headDone) return len;
+  s->status = responseStatus(s->easy);
+  if (s->status < 200) return len;  // an interim head: the final one follows
   s->headDone = true;
   TransferWorker* w = s->worker;
   Phase* p = s->phase;
   if (!s->upload) {
-    const ServerInfo info = SpeedTestEngine::serverInfoFrom(s->pending);
+    const ServerInfo info = SpeedTestEngine::serverInfoFrom(responseHeaders(s->easy));
     if (!w->lastInfo_ || *w->lastInfo_ != info) {
       w->lastInfo_ = info;
       Q_EMIT w->serverInfo(info);

@@ -143,18 +143,9 @@ QString BugReport::featureUri() {
 }
 
 QString BugReport::encodeComponent(const QString& text) {
-  static const QByteArray kept = QByteArrayLiteral("-_.!~*'()");
-  QString out;
-  for (const char c : text.toUtf8()) {
-    const auto u = static_cast<unsigned char>(c);
-    const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || kept.contains(c);
-    if (plain) {
-      out += QLatin1Char(c);
-    } else {
-      out += QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
-    }
-  }
-  return out;
+  // Beside letters, digits and - . _ ~ (kept by default), the marks a mail address's query
+  // keeps as they are.
+  return QString::fromLatin1(text.toUtf8().toPercentEncoding("!*'()"));
 }
 
 QString BugReport::supportEmail() { return QString::fromUtf8(build::kSupportEmail); }

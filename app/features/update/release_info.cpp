@@ -108,6 +108,8 @@ QString normalizeVersion(const QString& version) {
   return v;
 }
 
+// Not QVersionNumber: its reading stops at the first part that is not a number ("1.x.3" would
+// be 1, where the rule reads 1.0.3), holds parts in an int, and ranks 1.2.0 above 1.2.
 int compareVersions(const QString& a, const QString& b) {
   const QStringList pa = normalizeVersion(a).split(QLatin1Char('.'));
   const QStringList pb = normalizeVersion(b).split(QLatin1Char('.'));

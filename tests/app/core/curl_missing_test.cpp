@@ -57,9 +57,9 @@ TEST_F(WithoutCurl, TheLoaderSaysWhyAndSetsNoFunction) {
   EXPECT_TRUE(lib.error().contains(kNoSuchFile)) << lib.error().toStdString();
   const CurlFunctions& f = lib.functions();
   EXPECT_TRUE(!f.global_init && !f.version_info && !f.easy_init && !f.easy_cleanup && !f.easy_setopt &&
-              !f.easy_getinfo && !f.easy_strerror && !f.easy_pause && !f.multi_init && !f.multi_cleanup &&
-              !f.multi_setopt && !f.multi_add_handle && !f.multi_remove_handle && !f.multi_socket_action &&
-              !f.multi_info_read && !f.slist_append && !f.slist_free_all);
+              !f.easy_getinfo && !f.easy_strerror && !f.easy_pause && !f.easy_header && !f.easy_nextheader &&
+              !f.multi_init && !f.multi_cleanup && !f.multi_setopt && !f.multi_add_handle && !f.multi_remove_handle &&
+              !f.multi_socket_action && !f.multi_info_read && !f.slist_append && !f.slist_free_all);
   // A code made up by a caller still gets words.
   const NetError e = NetError::fromCurl(CURLE_COULDNT_CONNECT, "");
   EXPECT_EQ(e.message(), QStringLiteral("curl error 7"));

@@ -1,9 +1,12 @@
 // HttpClient against the local nginx: bodies in both directions, downloads to a file, the
-// trusted certificate, step time-outs, cut connections and cancellation.
+// trusted certificate, step time-outs, cut connections and cancellation; and heads as a
+// scripted loopback server sends them.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include "core/http_client.h"
@@ -175,4 +178,67 @@ TEST(HttpClientTest, DroppingAReplyCancelsIt) {
 TEST(HttpClientTest, UserAgentNamesTheAppAndToolkit) {
   EXPECT_TRUE(HttpClient::defaultUserAgent().startsWith("Velmora/1.0 (Qt "));
   EXPECT_TRUE(HttpClient::defaultUserAgent().endsWith(")"));
+}
+
+namespace {
+
+// A plain-HTTP listener on loopback that answers every request with the same bytes and closes.
+class ScriptedServer {
+ public:
+  explicit ScriptedServer(QByteArray reply) : reply_(std::move(reply)) {
+    server_.listen(QHostAddress::LocalHost);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+          request_ += s->readAll();
+          if (!request_.contains("\r\n\r\n")) return;
+          s->write(reply_);
+          s->disconnectFromHost();
+        });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+  }
+  QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort())); }
+
+ private:
+  QTcpServer server_;
+  QByteArray reply_;
+  QByteArray request_;
+};
+
+}  // namespace
+
+TEST(HttpClientTest, TheHeadIsTheFinalResponsesOwn) {
+  struct Case {
+    const char* name;
+    QByteArray reply;
+    int status;
+    HttpHeaders headers;
+  };
+  const Case cases[] = {
+      {"an interim head first",
+       "HTTP/1.1 100 Continue\r\nX-Interim: 1\r\n\r\nHTTP/1.1 200 OK\r\nX-Final: a\r\nContent-Length: 2\r\n\r\nok",
+       200,
+       {{"X-Final", "a"}, {"Content-Length", "2"}}},
+      {"a header twice, in order",
+       "HTTP/1.1 404 Not Found\r\nX-Twice: 1\r\nx-twice:  2 \r\nContent-Length: 0\r\n\r\n",
+       404,
+       {{"X-Twice", "1"}, {"x-twice", "2"}, {"Content-Length", "0"}}},
+      {"trailers after the body",
+       "HTTP/1.1 201 Created\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\nX-Tail: t\r\n\r\n",
+       201,
+       {{"Transfer-Encoding", "chunked"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server(c.reply);
+    HttpClient client;
+    const HttpResponse r = run(client.get(server.url(), {}, 5000ms));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.headers, c.headers);
+  }
+  ScriptedServer twice("HTTP/1.1 200 OK\r\nX-Twice: 1\r\nX-Twice: 2\r\nContent-Length: 0\r\n\r\n");
+  HttpClient client;
+  EXPECT_FALSE(run(client.get(twice.url(), {}, 5000ms)).header("x-twice")) << "two values are no single value";
 }

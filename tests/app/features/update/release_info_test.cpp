@@ -53,7 +53,7 @@ TEST(CompareVersions, ComparesTheFirstThreePartsAsNumbers) {
       {"1.2.1", "1.2", 1},     {"2.0.0-rc1+5", "1.9.9", 1},
       {"v1.2.3", "1.2.3", 0},  {"1.x.3", "1.0.3", 0},  // a part that is not a number counts as 0
       {"1.2.3", "1.2.4", -1},  {"", "0.0.0", 0},
-      {"0.0.1", "", 1},
+      {"0.0.1", "", 1},        {"1.4294967296", "1.1", 1},  // a part past the int range
   };
   for (const auto& c : cases) {
     EXPECT_EQ(compareVersions(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.result) << c.a << " vs " << c.b;
