@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velmora
 import QtQuick.Controls.Basic
@@ -46,9 +47,7 @@ Popup {
     height: Math.min(implicitHeight, roomHeightAll - 32)
     implicitHeight: card.implicitHeight
 
-    // The barrier is a component the overlay makes in this file's context; qmllint 6.4 reports
-    // any id read across a component's edge (it has no way to declare the binding sound).
-    T.Overlay.modal: DialogBackdrop { backdrop: dialog.backdrop; t: dialog.t } // qmllint disable unqualified
+    T.Overlay.modal: DialogBackdrop { backdrop: dialog.backdrop; t: dialog.t }
 
     enter: Transition {
         ParallelAnimation {
@@ -174,9 +173,7 @@ Popup {
                         text: action.modelData.label
                         readonly property bool primary: !!action.modelData.primary
                         readonly property bool danger: primary && !!action.modelData.destructive
-                        // A row answers its dialog: qmllint 6.4 reports any id read across a
-                        // delegate's edge (it has no way to declare the delegate bound here).
-                        onClicked: dialog.answer(action.modelData.value) // qmllint disable unqualified
+                        onClicked: dialog.answer(action.modelData.value)
                         contentItem: Text {
                             textFormat: Text.PlainText
                             text: button.text

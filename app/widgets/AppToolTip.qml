@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Velmora
@@ -22,13 +23,13 @@ Loader {
     sourceComponent: ToolTip {
         id: tip
         objectName: "app-tooltip"
-        parent: host.target // qmllint disable unqualified
+        parent: host.target
         visible: true
-        delay: host.delay // qmllint disable unqualified
-        text: host.text // qmllint disable unqualified
+        delay: host.delay
+        text: host.text
         x: (parent ? parent.width - implicitWidth : 0) / 2
-        y: host.below ? (parent ? parent.height : 0) + 6 // qmllint disable unqualified
-                      : host.aboveY >= 0 ? Math.max(0, host.aboveY - implicitHeight - 6) // qmllint disable unqualified
+        y: host.below ? (parent ? parent.height : 0) + 6
+                      : host.aboveY >= 0 ? Math.max(0, host.aboveY - implicitHeight - 6)
                                             : -implicitHeight - 6
         padding: 0
         leftPadding: 10
