@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Velmora
 
@@ -5,7 +6,7 @@ import Velmora
 // when the accent is exactly its colour; any other accent selects the custom swatch.
 Item {
     id: swatches
-    property color accent: "#FF6D00"
+    property color accent: Theme.defaultAccent
     signal presetChosen(color c)
     signal customChosen()
 
@@ -32,10 +33,8 @@ Item {
                 objectName: "swatch-" + index
                 name: modelData.name
                 color: modelData.color
-                // A swatch reads its grid: qmllint 6.4 reports any id read across a delegate's
-                // edge (it has no way to declare the delegate bound to this file).
-                selected: swatches.presetIndex === index // qmllint disable unqualified
-                onTapped: swatches.presetChosen(modelData.color) // qmllint disable unqualified
+                selected: swatches.presetIndex === index
+                onTapped: swatches.presetChosen(modelData.color)
                 // Each swatch scales in 30 ms after the one before, hidden until its turn.
                 SequentialAnimation on appear {
                     running: true
