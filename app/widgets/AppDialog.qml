@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Velmora
 import QtQuick.Controls.Basic
@@ -47,7 +46,9 @@ Popup {
     height: Math.min(implicitHeight, roomHeightAll - 32)
     implicitHeight: card.implicitHeight
 
-    T.Overlay.modal: DialogBackdrop { backdrop: dialog.backdrop; t: dialog.t }
+    // The barrier is a component the overlay makes in this file's context; qmllint 6.4 reports
+    // any id read across a component's edge (it has no way to declare the binding sound).
+    T.Overlay.modal: DialogBackdrop { backdrop: dialog.backdrop; t: dialog.t } // qmllint disable unqualified
 
     enter: Transition {
         ParallelAnimation {
@@ -173,7 +174,9 @@ Popup {
                         text: action.modelData.label
                         readonly property bool primary: !!action.modelData.primary
                         readonly property bool danger: primary && !!action.modelData.destructive
-                        onClicked: dialog.answer(action.modelData.value)
+                        // A row answers its dialog: qmllint 6.4 reports any id read across a
+                        // delegate's edge (it has no way to declare the delegate bound here).
+                        onClicked: dialog.answer(action.modelData.value) // qmllint disable unqualified
                         contentItem: Text {
                             textFormat: Text.PlainText
                             text: button.text

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Velmora
@@ -23,13 +22,13 @@ Loader {
     sourceComponent: ToolTip {
         id: tip
         objectName: "app-tooltip"
-        parent: host.target
+        parent: host.target // qmllint disable unqualified
         visible: true
-        delay: host.delay
-        text: host.text
+        delay: host.delay // qmllint disable unqualified
+        text: host.text // qmllint disable unqualified
         x: (parent ? parent.width - implicitWidth : 0) / 2
-        y: host.below ? (parent ? parent.height : 0) + 6
-                      : host.aboveY >= 0 ? Math.max(0, host.aboveY - implicitHeight - 6)
+        y: host.below ? (parent ? parent.height : 0) + 6 // qmllint disable unqualified
+                      : host.aboveY >= 0 ? Math.max(0, host.aboveY - implicitHeight - 6) // qmllint disable unqualified
                                             : -implicitHeight - 6
         padding: 0
         leftPadding: 10

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Velmora
 // Debian's Qt 6.4 ships this module without its private part's type file; qmllint reports
@@ -65,9 +64,9 @@ Item {
         // A nine-patch image made once per radius, blur and colour and shared by every card
         // that casts the same shadow: no render target or blur pass per card, in any frame.
         sourceComponent: BorderImage {
-            readonly property int edge: Math.round(card.radius) + shadow.blur + 1
-            source: "image://shadow/" + Math.round(card.radius) + "/" + shadow.blur + "/"
-                    + (card.gradient ? Theme.alpha(Theme.accent, 0.32) : Qt.rgba(0, 0, 0, 0.05))
+            readonly property int edge: Math.round(card.radius) + shadow.blur + 1 // qmllint disable unqualified
+            source: "image://shadow/" + Math.round(card.radius) + "/" + shadow.blur + "/" // qmllint disable unqualified
+                    + (card.gradient ? Theme.alpha(Theme.accent, 0.32) : Qt.rgba(0, 0, 0, 0.05)) // qmllint disable unqualified
             border { left: edge; right: edge; top: edge; bottom: edge }
         }
     }
@@ -117,7 +116,9 @@ Item {
             interval: 0
             onTriggered: clipper.roundClip = clipper.wantsRoundClip
         }
-        layer.effect: OpacityMask { maskSource: outline }
+        // The effect is a component made in this file's context; qmllint 6.4 reports any id
+        // read across a component's edge (it has no way to declare the binding sound).
+        layer.effect: OpacityMask { maskSource: outline } // qmllint disable unqualified
 
         Item {
             id: body

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Velmora
 
@@ -38,8 +37,10 @@ Item {
         width: ring.side
         height: ring.side
         active: ring.idle
+        // The orbit is a component made in this file's context; qmllint 6.4 reports any id read
+        // across a component's edge (it has no way to declare the binding sound).
         sourceComponent: AmbientMotion {
-            Orbit { objectName: "speed-orbit"; anchors.fill: parent; color: painter.firstColor }
+            Orbit { objectName: "speed-orbit"; anchors.fill: parent; color: painter.firstColor } // qmllint disable unqualified
         }
     }
     Item {

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Velmora
@@ -25,8 +24,9 @@ FullPage {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         model: page.packages
-        // The header and the rows read the page they sit in (the file's components are bound
-        // to it).
+        // The header and the rows read the page they sit in. qmllint 6.4 reports every id read
+        // across a component's edge and has no way to declare a delegate bound to its file
+        // (ComponentBehavior came later); those lines are marked.
         header: Column {
             width: ListView.view.width
             topPadding: 8
@@ -41,9 +41,9 @@ FullPage {
             Text {
                 textFormat: Text.PlainText
                 objectName: "credits-version"
-                visible: page.version !== null && page.version !== undefined && page.version !== ""
+                visible: page.version !== null && page.version !== undefined && page.version !== "" // qmllint disable unqualified
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Version " + page.version
+                text: "Version " + page.version // qmllint disable unqualified
                 color: Theme.onSurfaceVariant
                 font: TextFit.styled(Theme.bodyMedium, { scale: TextFit.platformScale })
             }
@@ -70,7 +70,7 @@ FullPage {
             width: Math.min(ListView.view.width - 32, 720)
             x: (ListView.view.width - width) / 2
             height: Math.max(56, contentItem.implicitHeight + 18)
-            onClicked: page.openPackage(modelData.name)
+            onClicked: page.openPackage(modelData.name) // qmllint disable unqualified
             // A delegate takes no focus by default; every package is a Tab stop, opened with
             // Enter or Space, and the list keeps the focused one in view.
             focusPolicy: Qt.StrongFocus

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Velmora
 
@@ -33,8 +32,10 @@ Item {
                 objectName: "swatch-" + index
                 name: modelData.name
                 color: modelData.color
-                selected: swatches.presetIndex === index
-                onTapped: swatches.presetChosen(modelData.color)
+                // A swatch reads its grid: qmllint 6.4 reports any id read across a delegate's
+                // edge (it has no way to declare the delegate bound to this file).
+                selected: swatches.presetIndex === index // qmllint disable unqualified
+                onTapped: swatches.presetChosen(modelData.color) // qmllint disable unqualified
                 // Each swatch scales in 30 ms after the one before, hidden until its turn.
                 SequentialAnimation on appear {
                     running: true

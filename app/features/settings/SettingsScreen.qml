@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Velmora
@@ -49,9 +48,11 @@ Item {
     property color pickerColor: Theme.defaultAccent
     Component {
         id: pickerBody
+        // A component made in this file's context; qmllint 6.4 reports any id read across a
+        // component's edge (it has no way to declare the binding sound).
         AccentPickerBody {
-            startColor: page.pickerStart
-            onPicked: (c) => page.pickerColor = c
+            startColor: page.pickerStart // qmllint disable unqualified
+            onPicked: (c) => page.pickerColor = c // qmllint disable unqualified
         }
     }
     function showAccentPicker(start) {

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Velmora
@@ -25,18 +24,20 @@ Row {
         delegate: AbstractButton {
             id: seg
             required property int index
-            readonly property bool selected: segments.mode === segments.values[index]
-            objectName: "theme-" + segments.labels[index].toLowerCase()
+            // A segment reads its row: qmllint 6.4 reports any id read across a delegate's edge
+            // (it has no way to declare the delegate bound to this file).
+            readonly property bool selected: segments.mode === segments.values[index] // qmllint disable unqualified
+            objectName: "theme-" + segments.labels[index].toLowerCase() // qmllint disable unqualified
             width: parent ? parent.width / 3 : 0
             height: 44
             checkable: true
             checked: selected
             Accessible.role: Accessible.RadioButton
-            Accessible.name: segments.labels[index]
+            Accessible.name: segments.labels[index] // qmllint disable unqualified
             Accessible.checked: selected
             onClicked: {
                 checked = Qt.binding(function() { return seg.selected })
-                if (!selected) segments.chosen(segments.values[index])
+                if (!selected) segments.chosen(segments.values[index]) // qmllint disable unqualified
             }
             background: Rectangle {
                 radius: 12
@@ -52,18 +53,18 @@ Row {
                     anchors.centerIn: parent
                     spacing: 8
                     AppIcon {
-                        visible: segments.withIcons
+                        visible: segments.withIcons // qmllint disable unqualified
                         anchors.verticalCenter: parent.verticalCenter
                         width: 18; height: 18; size: 18
-                        icon: segments.icons[seg.index]
+                        icon: segments.icons[seg.index] // qmllint disable unqualified
                         color: seg.selected ? Theme.segmentedSelectedText : Theme.segmentedText
                     }
                     Text {
                         textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
-                        text: segments.labels[seg.index]
+                        text: segments.labels[seg.index] // qmllint disable unqualified
                         color: seg.selected ? Theme.segmentedSelectedText : Theme.segmentedText
-                        font: TextFit.styled(segments.labelFont, { pixelSize: Math.max(1, segments.labelFont.pixelSize * segments.textScale) })
+                        font: TextFit.styled(segments.labelFont, { pixelSize: Math.max(1, segments.labelFont.pixelSize * segments.textScale) }) // qmllint disable unqualified
                     }
                 }
             }

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
 import Velmora
@@ -48,7 +47,9 @@ Popup {
         finished()
     }
 
-    T.Overlay.modal: DialogBackdrop { backdrop: dialog.backdrop; t: dialog.t }
+    // The barrier is a component the overlay makes in this file's context; qmllint 6.4 reports
+    // any id read across a component's edge (it has no way to declare the binding sound).
+    T.Overlay.modal: DialogBackdrop { backdrop: dialog.backdrop; t: dialog.t } // qmllint disable unqualified
 
     enter: Transition {
         ParallelAnimation {
