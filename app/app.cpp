@@ -26,99 +26,13 @@
 
 namespace vlm::app {
 
-// ---- Licences and fonts -----------------------------------------------------------------
+// ---- The controllers, as the root makes them ------------------------------------------------
+// A missing store leaves its controller out: pages built without it show what they can.
 
-namespace {
-QString assetText(const QString& path) {
-  static QHash<QString, QString> cache;  // the asset bundle caches what it loaded
-  auto it = cache.find(path);
-  if (it != cache.end()) return *it;
-  QFile f(QStringLiteral(":/") + path);
-  QString text;
-  if (f.open(QIODevice::ReadOnly)) text = QString::fromUtf8(f.readAll());
-  cache.insert(path, text);
-  return text;
-}
-}  // namespace
-
-void registerFontLicenses() {
-  LicenseRegistry::addCollector([] {
-    QList<LicenseEntry> out;
-    for (const QString& font : {QStringLiteral("Manrope"), QStringLiteral("Outfit")}) {
-      out.push_back({{font}, assetText(QStringLiteral("assets/fonts/") + font.toLower() + QStringLiteral("/OFL.txt"))});
-    }
-    return out;
-  });
-}
-
-bool loadBundledFonts() {
-  static int loaded = -1;
-  if (loaded >= 0) return loaded > 0;
-  int ok = 0;
-  for (const char* w : {"Regular", "Medium", "SemiBold", "Bold", "ExtraBold"}) {
-    ok += QFontDatabase::addApplicationFont(
-              QStringLiteral(":/assets/fonts/manrope/Manrope-%1.ttf").arg(QLatin1String(w))) >= 0;
-  }
-  for (int w : {400, 500, 600, 700, 800}) {
-    ok += QFontDatabase::addApplicationFont(
-              QStringLiteral(":/assets/fonts/outfit/outfit-latin-%1-normal.woff").arg(w)) >= 0;
-  }
-  // Copies whose default digits are tabular (see assets.cmake).
-  for (const char* w : {"Regular", "Medium", "SemiBold", "Bold", "ExtraBold"}) {
-    ok += QFontDatabase::addApplicationFont(
-              QStringLiteral(":/assets/fonts/manrope/ManropeTabular-%1.ttf").arg(QLatin1String(w))) >= 0;
-  }
-  for (int w : {400, 500, 600, 700, 800}) {
-    ok += QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/outfit/OutfitTabular-%1.ttf").arg(w)) >= 0;
-  }
-  loaded = ok == 20 ? 1 : 0;
-  return loaded > 0;
-}
-
-DevOverrides DevOverrides::fromEnvironment() {
-  DevOverrides d;
-  const QString theme = qEnvironmentVariable("VELMORA_DEV_THEME");
-  if (theme == QLatin1String("light") || theme == QLatin1String("dark")) d.theme = theme;
-  bool ok = false;
-  const int page = qEnvironmentVariable("VELMORA_DEV_PAGE").toInt(&ok);
-  if (ok && page >= 0 && page <= 4) d.page = page;
-  const QString accent = qEnvironmentVariable("VELMORA_DEV_ACCENT");
-  if (!accent.isEmpty()) d.accent = QColor(accent);
-  readServiceOverride("VELMORA_DEV_SPEEDTEST", d.speedTestBase, d.speedTestCaPem);
-  QUrl site;
-  if (readServiceOverride("VELMORA_DEV_SITE", site, d.siteCaPem)) d.site = site.toString();
-  return d;
-}
-
-bool DevOverrides::readServiceOverride(const char* name, QUrl& base, QByteArray& caPem) {
-  const QString value = qEnvironmentVariable(name);
-  if (value.isEmpty()) return false;
-  const int cut = value.indexOf(QLatin1Char(';'));
-  const QUrl url(cut < 0 ? value : value.left(cut));
-  // Only an absolute https address: anything else would quietly talk to the wrong thing.
-  if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) return false;
-  base = url;
-  if (cut >= 0) {
-    QFile ca(value.mid(cut + 1));
-    if (ca.open(QIODevice::ReadOnly)) caPem = ca.readAll();
-  }
-  return true;
-}
-
-double DevOverrides::textScaleFromEnvironment() {
-  bool ok = false;
-  const double scale = qEnvironmentVariable("VELMORA_DEV_TEXT_SCALE").toDouble(&ok);
-  return ok && scale >= 0.5 && scale <= 3.0 ? scale : 0.0;
-}
-
-// ---- Seams ------------------------------------------------------------------------------
-// Each of these is filled by the issue that builds the piece; until then the piece is absent
-// and the shell shows what it can without it.
-
-namespace seam {
+namespace make {
 // SettingsController over the preferences store, sending its meter configuration through
 // the meter channel.
-SettingsController* makeSettingsController(PreferencesStore* store, QObject* parent) {
+SettingsController* settingsController(PreferencesStore* store, QObject* parent) {
   if (!store) return nullptr;
   auto* settings = new SettingsController(*store, parent);
   settings->setMeterLink({[](const QVariantMap& c) -> QCoro::Task<> { co_await MeterChannel::setConfig(c); },
@@ -127,12 +41,12 @@ SettingsController* makeSettingsController(PreferencesStore* store, QObject* par
   return settings;
 }
 // HistoryController over the history store; its first load starts at construction.
-HistoryController* makeHistoryController(std::shared_ptr<JsonHistoryStore> store, QObject* parent) {
+HistoryController* historyController(std::shared_ptr<JsonHistoryStore> store, QObject* parent) {
   if (!store) return nullptr;
   return new HistoryController(std::move(store), parent);
 }
 // SpeedTestController over the history controller.
-SpeedTestController* makeSpeedTestController(HistoryController* h, const DevOverrides& dev, QObject* parent) {
+SpeedTestController* speedTestController(HistoryController* h, const DevOverrides& dev, QObject* parent) {
   if (!h) return nullptr;
   SpeedTestEngineOptions options;
   options.base = dev.speedTestBase;
@@ -140,12 +54,12 @@ SpeedTestController* makeSpeedTestController(HistoryController* h, const DevOver
   return new SpeedTestController(h, {}, std::move(options), parent);
 }
 // LiveController.
-LiveController* makeLiveController(QObject* parent) {
-  return new LiveController(std::make_unique<MeterFeed>(), std::make_unique<TimerClock>(LiveController::kRefreshEvery),
-                            parent);
+LiveController* liveController(QObject* parent) {
+  return new LiveController(std::make_unique<MeterFeed>(MeterChannel::meter()),
+                            std::make_unique<TimerClock>(LiveController::kRefreshEvery), parent);
 }
 // UpdateChecker over the preferences store; its init is started and not awaited.
-UpdateChecker* makeUpdateChecker(PreferencesStore* store, const DevOverrides& dev, QObject* parent) {
+UpdateChecker* updateChecker(PreferencesStore* store, const DevOverrides& dev, QObject* parent) {
   if (!store) return nullptr;
   UpdateCheckerOptions options;
   options.fetch.siteUrl = dev.site;
@@ -160,15 +74,13 @@ QCoro::Task<> checkUpdateIfDue(UpdateChecker* checker) {
   QCoro::Task<> due = checker->checkIfDueTask();
   co_await due;
 }
-}  // namespace seam
+}  // namespace make
 
 // ---- VelmoraApp -------------------------------------------------------------------------
 
-VelmoraApp::VelmoraApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history, QObject* parent)
-    : QObject(parent),
-      preferences_(preferences),
-      historyStore_(std::move(history)),
-      dev_(DevOverrides::fromEnvironment()) {}
+VelmoraApp::VelmoraApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history, DevOverrides dev,
+                       QObject* parent)
+    : QObject(parent), preferences_(preferences), historyStore_(std::move(history)), dev_(std::move(dev)) {}
 
 VelmoraApp::~VelmoraApp() {
   if (givenParts_) return;
@@ -204,16 +116,13 @@ void VelmoraApp::useParts(const Parts& parts) {
   updates_ = parts.updates;
 }
 
-void VelmoraApp::note(const QString& name) {
-  created_ << name;
-  Q_EMIT controllerCreated(name);
-}
+void VelmoraApp::note(const QString& name) { created_ << name; }
 
 SettingsController* VelmoraApp::settings() {
   if (!settings_ && !givenParts_) {
-    settings_ = seam::makeSettingsController(preferences_, nullptr);
+    settings_ = make::settingsController(preferences_, nullptr);
     note(QStringLiteral("SettingsController"));
-    if (settings_) connect(settings_, &SettingsController::changed, this, &VelmoraApp::applyTheme);
+    if (settings_) connect(settings_, &SettingsController::appearanceChanged, this, &VelmoraApp::applyTheme);
   }
   return settings_;
 }
@@ -232,7 +141,7 @@ void VelmoraApp::applyTheme() {
 
 SpeedTestController* VelmoraApp::speedTest() {
   if (!speedTest_ && !givenParts_) {
-    speedTest_ = seam::makeSpeedTestController(history_, dev_, nullptr);
+    speedTest_ = make::speedTestController(history_, dev_, nullptr);
     note(QStringLiteral("SpeedTestController"));
   }
   return speedTest_;
@@ -240,7 +149,7 @@ SpeedTestController* VelmoraApp::speedTest() {
 
 LiveController* VelmoraApp::live() {
   if (!live_ && !givenParts_) {
-    live_ = seam::makeLiveController(nullptr);
+    live_ = make::liveController(nullptr);
     note(QStringLiteral("LiveController"));
   }
   return live_;
@@ -248,7 +157,7 @@ LiveController* VelmoraApp::live() {
 
 UpdateChecker* VelmoraApp::updates() {
   if (!updates_ && !givenParts_) {
-    updates_ = seam::makeUpdateChecker(preferences_, dev_, nullptr);
+    updates_ = make::updateChecker(preferences_, dev_, nullptr);
     note(QStringLiteral("UpdateChecker"));
   }
   return updates_;
@@ -268,7 +177,7 @@ void VelmoraApp::rootBuilt() {
   AppTheme::instance().finishAnimation();
   live();
   // The page gate follows the meter's window-shown value.
-  if (auto* meter = MeterChannel::liveStream()) {
+  if (auto* meter = MeterChannel::meter()) {
     connect(meter, &DesktopMeter::windowShownChanged, this, &VelmoraApp::windowShownChanged, Qt::UniqueConnection);
   }
 }
@@ -278,43 +187,28 @@ bool VelmoraApp::windowShown() const { return MeterChannel::windowShown(); }
 QUrl VelmoraApp::pageUrl(int index) const {
   static const char* pages[] = {"LiveScreen", "SpeedTestScreen", "UsageScreen", "HistoryScreen", "SettingsScreen"};
   if (index < 0 || index > 4) return {};
-  const QString real = QStringLiteral(":/qt/qml/Velmora/%1.qml").arg(QLatin1String(pages[index]));
-  if (QFile::exists(real)) return QUrl(QStringLiteral("qrc") + real);
-  return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/PagePlaceholder.qml"));
+  return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/%1.qml").arg(QLatin1String(pages[index])));
 }
 
-QString VelmoraApp::formatLiveSpeed(bool bits, double v) const { return vlm::app::formatLiveSpeed(bits, v).text(); }
-
-QString VelmoraApp::formatBytes(double bytes) const { return vlm::app::formatBytes(bytes); }
-
-QString VelmoraApp::networkLabel(const QString& kind) const { return vlm::app::networkLabel(kind); }
-
-void VelmoraApp::openCompanyWebsite(QObject* context) {
-  QPointer<QObject> alive(context);
+void VelmoraApp::openCompanyWebsite(QQuickItem* context) {
+  QPointer<QQuickItem> alive(context);
   const QUrl site(QString::fromLatin1(kCompanyUrl));
   const bool opened = openUrl_ ? openUrl_(site) : QDesktopServices::openUrl(site);
-  auto* item = qobject_cast<QQuickItem*>(alive.data());
-  if (!opened && item && item->window()) Toasts::instance().show(QStringLiteral("Couldn\u2019t open the browser"));
+  if (!opened && alive && alive->window()) Toasts::instance().show(QStringLiteral("Couldn\u2019t open the browser"));
 }
-
-void VelmoraApp::shareOrCopy(QObject* context, const QString& text) {
-  runDetached(vlm::app::shareOrCopy(qobject_cast<QQuickItem*>(context), text));
-}
-
-QString VelmoraApp::shareText() const { return vlm::app::shareText(); }
 
 bool VelmoraApp::testBusy() const {
   if (!speedTest_) return false;
   return speedTest_->busy();
 }
 
-BootHooks VelmoraApp::bootHooks(QObject* shell) {
-  QPointer<QObject> alive(shell);
+BootHooks VelmoraApp::bootHooks(QQuickItem* shell) {
+  QPointer<QQuickItem> alive(shell);
   BootHooks h;
   QPointer<SettingsController> settings = this->settings();
   QPointer<LiveController> live = this->live();
   QPointer<UpdateChecker> updates = this->updates();
-  h.checkUpdateIfDue = [updates]() -> QCoro::Task<> { co_await seam::checkUpdateIfDue(updates); };
+  h.checkUpdateIfDue = [updates]() -> QCoro::Task<> { co_await make::checkUpdateIfDue(updates); };
   h.syncNative = [settings]() -> QCoro::Task<> {
     if (settings) co_await settings->syncNative();
   };
@@ -331,9 +225,9 @@ BootHooks VelmoraApp::bootHooks(QObject* shell) {
   return h;
 }
 
-void VelmoraApp::bootMeter(QObject* shell) { runDetached(vlm::app::bootMeter(bootHooks(shell), notificationBusy_)); }
+void VelmoraApp::bootMeter(QQuickItem* shell) { runDetached(vlm::app::bootMeter(bootHooks(shell), notificationBusy_)); }
 
-void VelmoraApp::ensureNotifications(QObject* shell) {
+void VelmoraApp::ensureNotifications(QQuickItem* shell) {
   auto busy = notificationBusy_;
   auto hooks = bootHooks(shell);
   runDetached([](BootHooks hooks, std::shared_ptr<bool> busy) -> QCoro::Task<> {
@@ -341,41 +235,11 @@ void VelmoraApp::ensureNotifications(QObject* shell) {
   }(std::move(hooks), busy));
 }
 
-// ---- Boot sequence ----------------------------------------------------------------------
-
-QCoro::Task<> ensureNotifications(const BootHooks& h, bool& busy) {
-  if (busy || !h.shellOnScreen() || !h.meterEnabled()) co_return;
-  busy = true;
-  try {
-    co_await h.notificationStep();
-  } catch (...) {
-    busy = false;
-    throw;
-  }
-  busy = false;
-  if (h.shellOnScreen()) co_await h.refreshUsage();
-}
-
-QCoro::Task<> bootMeter(BootHooks h, std::shared_ptr<bool> busy) {
-  // The update check runs beside the meter's start: started first, awaited last.
-  auto check = h.checkUpdateIfDue();
-  co_await h.syncNative();
-  if (h.meterEnabled()) {
-    auto started = [](BootHooks h) -> QCoro::Task<> {
-      co_await h.startMeter();  // false (not started) still refreshes the usage
-      co_await h.refreshUsage();
-    }(h);
-    h.setOnboarded();
-    co_await ensureNotifications(h, *busy);
-    co_await started;
-  }
-  co_await check;
-}
-
-std::unique_ptr<VelmoraApp> createApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history) {
-  auto app = std::make_unique<VelmoraApp>(preferences, history);
+std::unique_ptr<VelmoraApp> createApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history,
+                                      DevOverrides dev) {
+  auto app = std::make_unique<VelmoraApp>(preferences, history, std::move(dev));
   // The history controller is made here and starts loading before the root is shown.
-  app->history_ = seam::makeHistoryController(history, nullptr);
+  app->history_ = make::historyController(history, nullptr);
   app->note(QStringLiteral("HistoryController"));
   return app;
 }

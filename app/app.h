@@ -3,20 +3,19 @@
 // lifetimes the app relies on, and is what every page reaches them through (the QML
 // singleton "App"). createApp makes it from the preferences store and the history store that
 // start-up prepared.
-#include <QColor>
 #include <QObject>
-#include <QPointer>
+#include <QQuickItem>
 #include <QStringList>
 #include <QUrl>
-#include <QCoroTask>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <memory>
+
+#include "boot_sequence.h"
+#include "dev_overrides.h"
 
 class QQmlEngine;
 class QJSEngine;
-#include <memory>
-
-#include "core/licence_registry.h"
 
 namespace vlm::app {
 
@@ -30,54 +29,6 @@ class UpdateChecker;
 
 // The maker's web site.
 inline constexpr char kCompanyUrl[] = "https://corvane.com";
-
-// Adds the collector for the two bundled fonts ("Manrope", then "Outfit"), whose texts are
-// the bundled OFL files, read once and cached.
-void registerFontLicenses();
-// Loads the bundled fonts into the application's font database (once).
-bool loadBundledFonts();
-
-// What the engine may force for screenshots: VELMORA_DEV_THEME (light|dark) and
-// VELMORA_DEV_PAGE (0..4).
-struct DevOverrides {
-  QString theme;  // "", "light" or "dark"
-  int page = -1;
-  QColor accent;  // VELMORA_DEV_ACCENT (#RRGGBB): the accent instead of the preference
-  // VELMORA_DEV_SPEEDTEST ("https://host:port[/prefix]" or "URL;CA-FILE"): the speed test
-  // against another service (a local one in development), trusting the CA file's
-  // certificates on top of the system's. Unset: the public service.
-  QUrl speedTestBase;
-  QByteArray speedTestCaPem;
-  // VELMORA_DEV_SITE (the same form): the update check asks that site instead of the
-  // product's (tests and tools point it at loopback). Unset: the product site.
-  QString site;
-  QByteArray siteCaPem;
-  static DevOverrides fromEnvironment();
-  // Reads "https://host:port[/prefix][;CA-FILE]" from the variable `name`; false when unset
-  // or not such an address.
-  static bool readServiceOverride(const char* name, QUrl& base, QByteArray& caPem);
-  // VELMORA_DEV_TEXT_SCALE (0.5..3): the text size instead of the system's, 0 when unset.
-  static double textScaleFromEnvironment();
-};
-
-// The pieces the shell's boot sequence and notification step call, as hooks so that the
-// sequence can be tested on its own.
-struct BootHooks {
-  std::function<QCoro::Task<>()> checkUpdateIfDue;  // UpdateChecker.checkIfDue
-  std::function<QCoro::Task<>()> syncNative;        // SettingsController.syncNative
-  std::function<bool()> meterEnabled;               // the "meterEnabled" preference
-  std::function<QCoro::Task<bool>()> startMeter;    // MeterChannel.start
-  std::function<QCoro::Task<>()> refreshUsage;      // LiveController.refreshUsage
-  std::function<void()> setOnboarded;               // SettingsController.setOnboarded
-  std::function<QCoro::Task<>()> notificationStep;  // the notification screen (none here)
-  std::function<bool()> shellOnScreen;
-};
-
-// Notification step: once at a time, only while the shell is shown and the meter is on.
-QCoro::Task<> ensureNotifications(const BootHooks& hooks, bool& busy);
-// Boot sequence after the shell's first frame: update check started first and awaited last,
-// configuration to the meter, then (meter on) start, onboarded, notification step, usage.
-QCoro::Task<> bootMeter(BootHooks hooks, std::shared_ptr<bool> busy);
 
 // QML reaches the root as the singleton "App" of module Velmora: the root provided for that
 // engine (provide) before the first component that uses it is made.
@@ -102,7 +53,8 @@ class VelmoraApp : public QObject {
   Q_PROPERTY(QString forcedTheme READ forcedTheme CONSTANT)
   Q_PROPERTY(bool windowShown READ windowShown NOTIFY windowShownChanged)
  public:
-  VelmoraApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history, QObject* parent = nullptr);
+  VelmoraApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history, DevOverrides dev = {},
+             QObject* parent = nullptr);
   ~VelmoraApp() override;
 
   // The root QML sees as "App" in that engine; provide it before any component uses it.
@@ -131,7 +83,6 @@ class VelmoraApp : public QObject {
   int initialPage() const { return dev_.page >= 0 ? dev_.page : 0; }
   QString forcedTheme() const { return dev_.theme; }
   bool windowShown() const;
-  void setDevOverrides(const DevOverrides& dev) { dev_ = dev; }
 
   // The root's first build: the live controller comes to life here.
   void rootBuilt();
@@ -141,33 +92,26 @@ class VelmoraApp : public QObject {
   // Which objects exist, in creation order (for tests and the log).
   QStringList created() const { return created_; }
 
-  // The page for a destination: the page's own file once its issue has added it, else an
-  // honest placeholder with the page's title.
+  // The page file of a destination (0..4), empty for any other index.
   Q_INVOKABLE QUrl pageUrl(int index) const;
-  // Display formatting for the shell's live footer.
-  Q_INVOKABLE QString formatLiveSpeed(bool bits, double bytesPerSecond) const;
-  Q_INVOKABLE QString formatBytes(double bytes) const;
-  Q_INVOKABLE QString networkLabel(const QString& kind) const;
-  // The boot sequence after the shell's first frame, and the notification step.
-  Q_INVOKABLE void bootMeter(QObject* shell);
-  Q_INVOKABLE void ensureNotifications(QObject* shell);
+  // The boot sequence after the shell's first frame, and the notification step; both end
+  // early once the shell has gone.
+  void bootMeter(QQuickItem* shell);
+  void ensureNotifications(QQuickItem* shell);
   // Opens the maker's web site; says so at the bottom of the window when it cannot.
-  Q_INVOKABLE void openCompanyWebsite(QObject* context);
-  // Shares a text through the host's share sheet, or copies it (the support page).
-  Q_INVOKABLE void shareOrCopy(QObject* context, const QString& text);
-  Q_INVOKABLE QString shareText() const;
-  // Starts a test from the shell (Ctrl+R) unless one is already running.
+  Q_INVOKABLE void openCompanyWebsite(QQuickItem* context);
+  // Whether a speed test is running, without making the controller (the shell's Ctrl+R
+  // starts one only when none is).
   Q_INVOKABLE bool testBusy() const;
 
  Q_SIGNALS:
   void windowShownChanged();
-  void controllerCreated(const QString& name);
 
  private:
-  friend std::unique_ptr<VelmoraApp> createApp(PreferencesStore*, std::shared_ptr<JsonHistoryStore>);
+  friend std::unique_ptr<VelmoraApp> createApp(PreferencesStore*, std::shared_ptr<JsonHistoryStore>, DevOverrides);
   void note(const QString& name);
   void applyTheme();
-  BootHooks bootHooks(QObject* shell);
+  BootHooks bootHooks(QQuickItem* shell);
   std::shared_ptr<bool> notificationBusy_ = std::make_shared<bool>(false);
   PreferencesStore* preferences_;
   std::shared_ptr<JsonHistoryStore> historyStore_;
@@ -183,6 +127,7 @@ class VelmoraApp : public QObject {
 };
 
 // Makes the root with its app-wide controllers (the history controller starts loading now).
-std::unique_ptr<VelmoraApp> createApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history);
+std::unique_ptr<VelmoraApp> createApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history,
+                                      DevOverrides dev = {});
 
 }  // namespace vlm::app

@@ -11,20 +11,22 @@
 #include <QQuickWindow>
 
 #include "app.h"
+#include "app_fonts.h"
 #include "core/app_log.h"
 #include "core/detached.h"
+#include "core/app_lifecycle.h"
 #include "core/frame_pacing.h"
 #include "core/preferences_store.h"
 #include "core/shutdown.h"
 #include "core/theme.h"
 #include "data/json_history_store.h"
 #include "desktop/desktop_meter.h"
+#include "desktop/meter_channel.h"
 #include "widgets/text_fit.h"
 #include "core/data_dir.h"
 
 namespace vlm::app {
 namespace {
-AppRuntime* gInstance = nullptr;
 // The application font's size at normal text: tooltips, menus and input fields.
 constexpr int kBaseFontPixels = 14;
 }  // namespace
@@ -49,7 +51,7 @@ QObject* createSized(QQmlComponent& component, QSizeF size) {
       {{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
 }
 
-AppRuntime::AppRuntime(AppContext* context) : context_(context) { gInstance = this; }
+AppRuntime::AppRuntime(AppContext* context) : context_(context), dev_(DevOverrides::fromEnvironment()) {}
 
 AppRuntime::~AppRuntime() {
   FrameScheduler::setWindow(nullptr);
@@ -58,10 +60,13 @@ AppRuntime::~AppRuntime() {
   engine_.reset();
   app_.reset();
   preferences_.reset();
-  if (gInstance == this) gInstance = nullptr;
+  // The meter goes last, and unhooked first: nothing may reach it once it is gone.
+  if (meter_) {
+    MeterChannel::attach(nullptr);
+    context_->setExitRequestHandler({});
+    meter_.reset();
+  }
 }
-
-AppRuntime* AppRuntime::instance() { return gInstance; }
 
 QUrl AppRuntime::rootUrl() { return QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Main.qml")); }
 
@@ -87,11 +92,10 @@ void AppRuntime::initUiBinding() {
   followSystemSettings();
 }
 
-void applySystemSettings(const SystemSettings& s) {
+void applySystemSettings(const SystemSettings& s, double forcedTextScale) {
   AppTheme::instance().setSystemDark(s.dark);
   // A forced text size (screenshots) holds against the system's changes too.
-  const double forcedScale = DevOverrides::textScaleFromEnvironment();
-  TextFit::setGlobalPlatformScale(forcedScale > 0 ? forcedScale : s.textScale);
+  TextFit::setGlobalPlatformScale(forcedTextScale > 0 ? forcedTextScale : s.textScale);
   QFont base = QGuiApplication::font();
   const int pixels = qMax(1, qRound(kBaseFontPixels * TextFit::globalPlatformScale()));
   if (base.pixelSize() != pixels) {
@@ -104,13 +108,14 @@ void applySystemSettings(const SystemSettings& s) {
 void AppRuntime::followSystemSettings() {
   // The host reads the settings before the app starts: the first frame follows them, and
   // every later change arrives through the handler (the theme animates to it).
-  applySystemSettings(context_->systemSettings());
-  context_->setSystemSettingsHandler([](const SystemSettings& s) { applySystemSettings(s); });
+  const double forced = dev_.textScale;
+  applySystemSettings(context_->systemSettings(), forced);
+  context_->setSystemSettingsHandler([forced](const SystemSettings& s) { applySystemSettings(s, forced); });
 }
 
 StartupSteps AppRuntime::steps() {
   StartupSteps s;
-  s.registerFontLicenses = [] { registerFontLicenses(); };
+  s.registerFontLicenses = [] { registerFontLicenses(LicenseRegistry::app()); };
   s.initUiBinding = [this] { initUiBinding(); };
   // The platform's edge-to-edge request has no meaning for a desktop window.
   s.requestEdgeToEdge = [] {};
@@ -135,7 +140,14 @@ StartupSteps AppRuntime::steps() {
     history_ = co_await JsonHistoryStore::open(
         QDir(desktopDataDir()).filePath(QString::fromLatin1(JsonHistoryStore::kFileName)));
   };
-  s.initMeter = [this]() -> QCoro::Task<> { co_await DesktopMeter::init(*preferences_, *context_); };
+  s.initMeter = [this]() -> QCoro::Task<> {
+    DesktopMeter::InitOptions options;
+    if (dev_.meterTick.count() > 0) options.tickInterval = dev_.meterTick;
+    options.usageWriteHold = dev_.usageWriteHold;
+    QCoro::Task<std::unique_ptr<DesktopMeter>> opening = DesktopMeter::open(*preferences_, *context_, options);
+    meter_ = co_await opening;
+    MeterChannel::attach(meter_.get());
+  };
   s.showRoot = [this] { showRoot(); };
   return s;
 }
@@ -155,7 +167,7 @@ void AppRuntime::tellSettledPage() {
 bool AppRuntime::showRoot() {
   if (root_) return true;
   initUiBinding();
-  app_ = createApp(preferences_.get(), history_);
+  app_ = createApp(preferences_.get(), history_, dev_);
   app_->prepareFirstFrame();
   VelmoraApp::provide(engine_.get(), app_.get());
   QQmlComponent component(engine_.get());
@@ -179,7 +191,7 @@ bool AppRuntime::showRoot() {
   rootShown_ = true;
   // The shell's boot sequence runs once the first frame is drawn; each return to the
   // foreground runs its notification step.
-  QPointer<QObject> shell = item->findChild<QObject*>(QStringLiteral("home-shell"));
+  QPointer<QQuickItem> shell = item->findChild<QQuickItem*>(QStringLiteral("home-shell"));
   QPointer<VelmoraApp> app = app_.get();
   context_->runAfterFirstFrame([app, shell] {
     if (app && shell) app->bootMeter(shell);

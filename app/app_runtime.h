@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "dev_overrides.h"
 #include "view/app_context.h"
 
 class QQmlComponent;
@@ -21,6 +22,7 @@ class QQuickWindow;
 namespace vlm::app {
 
 class VelmoraApp;
+class DesktopMeter;
 class PreferencesStore;
 class JsonHistoryStore;
 
@@ -39,8 +41,9 @@ struct StartupSteps {
   std::function<void()> showRoot;                       // 10
 };
 
-// Hands the system's settings to the theme, the text scale and the app's motion rule.
-void applySystemSettings(const SystemSettings& settings);
+// Hands the system's settings to the theme, the text scale and the app's motion rule; a
+// forced text scale (above 0) holds instead of the system's.
+void applySystemSettings(const SystemSettings& settings, double forcedTextScale = 0);
 
 // Runs the steps in order. A failure in a step is not caught: the steps after it do not run.
 QCoro::Task<> runStartup(StartupSteps steps);
@@ -57,16 +60,17 @@ struct CrashReporting {
 class AppRuntime : public QObject {
   Q_OBJECT
  public:
+  // Reads the development options (DevOverrides) once, here.
   explicit AppRuntime(AppContext* context);
   ~AppRuntime() override;
-
-  static AppRuntime* instance();
 
   AppContext& context() { return *context_; }
   QQuickWindow* window() const;
   QQmlEngine* qmlEngine() const { return engine_.get(); }
   VelmoraApp* app() const { return app_.get(); }
   QQuickItem* root() const { return root_; }
+  // The app's one meter, from start-up step 9 on (attached to MeterChannel while it lives).
+  DesktopMeter* meter() const { return meter_.get(); }
 
   // The real start-up steps of this runtime.
   StartupSteps steps();
@@ -96,6 +100,7 @@ class AppRuntime : public QObject {
 
  private:
   AppContext* context_;
+  const DevOverrides dev_;
   std::unique_ptr<QQmlEngine> engine_;
   std::unique_ptr<QQmlComponent> rootTypes_;  // the root's types loading, from step 2 to step 10
   std::unique_ptr<VelmoraApp> app_;
@@ -104,6 +109,7 @@ class AppRuntime : public QObject {
   bool rootShown_ = false;
   std::shared_ptr<JsonHistoryStore> history_;
   std::unique_ptr<PreferencesStore> preferences_;
+  std::unique_ptr<DesktopMeter> meter_;
 };
 
 }  // namespace vlm::app

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app.h"
+#include "app_fonts.h"
 #include "bench_support.h"
 #include "core/frame_pacing.h"
 #include "core/preferences_store.h"
@@ -119,7 +120,7 @@ Build buildPage(QQmlEngine& engine, QQuickWindow& window, QQuickItem*& page) {
 // One case in this process: prints "cold-ms warm-ms rows rss-kb load-ms".
 int one(int results) {
   loadBundledFonts();
-  FramePacing::setEnabledOverride(1);
+  FramePacing::setEnabled(true);
   QTemporaryDir dir;
   const QString file = dir.filePath(QString::fromLatin1(JsonHistoryStore::kFileName));
   {

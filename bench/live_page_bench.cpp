@@ -23,6 +23,7 @@
 
 #include "bench_support.h"
 #include "core/detached.h"
+#include "core/animation_scope.h"
 #include "core/frame_pacing.h"
 #include "rig_bench.h"
 
@@ -150,7 +151,7 @@ Sample measure(const char* page, bool isText, int seconds, int64_t bytesPerSecon
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  FramePacing::setEnabledOverride(1);
+  FramePacing::setEnabled(true);
   const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 8;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   const int64_t counted = 50'000'000 / 8;  // 50 Mbit/s

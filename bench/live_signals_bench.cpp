@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "app.h"
+#include "app_fonts.h"
 #include "bench_support.h"
+#include "core/app_lifecycle.h"
 #include "core/frame_pacing.h"
 #include "core/preferences_store.h"
 #include "core/settings_controller.h"
@@ -150,7 +152,7 @@ int run(int rounds, int samplesPerRound) {
 
 int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);
-  FramePacing::setEnabledOverride(1);
+  FramePacing::setEnabled(true);
   AppLifecycle::instance().setReducedMotion(true);
   loadBundledFonts();
   const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 9;

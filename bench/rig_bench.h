@@ -67,7 +67,7 @@ inline ToFrame timeToFrame(QQuickWindow& window, const std::function<void()>& ac
 inline int runAsChild(int argc, char** argv, const std::function<int(const char*)>& child) {
   if (argc <= 2 || std::strcmp(argv[1], "--child") != 0) return -1;
   QGuiApplication app(argc, argv);
-  vlm::app::FramePacing::setEnabledOverride(1);
+  vlm::app::FramePacing::setEnabled(true);
   return child(argv[2]);
 }
 

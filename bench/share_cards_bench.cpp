@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app.h"
+#include "app_fonts.h"
 #include "features/share/share_cards.h"
 #include "features/share/share_image.h"
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app_fonts.h"
 #include "bench_support.h"
 #include "core/frame_pacing.h"
 #include "features/share/share_cards.h"

@@ -18,7 +18,7 @@ using vlm::bench::spin;
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  FramePacing::setEnabledOverride(1);
+  FramePacing::setEnabled(true);
   QQuickWindow window;
   window.resize(400, 300);
   window.show();

@@ -1,5 +1,5 @@
 // The speed test page's cost while a test runs against the local nginx, next to the same run
-// with a placeholder page shown instead (the engine and controller alone) and next to the page
+// with an empty page shown instead (the engine and controller alone) and next to the page
 // sitting idle, all in one process. CPU is split by thread: the interface thread (page, controller,
 // and on the basic render loop the drawing), the render thread, and the engine's threads (the
 // transfer worker and the connection pool). Frames are the window's swapped frames per second.
@@ -199,7 +199,7 @@ Figures oneRound(int testSeconds) {
     FrameScheduler::setWindow(nullptr);
   }
   {
-    Rig rig("PagePlaceholder");
+    Rig rig("Item");  // an empty page
     FrameScheduler::setWindow(&rig.window);
     spin(2000);
     f.withoutPage = runTest(rig);
@@ -212,7 +212,7 @@ Figures oneRound(int testSeconds) {
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  FramePacing::setEnabledOverride(1);
+  FramePacing::setEnabled(true);
   const int testSeconds = argc > 1 ? std::max(6, std::atoi(argv[1])) : 10;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
 

@@ -1,6 +1,6 @@
 // The usage model and the live page at their work: bucketize of a year view from ten years of
 // day rows next to a bucket search by scanning the list, and the CPU of the live page while it
-// is shown with one meter sample a second next to a placeholder page in the same run; and what
+// is shown with one meter sample a second next to an empty page in the same run; and what
 // one save of "usage.json" with ten years of days costs the UI thread (a copy of the days)
 // next to making the file's text there, as it was done before.
 // Run under a display: xvfb-run -a build/bin/bench_usage
@@ -88,7 +88,7 @@ double pageCpu(const char* type, int seconds, int64_t bytesPerSecond) {
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  FramePacing::setEnabledOverride(1);
+  FramePacing::setEnabled(true);
 
   // Ten years of days up to today, every day with traffic.
   const QDate today = QDate::currentDate();
@@ -146,10 +146,10 @@ int main(int argc, char** argv) {
   }
 
   const int seconds = 10;
-  const double placeholder = pageCpu("PagePlaceholder", seconds, 0);
+  const double placeholder = pageCpu("Item", seconds, 0);  // an empty page
   const double quiet = pageCpu("LiveScreen", seconds, 0);
   const double busy = pageCpu("LiveScreen", seconds, 3'000'000);
-  std::printf("\n%-46s %12s %12s %12s\n", "", "live, quiet", "live, 3 MB/s", "placeholder");
+  std::printf("\n%-46s %12s %12s %12s\n", "", "live, quiet", "live, 3 MB/s", "empty page");
   std::printf("%-46s %12.2f %12.2f %12.2f\n", "CPU % of one core, one sample a second", quiet, busy, placeholder);
   std::printf("%-46s %12.2f %12.2f\n", "difference (goal: within 3 points)", quiet - placeholder, busy - placeholder);
   return 0;

@@ -1,18 +1,21 @@
-# vlm_add_test(name SOURCES ... [LIBS ...] [XVFB] [QT] [TIMEOUT s] [LABELS ...])
+# vlm_add_test(name SOURCES ... [LIBS ...] [XVFB] [QT] [MAIN target] [TIMEOUT s] [LABELS ...])
 #   Builds a GoogleTest binary and registers it with CTest. Each run gets fresh, private
 #   XDG_RUNTIME_DIR, XDG_DATA_HOME, XDG_CONFIG_HOME and TMPDIR folders (tests/run_isolated.sh).
 #   QT: links a main that creates the Qt application first. XVFB: runs under xvfb-run with
-#   the xcb platform (for GL); otherwise Qt runs offscreen.
+#   the xcb platform (for GL); otherwise Qt runs offscreen. MAIN: the library with main() instead
+#   (the app's tests have their own).
 find_package(GTest REQUIRED)
 
 set(VELMORA_TEST_RUNNER ${CMAKE_SOURCE_DIR}/tests/run_isolated.sh)
 
 function(vlm_add_test name)
-  cmake_parse_arguments(T "XVFB;QT" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "XVFB;QT" "TIMEOUT;MAIN" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE vlm_options)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock ${T_LIBS})
-  if(T_QT)
+  if(T_MAIN)
+    target_link_libraries(${name} PRIVATE ${T_MAIN})
+  elseif(T_QT)
     target_link_libraries(${name} PRIVATE vlm_qt_test_main)
   else()
     target_link_libraries(${name} PRIVATE GTest::gtest_main)

@@ -13,7 +13,6 @@ trap cleanup EXIT
 mkdir -p "$root/runtime" "$root/data" "$root/config" "$root/tmp"
 chmod 0700 "$root/runtime"
 export XDG_RUNTIME_DIR="$root/runtime" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" TMPDIR="$root/tmp"
-export VELMORA_TEST=1
 # The update check of a fresh data folder goes to a closed loopback port, never to the product
 # site; a test that wants a site sets its own.
 export VELMORA_DEV_SITE="https://127.0.0.1:9"

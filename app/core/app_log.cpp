@@ -10,6 +10,7 @@
 
 #include "core/background.h"
 #include "core/coalescing_writer.h"
+#include "core/error_text.h"
 #include "core/data_file.h"
 #include "core/detached.h"
 #include "core/data_dir.h"
@@ -29,16 +30,8 @@ QtMessageHandler gPreviousMessageHandler = nullptr;
 std::terminate_handler gPreviousTerminate = nullptr;
 thread_local bool tInHook = false;
 
-QString errorText(std::exception_ptr error) {
-  if (!error) return QStringLiteral("Unknown error");
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("Unknown error");
-  }
-}
+// The failure's words where they start the detail of a log line.
+QString failureText(std::exception_ptr error) { return errorText(error, QStringLiteral("Unknown error")); }
 
 // The calling thread's stack, one frame a line (glibc only; empty elsewhere).
 QString currentStack() {
@@ -96,7 +89,7 @@ void messageHook(QtMsgType type, const QMessageLogContext& context, const QStrin
     std::exception_ptr error = std::current_exception();
     AppLog& log = AppLog::instance();
     if (QThread::currentThread() == log.thread()) {
-      log.e(QStringLiteral("Uncaught error"), error ? errorText(error) : QStringLiteral("terminate called"),
+      log.e(QStringLiteral("Uncaught error"), error ? failureText(error) : QStringLiteral("terminate called"),
             currentStack());
       log.flushBlocking();
     }
@@ -108,7 +101,7 @@ void messageHook(QtMsgType type, const QMessageLogContext& context, const QStrin
 }  // namespace
 
 void reportUncaught(std::exception_ptr error) {
-  const QString text = errorText(error);
+  const QString text = failureText(error);
   onLogThread([text](AppLog& log) { log.e(QStringLiteral("Uncaught error"), text); });
 }
 

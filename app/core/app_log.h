@@ -36,6 +36,8 @@ class AppLog : public QObject {
   static const QString kPreviousSessionMarker;  // "─── previous session ends ───"
   static constexpr char kToolkitTag[] = "Qt";
 
+  // The app's log. Process-wide because Qt's message handler and the terminate hook are plain
+  // functions that must reach it from any thread.
   static AppLog& instance();
   ~AppLog() override;
 

@@ -11,6 +11,10 @@
 
 namespace vlm::app {
 
+// The accent until the user picks one (orange): the theme's seed, the meter's tray and
+// taskbar colour, the first swatch of the picker.
+inline constexpr QRgb kDefaultAccent = 0xFFFF6D00u;
+
 struct Brand {
   QColor accent;        // selection, highlights, mobile-data usage
   QColor accent2;       // second colour of the test page's and the result card's gradients

@@ -2,14 +2,14 @@
 
 namespace vlm::app {
 
-QString errorText(std::exception_ptr error) {
-  if (!error) return QStringLiteral("unknown error");
+QString errorText(std::exception_ptr error, const QString& unknown) {
+  if (!error) return unknown;
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
     return QString::fromUtf8(e.what());
   } catch (...) {
-    return QStringLiteral("unknown error");
+    return unknown;
   }
 }
 

@@ -1,14 +1,11 @@
 #include "core/frame_pacing.h"
 
-#include <QSet>
-
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
 
 namespace vlm::app {
 namespace {
@@ -108,38 +105,14 @@ SchedulerState& scheduler() {
 struct GateState {
   std::vector<PacedTicker*> waiting;  // insertion order, no duplicates
   bool timerPending = false;
-  int enabledOverride = -1;
+  bool enabled = true;
 };
 GateState& gate() {
   static GateState g;
   return g;
 }
 
-bool underTest() {
-  static const bool v = qEnvironmentVariableIsSet("VELMORA_TEST");
-  return v;
-}
-
 }  // namespace
-
-double cubicBezierEase(double x1, double y1, double x2, double y2, double t) {
-  if (t <= 0) return 0;
-  if (t >= 1) return 1;
-  auto at = [](double a, double b, double u) {
-    const double v = 1 - u;
-    return 3 * v * v * u * a + 3 * v * u * u * b + u * u * u;
-  };
-  // x(u) rises monotonically for control x values in 0..1: bisect for x(u) = t.
-  double lo = 0, hi = 1, u = t;
-  for (int i = 0; i < 40; ++i) {
-    u = (lo + hi) / 2;
-    if (at(x1, x2, u) < t)
-      lo = u;
-    else
-      hi = u;
-  }
-  return at(y1, y2, (lo + hi) / 2);
-}
 
 // ---- FrameScheduler ---------------------------------------------------------------------
 
@@ -274,12 +247,9 @@ void PacedTicker::release() {
 
 // ---- FramePacing ------------------------------------------------------------------------
 
-bool FramePacing::enabled() {
-  const int o = gate().enabledOverride;
-  return o >= 0 ? o != 0 : !underTest();
-}
+bool FramePacing::enabled() { return gate().enabled; }
 
-void FramePacing::setEnabledOverride(int enabled) { gate().enabledOverride = enabled; }
+void FramePacing::setEnabled(bool enabled) { gate().enabled = enabled; }
 
 bool FramePacing::gatePending() { return gate().timerPending; }
 
@@ -310,225 +280,6 @@ void FramePacing::releaseGate() {
   const auto released = std::move(g.waiting);
   g.waiting.clear();
   for (PacedTicker* t : released) t->release();
-}
-
-// ---- AnimationScope ---------------------------------------------------------------------
-
-namespace {
-// The scopes whose own destructor has not begun. A scope's base destructor still takes its
-// children away and tells them of their new window; a child that then looks for its nearest
-// scope must neither find nor read the one that is going, which is no scope any more.
-QSet<const QQuickItem*>& liveScopes() {
-  static QSet<const QQuickItem*> scopes;
-  return scopes;
-}
-}  // namespace
-
-AnimationScope::AnimationScope(QQuickItem* parent) : QQuickItem(parent) { liveScopes().insert(this); }
-
-AnimationScope::~AnimationScope() { liveScopes().remove(this); }
-
-bool AnimationScope::isLive(const AnimationScope* scope) { return scope && liveScopes().contains(scope); }
-
-void AnimationScope::setActive(bool active) {
-  if (active == active_) return;
-  active_ = active;
-  Q_EMIT activeChanged();
-  recompute();
-}
-
-AnimationScope* AnimationScope::nearest(const QQuickItem* item) {
-  // Looked up by address, not cast: a cast asks the object for its type, and one half destroyed
-  // may still answer with a scope's.
-  for (QQuickItem* p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
-    if (liveScopes().contains(p)) return static_cast<AnimationScope*>(p);
-  }
-  return nullptr;
-}
-
-void AnimationScope::itemChange(ItemChange change, const ItemChangeData& data) {
-  QQuickItem::itemChange(change, data);
-  if (change == ItemParentHasChanged || change == ItemSceneChange) followParent();
-}
-
-void AnimationScope::followParent() {
-  AnimationScope* p = nearest(this);
-  if (p != parentScope_ || !parentGuard_) {
-    QObject::disconnect(parentConn_);
-    parentScope_ = p;
-    parentGuard_ = p;
-    if (p) parentConn_ = connect(p, &AnimationScope::tickersEnabledChanged, this, &AnimationScope::recompute);
-  }
-  recompute();
-}
-
-void AnimationScope::recompute() {
-  const bool v = ownActive() && (!parentGuard_ || !isLive(parentScope_) || parentScope_->tickersEnabled());
-  if (v == tickersEnabled_) return;
-  tickersEnabled_ = v;
-  Q_EMIT tickersEnabledChanged();
-}
-
-// ---- AppLifecycle / AmbientMotion --------------------------------------------------------
-
-AppLifecycle::AppLifecycle() {
-  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    QObject::connect(app, &QGuiApplication::applicationStateChanged, this,
-                     [this](Qt::ApplicationState s) { report(s); });
-  }
-}
-
-AppLifecycle& AppLifecycle::instance() {
-  static auto* lifecycle = new AppLifecycle();
-  return *lifecycle;
-}
-
-void AppLifecycle::report(Qt::ApplicationState state) {
-  const bool resumed = state == Qt::ApplicationActive;
-  const bool wasKnown = known_;
-  known_ = true;
-  if (wasKnown && resumed == resumed_) return;
-  resumed_ = resumed;
-  Q_EMIT stateChanged(resumed);
-}
-
-void AppLifecycle::setReducedMotion(bool on) {
-  if (on == reducedMotion_) return;
-  reducedMotion_ = on;
-  Q_EMIT reducedMotionChanged();
-}
-
-AmbientMotion::AmbientMotion(QQuickItem* parent) : AnimationScope(parent) {
-  auto& life = AppLifecycle::instance();
-  inFront_ = !life.known() || life.resumed();
-  connect(&life, &AppLifecycle::stateChanged, this, [this](bool resumed) {
-    if (resumed == inFront_) return;
-    inFront_ = resumed;
-    Q_EMIT inFrontChanged();
-    recompute();
-  });
-  connect(&life, &AppLifecycle::reducedMotionChanged, this, &AmbientMotion::recompute);
-  recompute();
-}
-
-bool AmbientMotion::ownActive() const { return inFront_ && !AppLifecycle::instance().reducedMotion() && active(); }
-
-// ---- ScopeFollower ----------------------------------------------------------------------
-
-ScopeFollower::ScopeFollower(QQuickItem* owner, FrameTicker* ticker) : owner_(owner), ticker_(ticker) {
-  // The nearest scope changes when the owner moves in the tree or to another window.
-  connect(owner, &QQuickItem::parentChanged, this, &ScopeFollower::follow);
-  connect(owner, &QQuickItem::windowChanged, this, &ScopeFollower::follow);
-}
-
-void ScopeFollower::follow() {
-  AnimationScope* s = AnimationScope::nearest(owner_);
-  if (s != scope_ || !scopeGuard_) {
-    QObject::disconnect(conn_);
-    scope_ = s;
-    scopeGuard_ = s;
-    if (s) conn_ = connect(s, &AnimationScope::tickersEnabledChanged, this, &ScopeFollower::apply);
-  }
-  apply();
-}
-
-bool ScopeFollower::enabled() const {
-  return !scopeGuard_ || !AnimationScope::isLive(scope_) || scope_->tickersEnabled();
-}
-
-void ScopeFollower::apply() {
-  if (ticker_) ticker_->setMuted(!enabled());
-}
-
-// ---- PacedAnimation ---------------------------------------------------------------------
-
-PacedAnimation::PacedAnimation(int durationMs, bool paced, QObject* parent) : QObject(parent), durationMs_(durationMs) {
-  auto cb = [this](qint64 elapsed) { onTick(elapsed); };
-  if (paced) {
-    ticker_ = std::make_unique<PacedTicker>(cb);
-  } else {
-    ticker_ = std::make_unique<FrameTicker>(cb);
-  }
-}
-
-PacedAnimation::~PacedAnimation() { ticker_.reset(); }
-
-void PacedAnimation::forward() {
-  repeating_ = false;
-  ticker_->stop();
-  value_ = 0;
-  Q_EMIT valueChanged();
-  ticker_->start();
-}
-
-void PacedAnimation::repeat() {
-  repeating_ = true;
-  if (!ticker_->isActive()) {
-    value_ = 0;
-    Q_EMIT valueChanged();
-    ticker_->start();
-  }
-}
-
-void PacedAnimation::stop() { ticker_->stop(); }
-
-void PacedAnimation::finish() {
-  repeating_ = false;
-  ticker_->stop();
-  if (value_ == 1.0) return;
-  value_ = 1.0;
-  Q_EMIT valueChanged();
-}
-
-void PacedAnimation::onTick(qint64 elapsedMs) {
-  const double d = std::max(1, durationMs_);
-  if (repeating_) {
-    value_ = std::fmod(static_cast<double>(elapsedMs), d) / d;
-    Q_EMIT valueChanged();
-    return;
-  }
-  value_ = std::clamp(static_cast<double>(elapsedMs) / d, 0.0, 1.0);
-  if (value_ >= 1.0) ticker_->stop();
-  Q_EMIT valueChanged();
-}
-
-// ---- RollingValue -----------------------------------------------------------------------
-
-RollingValue::RollingValue(QQuickItem* parent) : QQuickItem(parent), anim_(900, true), follower_(this, anim_.ticker()) {
-  connect(&anim_, &PacedAnimation::valueChanged, this, &RollingValue::shownChanged);
-}
-
-double RollingValue::shown() const { return from_ + (to_ - from_) * easeOutCubic(anim_.value()); }
-
-void RollingValue::setValue(double value) {
-  const bool changed = !(value == value_);
-  value_ = value;
-  if (!started_) {
-    // The first value shows at once, without rolling.
-    started_ = true;
-    from_ = to_ = value;
-    if (changed) Q_EMIT valueChanged();
-    Q_EMIT shownChanged();
-    return;
-  }
-  if (changed) Q_EMIT valueChanged();
-  if (value == to_) return;  // same target: a roll under way goes on (NaN never matches)
-  from_ = shown();
-  to_ = value;
-  anim_.setDuration(duration_);
-  anim_.forward();
-}
-
-void RollingValue::setDuration(int ms) {
-  if (ms == duration_) return;
-  duration_ = ms;
-  Q_EMIT durationChanged();
-}
-
-void RollingValue::componentComplete() {
-  QQuickItem::componentComplete();
-  started_ = true;
-  follower_.follow();
 }
 
 }  // namespace vlm::app

@@ -3,6 +3,10 @@
 #include <algorithm>
 
 namespace vlm::app {
+namespace {
+// Narrower content squeezes two columns' cards and charts too much at normal text.
+constexpr double kTwoColumnMinWidth = 560.0;
+}  // namespace
 
 bool isWideLayout(QSizeF w) { return w.width() >= 900 && w.height() >= 540; }
 
@@ -19,7 +23,7 @@ QMarginsF pagePadding(QSizeF w) {
 bool fitsTwoColumns(double availableWidth, double textScale) {
   // A NaN scale counts as normal text.
   const double s = textScale == textScale ? std::clamp(textScale, 1.0, 3.0) : 1.0;
-  return availableWidth >= 560.0 * s;
+  return availableWidth >= kTwoColumnMinWidth * s;
 }
 
 double usageLeftColumnWidth(double availableWidth) { return std::clamp(availableWidth * 0.32, 340.0, 400.0); }

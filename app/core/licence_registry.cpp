@@ -2,21 +2,23 @@
 
 namespace vlm::app {
 
-namespace {
-QList<LicenseRegistry::Collector>& collectors() {
-  static QList<LicenseRegistry::Collector> c;
-  return c;
+LicenseRegistry& LicenseRegistry::app() {
+  static LicenseRegistry registry;
+  return registry;
 }
-}  // namespace
 
-void LicenseRegistry::addCollector(Collector collector) { collectors().push_back(std::move(collector)); }
+void LicenseRegistry::addCollector(Collector collector) { collectors_.push_back(std::move(collector)); }
 
-QList<LicenseEntry> LicenseRegistry::entries() {
+void LicenseRegistry::addCollectorOnce(const QString& key, Collector collector) {
+  if (keys_.contains(key)) return;
+  keys_.insert(key);
+  addCollector(std::move(collector));
+}
+
+QList<LicenseEntry> LicenseRegistry::entries() const {
   QList<LicenseEntry> all;
-  for (const auto& c : collectors()) all += c();
+  for (const auto& c : collectors_) all += c();
   return all;
 }
-
-void LicenseRegistry::clearForTest() { collectors().clear(); }
 
 }  // namespace vlm::app

@@ -3,6 +3,8 @@
 // fonts at start-up, the libraries recorded at build time); the credits page lists them.
 // UI thread only.
 #include <QList>
+#include <QSet>
+#include <QString>
 #include <QStringList>
 #include <functional>
 
@@ -17,10 +19,19 @@ struct LicenseEntry {
 class LicenseRegistry {
  public:
   using Collector = std::function<QList<LicenseEntry>()>;
-  static void addCollector(Collector collector);
+  // The app's registry. Process-wide because the credits page reaches it from a QML
+  // singleton, which the QML engine makes without arguments; tests make their own.
+  static LicenseRegistry& app();
+
+  void addCollector(Collector collector);
+  // Adds the collector unless one under the same key was added before.
+  void addCollectorOnce(const QString& key, Collector collector);
   // Every collector's entries, in the order the collectors were added.
-  static QList<LicenseEntry> entries();
-  static void clearForTest();
+  QList<LicenseEntry> entries() const;
+
+ private:
+  QList<Collector> collectors_;
+  QSet<QString> keys_;
 };
 
 }  // namespace vlm::app

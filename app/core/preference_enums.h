@@ -1,6 +1,8 @@
 #pragma once
 // The enumerations of the user's preferences. Each is stored by position; its name is what
-// crosses to the meter and into the bug report ("IconMode.total").
+// crosses to the meter and into the bug report ("IconMode.total"), read from the enumeration
+// itself.
+#include <QMetaEnum>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -29,15 +31,21 @@ using Prefs::NotifStyle;
 using Prefs::TestUnit;
 using Prefs::ThemeMode;
 
-// The value's own name: "system", "total", "dashboard", "mbs", ...
-QString enumName(ThemeMode v);
-QString enumName(IconMode v);
-QString enumName(NotifStyle v);
-QString enumName(TestUnit v);
+// The value's own name, its key with a small first letter: "system", "total", "dashboard",
+// "mbs". A value outside the enumeration reads as its first (the default).
+template <typename E>
+QString enumName(E v) {
+  const QMetaEnum meta = QMetaEnum::fromType<E>();
+  const char* key = meta.valueToKey(static_cast<int>(v));
+  QString name = QString::fromLatin1(key ? key : meta.key(0));
+  if (!name.isEmpty()) name[0] = name[0].toLower();
+  return name;
+}
 
 // The text form: the enumeration's name, a point and the value's name ("IconMode.total").
-QString enumText(IconMode v);
-QString enumText(NotifStyle v);
-QString enumText(TestUnit v);
+template <typename E>
+QString enumText(E v) {
+  return QString::fromLatin1(QMetaEnum::fromType<E>().enumName()) + QLatin1Char('.') + enumName(v);
+}
 
 }  // namespace vlm::app

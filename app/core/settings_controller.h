@@ -1,8 +1,10 @@
 #pragma once
 // SettingsController: the user's preferences for the whole app, one field per key of the
 // preferences store, read once at construction with a default and a validity rule. Every
-// setter changes the field, writes its key without waiting for the write, and emits
-// changed() (also when the value did not change). Pages bind to the properties.
+// setter changes the field, writes its key without waiting for the write, and emits the
+// signal of its group (also when the value did not change): appearanceChanged (theme, accent),
+// meterChanged (the meter's switch and configuration; the accent is part of it too) and
+// speedTestChanged (the test's length, unit and mobile warning). Pages bind to the properties.
 //
 // Meter wiring: setSeed, setMeterBits, setIconMode and setTaskbarMeter hand the meter its
 // configuration (nativeConfig) through syncNative, not awaited; setMeterEnabled awaits the
@@ -17,10 +19,10 @@
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
-#include <QCoroQmlTask>
 #include <QCoroTask>
 #include <functional>
 
+#include "core/brand.h"
 #include "core/preference_enums.h"
 
 namespace vlm::app {
@@ -37,21 +39,21 @@ class SettingsController : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("SettingsController is created by the app")
-  Q_PROPERTY(vlm::app::Prefs::ThemeMode themeMode READ themeMode WRITE setThemeMode NOTIFY changed)
-  Q_PROPERTY(QColor seed READ seed WRITE setSeed NOTIFY changed)
-  Q_PROPERTY(bool meterEnabled READ meterEnabled NOTIFY changed)
-  Q_PROPERTY(bool meterBits READ meterBits WRITE setMeterBits NOTIFY changed)
-  Q_PROPERTY(vlm::app::Prefs::IconMode iconMode READ iconMode WRITE setIconMode NOTIFY changed)
-  Q_PROPERTY(bool lockScreen READ lockScreen NOTIFY changed)
-  Q_PROPERTY(bool taskbarMeter READ taskbarMeter WRITE setTaskbarMeter NOTIFY changed)
-  Q_PROPERTY(vlm::app::Prefs::NotifStyle notifStyle READ notifStyle NOTIFY changed)
-  Q_PROPERTY(int testSeconds READ testSeconds WRITE setTestSeconds NOTIFY changed)
-  Q_PROPERTY(vlm::app::Prefs::TestUnit testUnit READ testUnit WRITE setTestUnit NOTIFY changed)
-  Q_PROPERTY(bool warnOnMobile READ warnOnMobile WRITE setWarnOnMobile NOTIFY changed)
-  Q_PROPERTY(QVariantMap nativeConfig READ nativeConfig NOTIFY changed)
+  Q_PROPERTY(vlm::app::Prefs::ThemeMode themeMode READ themeMode WRITE setThemeMode NOTIFY appearanceChanged)
+  Q_PROPERTY(QColor seed READ seed WRITE setSeed NOTIFY appearanceChanged)
+  Q_PROPERTY(bool meterEnabled READ meterEnabled NOTIFY meterChanged)
+  Q_PROPERTY(bool meterBits READ meterBits WRITE setMeterBits NOTIFY meterChanged)
+  Q_PROPERTY(vlm::app::Prefs::IconMode iconMode READ iconMode WRITE setIconMode NOTIFY meterChanged)
+  Q_PROPERTY(bool lockScreen READ lockScreen NOTIFY meterChanged)
+  Q_PROPERTY(bool taskbarMeter READ taskbarMeter WRITE setTaskbarMeter NOTIFY meterChanged)
+  Q_PROPERTY(vlm::app::Prefs::NotifStyle notifStyle READ notifStyle NOTIFY meterChanged)
+  Q_PROPERTY(int testSeconds READ testSeconds WRITE setTestSeconds NOTIFY speedTestChanged)
+  Q_PROPERTY(vlm::app::Prefs::TestUnit testUnit READ testUnit WRITE setTestUnit NOTIFY speedTestChanged)
+  Q_PROPERTY(bool warnOnMobile READ warnOnMobile WRITE setWarnOnMobile NOTIFY speedTestChanged)
+  Q_PROPERTY(QVariantMap nativeConfig READ nativeConfig NOTIFY meterChanged)
 
  public:
-  static constexpr quint32 kDefaultSeed = 0xFFFF6D00u;
+  static constexpr quint32 kDefaultSeed = kDefaultAccent;
   static constexpr int kDefaultTestSeconds = 10;
 
   // Reads every preference from `store` (already loaded) and removes the retired "amoled".
@@ -85,8 +87,6 @@ class SettingsController : public QObject {
   // Logs the change, stores it, notifies, then starts the meter (configuration first) or
   // stops it. A failure of the meter reaches the caller; the stored value stays.
   QCoro::Task<> setMeterEnabled(bool on);
-  // The same for QML: the returned task can be followed with .then().
-  Q_INVOKABLE QCoro::QmlTask requestMeterEnabled(bool on);
   Q_INVOKABLE void setOnboarded();
 
   // The meter configuration: "unitBits", "iconMode", "lockScreen", "accent", "notifStyle",
@@ -96,7 +96,9 @@ class SettingsController : public QObject {
   QCoro::Task<> syncNative();
 
  Q_SIGNALS:
-  void changed();
+  void appearanceChanged();
+  void meterChanged();
+  void speedTestChanged();
 
  private:
   void read();

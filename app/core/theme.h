@@ -105,6 +105,8 @@ class AppTheme : public QObject {
   VLM_THEME_COLOR(dialogBackground) { return c_.surfaceContainerHigh; }
   VLM_THEME_COLOR(sheetBackground) { return c_.surfaceContainerLow; }
 
+  // The accent before the user picks one.
+  Q_PROPERTY(QColor defaultAccent READ defaultAccent CONSTANT)
   Q_PROPERTY(int navBarHeight MEMBER kNavBarHeight CONSTANT)
   Q_PROPERTY(int navLabelSize MEMBER kNavLabelSize CONSTANT)
   Q_PROPERTY(int navSelectedWeight MEMBER kNavSelectedWeight CONSTANT)
@@ -186,7 +188,8 @@ class AppTheme : public QObject {
   // a finished test's actions): long enough to read as a change, short of the next sample.
   static constexpr int kContentSwapMs = 350;
   static constexpr bool kSheetDragHandle = true, kAppBarCenterTitle = false, kToastFloating = true;
-  static constexpr QRgb kDefaultSeed = 0xFFFF6D00u;
+  static constexpr QRgb kDefaultSeed = kDefaultAccent;
+  QColor defaultAccent() const { return QColor::fromRgba(kDefaultAccent); }
   inline static const QString kTabularBodyFamily = QStringLiteral("Manrope Tabular");
   inline static const QString kTabularDisplayFamily = QStringLiteral("Outfit Tabular");
 

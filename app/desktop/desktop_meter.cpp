@@ -19,13 +19,11 @@
 #include "desktop/meter_images.h"
 #include "desktop/tick_math.h"
 #include "core/error_text.h"
+#include "core/preference_keys.h"
 
 namespace vlm::app {
 
 namespace {
-
-DesktopMeter* gInstance = nullptr;
-uint64_t gGeneration = 0;
 
 // Cadences in ticks (one a second). The tray menu's totals every 10 s: the menu is seldom
 // open, and rebuilding it costs more than the icon. Usage saved every 30 s: a crash loses at
@@ -61,7 +59,7 @@ DesktopMeter::Config DesktopMeter::configFrom(std::optional<bool> meterEnabled, 
   static const QString kModes[] = {QStringLiteral("total"), QStringLiteral("download"), QStringLiteral("upload")};
   c.iconMode = kModes[std::clamp<int64_t>(iconMode.value_or(0), 0, 2)];
   c.taskbarMeter = taskbarMeter.value_or(true);
-  c.accent = static_cast<QRgb>(static_cast<uint64_t>(seed.value_or(0xFFFF6D00)) & 0xFFFFFFFFu);
+  c.accent = static_cast<QRgb>(static_cast<uint64_t>(seed.value_or(kDefaultAccent)) & 0xFFFFFFFFu);
   return c;
 }
 
@@ -84,18 +82,17 @@ DesktopMeter::DesktopMeter(BinaryMessenger& messenger, std::unique_ptr<DesktopUs
                            .setTrayShown = [this](bool v) { setTrayShown(v); }}) {
   readCounters_ = options_.readCounters ? options_.readCounters : [this] { return host_.readInterfaces(); };
   if (!options_.now) today_ = std::make_unique<LocalDay>();
-  generation_ = ++gGeneration;
-  gInstance = this;
   timer_.setInterval(options_.tickInterval);
   connect(&timer_, &QTimer::timeout, this, [this] { runDetached(tick()); });
 }
 
-DesktopMeter::~DesktopMeter() {
-  timer_.stop();
-  if (gInstance == this) gInstance = nullptr;
-}
+DesktopMeter::~DesktopMeter() { timer_.stop(); }
 
-DesktopMeter* DesktopMeter::instance() { return gInstance; }
+void DesktopMeter::setMobileAnswer(bool answer) {
+  if (mobileAnswer_) return;
+  mobileAnswer_ = answer;
+  Q_EMIT mobileAnswered(answer);
+}
 
 void DesktopMeter::applyConfig(const Config& c) {
   s_.enabled = c.enabled;
@@ -368,14 +365,13 @@ QString DesktopMeter::trayText() const { return tray_.trayText(); }
 EncodableList DesktopMeter::menuItems() const { return tray_.menuItems(); }
 bool DesktopMeter::hasMobileInterface() const { return s_.hasMobileInterface(); }
 
-QCoro::Task<> DesktopMeter::init(PreferencesStore& preferences, AppContext& context) {
-  if (instance()) co_return;
-  // Test seams for the whole program: a faster tick (so the periodic save comes sooner) and
-  // a usage write held on its pool thread (a slow disk), to stop the program mid-save.
+QCoro::Task<std::unique_ptr<DesktopMeter>> DesktopMeter::open(PreferencesStore& preferences, AppContext& context,
+                                                              const InitOptions& initOptions) {
   DesktopUsageStore::Writer writer;
-  if (const int holdMs = qEnvironmentVariableIntValue("VELMORA_TEST_USAGE_WRITE_DELAY_MS"); holdMs > 0) {
-    writer = [holdMs](const QString& path, const QByteArray& bytes) {
-      if (QThread::currentThread() != QCoreApplication::instance()->thread()) QThread::msleep(holdMs);
+  if (const auto hold = initOptions.usageWriteHold; hold.count() > 0) {
+    writer = [hold](const QString& path, const QByteArray& bytes) {
+      // Held on the pool thread only: the blocking save at exit is not delayed.
+      if (QThread::currentThread() != QCoreApplication::instance()->thread()) QThread::msleep(hold.count());
       saveFileAtomically(path, bytes);
     };
   }
@@ -384,20 +380,20 @@ QCoro::Task<> DesktopMeter::init(PreferencesStore& preferences, AppContext& cont
   const QString file = QDir(desktopDataDir()).filePath(QStringLiteral("usage.json"));
   QCoro::Task<std::unique_ptr<DesktopUsageStore>> loading = DesktopUsageStore::open(file, writer);
   std::unique_ptr<DesktopUsageStore> store = co_await loading;
-  if (instance()) co_return;  // another init finished while this one loaded
   if (!store->loadProblem().isEmpty()) AppLog::instance().w(store->loadProblem());
   Options options;
-  if (const int tickMs = qEnvironmentVariableIntValue("VELMORA_TEST_TICK_MS"); tickMs > 0)
-    options.tickInterval = std::chrono::milliseconds(tickMs);
+  options.tickInterval = initOptions.tickInterval;
   options.installExitHook = [&context](AppContext::ExitRequestHandler handler) {
     context.setExitRequestHandler(std::move(handler));
   };
-  auto* meter = new DesktopMeter(context.messenger(), std::move(store), std::move(options));
-  meter->applyConfig(
-      configFrom(preferences.getBool(QStringLiteral("meterEnabled")), preferences.getBool(QStringLiteral("meterBits")),
-                 preferences.getInt(QStringLiteral("iconMode")), preferences.getBool(QStringLiteral("taskbarMeter")),
-                 preferences.getInt(QStringLiteral("seed"))));
-  co_await meter->start();
+  auto meter = std::make_unique<DesktopMeter>(context.messenger(), std::move(store), std::move(options));
+  meter->applyConfig(configFrom(
+      preferences.getBool(QLatin1String(prefkey::kMeterEnabled)),
+      preferences.getBool(QLatin1String(prefkey::kMeterBits)), preferences.getInt(QLatin1String(prefkey::kIconMode)),
+      preferences.getBool(QLatin1String(prefkey::kTaskbarMeter)), preferences.getInt(QLatin1String(prefkey::kSeed))));
+  QCoro::Task<> starting = meter->start();
+  co_await starting;
+  co_return meter;
 }
 
 }  // namespace vlm::app

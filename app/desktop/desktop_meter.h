@@ -14,9 +14,10 @@
 // is skipped (busy), and trayRendering / taskbarRendering keep a second drawing from starting
 // while one is in flight.
 //
-// Start-up wiring: the app's start-up awaits DesktopMeter::init(preferences, context) after
-// the preferences store is open and before the root is shown. Tests construct the meter
-// directly on their own messenger with a scripted host and drive tick() themselves.
+// Start-up wiring: the app's runtime opens its one meter (DesktopMeter::open) after the
+// preferences store is open and before the root is shown, owns it, and attaches it to
+// MeterChannel, through which every other part reaches it. Tests construct the meter directly
+// on their own messenger with a scripted host and drive tick() themselves.
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
@@ -33,6 +34,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "channel/method_channel.h"
+#include "core/brand.h"
 #include "desktop/host_caller.h"
 #include "desktop/local_day.h"
 #include "desktop/meter_api.h"
@@ -83,7 +85,7 @@ class DesktopMeter : public QObject {
     bool unitBits = false;
     QString iconMode = QStringLiteral("total");
     bool taskbarMeter = true;
-    QRgb accent = 0xFFFF6D00;
+    QRgb accent = kDefaultAccent;
   };
   // "meterEnabled", "meterBits", "iconMode" (0..2, clamped), "taskbarMeter", "seed" (low 32 bits).
   static Config configFrom(std::optional<bool> meterEnabled, std::optional<bool> meterBits,
@@ -97,15 +99,16 @@ class DesktopMeter : public QObject {
   DesktopMeter(BinaryMessenger& messenger, std::unique_ptr<DesktopUsageStore> store, Options options);
   ~DesktopMeter() override;
 
-  // The one meter of the app (the most recently made one that still exists), or null.
-  static DesktopMeter* instance();
-  // Bumped for every meter made: lets callers tell one meter's run from the next.
-  uint64_t generation() const { return generation_; }
-
-  // The app's start-up: opens "usage.json" in the data folder, creates the meter on the
-  // context's messenger with the preferences' configuration, and awaits start(). Does
-  // nothing when a meter exists.
-  static QCoro::Task<> init(PreferencesStore& preferences, AppContext& context);
+  // What the app's start-up may change of the meter it makes (development options).
+  struct InitOptions {
+    std::chrono::milliseconds tickInterval{1000};
+    // Each background write of the usage file is held this long first (a slow disk).
+    std::chrono::milliseconds usageWriteHold{0};
+  };
+  // The app's start-up: opens "usage.json" in the data folder, makes the meter on the
+  // context's messenger with the preferences' configuration, and awaits start().
+  static QCoro::Task<std::unique_ptr<DesktopMeter>> open(PreferencesStore& preferences, AppContext& context,
+                                                         const InitOptions& initOptions);
 
   void applyConfig(const Config& config);
 
@@ -143,12 +146,20 @@ class DesktopMeter : public QObject {
   bool trayShown() const { return s_.trayShown; }
   bool trayAvailable() const { return s_.trayShown; }
 
+  // The answer to "hasMobileData" as this meter (one run) first gave it: asked once, shared by
+  // every caller (MeterChannel::hasMobileData).
+  std::optional<bool> mobileAnswer() const { return mobileAnswer_; }
+  bool mobileAsked() const { return mobileAsked_; }
+  void setMobileAsked() { mobileAsked_ = true; }
+  void setMobileAnswer(bool answer);
+
  Q_SIGNALS:
   // One per successful tick, delivered on a later turn of the event loop.
   void liveSample(const vlm::app::LiveSample& sample);
   void windowShownChanged(bool shown);
   void taskbarShownChanged(bool shown);
   void trayShownChanged(bool shown);
+  void mobileAnswered(bool answer);
 
  private:
   // Coroutines here take references or plain values only (see HostCaller).
@@ -180,7 +191,8 @@ class DesktopMeter : public QObject {
   std::unique_ptr<LocalDay> today_;  // without options_.now
   QTimer timer_;
   LoopPoster samples_;  // delivers each tick's sample outside the tick
-  uint64_t generation_ = 0;
+  std::optional<bool> mobileAnswer_;
+  bool mobileAsked_ = false;
 };
 
 }  // namespace vlm::app

@@ -1,7 +1,8 @@
 #include "desktop/meter_channel.h"
 
+#include <QCoroSignal>
 #include <QDateTime>
-#include <coroutine>
+#include <QPointer>
 #include <stdexcept>
 #include <vector>
 
@@ -70,22 +71,9 @@ QVariant toVariant(const EncodableValue& v) {
       v.variant());
 }
 
-// The pending or finished answer of "hasMobileData" for one meter.
-struct MobileAnswer {
-  uint64_t generation = 0;
-  bool started = false;
-  std::optional<bool> value;
-  std::vector<std::coroutine_handle<>> waiting;
-};
-MobileAnswer gMobile;
+QPointer<DesktopMeter> gMeter;
 
-struct MobileAwaiter {
-  bool await_ready() const noexcept { return gMobile.value.has_value(); }
-  void await_suspend(std::coroutine_handle<> h) { gMobile.waiting.push_back(h); }
-  void await_resume() const noexcept {}
-};
-
-QCoro::Task<> askMobile(uint64_t generation) {
+QCoro::Task<> askMobile(QPointer<DesktopMeter> meter) {
   bool answer = false;
   try {
     const EncodableValue v = co_await MeterChannel::call("hasMobileData");
@@ -93,11 +81,7 @@ QCoro::Task<> askMobile(uint64_t generation) {
   } catch (...) {
     answer = false;
   }
-  if (gMobile.generation != generation) co_return;
-  gMobile.value = answer;
-  auto waiting = std::move(gMobile.waiting);
-  gMobile.waiting.clear();
-  for (auto h : waiting) h.resume();
+  if (meter) meter->setMobileAnswer(answer);
 }
 
 }  // namespace
@@ -169,8 +153,12 @@ QCoro::Task<EncodableValue> MeterChannel::call(const char* method) {
   co_return co_await call(method, kNone);
 }
 
+void MeterChannel::attach(DesktopMeter* meter) { gMeter = meter; }
+
+DesktopMeter* MeterChannel::meter() { return gMeter.data(); }
+
 QCoro::Task<EncodableValue> MeterChannel::call(const char* method, const EncodableValue& arguments) {
-  DesktopMeter* meter = DesktopMeter::instance();
+  DesktopMeter* meter = gMeter.data();
   if (!meter) co_return EncodableValue();
   const std::string name = method;
   co_return co_await meter->handle(name, arguments);
@@ -260,22 +248,17 @@ QCoro::Task<QString> MeterChannel::networkType() {
 }
 
 QCoro::Task<bool> MeterChannel::hasMobileData() {
-  DesktopMeter* meter = DesktopMeter::instance();
+  QPointer<DesktopMeter> meter = gMeter;
   if (!meter) co_return false;
-  if (gMobile.generation != meter->generation()) {
-    // A new meter (a new run): forget the previous answer, and wake anyone still waiting on it.
-    auto stale = std::move(gMobile.waiting);
-    gMobile = MobileAnswer{};
-    gMobile.generation = meter->generation();
-    gMobile.value.reset();
-    for (auto h : stale) h.resume();
+  if (const std::optional<bool> known = meter->mobileAnswer()) co_return *known;
+  if (!meter->mobileAsked()) {
+    meter->setMobileAsked();
+    runDetached(askMobile(meter));
+    // An answer without waiting (no meter API turn) is already there.
+    if (const std::optional<bool> known = meter->mobileAnswer()) co_return *known;
   }
-  if (!gMobile.started) {
-    gMobile.started = true;
-    runDetached(askMobile(gMobile.generation));
-  }
-  co_await MobileAwaiter{};
-  co_return gMobile.value.value_or(false);
+  const bool answer = co_await qCoro(meter.data(), &DesktopMeter::mobileAnswered);
+  co_return answer;
 }
 
 QCoro::Task<bool> MeterChannel::shareText(const QString& text, std::optional<QRectF> anchor) {
@@ -312,25 +295,23 @@ QCoro::Task<bool> MeterChannel::copyImage(const QByteArray& png, const QByteArra
   co_return boolAnswer(co_await call("copyImage", args), "copyImage", false);
 }
 
-DesktopMeter* MeterChannel::liveStream() { return DesktopMeter::instance(); }
-
 bool MeterChannel::windowShown() {
-  auto* m = DesktopMeter::instance();
+  auto* m = gMeter.data();
   return m ? m->windowShown() : true;
 }
 
 bool MeterChannel::taskbarShown() {
-  auto* m = DesktopMeter::instance();
+  auto* m = gMeter.data();
   return m && m->taskbarShown();
 }
 
 bool MeterChannel::trayShown() {
-  auto* m = DesktopMeter::instance();
+  auto* m = gMeter.data();
   return m ? m->trayShown() : true;
 }
 
-bool MeterChannel::taskbarMeter() {
-  auto* m = DesktopMeter::instance();
+bool MeterChannel::taskbarMeterSupported() {
+  auto* m = gMeter.data();
   return m && m->state().taskbarSupported;
 }
 

@@ -5,8 +5,8 @@
 // wrong type) reach the caller as exceptions.
 //
 // Wiring for the app's start-up and preferences:
-//   - DesktopMeter::init(preferences, context) creates the meter; from then on every call
-//     below is answered by it.
+//   - The runtime opens the meter (DesktopMeter::open), owns it and attaches it here; from
+//     then on every call below is answered by it. Tests attach the meter they made.
 //   - SettingsController's syncNative sends its meter configuration with
 //     MeterChannel::setConfig(map) (keys "unitBits", "iconMode", "accent", "taskbarMeter",
 //     "lockScreen", "notifStyle"; the meter applies the first four and ignores the rest and
@@ -88,6 +88,12 @@ class MeterChannel {
  public:
   MeterChannel() = delete;
 
+  // The meter every call goes to; null detaches. The attachment is process-wide because parts
+  // that the QML engine makes without arguments (the usage page's state, the share dialog, the
+  // bug report) reach the meter too; only its owner attaches and detaches it.
+  static void attach(DesktopMeter* meter);
+  static DesktopMeter* meter();
+
   // The raw meter API call: null when there is no meter or it does not know the method.
   static QCoro::Task<EncodableValue> call(const char* method, const EncodableValue& arguments);
   static QCoro::Task<EncodableValue> call(const char* method);
@@ -115,13 +121,13 @@ class MeterChannel {
   static QCoro::Task<std::optional<QString>> saveImage(const QByteArray& png, const QString& name);
   static QCoro::Task<bool> copyImage(const QByteArray& png, const QByteArray& rgba, int width, int height);
 
-  // The live samples and observable values live on the meter object: connect to
-  // DesktopMeter::liveSample, windowShownChanged, taskbarShownChanged, trayShownChanged.
-  static DesktopMeter* liveStream();
+  // The live samples and the values below change on the meter object: connect to its
+  // liveSample, windowShownChanged, taskbarShownChanged and trayShownChanged.
   static bool windowShown();
   static bool taskbarShown();
   static bool trayShown();
-  static bool taskbarMeter();
+  // Whether this system can show the taskbar meter (Windows 11).
+  static bool taskbarMeterSupported();
   static QString meterPlace() { return QStringLiteral("system tray"); }
 };
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "codec/encodable_value.h"
+#include "core/brand.h"
 #include "desktop/net_snapshot.h"
 
 namespace vlm::app {
@@ -20,7 +21,7 @@ struct MeterState {
   bool unitBits = false;
   QString iconMode = QStringLiteral("total");
   bool taskbarMeter = true;
-  QRgb accent = 0xFFFF6D00;
+  QRgb accent = kDefaultAccent;
   // What the host reports.
   bool taskbarSupported = false;
   bool taskbarShown = false;

@@ -40,7 +40,7 @@ Rectangle {
                 anchors.right: parent.right
                 anchors.verticalCenter: nowLabel.verticalCenter
                 width: Math.min(implicitWidth, parent.width - nowLabel.implicitWidth - 8 - 18)
-                text: App.networkLabel(footer.net)
+                text: Format.networkLabel(footer.net)
                 color: Theme.onSurfaceVariant
                 font: TextFit.styled(Theme.labelSmall, { scale: TextFit.platformScale })
                 elide: Text.ElideRight
@@ -62,7 +62,7 @@ Rectangle {
             Text {
                 textFormat: Text.PlainText
                 objectName: "sidebar-rx"
-                text: App.formatLiveSpeed(footer.bits, footer.rx)
+                text: Format.formatLiveSpeed(footer.bits, footer.rx).text
                 color: Theme.onSurface
                 font: Theme.tabular(TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold, scale: TextFit.platformScale }))
             }
@@ -74,7 +74,7 @@ Rectangle {
             Text {
                 textFormat: Text.PlainText
                 objectName: "sidebar-tx"
-                text: App.formatLiveSpeed(footer.bits, footer.tx)
+                text: Format.formatLiveSpeed(footer.bits, footer.tx).text
                 color: Theme.onSurface
                 font: Theme.tabular(TextFit.styled(Theme.titleSmall, { weight: Font.ExtraBold, scale: TextFit.platformScale }))
             }
@@ -97,7 +97,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 objectName: "sidebar-today"
                 anchors.right: parent.right
-                text: App.formatBytes(footer.todayTotal)
+                text: Format.formatBytes(footer.todayTotal)
                 color: Theme.onSurface
                 font: Theme.tabular(TextFit.styled(Theme.labelLarge, { weight: Font.Bold, scale: TextFit.platformScale }))
             }

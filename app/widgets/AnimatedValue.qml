@@ -11,7 +11,7 @@ Text {
     property font style: Theme.bodyMedium
     RollingValue { id: roll; value: animated.value; duration: animated.duration }
     text: animated.format(roll.shown)
-    function format(v) { return App.formatBytes(v) }
+    function format(v) { return Format.formatBytes(v) }
     font: Theme.tabular(TextFit.styled(style, { scale: TextFit.platformScale }))
     color: Theme.onSurface
     wrapMode: maximumLineCount === 1 ? Text.NoWrap : Text.WordWrap

@@ -9,7 +9,7 @@ Row {
     property real size: 36
     spacing: 6
     RollingValue { id: roll; value: speed.value; duration: Theme.figureRollMs }
-    readonly property string formatted: App.formatLiveSpeed(speed.bits, roll.shown)
+    readonly property string formatted: Format.formatLiveSpeed(speed.bits, roll.shown).text
     readonly property int cut: formatted.lastIndexOf(" ")
     Text {
         id: number

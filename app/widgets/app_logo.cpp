@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <cmath>
 
+#include "core/brand.h"
 #include "widgets/blur.h"
 
 namespace vlm::app {
@@ -67,7 +68,7 @@ void AppLogo::paintLogo(QPainter& p, double s, double dpr) {
   // Background: diagonal orange gradient, a soft highlight top-left, a shade bottom-right.
   QLinearGradient bg(0, 0, s, s);
   bg.setColorAt(0, QColor::fromRgba(0xFFFFA445));
-  bg.setColorAt(0.5, QColor::fromRgba(0xFFFF6D00));
+  bg.setColorAt(0.5, QColor::fromRgba(kDefaultAccent));
   bg.setColorAt(1, QColor::fromRgba(0xFFE53A1E));
   p.fillRect(QRectF(0, 0, s, s), bg);
   auto at = [s](double ax, double ay) { return QPointF((ax + 1) / 2 * s, (ay + 1) / 2 * s); };

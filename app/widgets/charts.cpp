@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/easing.h"
 #include "core/brand.h"
 #include "widgets/blur.h"
 #include "widgets/painted_value.h"

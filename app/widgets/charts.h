@@ -10,7 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/frame_pacing.h"
+#include "core/animation_scope.h"
+#include "core/paced_animation.h"
 
 namespace vlm::app {
 

@@ -20,6 +20,8 @@ class Toasts : public QObject {
   Q_PROPERTY(QString action READ action NOTIFY changed)
  public:
   static constexpr int kShowMs = 4000;
+  // The window's one message line. Process-wide because QML's singleton (create) and the C++
+  // callers that report a failure must show the same one.
   static Toasts& instance();
   static Toasts* create(QQmlEngine*, QJSEngine*);
 

@@ -78,9 +78,8 @@ QList<LicenseEntry> libraryLicenceEntries(const QList<LibraryRecord>& records) {
   return out;
 }
 
-void registerLibraryLicences() {
-  static std::once_flag once;
-  std::call_once(once, [] { LicenseRegistry::addCollector([] { return libraryLicenceEntries(libraryRecords()); }); });
+void registerLibraryLicences(LicenseRegistry& registry) {
+  registry.addCollectorOnce(QStringLiteral("libraries"), [] { return libraryLicenceEntries(libraryRecords()); });
 }
 
 QString licenceCountText(int n) {
@@ -147,11 +146,15 @@ QList<LicencePackage> groupLicences(const QList<LicenseEntry>& entries) {
   return byKey.values();
 }
 
-CreditsModel::CreditsModel(QObject* parent) : QObject(parent) { registerLibraryLicences(); }
+CreditsModel::CreditsModel(QObject* parent) : CreditsModel(LicenseRegistry::app(), parent) {}
+
+CreditsModel::CreditsModel(LicenseRegistry& registry, QObject* parent) : QObject(parent), registry_(registry) {
+  registerLibraryLicences(registry_);
+}
 
 QVariantList CreditsModel::packages() const {
   QVariantList out;
-  for (const LicencePackage& p : groupLicences(LicenseRegistry::entries())) {
+  for (const LicencePackage& p : groupLicences(registry_.entries())) {
     out.push_back(QVariantMap{{QStringLiteral("name"), p.name},
                               {QStringLiteral("count"), int(p.texts.size())},
                               {QStringLiteral("countText"), licenceCountText(int(p.texts.size()))}});
@@ -160,7 +163,7 @@ QVariantList CreditsModel::packages() const {
 }
 
 QStringList CreditsModel::licences(const QString& package) const {
-  for (const LicencePackage& p : groupLicences(LicenseRegistry::entries())) {
+  for (const LicencePackage& p : groupLicences(registry_.entries())) {
     if (p.name == package) return p.texts;
   }
   return {};

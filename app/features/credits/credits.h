@@ -40,7 +40,7 @@ QStringList librariesWithoutLicence(const QStringList& linked, const QList<Libra
 // One registry entry per recorded licence.
 QList<LicenseEntry> libraryLicenceEntries(const QList<LibraryRecord>& records);
 // Registers the build-time records with the licence registry (once).
-void registerLibraryLicences();
+void registerLibraryLicences(LicenseRegistry& registry);
 
 // "No licences.", "1 licence.", "3 licences."
 QString licenceCountText(int n);
@@ -72,7 +72,9 @@ class CreditsModel : public QObject {
   QML_SINGLETON
   Q_PROPERTY(QString pageTitle READ pageTitle CONSTANT)
  public:
+  // The QML singleton reads the app's registry.
   explicit CreditsModel(QObject* parent = nullptr);
+  explicit CreditsModel(LicenseRegistry& registry, QObject* parent = nullptr);
   QString pageTitle() const { return QStringLiteral("Licences"); }
 
   // [{name, count, countText}], read from the registry when asked.
@@ -87,6 +89,9 @@ class CreditsModel : public QObject {
 
   // Tests: how the version is looked up (an empty lookup restores the build's version).
   static void setVersionLookup(VersionLookup lookup);
+
+ private:
+  LicenseRegistry& registry_;
 };
 
 }  // namespace vlm::app

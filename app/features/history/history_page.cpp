@@ -23,20 +23,20 @@ bool TileLineRule::fitsOneLine(double width, double textScale, int unit, const Q
   return answer_;
 }
 
-void HistoryPage::remove(QObject* history, const QVariant& result) {
-  auto* h = qobject_cast<HistoryController*>(history);
+void HistoryPage::remove(HistoryController* history, const QVariant& result) {
+  auto* h = history;
   if (!h || !result.canConvert<SpeedTestResult>()) return;
   runDetached(h->remove(result.value<SpeedTestResult>()));
 }
 
-void HistoryPage::restore(QObject* history, const QVariant& result) {
-  auto* h = qobject_cast<HistoryController*>(history);
+void HistoryPage::restore(HistoryController* history, const QVariant& result) {
+  auto* h = history;
   if (!h || !result.canConvert<SpeedTestResult>()) return;
   runDetached(h->restore(result.value<SpeedTestResult>()));
 }
 
-void HistoryPage::clear(QObject* history) {
-  if (auto* h = qobject_cast<HistoryController*>(history)) runDetached(h->clear());
+void HistoryPage::clear(HistoryController* history) {
+  if (history) runDetached(history->clear());
 }
 
 bool HistoryPage::tileFitsOneLine(double width, int unit, const QFont& speedFont, const QFont& pingFont) {

@@ -12,6 +12,8 @@
 
 namespace vlm::app {
 
+class HistoryController;
+
 // Whether a history row `width` wide keeps its figures on one line: the sample speed in
 // `speedFont` must fit 4/11 of the width less 28, "88 ms" in `pingFont` 3/11 less 20, both
 // at the system's text scale. At a text scale of 1 or less the answer is always yes.
@@ -37,12 +39,13 @@ class HistoryPage : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
+  Q_MOC_INCLUDE("features/history/history_controller.h")
  public:
   using QObject::QObject;
-  // `history` is the HistoryController, `result` one of its items.
-  Q_INVOKABLE void remove(QObject* history, const QVariant& result);
-  Q_INVOKABLE void restore(QObject* history, const QVariant& result);
-  Q_INVOKABLE void clear(QObject* history);
+  // `result` is one of the history's items.
+  Q_INVOKABLE void remove(vlm::app::HistoryController* history, const QVariant& result);
+  Q_INVOKABLE void restore(vlm::app::HistoryController* history, const QVariant& result);
+  Q_INVOKABLE void clear(vlm::app::HistoryController* history);
   Q_INVOKABLE bool tileFitsOneLine(double width, int unit, const QFont& speedFont, const QFont& pingFont);
 
  private:

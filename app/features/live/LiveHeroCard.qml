@@ -116,8 +116,8 @@ GlassCard {
             minMax: 51200
             grid: true
             textColor: Theme.onSurfaceVariant
-            semanticLabel: "Live speed over the last 60 seconds. Now: download " + App.formatLiveSpeed(hero.bits, hero.rx)
-                           + ", upload " + App.formatLiveSpeed(hero.bits, hero.tx)
+            semanticLabel: "Live speed over the last 60 seconds. Now: download " + Format.formatLiveSpeed(hero.bits, hero.rx).text
+                           + ", upload " + Format.formatLiveSpeed(hero.bits, hero.tx).text
         }
 
         Item {

@@ -156,7 +156,7 @@ Item {
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         icon: TextFit.networkIcon(page.net)
-                        label: App.networkLabel(page.net)
+                        label: Format.networkLabel(page.net)
                         color: page.net === "none" ? Theme.error : Theme.onSurfaceVariant
                     }
                 }

@@ -39,8 +39,8 @@ GlassCard {
         id: row
         width: parent.width
         readonly property real third: width / 3
-        Stat { objectName: "session-peak-down"; width: row.third; value: App.formatLiveSpeed(card.bits, card.peakRx); label: "Peak \u2193" }
-        Stat { objectName: "session-peak-up"; width: row.third; value: App.formatLiveSpeed(card.bits, card.peakTx); label: "Peak \u2191" }
-        Stat { objectName: "session-bytes"; width: row.third; value: App.formatBytes(card.sessionBytes); label: "Transferred" }
+        Stat { objectName: "session-peak-down"; width: row.third; value: Format.formatLiveSpeed(card.bits, card.peakRx).text; label: "Peak \u2193" }
+        Stat { objectName: "session-peak-up"; width: row.third; value: Format.formatLiveSpeed(card.bits, card.peakTx).text; label: "Peak \u2191" }
+        Stat { objectName: "session-bytes"; width: row.third; value: Format.formatBytes(card.sessionBytes); label: "Transferred" }
     }
 }

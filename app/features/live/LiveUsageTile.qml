@@ -53,7 +53,7 @@ GlassCard {
             textFormat: Text.PlainText
             objectName: tile.objectName + "-split"
             width: parent.width
-            text: tile.nb("\u2193 " + App.formatBytes(tile.rxBytes)) + "   " + tile.nb("\u2191 " + App.formatBytes(tile.txBytes))
+            text: tile.nb("\u2193 " + Format.formatBytes(tile.rxBytes)) + "   " + tile.nb("\u2191 " + Format.formatBytes(tile.txBytes))
             font: TextFit.styled(Theme.labelMedium, { scale: TextFit.platformScale })
             color: Theme.onSurfaceVariant
             wrapMode: Text.WordWrap

@@ -6,7 +6,8 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-#include "core/frame_pacing.h"
+#include "core/animation_scope.h"
+#include "core/paced_animation.h"
 
 namespace vlm::app {
 

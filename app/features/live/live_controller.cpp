@@ -43,8 +43,8 @@ void LiveController::refreshFromPage() {
   }(self));
 }
 
-void LiveController::switchMeter(QObject* settingsObject, bool on) {
-  QPointer<SettingsController> settings = qobject_cast<SettingsController*>(settingsObject);
+void LiveController::switchMeter(SettingsController* settingsObject, bool on) {
+  QPointer<SettingsController> settings = settingsObject;
   QPointer<LiveController> self(this);
   if (!settings) return;
   runDetached([](QPointer<SettingsController> settings, QPointer<LiveController> self, bool on) -> QCoro::Task<> {

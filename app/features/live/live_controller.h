@@ -18,8 +18,11 @@
 
 namespace vlm::app {
 
+class SettingsController;
+
 class LiveController : public QObject {
   Q_OBJECT
+  Q_MOC_INCLUDE("core/settings_controller.h")
   QML_ELEMENT
   QML_UNCREATABLE("LiveController is created by the app")
   // Three notify signals, one per kind of news, so that a binding wakes only for its own
@@ -73,7 +76,7 @@ class LiveController : public QObject {
   // and the meter switch: the preference is stored and the meter started or stopped, then
   // today's usage is re-read. Errors go to the app log as uncaught errors.
   Q_INVOKABLE void refreshFromPage();
-  Q_INVOKABLE void switchMeter(QObject* settings, bool on);
+  Q_INVOKABLE void switchMeter(vlm::app::SettingsController* settings, bool on);
   // Ends listening for good.
   void dispose();
 

@@ -4,7 +4,7 @@
 
 namespace vlm::app {
 
-MeterFeed::MeterFeed(QObject* parent) : LiveFeed(parent), meter_(MeterChannel::liveStream()) {
+MeterFeed::MeterFeed(DesktopMeter* meter, QObject* parent) : LiveFeed(parent), meter_(meter) {
   if (!meter_) return;
   connect(meter_, &DesktopMeter::liveSample, this, &LiveFeed::sample);
   connect(meter_, &DesktopMeter::windowShownChanged, this, &LiveFeed::windowShownChanged);

@@ -34,11 +34,12 @@ class LiveFeed : public QObject {
   void trayShownChanged(bool shown);
 };
 
-// The app's meter (the one MeterChannel answers from), as it is when the feed is made.
+// A meter's feed: its samples and shown values; today's usage and the mobile question go
+// through MeterChannel (the app's attached meter).
 class MeterFeed : public LiveFeed {
   Q_OBJECT
  public:
-  explicit MeterFeed(QObject* parent = nullptr);
+  explicit MeterFeed(DesktopMeter* meter, QObject* parent = nullptr);
   bool windowShown() const override;
   bool trayShown() const override;
   QCoro::Task<DailyUsage> today() override;

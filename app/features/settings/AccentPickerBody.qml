@@ -8,7 +8,7 @@ import Velmora
 Column {
     id: body
     objectName: "accent-picker"
-    property color startColor: "#FF6D00"
+    property color startColor: Theme.defaultAccent
     signal picked(color c)
     width: parent ? parent.width : 320
     spacing: 0

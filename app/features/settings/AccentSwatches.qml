@@ -5,7 +5,7 @@ import Velmora
 // when the accent is exactly its colour; any other accent selects the custom swatch.
 Item {
     id: swatches
-    property color accent: "#FF6D00"
+    property color accent: Theme.defaultAccent
     signal presetChosen(color c)
     signal customChosen()
 

@@ -44,8 +44,8 @@ Item {
     }
 
     // The custom accent dialog; Apply gives the colour back, anything else null.
-    property color pickerStart: "#FF6D00"
-    property color pickerColor: "#FF6D00"
+    property color pickerStart: Theme.defaultAccent
+    property color pickerColor: Theme.defaultAccent
     Component {
         id: pickerBody
         // A component made in this file's context; qmllint 6.4 reports any id read across a
@@ -160,7 +160,7 @@ Item {
                     }
                     AccentSwatches {
                         width: parent.width
-                        accent: page.settings ? page.settings.seed : "#FF6D00"
+                        accent: page.settings ? page.settings.seed : Theme.defaultAccent
                         onPresetChosen: (c) => { if (page.settings) page.settings.seed = c }
                         onCustomChosen: page.pickCustomAccent()
                     }
@@ -386,7 +386,7 @@ Item {
         running: SettingsRules.devOpen() !== ""
         onTriggered: {
             const what = SettingsRules.devOpen()
-            if (what === "accent") page.showAccentPicker(page.settings ? page.settings.seed : "#FF6D00")
+            if (what === "accent") page.showAccentPicker(page.settings ? page.settings.seed : Theme.defaultAccent)
             else if (what === "logs") page.openLogs()
             else if (what === "licences") page.showLicences()
             else if (what === "middle") scroller.contentY = (scroller.contentHeight - scroller.height) / 2

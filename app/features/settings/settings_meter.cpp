@@ -1,6 +1,6 @@
 #include "features/settings/settings_meter.h"
 
-#include "core/frame_pacing.h"
+#include "core/app_lifecycle.h"
 #include "desktop/desktop_meter.h"
 #include "desktop/meter_channel.h"
 
@@ -14,7 +14,7 @@ MeterSettingsLink::MeterSettingsLink(QObject* parent) : SettingsMeter(parent) {
 }
 
 void MeterSettingsLink::watchMeter() {
-  DesktopMeter* meter = MeterChannel::liveStream();
+  DesktopMeter* meter = MeterChannel::meter();
   if (!meter || meter == watched_) return;
   watched_ = meter;
   connect(meter, &DesktopMeter::trayShownChanged, this, &SettingsMeter::meterChanged);
@@ -23,7 +23,7 @@ void MeterSettingsLink::watchMeter() {
 
 bool MeterSettingsLink::trayShown() const { return MeterChannel::trayShown(); }
 bool MeterSettingsLink::taskbarShown() const { return MeterChannel::taskbarShown(); }
-bool MeterSettingsLink::taskbarSupported() const { return MeterChannel::taskbarMeter(); }
+bool MeterSettingsLink::taskbarSupported() const { return MeterChannel::taskbarMeterSupported(); }
 
 QCoro::Task<bool> MeterSettingsLink::launchAtLogin() {
   QPointer<MeterSettingsLink> self(this);

@@ -1,6 +1,6 @@
 #pragma once
-// What the settings page asks of the meter and the system, as a seam the page's state is
-// given rather than reaches for: the tray and taskbar facts it mirrors, start at sign-in,
+// What the settings page asks of the meter and the system, given to the page's state rather
+// than reached for: the tray and taskbar facts it mirrors, start at sign-in,
 // clearing the usage, and the app's return to the foreground (when a change made in the
 // system's own settings shows). The page makes a MeterSettingsLink; tests pass a fake.
 // Main thread only.

@@ -8,6 +8,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <array>
 
+#include "core/brand.h"
+
 namespace vlm::app {
 
 struct AccentPreset {
@@ -17,7 +19,7 @@ struct AccentPreset {
 
 // In display order; the swatch keys are "swatch-0" .. "swatch-8".
 inline constexpr std::array<AccentPreset, 9> kAccentPresets{{
-    {"Orange", 0xFFFF6D00u},  // the default accent
+    {"Orange", kDefaultAccent},
     {"Coral", 0xFFFF3D57u},
     {"Pink", 0xFFE91E63u},
     {"Purple", 0xFF8E44FFu},

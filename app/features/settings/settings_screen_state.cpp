@@ -3,7 +3,6 @@
 #include <QCoroTimer>
 
 #include "core/detached.h"
-#include "core/frame_pacing.h"
 #include "core/notifying_set.h"
 #include "desktop/meter_channel.h"
 #include "features/support/external_links.h"

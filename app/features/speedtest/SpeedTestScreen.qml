@@ -16,8 +16,11 @@ Item {
     readonly property HistoryController history: App.history
     readonly property int phase: test ? test.phase : TestPhase.Idle
     readonly property int unit: settings ? settings.testUnit : 0
-    // Set while start is deciding whether to run, so that a second start does not ask again.
-    property bool confirming: false
+    // While the controller decides whether to run (the lookup, the mobile question): a second
+    // start then asks nothing.
+    readonly property bool confirming: test ? test.deciding : false
+    // The item the mobile question opens over (the caller's, else the page).
+    property Item asker: page
 
     // ---- Starting ----------------------------------------------------------------------
 
@@ -31,41 +34,26 @@ Item {
 
     function start(context) {
         const t = page.test
-        if (!t || t.busy || page.confirming) return
-        page.confirming = true
+        if (!t || t.busy || t.deciding) return
+        page.asker = context || page
         const s = page.settings
-        const seconds = s ? s.testSeconds : 10
-        if (!s || !s.warnOnMobile) {
-            run(seconds)
-            return
-        }
-        const asker = context || page
-        SpeedTestPage.lookupNetwork(t, function(kind) {
-            if (kind !== "mobile") {
-                run(seconds)
-                return
-            }
-            if (!page.inInterface(asker)) {
-                page.confirming = false
-                return
-            }
-            AppDialogs.showConfirmDialog(asker, "Use mobile data?",
-                "A speed test downloads and uploads as much data as your connection allows for a few seconds. On fast 4G/5G this can be several hundred MB.",
-                "Run test", "antenna", false).then(function(confirmed) {
-                if (!confirmed) {
-                    page.confirming = false
-                    return
-                }
-                run(seconds)
-            })
-        }, function() {
-            page.confirming = false
-        })
+        t.requestStart(s ? s.testSeconds : 10, s ? s.warnOnMobile : false)
     }
 
-    function run(seconds) {
-        page.confirming = false
-        if (page.test) page.test.startTest(seconds)
+    Connections {
+        target: page.test
+        function onMobileQuestion() {
+            const t = page.test
+            if (!page.inInterface(page.asker)) {
+                t.answerMobileQuestion(false)
+                return
+            }
+            AppDialogs.showConfirmDialog(page.asker, "Use mobile data?",
+                "A speed test downloads and uploads as much data as your connection allows for a few seconds. On fast 4G/5G this can be several hundred MB.",
+                "Run test", "antenna", false).then(function(confirmed) {
+                if (page.test) page.test.answerMobileQuestion(confirmed === true)
+            })
+        }
     }
 
     // ---- Layout ------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #include "features/speedtest/speed_test_controller.h"
 
+#include <QMetaMethod>
 #include <QPointer>
 
 #include "core/app_log.h"
 #include "core/detached.h"
+#include "core/error_text.h"
 #include "desktop/meter_channel.h"
 
 namespace vlm::app {
@@ -77,22 +79,72 @@ QString SpeedTestController::messageFor(std::exception_ptr error) {
 }
 
 namespace {
-QString errorText(std::exception_ptr error) {
+// A log line's detail: a network failure's kind before its words.
+QString failureText(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const NetError& e) {
     return QStringLiteral("%1: %2").arg(QString::fromLatin1(NetError::kindName(e.kind())), e.message());
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
   } catch (...) {
-    return QStringLiteral("unknown error");
+    return errorText(error);
   }
 }
 }  // namespace
 
 void SpeedTestController::startTest(int seconds) { runDetached(start(seconds)); }
 
-QCoro::Task<void> SpeedTestController::start(int seconds) {
+void SpeedTestController::requestStart(int seconds, bool warnOnMobile) {
+  if (deciding_ || busy()) return;
+  runDetached(decide(seconds, warnOnMobile));
+}
+
+QCoro::Task<> SpeedTestController::decide(int seconds, bool warnOnMobile) {
+  if (!warnOnMobile) {
+    QCoro::Task<> running = start(seconds);
+    co_await running;
+    co_return;
+  }
+  QPointer<SpeedTestController> guard(this);
+  deciding_ = true;
+  notify();
+  QString kind;
+  try {
+    QCoro::Task<QString> asking = networkKind_();
+    kind = co_await asking;
+  } catch (...) {
+    // No test without knowing: the failed lookup goes to the log as an uncaught error.
+    if (guard) {
+      deciding_ = false;
+      notify();
+    }
+    throw;
+  }
+  if (!guard) co_return;
+  if (kind != QLatin1String("mobile")) {
+    deciding_ = false;
+    notify();
+    QCoro::Task<> running = start(seconds, kind);
+    co_await running;
+    co_return;
+  }
+  askedSeconds_ = seconds;
+  asking_ = true;
+  if (isSignalConnected(QMetaMethod::fromSignal(&SpeedTestController::mobileQuestion))) {
+    Q_EMIT mobileQuestion();
+  } else {
+    answerMobileQuestion(false);
+  }
+}
+
+void SpeedTestController::answerMobileQuestion(bool run) {
+  if (!asking_) return;
+  asking_ = false;
+  deciding_ = false;
+  notify();
+  if (run) runDetached(start(askedSeconds_, QStringLiteral("mobile")));
+}
+
+QCoro::Task<void> SpeedTestController::start(int seconds, std::optional<QString> knownKind) {
   if (starting_ || isRunningPhase(phase_)) co_return;
   QPointer<SpeedTestController> guard(this);
   reset();
@@ -100,17 +152,19 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
 
   starting_ = true;
   notify();
-  QString kind;
-  try {
-    QCoro::Task<QString> asking = networkKind_();
-    kind = co_await asking;
-  } catch (...) {
-    if (guard) {
-      starting_ = false;
-      cancelRequested_ = false;
-      notify();
+  QString kind = knownKind.value_or(QString());
+  if (!knownKind) {
+    try {
+      QCoro::Task<QString> asking = networkKind_();
+      kind = co_await asking;
+    } catch (...) {
+      if (guard) {
+        starting_ = false;
+        cancelRequested_ = false;
+        notify();
+      }
+      throw;
     }
-    throw;
   }
   if (!guard) co_return;
   starting_ = false;
@@ -223,22 +277,22 @@ QCoro::Task<void> SpeedTestController::start(int seconds) {
     phase_ = TestPhase::Failed;
     current_ = 0;
     error_ = messageFor(error);
-    AppLog::instance().e(QStringLiteral("Speed test failed"), errorText(error));
+    AppLog::instance().e(QStringLiteral("Speed test failed"), failureText(error));
     notify();
   }
   endRun(engine);
 }
 
 SpeedTestController::Announced SpeedTestController::announced() const {
-  return {phase_,     busy(), network_, error_,    current_, progress_,   overall(),  downSamples_,
-          upSamples_, ping_,  jitter_,  download_, upload_,  serverColo_, lastResult_};
+  return {phase_,       busy(),     deciding_, network_, error_,    current_, progress_,   overall(),
+          downSamples_, upSamples_, ping_,     jitter_,  download_, upload_,  serverColo_, lastResult_};
 }
 
 void SpeedTestController::notify() {
   Announced now = announced();
   const Announced& was = announced_;
-  const bool phase =
-      now.phase != was.phase || now.busy != was.busy || now.network != was.network || now.error != was.error;
+  const bool phase = now.phase != was.phase || now.busy != was.busy || now.deciding != was.deciding ||
+                     now.network != was.network || now.error != was.error;
   const bool progress = now.current != was.current || now.progress != was.progress || now.overall != was.overall ||
                         now.downSamples != was.downSamples || now.upSamples != was.upSamples;
   const bool results = now.ping != was.ping || now.jitter != was.jitter || now.download != was.download ||

@@ -28,6 +28,8 @@ class SpeedTestController : public QObject {
   // data: where the run is, the live figures of the phase running, and the measured results.
   Q_PROPERTY(vlm::app::speedtest::TestPhase phase READ phase NOTIFY phaseChanged)
   Q_PROPERTY(bool busy READ busy NOTIFY phaseChanged)
+  // Between a start request and the run (or no run): the network lookup and the mobile question.
+  Q_PROPERTY(bool deciding READ deciding NOTIFY phaseChanged)
   Q_PROPERTY(QString network READ network NOTIFY phaseChanged)
   Q_PROPERTY(QVariant error READ errorValue NOTIFY phaseChanged)
   Q_PROPERTY(double current READ current NOTIFY progressChanged)
@@ -59,17 +61,22 @@ class SpeedTestController : public QObject {
   void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
   // Tests may make the engines themselves (for lengths below a second).
   void setEngineFactory(EngineFactory factory) { engineFactory_ = std::move(factory); }
-  // The same lookup a run makes, for the page's mobile-data question before it starts one.
-  NetworkKindQuery networkKindQuery() const { return networkKind_; }
-
-  // Runs one test of that many seconds per direction; completes when the run has ended.
-  QCoro::Task<void> start(int seconds);
-  Q_INVOKABLE void startTest(int seconds);  // not awaited, for the page
+  // Runs one test of that many seconds per direction; completes when the run has ended. A known
+  // network kind spares the lookup.
+  QCoro::Task<void> start(int seconds, std::optional<QString> knownKind = std::nullopt);
+  Q_INVOKABLE void startTest(int seconds);  // not awaited
+  // The page's one way to begin a test (GO, "Try again", "Test again", the shell's Ctrl+R):
+  // nothing while a test runs or a start is being decided. With `warnOnMobile` and a mobile
+  // link it first asks (mobileQuestion) and runs only on a yes (answerMobileQuestion); the
+  // network is looked up once for both.
+  Q_INVOKABLE void requestStart(int seconds, bool warnOnMobile);
+  Q_INVOKABLE void answerMobileQuestion(bool run);
   Q_INVOKABLE void cancel();
   void dispose();
 
   TestPhase phase() const { return phase_; }
   bool busy() const { return starting_ || isRunningPhase(phase_); }
+  bool deciding() const { return deciding_; }
   double current() const { return current_; }
   double progress() const { return progress_; }
   double overall() const;
@@ -89,12 +96,16 @@ class SpeedTestController : public QObject {
   static QString messageFor(std::exception_ptr error);
 
  Q_SIGNALS:
+  // A start waits for the user's word on using mobile data: answer with answerMobileQuestion.
+  // Without a listener the answer is no.
+  void mobileQuestion();
   void phaseChanged();
   void progressChanged();
   void resultsChanged();
 
  private:
   void reset();
+  QCoro::Task<> decide(int seconds, bool warnOnMobile);
   // Emits the signal of each group whose values differ from what was last announced.
   void notify();
   double smooth(double x);
@@ -128,12 +139,16 @@ class SpeedTestController : public QObject {
   std::optional<SpeedTestResult> lastResult_;
   std::optional<double> smoothed_;
   bool starting_ = false;
+  bool deciding_ = false;
+  bool asking_ = false;  // mobileQuestion is out
+  int askedSeconds_ = 0;
   bool cancelRequested_ = false;
   std::function<QDateTime()> now_;
 
   struct Announced {
     TestPhase phase = TestPhase::Idle;
     bool busy = false;
+    bool deciding = false;
     QString network;
     std::optional<QString> error;
     double current = 0, progress = 0, overall = 0;

@@ -1,33 +1,17 @@
 #include "features/speedtest/speed_test_page.h"
 
-#include <QPointer>
 #include <algorithm>
 
-#include "core/detached.h"
 #include "core/format.h"
 #include "core/layout_rules.h"
-#include "features/speedtest/speed_test_controller.h"
 
 namespace vlm::app {
-
-namespace {
-// The answer is written through `out` so that the caller's co_await inside its try block
-// yields no value: g++ 12 destroys such a temporary twice.
-QCoro::Task<> fetchKind(const SpeedTestController::NetworkKindQuery& query, QString* out) {
-  auto task = query();
-  *out = co_await task;
-}
-
-// Below this content width two columns squeeze the ring and the cards too much.
-constexpr double kTwoColumnMinWidth = 560;
-}  // namespace
 
 bool speedTestTwoColumns(bool wideLayout, bool roomyLayout, double innerWidth, double textScale) {
   // A wide window always has room for the ring beside the cards (the ring shrinks with the
   // column, the cards' texts fit themselves). Between the breakpoints larger text needs wider
   // columns, as on the other pages.
   if (wideLayout) return true;
-  if (!(textScale > 1.0)) return roomyLayout && innerWidth >= kTwoColumnMinWidth;
   return roomyLayout && fitsTwoColumns(innerWidth, textScale);
 }
 
@@ -65,36 +49,6 @@ QVariantList SpeedTestPage::ratings(double download, double upload, double ping,
         {QStringLiteral("label"), q.label}, {QStringLiteral("rating"), q.rating}, {QStringLiteral("worst"), q.worst}});
   }
   return out;
-}
-
-void SpeedTestPage::lookupNetwork(QObject* controller, QJSValue onKind, QJSValue onError) {
-  auto* c = qobject_cast<SpeedTestController*>(controller);
-  if (!c) {
-    if (onError.isCallable()) onError.call({QStringLiteral("no speed test controller")});
-    return;
-  }
-  QPointer<SpeedTestPage> self(this);
-  auto query = c->networkKindQuery();
-  runDetached([](SpeedTestController::NetworkKindQuery query, QPointer<SpeedTestPage> self, QJSValue onKind,
-                 QJSValue onError) -> QCoro::Task<> {
-    QString kind;
-    std::exception_ptr error;
-    try {
-      auto fetching = fetchKind(query, &kind);
-      co_await fetching;
-    } catch (...) {
-      error = std::current_exception();
-    }
-    if (error) {
-      // Not the user's business: it goes to the log as an uncaught error.
-      reportUncaught(error);
-      if (self && onError.isCallable()) onError.call();
-      co_return;
-    }
-    if (!self) co_return;
-    if (kind.isEmpty()) kind = QStringLiteral("other");
-    if (onKind.isCallable()) onKind.call({kind});
-  }(std::move(query), self, std::move(onKind), std::move(onError)));
 }
 
 }  // namespace vlm::app

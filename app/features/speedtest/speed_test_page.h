@@ -3,7 +3,6 @@
 // size, the quality ratings after a test, the ping of the recent-results rows, and the
 // network lookup that the page's start asks before a test. QML singleton "SpeedTestPage".
 // UI thread.
-#include <QJSValue>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -11,7 +10,8 @@
 
 namespace vlm::app {
 
-// Two columns in the wide layout, or in the roomy one when the content is 560 or wider.
+// Two columns in the wide layout, or in the roomy one when the content holds two columns
+// (fitsTwoColumns).
 bool speedTestTwoColumns(bool wideLayout, bool roomyLayout, double innerWidth, double textScale = 1.0);
 // The ring's side from the width inside the page padding and the height the page has.
 double speedRingSize(bool twoColumns, double innerWidth, double availableHeight);
@@ -41,8 +41,6 @@ class SpeedTestPage : public QObject {
   // [{label, rating, worst}]
   Q_INVOKABLE QVariantList ratings(double download, double upload, double ping, double jitter) const;
   Q_INVOKABLE QString recentPing(double ms) const { return recentPingText(ms); }
-  // Asks the controller's network lookup; calls onKind(word) or onError(message) later.
-  Q_INVOKABLE void lookupNetwork(QObject* controller, QJSValue onKind, QJSValue onError);
 };
 
 }  // namespace vlm::app

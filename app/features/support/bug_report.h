@@ -11,6 +11,7 @@
 #include <QVariantMap>
 #include <functional>
 
+#include "core/brand.h"
 #include "core/preference_enums.h"
 
 namespace vlm::app {
@@ -29,7 +30,7 @@ QString formatReportedTime(const ReportedTime& t);
 // The preferences a report names.
 struct ReportSettings {
   ThemeMode theme = ThemeMode::System;
-  QRgb seed = 0xFFFF6D00u;
+  QRgb seed = kDefaultAccent;
   NotifStyle notifStyle = NotifStyle::Classic;
   IconMode iconMode = IconMode::Total;
   int testSeconds = 10;

@@ -9,14 +9,15 @@
 #include "core/detached.h"
 #include "core/notifying_set.h"
 #include "core/settings_controller.h"
+#include "features/update/update_checker.h"
 #include "features/support/external_links.h"
 
 namespace vlm::app {
 
-ReportContext ReportContext::of(QObject* settings, QObject* updates) {
+ReportContext ReportContext::of(SettingsController* settings, UpdateChecker* updates) {
   ReportContext c;
-  c.settings = ReportSettings::of(qobject_cast<SettingsController*>(settings));
-  if (updates) c.runningVersion = updates->property("currentVersion").toString();
+  c.settings = ReportSettings::of(settings);
+  if (updates) c.runningVersion = updates->currentVersion();
   return c;
 }
 
@@ -53,8 +54,8 @@ bool SupportActions::donate(QQuickItem* context) {
   return vlm::app::openExternal(context, vlm::app::siteAddress(QStringLiteral("/support/")));
 }
 
-QCoro::QmlTask SupportActions::reportBug(QQuickItem* context, const QString& choice, QObject* settings,
-                                         QObject* updates) {
+QCoro::QmlTask SupportActions::reportBug(QQuickItem* context, const QString& choice, SettingsController* settings,
+                                         UpdateChecker* updates) {
   ReportContext report = ReportContext::of(settings, updates);
   return vlm::app::reportBug(context, choice, std::move(report));
 }
@@ -65,7 +66,7 @@ LogViewerModel::~LogViewerModel() { *alive_ = false; }
 
 void LogViewerModel::setPage(QQuickItem* page) { setNotifying(this, page_, page, &LogViewerModel::pageChanged); }
 
-void LogViewerModel::load(QObject* settings, QObject* updates) {
+void LogViewerModel::load(SettingsController* settings, UpdateChecker* updates) {
   runDetached(load(ReportContext::of(settings, updates)));
 }
 

@@ -16,6 +16,9 @@
 
 namespace vlm::app {
 
+class SettingsController;
+class UpdateChecker;
+
 // What a bug report needs besides the page it starts from.
 struct ReportContext {
   ReportSettings settings;
@@ -23,7 +26,7 @@ struct ReportContext {
   BugReportSources sources = BugReportSources::defaults();
   ShareHooks hooks = ShareHooks::defaults();  // clipboard and short messages
   // Reads the settings and the running version from the app's controllers (either may be null).
-  static ReportContext of(QObject* settings, QObject* updates);
+  static ReportContext of(SettingsController* settings, UpdateChecker* updates);
 };
 
 // After the bug report dialog: "email" or "copy". Collects the report, puts its full text on
@@ -33,6 +36,8 @@ QCoro::Task<> reportBug(QQuickItem* context, QString choice, ReportContext repor
 
 class SupportActions : public QObject {
   Q_OBJECT
+  Q_MOC_INCLUDE("core/settings_controller.h")
+  Q_MOC_INCLUDE("features/update/update_checker.h")
   QML_NAMED_ELEMENT(Support)
   QML_SINGLETON
  public:
@@ -46,12 +51,15 @@ class SupportActions : public QObject {
   // "Share with friends" and "Support me".
   Q_INVOKABLE void shareApp(QQuickItem* context);
   Q_INVOKABLE bool donate(QQuickItem* context);
-  Q_INVOKABLE QCoro::QmlTask reportBug(QQuickItem* context, const QString& choice, QObject* settings, QObject* updates);
+  Q_INVOKABLE QCoro::QmlTask reportBug(QQuickItem* context, const QString& choice,
+                                       vlm::app::SettingsController* settings, vlm::app::UpdateChecker* updates);
 };
 
 // The log viewer's report: collected once, when the viewer opens.
 class LogViewerModel : public QObject {
   Q_OBJECT
+  Q_MOC_INCLUDE("core/settings_controller.h")
+  Q_MOC_INCLUDE("features/update/update_checker.h")
   QML_ELEMENT
   Q_PROPERTY(QQuickItem* page READ page WRITE setPage NOTIFY pageChanged)
   Q_PROPERTY(bool ready READ ready NOTIFY reportChanged)
@@ -69,7 +77,7 @@ class LogViewerModel : public QObject {
   QString text() const { return report_ ? report_->fullText() : QString(); }
 
   // Starts collecting (the viewer calls it after its first frame); later calls do nothing.
-  Q_INVOKABLE void load(QObject* settings, QObject* updates);
+  Q_INVOKABLE void load(vlm::app::SettingsController* settings, vlm::app::UpdateChecker* updates);
   QCoro::Task<> load(ReportContext context);
   QFont monoFont() const;
   // Spaces the viewer's lines at 1.4 times the font's height.

@@ -352,7 +352,7 @@ std::optional<SelfInstaller> windowsInstaller(WindowsInstallerOptions options) {
   auto quit = options.quit;
   if (!quit) {
     quit = []() -> QCoro::Task<> {
-      if (auto* meter = DesktopMeter::instance()) {
+      if (auto* meter = MeterChannel::meter()) {
         QCoro::Task<> quitting = meter->quit(QString::fromLatin1(kQuitForUpdateReason));
         co_await quitting;
       } else {

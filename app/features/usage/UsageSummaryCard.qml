@@ -23,13 +23,13 @@ GlassCard {
     readonly property var rows: {
         const r = []
         if (split) {
-            if (filter !== 2) r.push({ color: Theme.accent, label: "Mobile", value: App.formatBytes(usage.mobileSum) })
-            if (filter !== 1) r.push({ color: Theme.upload, label: "Wi\u2011Fi & Ethernet", value: App.formatBytes(usage.wifiSum) })
+            if (filter !== 2) r.push({ color: Theme.accent, label: "Mobile", value: Format.formatBytes(usage.mobileSum) })
+            if (filter !== 1) r.push({ color: Theme.upload, label: "Wi\u2011Fi & Ethernet", value: Format.formatBytes(usage.wifiSum) })
         } else {
-            r.push({ color: Theme.accent, label: "Download", value: App.formatBytes(usage.receivedSum) })
-            r.push({ color: Theme.upload, label: "Upload", value: App.formatBytes(usage.sentSum) })
+            r.push({ color: Theme.accent, label: "Download", value: Format.formatBytes(usage.receivedSum) })
+            r.push({ color: Theme.upload, label: "Upload", value: Format.formatBytes(usage.sentSum) })
         }
-        r.push({ color: Theme.onSurfaceVariant, label: usage.averageLabel, value: App.formatBytes(usage.average), muted: true })
+        r.push({ color: Theme.onSurfaceVariant, label: usage.averageLabel, value: Format.formatBytes(usage.average), muted: true })
         return r
     }
 
@@ -72,7 +72,7 @@ GlassCard {
                     objectName: "usage-total"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
-                    text: App.formatBytes(card.usage.total * grow.value)
+                    text: Format.formatBytes(card.usage.total * grow.value)
                     font: TextFit.styled(Theme.titleMedium, { weight: Font.ExtraBold, scale: TextFit.platformScale })
                     color: Theme.onSurface
                     maximumLineCount: 1

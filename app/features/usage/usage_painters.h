@@ -6,7 +6,9 @@
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
-#include "core/frame_pacing.h"
+#include "core/animation_scope.h"
+#include "core/easing.h"
+#include "core/paced_animation.h"
 
 namespace vlm::app {
 

@@ -10,7 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/animation_scope.h"
+#include "core/app_lifecycle.h"
 #include "core/frame_pacing.h"
+#include "core/rolling_value.h"
 
 using namespace vlm::app;
 
@@ -51,12 +54,12 @@ class FramePacingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FrameScheduler::setBackend(&backend);
-    FramePacing::setEnabledOverride(1);
+    FramePacing::setEnabled(true);
   }
   void TearDown() override {
     tickers.clear();
     FrameScheduler::setBackend(nullptr);
-    FramePacing::setEnabledOverride(-1);
+    FramePacing::setEnabled(false);
   }
   PacedTicker* make(std::vector<qint64>* log = nullptr) {
     tickers.push_back(std::make_unique<PacedTicker>([log](qint64 e) {
@@ -189,7 +192,7 @@ TEST_F(FramePacingTest, AReleasedTickerThatStoppedMeanwhileRequestsNothing) {
 }
 
 TEST_F(FramePacingTest, WithPacingOffTickersBehaveLikeOrdinaryOnes) {
-  FramePacing::setEnabledOverride(0);
+  FramePacing::setEnabled(false);
   PacedTicker* t = make();
   t->start();
   backend.frame();
@@ -199,10 +202,10 @@ TEST_F(FramePacingTest, WithPacingOffTickersBehaveLikeOrdinaryOnes) {
   EXPECT_EQ(backend.frameRequests, 2);
 }
 
-TEST_F(FramePacingTest, TestRunnerVariableSwitchesPacingOff) {
-  FramePacing::setEnabledOverride(-1);
-  // The test runner sets VELMORA_TEST for every test binary.
-  EXPECT_EQ(FramePacing::enabled(), !qEnvironmentVariableIsSet("VELMORA_TEST"));
+TEST(FramePacingSwitch, TheAppTestsMainSwitchesPacingOff) {
+  // No fixture here: what the test binary's main chose (the cases that switch it on switch it
+  // back off).
+  EXPECT_FALSE(FramePacing::enabled());
 }
 
 TEST_F(FramePacingTest, PacedFramesAreCappedAtAbout35PerSecond) {

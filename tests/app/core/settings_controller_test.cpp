@@ -144,35 +144,44 @@ TEST_F(SettingsTest, SettersWriteNotifyAndSyncTheMeter) {
   FakeMeter meter;
   SettingsController s(*store);
   s.setMeterLink(meter.link());
-  QSignalSpy spy(&s, &SettingsController::changed);
+  QSignalSpy appearance(&s, &SettingsController::appearanceChanged);
+  QSignalSpy meterGroup(&s, &SettingsController::meterChanged);
+  QSignalSpy speedTest(&s, &SettingsController::speedTestChanged);
 
+  // The groups notified, as letters: a(ppearance), m(eter), s(peed test).
   struct Case {
     const char* name;
     std::function<void()> set;
     const char* key;
     QJsonValue stored;
     bool syncs;
+    const char* groups;
   } cases[] = {
-      {"themeMode", [&] { s.setThemeMode(ThemeMode::Dark); }, "themeMode", 2, false},
-      {"seed", [&] { s.setSeed(QColor(0x12, 0x34, 0x56)); }, "seed", qint64(0xFF123456LL), true},
-      {"seed argb", [&] { s.setSeedArgb(0x80FF0000u); }, "seed", qint64(0x80FF0000LL), true},
-      {"meterBits", [&] { s.setMeterBits(true); }, "meterBits", true, true},
-      {"iconMode", [&] { s.setIconMode(IconMode::Download); }, "iconMode", 1, true},
-      {"taskbarMeter", [&] { s.setTaskbarMeter(false); }, "taskbarMeter", false, true},
-      {"testSeconds", [&] { s.setTestSeconds(15); }, "testSeconds", 15, false},
-      {"testSeconds unchecked", [&] { s.setTestSeconds(99); }, "testSeconds", 99, false},
-      {"testUnit", [&] { s.setTestUnit(TestUnit::Mbs); }, "testUnit", 1, false},
-      {"warnOnMobile", [&] { s.setWarnOnMobile(false); }, "warnOnMobile", false, false},
+      {"themeMode", [&] { s.setThemeMode(ThemeMode::Dark); }, "themeMode", 2, false, "a"},
+      {"seed", [&] { s.setSeed(QColor(0x12, 0x34, 0x56)); }, "seed", qint64(0xFF123456LL), true, "am"},
+      {"seed argb", [&] { s.setSeedArgb(0x80FF0000u); }, "seed", qint64(0x80FF0000LL), true, "am"},
+      {"meterBits", [&] { s.setMeterBits(true); }, "meterBits", true, true, "m"},
+      {"iconMode", [&] { s.setIconMode(IconMode::Download); }, "iconMode", 1, true, "m"},
+      {"taskbarMeter", [&] { s.setTaskbarMeter(false); }, "taskbarMeter", false, true, "m"},
+      {"testSeconds", [&] { s.setTestSeconds(15); }, "testSeconds", 15, false, "s"},
+      {"testSeconds unchecked", [&] { s.setTestSeconds(99); }, "testSeconds", 99, false, "s"},
+      {"testUnit", [&] { s.setTestUnit(TestUnit::Mbs); }, "testUnit", 1, false, "s"},
+      {"warnOnMobile", [&] { s.setWarnOnMobile(false); }, "warnOnMobile", false, false, "s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // Twice: the same value again still writes, notifies and syncs.
     for (int round = 0; round < 2; ++round) {
-      spy.clear();
+      appearance.clear();
+      meterGroup.clear();
+      speedTest.clear();
       meter.calls.clear();
       store->remove(c.key);
       c.set();
-      EXPECT_EQ(spy.count(), 1);
+      const QString groups = QString::fromLatin1(c.groups);
+      EXPECT_EQ(appearance.count(), groups.contains('a') ? 1 : 0);
+      EXPECT_EQ(meterGroup.count(), groups.contains('m') ? 1 : 0);
+      EXPECT_EQ(speedTest.count(), groups.contains('s') ? 1 : 0);
       vlm::testing::turnEventLoop();
       EXPECT_EQ(meter.calls, c.syncs ? QStringList{"setConfig"} : QStringList{});
       run(store->flush());
@@ -193,7 +202,7 @@ TEST_F(SettingsTest, MeterOnSendsConfigurationThenStarts) {
   FakeMeter meter;
   SettingsController s(*store);
   s.setMeterLink(meter.link());
-  QSignalSpy spy(&s, &SettingsController::changed);
+  QSignalSpy spy(&s, &SettingsController::meterChanged);
 
   run(s.setMeterEnabled(false));
   EXPECT_EQ(meter.calls, QStringList{"stopMeter"});
@@ -223,9 +232,11 @@ TEST_F(SettingsTest, MeterFailureReachesTheCallerAndTheValueStays) {
 TEST_F(SettingsTest, OnboardedIsWrittenWithoutNotifying) {
   auto store = storeWith(nullptr);
   SettingsController s(*store);
-  QSignalSpy spy(&s, &SettingsController::changed);
+  QSignalSpy appearance(&s, &SettingsController::appearanceChanged);
+  QSignalSpy meterGroup(&s, &SettingsController::meterChanged);
+  QSignalSpy speedTest(&s, &SettingsController::speedTestChanged);
   s.setOnboarded();
-  EXPECT_EQ(spy.count(), 0);
+  EXPECT_EQ(appearance.count() + meterGroup.count() + speedTest.count(), 0);
   EXPECT_EQ(store->getBool("onboarded"), true);
 }
 

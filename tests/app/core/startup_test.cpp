@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include "app.h"
+#include "app_fonts.h"
 #include "app_runtime.h"
 #include "core/app_log.h"
 #include "coro_test.h"
@@ -100,9 +101,9 @@ Item {
 }
 
 TEST(StartupTest, FontLicencesListManropeThenOutfitWithTheirTexts) {
-  LicenseRegistry::clearForTest();
-  registerFontLicenses();
-  const auto entries = LicenseRegistry::entries();
+  LicenseRegistry registry;
+  registerFontLicenses(registry);
+  const auto entries = registry.entries();
   ASSERT_EQ(entries.size(), 2);
   EXPECT_EQ(entries[0].packages, QStringList{"Manrope"});
   EXPECT_EQ(entries[1].packages, QStringList{"Outfit"});

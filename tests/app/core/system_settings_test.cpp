@@ -15,7 +15,8 @@
 
 #include "app.h"
 #include "app_runtime.h"
-#include "core/frame_pacing.h"
+#include "core/animation_scope.h"
+#include "core/app_lifecycle.h"
 #include "core/theme.h"
 #include "coro_test.h"
 #include "shell_support.h"

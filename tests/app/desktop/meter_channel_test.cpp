@@ -28,7 +28,7 @@ QByteArray readFile(const QString& p) {
 }
 
 TEST(MeterChannelTest, WithoutAMeterEveryOperationYieldsItsDefault) {
-  ASSERT_EQ(DesktopMeter::instance(), nullptr);
+  ASSERT_EQ(MeterChannel::meter(), nullptr);
   EXPECT_FALSE(await(MeterChannel::start()));
   EXPECT_EQ(await(MeterChannel::networkType()), "other");
   EXPECT_TRUE(await(MeterChannel::usage(QDate(2026, 1, 1), QDate(2026, 1, 31))).isEmpty());

@@ -1,5 +1,5 @@
 // The real program, stopped with SIGTERM while a periodic usage save is still writing (held
-// by the program's slow-writer seam): the bytes counted after that save began must be in
+// by the program's slow-disk development option): the bytes counted after that save began must be in
 // "usage.json" when the process has ended. The traffic is real: UDP sent out through the
 // machine's own network card, which the meter counts.
 #include <gtest/gtest.h>
@@ -75,8 +75,8 @@ TEST(MeterExit, SigtermDuringAHeldSaveKeepsTheBytesCountedSinceItBegan) {
   QProcess program;
   auto env = QProcessEnvironment::systemEnvironment();
   env.insert("VELMORA_TRACE", "1");
-  env.insert("VELMORA_TEST_TICK_MS", "100");                // the periodic save after 3 s
-  env.insert("VELMORA_TEST_USAGE_WRITE_DELAY_MS", "4000");  // ... which then writes for 4 s
+  env.insert("VELMORA_DEV_TICK_MS", "100");                // the periodic save after 3 s
+  env.insert("VELMORA_DEV_USAGE_WRITE_DELAY_MS", "4000");  // ... which then writes for 4 s
   program.setProcessEnvironment(env);
   program.setProcessChannelMode(QProcess::MergedChannels);
   program.start(VELMORA_PROGRAM, {});

@@ -10,7 +10,6 @@ add_executable(usage_crash_child
   ${CMAKE_SOURCE_DIR}/app/core/file_access.cpp
   ${CMAKE_SOURCE_DIR}/app/core/file_access_posix.cpp
   ${CMAKE_SOURCE_DIR}/app/core/format.cpp
-  ${CMAKE_SOURCE_DIR}/app/core/preference_enums.cpp
   ${CMAKE_SOURCE_DIR}/app/core/shutdown.cpp
   ${CMAKE_SOURCE_DIR}/app/core/preference_enums.h
   ${CMAKE_SOURCE_DIR}/app/core/format.h)

@@ -124,8 +124,7 @@ TEST(PagePictures, DrawEveryPageIntoTheFolderNamed) {
       ASSERT_TRUE(picture.save(QDir(out).filePath(pictureName(page, size))));
     }
   }
-  runtime.reset();
-  delete DesktopMeter::instance();
+  runtime.reset();  // and the meter of this run with it
   Toasts::instance().hide();
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app.h"
+#include "app_fonts.h"
 #include "core/preferences_store.h"
 #include "core/settings_controller.h"
 #include "coro_test.h"

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app.h"
+#include "app_fonts.h"
 #include "coro_test.h"
 
 namespace {

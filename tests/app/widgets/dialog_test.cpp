@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app.h"
+#include "app_fonts.h"
 #include "coro_test.h"
 #include "widgets/text_fit.h"
 #include "../core/shell_support.h"

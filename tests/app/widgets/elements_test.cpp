@@ -15,7 +15,9 @@
 #include <QTest>
 
 #include "app.h"
+#include "app_fonts.h"
 #include "coro_test.h"
+#include "core/easing.h"
 #include "core/frame_pacing.h"
 #include "core/theme.h"
 #include "widgets/app_icon.h"
@@ -233,7 +235,7 @@ class HandCrankedFrames : public PacingBackend {
 TEST(EasingTest, TheChartsScaleTopEasesOutNotOutCubic) {
   HandCrankedFrames frames;
   FrameScheduler::setBackend(&frames);
-  FramePacing::setEnabledOverride(0);
+  FramePacing::setEnabled(false);
   {
     AreaChart chart;
     chart.setSize(QSizeF(100, 50));
@@ -249,7 +251,7 @@ TEST(EasingTest, TheChartsScaleTopEasesOutNotOutCubic) {
     EXPECT_NEAR(chart.shownTop(), start + (target - start) * easeOut(0.5), 1e-9);
     EXPECT_GT(std::abs(chart.shownTop() - (start + (target - start) * easeOutCubic(0.5))), 1.0);
   }
-  FramePacing::setEnabledOverride(-1);
+  FramePacing::setEnabled(false);
   FrameScheduler::setBackend(nullptr);
 }
 

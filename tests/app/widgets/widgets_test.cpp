@@ -311,7 +311,7 @@ TEST(AreaChartFlatTest, AFlatPictureDoesNotSlide) {
   // arriving mid-slide ends it at once.
   CrankedFrames frames;
   FrameScheduler::setBackend(&frames);
-  FramePacing::setEnabledOverride(0);
+  FramePacing::setEnabled(false);
   {
     AreaChart chart;
     chart.setSize(QSizeF(280, 130));
@@ -338,7 +338,7 @@ TEST(AreaChartFlatTest, AFlatPictureDoesNotSlide) {
     EXPECT_FALSE(chart.slideAnimation().isAnimating()) << "flat again: the slide ends at once";
     EXPECT_EQ(chart.slide(), 1.0);
   }
-  FramePacing::setEnabledOverride(-1);
+  FramePacing::setEnabled(false);
   FrameScheduler::setBackend(nullptr);
 }
 

@@ -76,9 +76,9 @@ TEST(CreditsTest, CountsReadInBritishEnglish) {
 }
 
 TEST(CreditsTest, RegisteredLibraryLicencesAppearOnTheList) {
-  LicenseRegistry::clearForTest();
-  LicenseRegistry::addCollector([] { return QList<LicenseEntry>{{{"Manrope"}, "OFL text"}}; });
-  CreditsModel credits;  // registers the libraries' records
+  LicenseRegistry registry;
+  registry.addCollector([] { return QList<LicenseEntry>{{{"Manrope"}, "OFL text"}}; });
+  CreditsModel credits(registry);  // registers the libraries' records
   bool curl = false, font = false;
   for (const QVariant& v : credits.packages()) {
     const QVariantMap p = v.toMap();

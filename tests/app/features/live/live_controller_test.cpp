@@ -23,7 +23,8 @@ constexpr int kEth = 6;
 // The controller as the app wires it: the rig's meter through MeterFeed and a timer clock.
 struct MeterLive : LiveController {
   explicit MeterLive(std::chrono::milliseconds refreshEvery)
-      : LiveController(std::make_unique<MeterFeed>(), std::make_unique<TimerClock>(refreshEvery)) {}
+      : LiveController(std::make_unique<MeterFeed>(MeterChannel::meter()), std::make_unique<TimerClock>(refreshEvery)) {
+  }
 };
 
 struct LiveRig : MeterRig {

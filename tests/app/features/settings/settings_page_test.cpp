@@ -28,7 +28,7 @@
 #include "app.h"
 #include "app_runtime.h"
 #include "coro_test.h"
-#include "core/frame_pacing.h"
+#include "core/app_lifecycle.h"
 #include "core/preferences_store.h"
 #include "core/settings_controller.h"
 #include "core/theme.h"
@@ -92,8 +92,7 @@ class SettingsPageTest : public ::testing::Test {
     }
     for (const auto& p : pages) delete p.data();
     settle();
-    runtime.reset();
-    delete DesktopMeter::instance();
+    runtime.reset();  // and the meter of this run with it
     Toasts::instance().hide();
     TextFit::setGlobalPlatformScale(1.0);
   }
@@ -308,8 +307,8 @@ TEST_F(SettingsPageTest, ChoiceRowsWriteTheirPreferenceAndADismissedSheetChanges
   EXPECT_EQ(find("choice-meterBits")->property("subtitle").toString(), "Kbps · Mbps");
   EXPECT_EQ(find("choice-iconMode")->property("subtitle").toString(), "Upload only");
   // The meter took the new unit and icon mode.
-  EXPECT_TRUE(spinUntil([] { return DesktopMeter::instance()->state().unitBits; }, 20000));
-  EXPECT_EQ(DesktopMeter::instance()->state().iconMode, "upload");
+  EXPECT_TRUE(spinUntil([&] { return runtime->meter()->state().unitBits; }, 20000));
+  EXPECT_EQ(runtime->meter()->state().iconMode, "upload");
 }
 
 TEST_F(SettingsPageTest, TheMeterSwitchHidesItsRowsAndStopsTheMeter) {
@@ -321,14 +320,13 @@ TEST_F(SettingsPageTest, TheMeterSwitchHidesItsRowsAndStopsTheMeter) {
   EXPECT_FALSE(shown("taskbar-meter"));
 
   press("meter-switch");
-  ASSERT_TRUE(
-      spinUntil([&] { return !settings->meterEnabled() && !DesktopMeter::instance()->state().enabled; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return !settings->meterEnabled() && !runtime->meter()->state().enabled; }, 20000));
   EXPECT_EQ(settings->store().getBool("meterEnabled"), std::optional<bool>(false));
   ASSERT_TRUE(spinUntil([&] { return !shown("meter-options"); }, 20000)) << "the card holds the switch alone";
   EXPECT_FALSE(shown("launch-at-login"));
 
   press("meter-switch");
-  ASSERT_TRUE(spinUntil([&] { return settings->meterEnabled() && DesktopMeter::instance()->state().enabled; }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return settings->meterEnabled() && runtime->meter()->state().enabled; }, 20000));
   ASSERT_TRUE(spinUntil([&] { return shown("launch-at-login"); }, 20000));
 }
 
@@ -420,7 +418,7 @@ TEST_F(SettingsPageTest, ClearingHistoryConfirmedAndRefusedOnDisk) {
 
 TEST_F(SettingsPageTest, ResettingUsageConfirmedAndRefusedOnDisk) {
   start();
-  DesktopMeter* meter = DesktopMeter::instance();
+  DesktopMeter* meter = runtime->meter();
   meter->store().add(QDate::currentDate().toString("yyyy-MM-dd"), 1000, 2000, 0, 0);
   vlm::testing::run(meter->flush());
   const QString usage = QDir(desktopDataDir()).filePath("usage.json");

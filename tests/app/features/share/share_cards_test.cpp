@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app.h"
+#include "app_fonts.h"
 #include "core/theme.h"
 #include "features/share/share_cards.h"
 #include "widgets/charts.h"

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "app.h"
+#include "app_fonts.h"
 #include "build_config.h"
 #include "core/app_log.h"
 #include "features/share/share_image.h"

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app.h"
+#include "app_fonts.h"
 
 namespace {
 

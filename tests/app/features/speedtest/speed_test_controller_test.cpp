@@ -234,6 +234,58 @@ TEST_F(ControllerTest, UnreachablePortAndOffline) {
   EXPECT_EQ(offline.engine(), nullptr);
 }
 
+// A start request looks the network up once, for the mobile question and the run alike, and
+// asks only with the warning on and a mobile link. Runs go to a closed port: they end failed
+// at once, which shows that they ran.
+TEST_F(ControllerTest, AStartRequestLooksUpOnceAndAsksOnlyWhereItApplies) {
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+  SpeedTestEngineOptions o;
+  o.base = QUrl(QStringLiteral("https://127.0.0.1:%1").arg(probe.serverPort()));
+  probe.close();
+  enum class Reply { None, Yes, No, Nobody };  // Nobody: no one listens for the question
+  struct Case {
+    bool warn;
+    const char* kind;
+    Reply reply;
+    int questions;
+    bool runs;
+  } cases[] = {
+      {false, "mobile", Reply::None, 0, true},   {true, "wifi", Reply::None, 0, true},
+      {true, "mobile", Reply::Yes, 1, true},     {true, "mobile", Reply::No, 1, false},
+      {true, "mobile", Reply::Nobody, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + (c.warn ? " warned" : "") + " reply " + std::to_string(int(c.reply)));
+    int lookups = 0;
+    const QString kind = QString::fromLatin1(c.kind);
+    SpeedTestController controller(
+        history.get(),
+        [&lookups, kind]() -> QCoro::Task<QString> {
+          ++lookups;
+          co_return QString(kind);  // g++ 12 moves from a named capture in co_return
+        },
+        o);
+    int questions = 0;
+    if (c.reply != Reply::Nobody) {
+      QObject::connect(&controller, &SpeedTestController::mobileQuestion, [&] {
+        ++questions;
+        EXPECT_TRUE(controller.deciding()) << "deciding until the answer";
+        controller.requestStart(6, c.warn);  // a second press while asking: nothing
+        controller.answerMobileQuestion(c.reply == Reply::Yes);
+      });
+    }
+    controller.requestStart(6, c.warn);
+    ASSERT_TRUE(spinUntil([&] { return !controller.deciding() && !controller.busy(); }, 15s));
+    EXPECT_EQ(lookups, 1);
+    EXPECT_EQ(questions, c.questions);
+    EXPECT_EQ(controller.phase(), c.runs ? TestPhase::Failed : TestPhase::Idle);
+    if (c.runs) {
+      EXPECT_EQ(controller.network(), kind);
+    }
+  }
+}
+
 TEST_F(ControllerTest, CancelDuringTheLookupStartsNothing) {
   VLM_REQUIRE_SPEEDTEST_SERVER(server);
   Deferred<QString> lookup;

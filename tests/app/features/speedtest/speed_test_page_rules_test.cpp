@@ -104,7 +104,7 @@ TEST(SpeedTestPageRules, BreathingPublishesQuarterPixelStepsOfItsTravel) {
   // not one per tick; without a travel every tick is published.
   CrankedFrames frames;
   FrameScheduler::setBackend(&frames);
-  FramePacing::setEnabledOverride(0);
+  FramePacing::setEnabled(false);
   struct Case {
     double travel;
     int atLeast, atMost;
@@ -128,7 +128,7 @@ TEST(SpeedTestPageRules, BreathingPublishesQuarterPixelStepsOfItsTravel) {
       EXPECT_LT(breath.value() * c.travel, Breathing::kStepPx) << "and comes back to rest";
     }
   }
-  FramePacing::setEnabledOverride(-1);
+  FramePacing::setEnabled(false);
   FrameScheduler::setBackend(nullptr);
 }
 

@@ -593,7 +593,7 @@ TEST(SelfInstallerSetup, AfterStartingTheInstallerTheMeterQuitsWithTheUpdateReas
   VLM_REQUIRE_SPEEDTEST_SERVER(server);
   vlm::testing::MeterRig rig;
   rig.make();
-  ASSERT_EQ(DesktopMeter::instance(), rig.meter.get());
+  ASSERT_EQ(MeterChannel::meter(), rig.meter.get());
   Release r(server, QStringLiteral("quit"));
   QTemporaryDir program;
   QFile marker(program.path() + QStringLiteral("/velmora-setup.ini"));
