@@ -7,6 +7,8 @@
 
 #include <QtQuick/private/qquickitem_p.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "../meter_page_rig.h"
@@ -132,6 +134,100 @@ TEST(LiveFramesTest, ASlideFrameRendersOnlyTheFiguresAndMovesTheChartsPicture) {
   EXPECT_GE(slideFrames, 15) << "frames were drawn while the chart slid";
   EXPECT_EQ(chart->rasterRenders() - rendersBefore, 3) << "one picture per sample";
   EXPECT_EQ(chart->slideLayer().uploads() - uploadsBefore, 3) << "one texture per sample";
+}
+
+// The glass cards shown on the page, in any layout.
+void cardsIn(QQuickItem* item, std::vector<QQuickItem*>& out) {
+  for (QQuickItem* child : item->childItems()) {
+    if (!child->isVisible()) continue;
+    if (child->property("faceElsewhere").isValid()) {
+      out.push_back(child);
+    } else {
+      cardsIn(child, out);
+    }
+  }
+}
+
+QRectF sceneRect(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+// Items under `root` (itself included) with anything to synchronise: a layer holding one of
+// them is rendered again in that frame.
+void anyDirty(QQuickItem* item, std::vector<QQuickItem*>& out) {
+  if (QQuickItemPrivate::get(item)->dirtyAttributes) out.push_back(item);
+  for (QQuickItem* child : item->childItems()) anyDirty(child, out);
+}
+
+// Once the page has settled, every card's face lies in the still layer, exactly under its card,
+// and the card draws only its content; in each layout the page takes.
+TEST(LiveFramesTest, ASettledPageDrawsEveryCardsFaceInTheStillLayerUnderItsCard) {
+  const QSize sizes[] = {{1120, 760}, {800, 760}, {420, 760}, {1120, 760}};
+  LiveFrames rig;
+  ASSERT_NE(rig.open("LiveScreen", sizes[0]), nullptr);
+  rig.tickAt(1, 1);
+  rig.tickAt(3'000'000, 800'000);
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(size.width());
+    rig.resize(size);
+    QQuickItem* still = rig.item(QStringLiteral("live-still-layer"));
+    ASSERT_NE(still, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return still->isVisible(); }, 5000)) << "the faces move to the layer once settled";
+    rig.settle();
+    std::vector<QQuickItem*> cards;
+    cardsIn(rig.page, cards);
+    ASSERT_GE(cards.size(), 4u);
+    std::vector<QQuickItem*> faces;
+    for (QQuickItem* child : still->childItems())
+      if (child->isVisible() && child->property("shadowBlur").isValid()) faces.push_back(child);
+    EXPECT_EQ(faces.size(), cards.size()) << "one face for each card shown";
+    for (QQuickItem* card : cards) {
+      EXPECT_TRUE(card->property("faceElsewhere").toBool()) << describe(card).toStdString();
+      const QRectF want = sceneRect(card);
+      const bool matched = std::any_of(faces.begin(), faces.end(), [&](QQuickItem* f) {
+        const QRectF got = sceneRect(f);
+        return std::abs(got.x() - want.x()) < 0.01 && std::abs(got.y() - want.y()) < 0.01 &&
+               std::abs(got.width() - want.width()) < 0.01 && std::abs(got.height() - want.height()) < 0.01;
+      });
+      EXPECT_TRUE(matched) << "no face under " << describe(card).toStdString();
+    }
+  }
+}
+
+// The still layer is rendered once and then left alone: samples and the frames of their slides
+// change nothing inside it.
+TEST(LiveFramesTest, NoFrameOfASlideRendersTheStillLayerAgain) {
+  LiveFrames rig;
+  ASSERT_NE(rig.open("LiveScreen"), nullptr);
+  AreaChart* chart = rig.chart();
+  ASSERT_NE(chart, nullptr);
+  rig.tickAt(1, 1);
+  rig.tickAt(3'000'000, 800'000);
+  rig.slideEnds();
+  QQuickItem* still = rig.item(QStringLiteral("live-still-layer"));
+  ASSERT_NE(still, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return still->isVisible(); }, 5000));
+  settleFor(100);
+
+  std::vector<std::vector<QQuickItem*>> frames;
+  const auto conn = QObject::connect(
+      &rig.window, &QQuickWindow::beforeSynchronizing, &rig.window,
+      [&] {
+        frames.emplace_back();
+        anyDirty(still, frames.back());
+      },
+      Qt::DirectConnection);
+  const int64_t samples[][2] = {{1'200'000, 300'000}, {2'600'000, 700'000}, {400'000, 2'000'000}};
+  for (const auto& s : samples) {
+    rig.tickAt(s[0], s[1]);
+    ASSERT_TRUE(chart->slideAnimation().isAnimating());
+    while (chart->slideAnimation().isAnimating()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    rig.settle();
+  }
+  QObject::disconnect(conn);
+  EXPECT_GE(frames.size(), 15u) << "frames were drawn while the chart slid";
+  for (size_t f = 0; f < frames.size(); ++f) {
+    for (QQuickItem* item : frames[f]) ADD_FAILURE() << "frame " << f << " renders the still layer for " << describe(item).toStdString();
+  }
+  EXPECT_TRUE(still->isVisible()) << "the faces stayed in the layer";
 }
 
 }  // namespace
