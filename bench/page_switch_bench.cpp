@@ -1,6 +1,7 @@
 // A page's first visit next to later visits and to a stock page: from the key press (Ctrl+N)
-// to the frame that shows the page, for the navigation shell's five pages and for a window of
-// stock Qt Quick Controls whose second page is made on its first visit. Each round is a fresh
+// to the frame that shows the page, for the navigation shell's five pages (made ahead after the
+// first frame, and made at the first visit as the shell did before) and for a window of stock
+// Qt Quick Controls whose second page is made on its first visit. Each round is a fresh
 // process (a first visit is first for the process: fonts, types, glyphs), the subjects in
 // turns. Two clocks: the wall time a user waits, and the interface thread's CPU time for it,
 // which the load of a shared machine disturbs far less. The shell is shown for two seconds
@@ -95,9 +96,12 @@ vlm::bench::ToFrame press(QQuickWindow& window, int key) {
 // "wall cpu" pairs on one line.
 int child(const char* subject) {
   vlm::testing::MeterPageRig rig;
-  const bool app = std::strcmp(subject, "app") == 0;
+  // "app-on-visit": the shell makes each page at its first visit only (nothing made ahead).
+  const bool onVisit = std::strcmp(subject, "app-on-visit") == 0;
+  const bool app = std::strcmp(subject, "app") == 0 || onVisit;
   if (app) {
     rig.open("HomeShell");
+    if (onVisit) vlm::testing::findNamed(rig.scope, "page-stack")->setProperty("prepareAhead", false);
   } else {
     vlm::bench::showQml(rig, kStockPages);
   }
@@ -138,9 +142,10 @@ int main(int argc, char** argv) {
   if (const int code = vlm::bench::runAsChild(argc, argv, child); code >= 0) return code;
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const double load0 = vlm::bench::loadAverage();
-  std::vector<std::vector<Visit>> app, stock;
+  std::vector<std::vector<Visit>> app, onVisit, stock;
   for (int r = 0; r < rounds; ++r) {
     app.push_back(runChild("app"));
+    onVisit.push_back(runChild("app-on-visit"));
     stock.push_back(runChild("stock"));
   }
   const double load1 = vlm::bench::loadAverage();
@@ -153,13 +158,14 @@ int main(int argc, char** argv) {
   std::printf("%d rounds, load average %.1f at the start and %.1f at the end (%ld cores)\n", rounds, load0, load1,
               ::sysconf(_SC_NPROCESSORS_ONLN));
   std::printf("key press to the page on screen, medians; ms wall / ms of interface-thread CPU\n\n");
-  std::printf("%-12s %22s %22s %22s %22s\n", "", "app, first visit", "app, later visit", "stock, first visit",
-              "stock, later visit");
+  std::printf("%-12s %22s %22s %22s %22s %22s\n", "", "app, first visit", "app, later visit",
+              "made on visit, first", "stock, first visit", "stock, later visit");
   const char* names[] = {"Speed test", "Usage", "History", "Settings"};
   for (size_t i = 0; i < 4; ++i) {
-    std::printf("%-12s %10.1f / %9.1f %10.1f / %9.1f %10.1f / %9.1f %10.1f / %9.1f\n", names[i], col(app, i, false),
-                col(app, i, true), col(app, i + 4, false), col(app, i + 4, true), col(stock, i, false),
-                col(stock, i, true), col(stock, i + 4, false), col(stock, i + 4, true));
+    std::printf("%-12s %10.1f / %9.1f %10.1f / %9.1f %10.1f / %9.1f %10.1f / %9.1f %10.1f / %9.1f\n", names[i],
+                col(app, i, false), col(app, i, true), col(app, i + 4, false), col(app, i + 4, true),
+                col(onVisit, i, false), col(onVisit, i, true), col(stock, i, false), col(stock, i, true),
+                col(stock, i + 4, false), col(stock, i + 4, true));
   }
   std::printf("\ngoal: every first visit under 50 ms when the machine is quiet\n");
   return 0;
