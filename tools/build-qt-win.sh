@@ -170,6 +170,10 @@ kept_toolchain="$prefix/lib/cmake/velmora-mingw-shared.cmake"
 cp "$toolchain" "$kept_toolchain"
 sed -i "s|$toolchain|$kept_toolchain|g" "$qt_toolchain"
 qt_module qtshadertools -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain"
+# Without the developer tools there is no QmlCompiler module for qmllint's plug-ins to join, but
+# 6.4.2 adds their folder unconditionally: it is skipped along with the tools.
+sed -i 's/^add_subdirectory(qmllint)$/if(QT_FEATURE_qml_devtools)\n    add_subdirectory(qmllint)\nendif()/' \
+  "$work/src/qtdeclarative/src/plugins/CMakeLists.txt"
 # Controls with the Basic style only; none of the debugging, designer, developer-tool, particle
 # or XML parts a user never loads.
 qt_module qtdeclarative -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" \
