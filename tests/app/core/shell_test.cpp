@@ -129,7 +129,8 @@ TEST_F(ShellTest, CtrlRSelectsTheTestPage) {
 // After the first frame the pages not yet visited are made one by one in the background; they
 // stay hidden and still until selected, and a visit shows the page so made.
 TEST_F(ShellTest, PagesAreMadeAheadHiddenAndStillAndAVisitShowsThePageMadeAhead) {
-  const char* pages[] = {"page-Test", "page-Usage", "page-History", "page-Settings"};
+  // The settings page keeps a name of its own.
+  const char* pages[] = {"page-Test", "page-Usage", "page-History", "settings-page"};
   ASSERT_TRUE(vlm::testing::spinUntil(
       [&] {
         for (const char* p : pages)
@@ -161,7 +162,7 @@ TEST(ShellHiddenTest, NoPageIsMadeAheadBeforeTheFirstFrame) {
   ASSERT_TRUE(runtime->showRoot());
   vlm::testing::settleFor(1000);
   EXPECT_NE(vlm::testing::findNamed(runtime->root(), "page-Live"), nullptr);
-  for (const char* p : {"page-Test", "page-Usage", "page-History", "page-Settings"})
+  for (const char* p : {"page-Test", "page-Usage", "page-History", "settings-page"})
     EXPECT_EQ(vlm::testing::findNamed(runtime->root(), p), nullptr) << p;
 }
 

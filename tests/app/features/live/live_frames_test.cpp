@@ -87,26 +87,30 @@ struct LiveFrames : MeterPageRig {
     ASSERT_TRUE(spinUntil([&] { return !chart()->slideAnimation().isAnimating(); }, 5000));
     settle();
   }
+  // Priming, then traffic that sets the scale top; the samples below stay under it so the
+  // scale rests and each slide takes the raster path.
+  void primed() {
+    tickAt(1, 1);
+    tickAt(3'000'000, 800'000);
+    slideEnds();
+  }
 };
+
+constexpr int64_t kSamples[][2] = {{1'200'000, 300'000}, {2'600'000, 700'000}, {400'000, 2'000'000}};
 
 TEST(LiveFramesTest, ASlideFrameRendersOnlyTheFiguresAndMovesTheChartsPicture) {
   LiveFrames rig;
   ASSERT_NE(rig.open("LiveScreen"), nullptr);
   AreaChart* chart = rig.chart();
   ASSERT_NE(chart, nullptr);
-  // Priming, then traffic that sets the scale top; later samples stay below it so the
-  // scale rests and the slide takes the raster path.
-  rig.tickAt(1, 1);
-  rig.tickAt(3'000'000, 800'000);
-  rig.slideEnds();
+  rig.primed();
   settleFor(600);  // the page's entrance has played
   const int uploadsBefore = chart->slideLayer().uploads();
   const int rendersBefore = chart->rasterRenders();
 
   // Three samples; the frames of each slide after the update's own are checked.
-  const int64_t samples[][2] = {{1'200'000, 300'000}, {2'600'000, 700'000}, {400'000, 2'000'000}};
   int slideFrames = 0;
-  for (const auto& s : samples) {
+  for (const auto& s : kSamples) {
     SCOPED_TRACE(s[0]);
     const int paintsBefore = chart->paints();
     SyncRecorder recorder(rig.window);
@@ -199,9 +203,7 @@ TEST(LiveFramesTest, NoFrameOfASlideRendersTheStillLayerAgain) {
   ASSERT_NE(rig.open("LiveScreen"), nullptr);
   AreaChart* chart = rig.chart();
   ASSERT_NE(chart, nullptr);
-  rig.tickAt(1, 1);
-  rig.tickAt(3'000'000, 800'000);
-  rig.slideEnds();
+  rig.primed();
   QQuickItem* still = rig.item(QStringLiteral("live-still-layer"));
   ASSERT_NE(still, nullptr);
   ASSERT_TRUE(spinUntil([&] { return still->isVisible(); }, 5000));
@@ -215,8 +217,7 @@ TEST(LiveFramesTest, NoFrameOfASlideRendersTheStillLayerAgain) {
         anyDirty(still, frames.back());
       },
       Qt::DirectConnection);
-  const int64_t samples[][2] = {{1'200'000, 300'000}, {2'600'000, 700'000}, {400'000, 2'000'000}};
-  for (const auto& s : samples) {
+  for (const auto& s : kSamples) {
     rig.tickAt(s[0], s[1]);
     ASSERT_TRUE(chart->slideAnimation().isAnimating());
     while (chart->slideAnimation().isAnimating()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
