@@ -174,6 +174,14 @@ qt_module qtshadertools -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain"
 # 6.4.2 adds their folder unconditionally: it is skipped along with the tools.
 sed -i 's/^add_subdirectory(qmllint)$/if(QT_FEATURE_qml_devtools)\n    add_subdirectory(qmllint)\nendif()/' \
   "$work/src/qtdeclarative/src/plugins/CMakeLists.txt"
+# Likewise the Controls styles switched off below are built all the same, and the dialogs, the
+# native style and the labs modules have no switch: nothing of ours imports them (a third of the
+# module's build).
+controls="$work/src/qtdeclarative/src/quickcontrols2/CMakeLists.txt"
+grep -q 'QT_FEATURE_quickcontrols2_fusion' "$controls" ||
+  sed -i 's/^\( *\)add_subdirectory(\(fusion\|imagine\|material\|universal\|windows\))$/\1if(QT_FEATURE_quickcontrols2_\2)\n\1    add_subdirectory(\2)\n\1endif()/' "$controls"
+sed -i 's/^\( *\)add_subdirectory(\(quickdialogs2\|quicknativestyle\|labs\))$/\1# \2: not shipped/' \
+  "$work/src/qtdeclarative/src/CMakeLists.txt"
 # Controls with the Basic style only; none of the debugging, designer, developer-tool, particle
 # or XML parts a user never loads.
 qt_module qtdeclarative -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" \
