@@ -88,11 +88,16 @@ struct LiveFrames : MeterPageRig {
     settle();
   }
   // Priming, then traffic that sets the scale top; the samples below stay under it so the
-  // scale rests and each slide takes the raster path.
+  // scale rests and each slide takes the raster path. Then the page settles: the cards' faces
+  // move to their layer (a frame of its own, which must not fall among a sample's).
   void primed() {
     tickAt(1, 1);
     tickAt(3'000'000, 800'000);
     slideEnds();
+    QQuickItem* still = item(QStringLiteral("live-still-layer"));
+    ASSERT_NE(still, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return still->isVisible(); }, 5000)) << "the faces move to their layer once settled";
+    settle();
   }
 };
 
@@ -103,7 +108,7 @@ TEST(LiveFramesTest, ASlideFrameRendersOnlyTheFiguresAndMovesTheChartsPicture) {
   ASSERT_NE(rig.open("LiveScreen"), nullptr);
   AreaChart* chart = rig.chart();
   ASSERT_NE(chart, nullptr);
-  rig.primed();
+  ASSERT_NO_FATAL_FAILURE(rig.primed());
   settleFor(600);  // the page's entrance has played
   const int uploadsBefore = chart->slideLayer().uploads();
   const int rendersBefore = chart->rasterRenders();
@@ -125,14 +130,26 @@ TEST(LiveFramesTest, ASlideFrameRendersOnlyTheFiguresAndMovesTheChartsPicture) {
     rig.settle();
     EXPECT_LE(chart->paints() - paintsBefore, 1) << "the chart item is painted at most once per update";
     ASSERT_GE(recorder.frames.size(), 2u);
-    // The first synchronisation after the sample carries the update itself: new data, a
-    // new picture, new texts.
-    for (size_t f = 1; f < recorder.frames.size(); ++f) {
+    // The synchronisation that carries the update itself (new data, a new picture, new texts)
+    // is the one that renders the chart; on a loaded machine a frame of the figures' roll may
+    // come before it. Every frame after it is a slide frame.
+    size_t update = 0;
+    while (update < recorder.frames.size() &&
+           std::find(recorder.frames[update].begin(), recorder.frames[update].end(), chart) ==
+               recorder.frames[update].end())
+      ++update;
+    ASSERT_LT(update, recorder.frames.size()) << "the update renders the chart";
+    for (size_t f = 0; f < update; ++f) {
+      for (QQuickItem* item : recorder.frames[f]) {
+        EXPECT_TRUE(insideFigure(item)) << "rendered before the update: " << describe(item).toStdString();
+      }
+    }
+    for (size_t f = update + 1; f < recorder.frames.size(); ++f) {
       for (QQuickItem* item : recorder.frames[f]) {
         EXPECT_TRUE(insideFigure(item)) << "rendered again on a slide frame: " << describe(item).toStdString();
       }
     }
-    slideFrames += int(recorder.frames.size()) - 1;
+    slideFrames += int(recorder.frames.size() - update) - 1;
     EXPECT_GE(positions.size(), 5u) << "the picture moves across the slide";
   }
   EXPECT_GE(slideFrames, 15) << "frames were drawn while the chart slid";
@@ -203,10 +220,8 @@ TEST(LiveFramesTest, NoFrameOfASlideRendersTheStillLayerAgain) {
   ASSERT_NE(rig.open("LiveScreen"), nullptr);
   AreaChart* chart = rig.chart();
   ASSERT_NE(chart, nullptr);
-  rig.primed();
+  ASSERT_NO_FATAL_FAILURE(rig.primed());
   QQuickItem* still = rig.item(QStringLiteral("live-still-layer"));
-  ASSERT_NE(still, nullptr);
-  ASSERT_TRUE(spinUntil([&] { return still->isVisible(); }, 5000));
   settleFor(100);
 
   std::vector<std::vector<QQuickItem*>> frames;
