@@ -122,7 +122,9 @@ FreshFile::FreshFile(const std::filesystem::path& path) : path_(path), file_(std
   if (!file_->isOpen()) throw std::runtime_error("Could not create " + narrow(path) + ": " + problem);
 }
 
-FreshFile::~FreshFile() = default;
+FreshFile::~FreshFile() {
+  if (!done_) discard();
+}
 
 void FreshFile::write(std::string_view bytes) {
   if (!file_->isOpen()) throw std::runtime_error("Could not write " + narrow(path_) + ": it is closed");
@@ -134,13 +136,23 @@ void FreshFile::write(std::string_view bytes) {
   }
 }
 
-void FreshFile::finish() {
-  std::string problem;
+void FreshFile::commit(const std::filesystem::path& target) {
   if (!file_->isOpen()) throw std::runtime_error("Could not write " + narrow(path_) + ": it is closed");
-  if (!file_->close(&problem)) throw std::runtime_error("Could not write " + narrow(path_) + ": " + problem);
+  std::string problem;
+  if (!sys::renameOpen(*file_, path_, target, problem)) {
+    discard();
+    throw std::runtime_error("Could not rename " + narrow(path_) + ": " + problem);
+  }
+  if (!file_->close(&problem)) {
+    sys::removeEntry(target);
+    discard();
+    throw std::runtime_error("Could not write " + narrow(target) + ": " + problem);
+  }
+  done_ = true;
 }
 
 void FreshFile::discard() noexcept {
+  done_ = true;
   file_->close(nullptr);
   sys::removeEntry(path_);
 }

@@ -56,26 +56,32 @@ void replaceFileAtomically(const std::filesystem::path& path, std::string_view b
 // A file written piece by piece under a name of its own (a download in progress). Opening it
 // removes whatever stands at the path first (a link planted there goes, its target is never
 // touched) and then creates a fresh file exclusively, as the temporary file above is made.
+// It stays open until it is committed under its final name, so that what takes that name is
+// the file written and nothing put in its place meanwhile.
 class FreshFile {
  public:
   // Throws std::runtime_error with the cause when no fresh file can be made at path (a
   // folder there, a missing or read-only folder).
   explicit FreshFile(const std::filesystem::path& path);
-  ~FreshFile();  // closes; an unfinished file stays until discard()
+  ~FreshFile();  // a file neither committed nor discarded is discarded
   FreshFile(const FreshFile&) = delete;
   FreshFile& operator=(const FreshFile&) = delete;
 
   // Appends all of bytes; throws std::runtime_error with the cause.
   void write(std::string_view bytes);
-  // Closes, reporting a late write error as std::runtime_error. No sync to the disk: a
-  // download that a power cut loses is fetched again.
-  void finish();
+  // Gives the open file the name target (replacing what is there), then closes it. Throws
+  // std::runtime_error with the cause, and the file is discarded, when it cannot be renamed,
+  // when a late write error shows at the close, or when another entry took its name while it
+  // was open (that entry is then removed from target, never run or read). No sync to the
+  // disk: a download that a power cut loses is fetched again.
+  void commit(const std::filesystem::path& target);
   // Closes and removes the file, quietly.
   void discard() noexcept;
 
  private:
   std::filesystem::path path_;
   std::unique_ptr<sys::File> file_;
+  bool done_ = false;
 };
 
 }  // namespace vlm::app::files

@@ -22,6 +22,7 @@ std::string kindOf(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISSOCK(mode)) return "a socket";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISREG(mode)) return "a file";
   return "not a regular file";
 }
 
@@ -122,6 +123,26 @@ void removeEntry(const std::filesystem::path& path) {
 bool replace(const std::filesystem::path& from, const std::filesystem::path& to, std::string& problem) {
   if (::rename(from.c_str(), to.c_str()) == 0) return true;
   problem = errnoText(errno);
+  return false;
+}
+
+bool renameOpen(const File& file, const std::filesystem::path& from, const std::filesystem::path& to,
+                std::string& problem) {
+  // There is no rename by descriptor here: rename the name, then make sure the entry now at
+  // to is the open file (same device and inode), not a link or file swapped in at from.
+  if (!replace(from, to, problem)) return false;
+  struct stat mine {};
+  struct stat there {};
+  if (::fstat(fdOf(file.native()), &mine) != 0) {
+    problem = errnoText(errno);
+  } else if (::lstat(to.c_str(), &there) != 0) {
+    problem = errnoText(errno);
+  } else if (mine.st_dev == there.st_dev && mine.st_ino == there.st_ino) {
+    return true;
+  } else {
+    problem = "another entry took its name while it was open (" + kindOf(there.st_mode) + ")";
+  }
+  removeEntry(to);
   return false;
 }
 

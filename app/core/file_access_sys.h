@@ -32,6 +32,8 @@ class File {
   bool flush(std::string& problem);
   // Closing may report a late write error; problem may be null when nobody asks.
   bool close(std::string* problem);
+  // The descriptor or handle, for the platform's own calls.
+  std::intptr_t native() const { return handle_; }
 
  private:
   // Both systems' "no file" reads as -1 (a descriptor of -1, INVALID_HANDLE_VALUE).
@@ -72,6 +74,11 @@ File createFresh(const std::filesystem::path& path, std::string& problem);
 void removeEntry(const std::filesystem::path& path);
 // Renames from over to, replacing whatever is there.
 bool replace(const std::filesystem::path& from, const std::filesystem::path& to, std::string& problem);
+// Gives the open file, made at from, the name to (replacing whatever is there). False with the
+// system's words in problem when it cannot, or when what then stands at to is not that file
+// (another entry took the name from in the meantime); such an entry is removed from to.
+bool renameOpen(const File& file, const std::filesystem::path& from, const std::filesystem::path& to,
+                std::string& problem);
 // Makes a finished rename in folder durable where the system needs a word for that.
 void syncFolder(const std::filesystem::path& folder);
 

@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "core/file_access_sys.h"
 
@@ -86,7 +88,9 @@ Opened openRegular(const std::filesystem::path& path) {
 
 File createFresh(const std::filesystem::path& path, std::string& problem) {
   // CREATE_NEW makes a fresh file or nothing; with the reparse flag a link is never followed.
-  const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  // No sharing: nobody else opens, renames or removes it while it is open. DELETE lets
+  // renameOpen rename it by its handle.
+  const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) problem = errorText(GetLastError());
   return File(reinterpret_cast<std::intptr_t>(h));
@@ -102,6 +106,27 @@ void removeEntry(const std::filesystem::path& path) {
 bool replace(const std::filesystem::path& from, const std::filesystem::path& to, std::string& problem) {
   // Write-through: the rename is on the disk when the call returns.
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  problem = errorText(GetLastError());
+  return false;
+}
+
+bool renameOpen(const File& file, const std::filesystem::path&, const std::filesystem::path& to, std::string& problem) {
+  // Renamed by its handle: the file that takes the name is the open one, whatever the
+  // name it was made under holds by now.
+  std::error_code ec;
+  const std::wstring name = std::filesystem::absolute(to, ec).wstring();
+  if (ec) {
+    problem = ec.message();
+    return false;
+  }
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+  if (SetFileInformationByHandle(handleOf(file.native()), FileRenameInfo, info, static_cast<DWORD>(buffer.size())))
+    return true;
   problem = errorText(GetLastError());
   return false;
 }

@@ -56,12 +56,27 @@ class DesktopCalls {
   virtual bool Share(const std::string& title, const std::string& text, const std::string& path) = 0;
   // Only when the pixels and both sizes came; `png` may be missing.
   virtual bool PutImageOnClipboard(const ByteList* png, const ByteList& rgba, int32_t width, int32_t height) = 0;
-  // nullopt when the dialog was cancelled or failed.
+  // The path that will be written (PngPathFor of the chosen one): a replace question, if any,
+  // names that file. nullopt when the dialog was cancelled or failed.
   virtual std::optional<std::string> AskSavePath(const std::string& name) = 0;
   virtual bool LaunchesAtLogin() = 0;
   // The state read back afterwards.
   virtual bool SetLaunchesAtLogin(bool enabled) = 0;
 };
+
+// The file the app writes for a chosen save path: ".png" is added unless the name already
+// ends so, in any letter case ("card.jpg" is written as "card.jpg.png").
+template <typename Char>
+std::basic_string<Char> PngPathFor(std::basic_string<Char> chosen) {
+  constexpr char kSuffix[] = ".png";
+  bool png = chosen.size() >= 4;
+  for (size_t i = 0; png && i < 4; ++i) {
+    const Char c = chosen[chosen.size() - 4 + i];
+    png = c == Char(kSuffix[i]) || (i > 0 && c == Char(kSuffix[i] - 'a' + 'A'));
+  }
+  if (!png) chosen += std::basic_string<Char>{Char('.'), Char('p'), Char('n'), Char('g')};
+  return chosen;
+}
 
 // Answers one call: the host's work for a known method, the not-implemented reply for any
 // other name (also one that differs only in letter case).

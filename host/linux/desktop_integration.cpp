@@ -32,13 +32,6 @@
 namespace vlm::host {
 namespace {
 
-// The path the app writes for a chosen one: ".png" is added unless the name already ends so.
-QString pngPathFor(const QString& chosen) {
-  const qsizetype dot = chosen.lastIndexOf(QLatin1Char('.'));
-  const bool png = dot >= 0 && chosen.mid(dot).compare(QLatin1String(".png"), Qt::CaseInsensitive) == 0;
-  return png ? chosen : chosen + QStringLiteral(".png");
-}
-
 void trace(const char* what) {
   static const bool on = qEnvironmentVariableIntValue("VELMORA_TRACE") != 0;
   if (on) std::fprintf(stderr, "host: %s\n", what);
@@ -362,7 +355,7 @@ std::optional<std::string> DesktopIntegration::AskSavePath(const std::string& na
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty() || files.first().isEmpty()) return std::nullopt;
-    const QString written = pngPathFor(files.first());
+    const QString written = QString::fromStdU16String(PngPathFor(files.first().toStdU16String()));
     if (!QFileInfo::exists(written)) return written.toStdString();
     QMessageBox question(
         QMessageBox::Warning, QStringLiteral("Confirm Save As"),

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/desktop_calls.h"
 #include "common/pixels.h"
 
 namespace vlm::win32 {
@@ -67,7 +68,11 @@ bool CopyImageToClipboard(HWND owner, const ByteList& png, const ByteList& rgba,
 
 void SetSaveDialogHookForTest(SaveDialogHook hook) { SaveHook() = std::move(hook); }
 
-std::wstring PickSavePath(HWND owner, const std::wstring& fileName) {
+namespace {
+
+// One showing of the dialog, opened in `folder` when given, else in Pictures. The chosen path
+// and its folder (for a second showing); an empty path when cancelled.
+std::wstring ShowSaveDialog(HWND owner, const std::wstring& fileName, IShellItem* folder, IShellItem** chosenFolder) {
   IFileSaveDialog* dialog = nullptr;
   if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
                               reinterpret_cast<void**>(&dialog))) ||
@@ -80,15 +85,22 @@ std::wstring PickSavePath(HWND owner, const std::wstring& fileName) {
   dialog->SetDefaultExtension(L"png");
   dialog->SetFileName(fileName.c_str());
   dialog->SetTitle(L"Save image");
+  // No FOS_OVERWRITEPROMPT: the dialog would ask about the name as typed, while "card.jpg" is
+  // written as "card.jpg.png". PickSavePath asks about the file that will be written.
   FILEOPENDIALOGOPTIONS options = 0;
   if (SUCCEEDED(dialog->GetOptions(&options)))
-    dialog->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM | FOS_NOREADONLYRETURN);
-  IShellItem* pictures = nullptr;
-  if (SUCCEEDED(SHGetKnownFolderItem(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, IID_IShellItem,
-                                     reinterpret_cast<void**>(&pictures))) &&
-      pictures) {
-    dialog->SetDefaultFolder(pictures);
-    pictures->Release();
+    dialog->SetOptions((options & ~FILEOPENDIALOGOPTIONS(FOS_OVERWRITEPROMPT)) | FOS_FORCEFILESYSTEM |
+                       FOS_NOREADONLYRETURN);
+  if (folder) {
+    dialog->SetFolder(folder);
+  } else {
+    IShellItem* pictures = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderItem(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, IID_IShellItem,
+                                       reinterpret_cast<void**>(&pictures))) &&
+        pictures) {
+      dialog->SetDefaultFolder(pictures);
+      pictures->Release();
+    }
   }
   if (SaveHook()) SaveHook()(dialog);
   HRESULT shown = E_FAIL;
@@ -105,11 +117,72 @@ std::wstring PickSavePath(HWND owner, const std::wstring& fileName) {
         result = path;
         CoTaskMemFree(path);
       }
+      if (FAILED(item->GetParent(chosenFolder))) *chosenFolder = nullptr;
       item->Release();
     }
   }
   dialog->Release();
   return result;
+}
+
+BOOL CALLBACK AnswerNo(HWND window, LPARAM) {
+  // The question is the dialog with a Yes button among this thread's windows.
+  wchar_t name[32] = {};
+  GetClassNameW(window, name, 32);
+  if (std::wstring(name) == L"#32770" && GetDlgItem(window, IDYES)) PostMessageW(window, WM_COMMAND, IDNO, 0);
+  return TRUE;
+}
+
+enum class Replace { yes, no, quitting };
+
+std::wstring FileNameOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// "NAME already exists. Do you want to replace it?", as the system's own question reads.
+Replace AskToReplace(HWND owner, const std::wstring& path) {
+  const std::wstring text = FileNameOf(path) + L" already exists.\nDo you want to replace it?";
+  bool quitting = false;
+  int answer = IDNO;
+  {
+    // Quitting while the question is open answers it "No" and ends the save.
+    ModalLoop loop([&quitting] {
+      quitting = true;
+      EnumThreadWindows(GetCurrentThreadId(), AnswerNo, 0);
+    });
+    answer = MessageBoxW(owner, text.c_str(), L"Confirm Save As", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+  }
+  if (quitting) return Replace::quitting;
+  return answer == IDYES ? Replace::yes : Replace::no;
+}
+
+}  // namespace
+
+std::wstring PickSavePath(HWND owner, const std::wstring& fileName) {
+  std::wstring typed = fileName;
+  std::wstring written;
+  IShellItem* folder = nullptr;
+  for (;;) {
+    IShellItem* chosenFolder = nullptr;
+    const std::wstring chosen = ShowSaveDialog(owner, typed, folder, &chosenFolder);
+    if (folder) folder->Release();
+    folder = chosenFolder;
+    if (chosen.empty()) break;
+    const std::wstring path = vlm::host::PngPathFor(chosen);
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      written = path;
+      break;
+    }
+    const Replace answer = AskToReplace(owner, path);
+    if (answer == Replace::yes) written = path;
+    if (answer != Replace::no) break;
+    // "No" opens the dialog again in the same folder with the name as typed, as the system's
+    // own question does.
+    typed = FileNameOf(chosen);
+  }
+  if (folder) folder->Release();
+  return written;
 }
 
 std::wstring LaunchAtLoginCommand(const std::wstring& programPath) { return L"\"" + programPath + L"\" --hidden"; }

@@ -15,10 +15,12 @@ namespace vlm::win32 {
 // positive, the pixels are too few, memory runs out or the clipboard stays busy.
 bool CopyImageToClipboard(HWND owner, const ByteList& png, const ByteList& rgba, int width, int height);
 
-// The common save dialog for a PNG image; the chosen full path, empty when cancelled.
+// The common save dialog for a PNG image: the full path that will be written (PngPathFor of
+// the chosen one), empty when cancelled. When that file exists the user is asked whether to
+// replace it; "No" shows the dialog again.
 std::wstring PickSavePath(HWND owner, const std::wstring& fileName);
 
-// Called with the dialog once it is set up and just before it is shown, so that tests can
+// Called with each dialog once it is set up and just before it is shown, so that tests can
 // drive it (a human never has to). Null in the product.
 using SaveDialogHook = std::function<void(IFileDialog* dialog)>;
 void SetSaveDialogHookForTest(SaveDialogHook hook);

@@ -115,3 +115,42 @@ TEST_F(FileAccess, AFailedReplaceLeavesTheTargetAsItWas) {
   EXPECT_THROW(replaceFileAtomically(folder, "[]"), std::runtime_error);
   EXPECT_EQ(contents(folder / "inside"), "y");
 }
+
+TEST_F(FileAccess, AFreshFileTakesItsFinalNameWhileOpenAndOnlyItself) {
+  const fs::path part = at("setup.exe.part");
+  const fs::path target = at("setup.exe");
+
+  // Committed over an older file of the final name; dropped unfinished, it goes.
+  plant(target, "old");
+  {
+    FreshFile file(part);
+    file.write("new ");
+    file.write("bytes");
+    file.commit(target);
+  }
+  EXPECT_EQ(contents(target), "new bytes");
+  EXPECT_FALSE(entryExists(part));
+  { FreshFile(part).write("half"); }
+  EXPECT_FALSE(entryExists(part)) << "an unfinished file outlived its writer";
+
+  // Another file put at the part's name before the commit, by someone who can write to the
+  // folder, must never end up under the final name.
+  fs::remove(target);
+  FreshFile file(part);
+  file.write("verified");
+  const fs::path planted = at("planted");
+  plant(planted, "planted");
+  std::error_code swapped;
+  fs::rename(planted, part, swapped);
+#ifdef _WIN32
+  // The open file shares nothing: the system refuses the swap, and the commit goes through.
+  EXPECT_TRUE(swapped);
+  file.commit(target);
+  EXPECT_EQ(contents(target), "verified");
+#else
+  ASSERT_FALSE(swapped) << swapped.message();
+  EXPECT_THROW(file.commit(target), std::runtime_error);
+  EXPECT_FALSE(entryExists(target)) << "the planted file took the final name";
+#endif
+  EXPECT_FALSE(entryExists(part));
+}

@@ -30,6 +30,8 @@ check "--size 800x760 --page" 2 "--page needs a value" err
 check "first.png second.png" 2 "two output names" err
 check "--settle-ms soon shot.png" 2 "bad --settle-ms" err
 check "--theme dusk shot.png" 2 "bad --theme" err
+check "--tab two shot.png" 2 "--tab takes a count" err
+check "--keys-wait-ms later shot.png" 2 "bad --keys-wait-ms" err
 check "--help" 0 "usage: tools/screenshot [--size WxH]" out
 check "" 2 "usage: tools/screenshot" err
 

@@ -26,7 +26,7 @@ Drawer {
     height: Math.min(sheetBody.implicitHeight + 28 + 16, areaHeight * 0.9)
     modal: true
     interactive: opened
-    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
+    T.Overlay.modal: SheetDim {}
     background: Rectangle {
         color: Theme.sheetBackground
         radius: Theme.sheetRadius

@@ -42,7 +42,7 @@ Drawer {
     dim: true
     focus: true
     interactive: opened
-    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
+    T.Overlay.modal: SheetDim {}
 
     background: Rectangle {
         color: Theme.sheetBackground

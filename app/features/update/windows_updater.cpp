@@ -122,14 +122,9 @@ bool isLoopbackHost(const QString& host) {
   return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1");
 }
 
-bool startsWithMz(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  return f.read(2) == "MZ";
-}
-
-QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo release, SignedMessageBuilder message,
-                                   QString partPath, DownloadOptions options) {
+QCoro::Task<VerifiedDownload> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo release,
+                                                   SignedMessageBuilder message, QString partPath,
+                                                   DownloadOptions options) {
   // Everything that needs no connection and no file is refused first.
   if (!release.package || !release.build) throw UpdateFailure(QStringLiteral("This release has no Windows installer"));
   const UpdatePackage package = *release.package;
@@ -153,7 +148,8 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
   // The body is written and hashed inside the transfer's callback, straight from the library's
   // buffer: no copy per piece, no piece held, and the bytes are hashed while still in cache.
   struct Sink {
-    std::optional<files::FreshFile> part;
+    std::unique_ptr<files::FreshFile> part;
+    QByteArray head;  // the first two bytes
     crypto_hash_sha256_state sha256;
     HttpReply* reply = nullptr;
     qint64 size = 0;
@@ -169,9 +165,17 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
   try {
     try {
       // Whatever stands at the part path (a link planted there) is removed, never written through.
-      sink.part.emplace(fsPath(partPath));
+      sink.part = std::make_unique<files::FreshFile>(fsPath(partPath));
     } catch (const std::exception&) {
       throw UpdateFailure(QStringLiteral("Can\u2019t write to ") + folder);
+    }
+    // Quitting leaves this loop suspended for good, and so its clean-up below unrun: the part
+    // file goes as the app quits. A transfer that still delivers then fails on the closed file.
+    QObject quitWatch;
+    if (auto* app = QCoreApplication::instance()) {
+      QObject::connect(app, &QCoreApplication::aboutToQuit, &quitWatch, [&sink] {
+        if (sink.part) sink.part->discard();
+      });
     }
     HttpRequest request;
     request.url = url;
@@ -185,6 +189,8 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
       sink.received += static_cast<qint64>(n);
       // Stop as soon as the peer sends more than it announced; the excess is never written.
       if (sink.received > sink.size) throw UpdateFailure(QStringLiteral("The download is larger than announced"));
+      if (sink.head.size() < 2)
+        sink.head.append(data, static_cast<qsizetype>(std::min<size_t>(n, 2 - sink.head.size())));
       sink.part->write(std::string_view(data, n));
       crypto_hash_sha256_update(&sink.sha256, reinterpret_cast<const unsigned char*>(data),
                                 static_cast<unsigned long long>(n));
@@ -215,7 +221,6 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
       }
       if (ended) break;
     }
-    sink.part->finish();
     if (sink.received != package.size) throw UpdateFailure(QStringLiteral("The download was cut short"));
     QByteArray sum(crypto_hash_sha256_BYTES, Qt::Uninitialized);
     crypto_hash_sha256_final(&sink.sha256, reinterpret_cast<unsigned char*>(sum.data()));
@@ -236,6 +241,7 @@ QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo releas
     if (sink.part) sink.part->discard();
     throw downloadFailure(failure, connected);
   }
+  co_return VerifiedDownload{std::move(sink.part), sink.head == "MZ"};
 }
 
 // ---- WindowsUpdater --------------------------------------------------------------------------
@@ -266,22 +272,18 @@ QCoro::Task<QString> WindowsUpdater::download(ReleaseInfo release, UpdateProgres
   SignedMessageBuilder message = [version, size](qint64 build, const QString& digest) {
     return updateSignedMessage(build, digest, size, version);
   };
-  QCoro::Task<> downloading = downloadSignedUpdate(std::move(onProgress), release, message, partPath, options_);
-  co_await downloading;  // its failures have already removed the part file
+  QCoro::Task<VerifiedDownload> downloading =
+      downloadSignedUpdate(std::move(onProgress), release, message, partPath, options_);
+  VerifiedDownload verified = co_await downloading;  // its failures have already removed the part file
 
   try {
-    if (!startsWithMz(partPath)) throw UpdateFailure(QStringLiteral("The download isn\u2019t a Windows program"));
-    if (QFile::exists(target) && !QFile::remove(target)) {
-      throw std::runtime_error(QStringLiteral("Cannot replace %1").arg(nativeDir(target)).toStdString());
-    }
-    if (!QFile::rename(partPath, target)) {
-      throw std::runtime_error(QStringLiteral("Cannot rename %1").arg(nativeDir(partPath)).toStdString());
-    }
+    if (!verified.startsWithMz) throw UpdateFailure(QStringLiteral("The download isn\u2019t a Windows program"));
+    // The part file takes the name while still open, so the installer is the file verified.
+    verified.part->commit(fsPath(target));
   } catch (const UpdateFailure&) {
-    QFile::remove(partPath);
+    verified.part->discard();
     throw;
   } catch (const std::exception& e) {
-    QFile::remove(partPath);
     throw UpdateFailure(QStringLiteral("Couldn\u2019t install it (%1)").arg(QString::fromUtf8(e.what())));
   }
   co_return target;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/file_access.h"
 #include "features/update/release_info.h"
 
 namespace vlm::app {
@@ -74,15 +75,23 @@ bool verifyUpdateSignature(const QString& message, const QString& signatureBase6
 // Inno Setup's silent switches and the log path.
 QStringList silentSetupArguments(const QString& logPath);
 bool isLoopbackHost(const QString& host);
-// Whether the file begins with "MZ", the mark of a Windows program.
-bool startsWithMz(const QString& path);
 
 using SignedMessageBuilder = std::function<QString(qint64 build, const QString& sha256Hex)>;
 
+// A download that passed every check. The part file is still open, so that what later takes
+// the installer's name is the file that was verified and nothing put at the part path
+// meanwhile; dropped, it is removed.
+struct VerifiedDownload {
+  std::unique_ptr<files::FreshFile> part;
+  bool startsWithMz = false;  // the mark of a Windows program, seen as the bytes arrived
+};
+
 // Downloads the release's package into `partPath` and verifies it. Throws UpdateFailure with
-// the user's text; on any failure the part file is gone.
-QCoro::Task<> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo release, SignedMessageBuilder message,
-                                   QString partPath, DownloadOptions options = {});
+// the user's text; on any failure the part file is gone, and also when the app quits before
+// the download ends.
+QCoro::Task<VerifiedDownload> downloadSignedUpdate(UpdateProgress onProgress, ReleaseInfo release,
+                                                   SignedMessageBuilder message, QString partPath,
+                                                   DownloadOptions options = {});
 
 class WindowsUpdater {
  public:

@@ -285,9 +285,17 @@ TEST_F(ShellTest, EveryPagesTitleIsAHeadingAndEachPageIsWalkedWithTab) {
     vlm::testing::settleFor(300);
     EXPECT_EQ(vlm::testing::accessibleHeadings(holder), QStringList{QString::fromUtf8(titles[i])})
         << "page " << i << " has its title, and only it, as a heading";
-    const QStringList stops = vlm::testing::tabCycle(context.quickWindow);
+    // The cycle holds the navigation and the page's own controls, each stop once.
+    int inPage = 0;
+    const QStringList stops = vlm::testing::tabCycle(
+        context.quickWindow, 150, [&](QQuickItem* focused) { inPage += holder->isAncestorOf(focused) ? 1 : 0; });
     std::printf("Tab order with page %d (%s) shown: %s\n", i, titles[i], qPrintable(stops.join(QStringLiteral(" > "))));
     EXPECT_TRUE(stops.contains(QStringLiteral("nav-") + QStringLiteral("Live"))) << i;
+    // (The history page is empty here: its empty state holds no control.)
+    if (i != 3) {
+      EXPECT_GE(inPage, 1) << "page " << i << " has a stop of its own";
+    }
+    EXPECT_LT(stops.size(), 150) << "page " << i << ": Tab comes back to the first stop";
     shell->forceActiveFocus();
   }
 }

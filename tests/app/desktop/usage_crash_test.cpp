@@ -40,6 +40,14 @@ TEST(UsageCrash, KilledMidSaveTwoHundredTimes) {
       out += child.readAllStandardOutput();
     }
     ASSERT_TRUE(out.startsWith("start " + QByteArray::number(fileValue))) << out.constData();
+    // Every other kill comes only after a save has finished, however slow the child (a loaded
+    // machine, the sanitizer build): the kills then always meet finished saves to check.
+    if (run % 2 == 1) {
+      while (out.count('\n') < 2) {
+        ASSERT_TRUE(child.waitForReadyRead(30000)) << "the child finished no save";
+        out += child.readAllStandardOutput();
+      }
+    }
     QThread::usleep(std::uniform_int_distribution<int>(0, 12000)(rng));
     child.kill();  // SIGKILL
     ASSERT_TRUE(child.waitForFinished(5000));
@@ -65,9 +73,8 @@ TEST(UsageCrash, KilledMidSaveTwoHundredTimes) {
     killedWhileSaving += value == reported + 1;
     fileValue = value;
   }
-  // Normally several hundred saves; a loaded machine manages fewer, but the kills must still
-  // have met finished saves for the checks above to mean anything.
-  EXPECT_GT(fileValue, 20) << "the children hardly saved anything";
+  // At least the one finished save of each waited-for run survived.
+  EXPECT_GE(fileValue, 100) << "finished saves were lost";
   std::printf("final count %lld; %d kills landed after a save's rename but before its report\n", fileValue,
               killedWhileSaving);
 }

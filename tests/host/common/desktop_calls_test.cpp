@@ -187,3 +187,26 @@ TEST(DesktopCalls, QuitIsAnsweredBeforeTheMainWindowCloses) {
                     MethodResult(Responder([&](std::optional<ByteList>) { host.log += " | answered"; })));
   EXPECT_EQ(host.log, "Quit | answered | CloseMainWindow");
 }
+
+TEST(DesktopCalls, TheSavedFileEndsInPngInAnyLetterCase) {
+  struct Case {
+    std::string chosen;
+    std::string written;
+  } cases[] = {
+      {"card.jpg", "card.jpg.png"},
+      {"card.png", "card.png"},
+      {"card.PnG", "card.PnG"},
+      {"card", "card.png"},
+      {".png", ".png"},
+      {"png", "png.png"},
+      {"dir.png/card", "dir.png/card.png"},
+      {"card.png.txt", "card.png.txt.png"},
+      {"", ".png"},
+      {"k\xc3\xa4rte.PNG", "k\xc3\xa4rte.PNG"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PngPathFor(c.chosen), c.written) << c.chosen;
+    const std::u16string wide(c.chosen.begin(), c.chosen.end());
+    EXPECT_EQ(PngPathFor(wide), std::u16string(c.written.begin(), c.written.end())) << c.chosen;
+  }
+}

@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "common/desktop_calls.h"
 #include "system_services.h"
+#include "text_convert.h"
 #include "win32_test_support.h"
 
 using namespace vlm;
@@ -260,6 +264,137 @@ TEST_F(Services, CancelledSaveDialogAnswersNull) {
   EXPECT_EQ(r.kind, Kind::Success);
   EXPECT_TRUE(r.result.isNull());
   EXPECT_EQ(proposed, L"velmora-result.png");
+}
+
+// Drives the save dialog and the replace question as a user would, from a thread timer
+// inside their loops: the first dialog gets the typed name in the test's folder and Save, the
+// question gets the case's answer, a dialog shown again is recorded and cancelled.
+struct SaveDriver {
+  std::wstring folder;
+  std::wstring typed;
+  int answer = IDNO;
+  int dialogs = 0;
+  std::wstring reopenedWith;  // the name proposed by a second showing
+  std::vector<std::wstring> questions;
+  HWND pressed = nullptr;  // the last window a button was pressed in, and when
+  int pressedAt = 0;
+  int ticks = 0;
+  bool givingUp = false;  // the case took too long: cancel whatever opens
+
+  static SaveDriver*& Current() {
+    static SaveDriver* driver = nullptr;
+    return driver;
+  }
+
+  static BOOL CALLBACK Visit(HWND window, LPARAM) {
+    SaveDriver& d = *Current();
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    if (std::wstring(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+    // A press is repeated only when the window is still there two seconds later.
+    if (window == d.pressed && d.ticks - d.pressedAt < 20) return TRUE;
+    const bool again = window == d.pressed;
+    d.pressed = window;
+    d.pressedAt = d.ticks;
+    if (GetDlgItem(window, IDYES)) {  // a Yes/No question
+      wchar_t text[512] = {};
+      GetDlgItemTextW(window, 0xFFFF, text, 512);
+      if (!again) d.questions.push_back(text);
+      PostMessageW(window, WM_COMMAND, d.givingUp ? IDNO : d.answer, 0);
+    } else {
+      PostMessageW(window, WM_COMMAND, d.dialogs == 1 && !d.givingUp ? IDOK : IDCANCEL, 0);
+    }
+    return TRUE;
+  }
+
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    SaveDriver* d = Current();
+    if (!d) return;
+    if (++d->ticks > 150) d->givingUp = true;  // fifteen seconds
+    EnumThreadWindows(GetCurrentThreadId(), Visit, 0);
+  }
+
+  void Shown(IFileDialog* dialog) {
+    ++dialogs;
+    if (dialogs == 1) {
+      IShellItem* item = nullptr;
+      if (SUCCEEDED(
+              SHCreateItemFromParsingName(folder.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&item)))) {
+        dialog->SetFolder(item);
+        item->Release();
+      }
+      dialog->SetFileName(typed.c_str());
+    } else {
+      PWSTR name = nullptr;
+      if (SUCCEEDED(dialog->GetFileName(&name)) && name) {
+        reopenedWith = name;
+        CoTaskMemFree(name);
+      }
+    }
+  }
+};
+
+TEST_F(Services, SaveDialogAsksAboutReplacingTheFileThatWillBeWritten) {
+  // The app writes "card.jpg" as "card.jpg.png": that is the file to ask about, and "No"
+  // opens the dialog again.
+  struct Case {
+    const wchar_t* typed;
+    const wchar_t* existing;  // a file already in the folder
+    int answer;
+    const wchar_t* asked;   // the file the question names; null: no question
+    const wchar_t* result;  // the file answered; null: no path
+    bool reopened;
+  } cases[] = {
+      {L"card.jpg", L"card.jpg", IDNO, nullptr, L"card.jpg.png", false},
+      {L"card.jpg", L"card.jpg.png", IDYES, L"card.jpg.png", L"card.jpg.png", false},
+      {L"card.jpg", L"card.jpg.png", IDNO, L"card.jpg.png", nullptr, true},
+      {L"shot.png", L"shot.png", IDYES, L"shot.png", L"shot.png", false},
+      {L"fresh", nullptr, IDNO, nullptr, L"fresh.png", false},
+  };
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + L"vlm-save-" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(folder.c_str(), nullptr);
+  for (const Case& c : cases) {
+    const std::string label = Utf8FromWide(std::wstring(c.typed) + L" over " + (c.existing ? c.existing : L"-") +
+                                           (c.answer == IDYES ? L", yes" : L", no"));
+    std::wstring existing;
+    if (c.existing) {
+      existing = folder + L"\\" + c.existing;
+      HANDLE file = CreateFileW(existing.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      ASSERT_NE(file, INVALID_HANDLE_VALUE) << label;
+      CloseHandle(file);
+    }
+    SaveDriver driver{folder, c.typed, c.answer};
+    SaveDriver::Current() = &driver;
+    SetSaveDialogHookForTest([&driver](IFileDialog* dialog) { driver.Shown(dialog); });
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, SaveDriver::Tick);
+    const MethodResponse r = Call("pickSavePath", Map({{"name", EncodableValue("velmora-result.png")}}));
+    KillTimer(nullptr, timer);
+    SetSaveDialogHookForTest(nullptr);
+    SaveDriver::Current() = nullptr;
+    if (!existing.empty()) DeleteFileW(existing.c_str());
+    if (driver.dialogs == 0) GTEST_SKIP() << "the save dialog could not be created under this Wine";
+
+    EXPECT_EQ(r.kind, Kind::Success) << label;
+    std::vector<std::wstring> asked;
+    if (c.asked) asked.push_back(std::wstring(c.asked) + L" already exists.\nDo you want to replace it?");
+    EXPECT_EQ(driver.questions, asked) << label;
+    if (c.result) {
+      ASSERT_TRUE(r.result.is<std::string>()) << label;
+      const std::wstring path = WideFromUtf8(*r.result.get<std::string>());
+      EXPECT_EQ(CompareStringOrdinal(path.c_str(), -1, (folder + L"\\" + c.result).c_str(), -1, TRUE), CSTR_EQUAL)
+          << label << ": " << Utf8FromWide(path);
+    } else {
+      EXPECT_TRUE(r.result.isNull()) << label;
+    }
+    EXPECT_FALSE(driver.givingUp) << label << ": the dialogs had to be cancelled";
+    EXPECT_EQ(driver.dialogs, c.reopened ? 2 : 1) << label;
+    if (c.reopened) {
+      EXPECT_EQ(vlm::host::PngPathFor(driver.reopenedWith), c.asked) << label << ": the name as typed";
+    }
+  }
+  RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(Services, ShareSheetAnswersFalseWhereItIsMissing) {

@@ -20,6 +20,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app.h"
@@ -812,6 +815,40 @@ double colourDistance(const QColor& a, const QColor& b) {
   return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
 
+TEST_F(SettingsPageTest, AChoiceSheetDimsTheWholeWindowSidebarIncluded) {
+  start();
+  settle(300);
+  const QImage before = context.quickWindow.grabWindow();
+  QObject* sheet = find("choice-testUnit-sheet");
+  ASSERT_NE(sheet, nullptr);
+  press("choice-testUnit");
+  ASSERT_TRUE(spinUntil([&] { return sheet->property("position").toReal() >= 1.0; }, 20000));
+  settle(100);
+  const QImage after = context.quickWindow.grabWindow();
+  const int w = before.width();
+  const double left = sheet->property("x").toReal();
+  const double right = left + sheet->property("width").toReal();
+  ASSERT_GT(left, 40) << "the sheet is narrower than the window";
+  // Above the sheet: the sidebar, the page on both sides of the sheet's band, and the band.
+  const struct {
+    const char* where;
+    int x;
+  } points[] = {{"sidebar", 4},
+                {"left of the sheet", int(left) - 8},
+                {"over the sheet", w / 2},
+                {"right of the sheet", int(right) + 8},
+                {"window's right edge", w - 4}};
+  for (const auto& p : points) {
+    const QColor was = before.pixelColor(p.x, 150);
+    const QColor now = after.pixelColor(p.x, 150);
+    for (const auto& [a, b] : {std::pair{was.red(), now.red()}, {was.green(), now.green()}, {was.blue(), now.blue()}})
+      EXPECT_NEAR(b, a * 0.65, 6) << p.where << ": " << was.name().toStdString() << " dimmed to "
+                                  << now.name().toStdString();
+  }
+  vlm::testing::pressKey(context.quickWindow, Qt::Key_Escape);
+  ASSERT_TRUE(spinUntil([&] { return !sheet->property("visible").toBool(); }, 20000));
+}
+
 TEST_F(SettingsPageTest, AnAvailableUpdateFillsTheIconBoxInTheLightTheme) {
   start([] {
     QFile f(QDir(desktopDataDir()).filePath(QString::fromLatin1(PreferencesStore::kFileName)));
@@ -837,6 +874,70 @@ TEST_F(SettingsPageTest, AnAvailableUpdateFillsTheIconBoxInTheLightTheme) {
       << "the box " << inside.name().toStdString() << " on the card " << card.name().toStdString();
   EXPECT_LT(colourDistance(inside, AppTheme::instance().property("bigFill").value<QColor>()), 60)
       << "filled with the big fill";
+}
+
+TEST_F(SettingsPageTest, TheCheckingSpinnerSitsAtTheEndOfTheUpdateCardsRow) {
+  // A site that takes the connection and never answers keeps the check running.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  QList<QTcpSocket*> held;
+  QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* s = silent.nextPendingConnection()) held << s;
+  });
+  start();
+  QTemporaryDir prefsDir;
+  PreferencesStore prefs(prefsDir.path());
+  vlm::testing::run(prefs.load());
+  UpdateCheckerOptions o;
+  o.fetch.siteUrl = QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort());
+  o.fetch.connectTimeout = std::chrono::minutes(2);
+  o.fetch.responseTimeout = std::chrono::minutes(2);
+  o.makeInstaller = [] { return std::nullopt; };
+  o.runningVersion = []() -> QCoro::Task<RunningVersion> { co_return RunningVersion{"1.0.0", "1"}; };
+  UpdateChecker checker(prefs, o);
+  vlm::testing::run(checker.init());
+  QObject* section = find("update-section");
+  ASSERT_NE(section, nullptr);
+  section->setProperty("checker", QVariant::fromValue(&checker));
+  checker.check(false);
+  ASSERT_TRUE(spinUntil([&] { return shown("update-spinner"); }, 20000)) << text("update-title").toStdString();
+
+  // One row: the spinner centred on it at its end. Two rows (a narrow card at a large text
+  // size): below the texts, at the end.
+  const struct {
+    QSize size;
+    double textScale;
+    bool oneRow;
+  } cases[] = {{{1120, 760}, 1.0, true}, {{420, 760}, 1.0, true}, {{420, 760}, 2.0, false}};
+  for (const auto& k : cases) {
+    TextFit::setGlobalPlatformScale(k.textScale);
+    context.quickWindow.resize(k.size);
+    settle(300);
+    const std::string at = std::to_string(k.size.width()) + " wide at text size " + std::to_string(k.textScale);
+    QQuickItem* card = item("update-card");
+    QQuickItem* spinner = item("update-spinner");
+    QQuickItem* texts = item("update-detail");
+    ASSERT_TRUE(card && spinner && texts) << at;
+    ASSERT_TRUE(spinner->isVisible()) << at;
+    const QRectF c = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    const QRectF sp = spinner->mapRectToScene(QRectF(0, 0, spinner->width(), spinner->height()));
+    const QRectF t = texts->mapRectToScene(QRectF(0, 0, texts->width(), texts->height()));
+    const double contentRight = c.right() - card->property("rightPadding").toReal();
+    EXPECT_NEAR(sp.right(), contentRight, 1.0) << at << ": the spinner ends where the card's content ends";
+    EXPECT_GT(sp.width(), 10) << at;
+    ASSERT_EQ(card->property("oneRow").toBool(), k.oneRow) << at;
+    if (k.oneRow) {
+      const double contentMiddle =
+          c.top() + card->property("topPadding").toReal() +
+          (c.height() - card->property("topPadding").toReal() - card->property("bottomPadding").toReal()) / 2;
+      EXPECT_NEAR(sp.center().y(), contentMiddle, 1.0) << at << ": on the row's middle";
+      EXPECT_GE(sp.left(), t.right()) << at << ": beside the texts";
+    } else {
+      EXPECT_GE(sp.top(), t.bottom()) << at << ": below the texts";
+    }
+  }
+  section->setProperty("checker", QVariant::fromValue(static_cast<UpdateChecker*>(nullptr)));
+  qDeleteAll(held);
 }
 
 }  // namespace

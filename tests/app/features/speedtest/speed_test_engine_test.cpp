@@ -377,11 +377,17 @@ TEST(TransferPhases, DownloadAndUploadMoveDataAndTheWorkerEndsWithCancel) {
   const int threadsBefore = TransferWorker::liveThreads();
   // Longer than the 1.5 s warm-up span, which the final speed leaves out.
   auto engine = SpeedTestEngine::create(2500ms, transferOptions(server));
+  // About 16 ticks at 150 ms. A starved worker thread (a loaded machine, the sanitizer build)
+  // gets its missed timeouts as one and may deliver a single tick in a phase; the checks below
+  // need a first and a last, so phases run until one delivered two, within a generous bound.
   std::vector<std::pair<double, double>> ticks;
-  const double down = run(engine->measureDownload([&](double mbps, double f) { ticks.emplace_back(mbps, f); }));
-  EXPECT_GT(down, 50);  // loopback moves far more; this only rules out a broken meter
-  // About 16 ticks at 150 ms; a starved worker thread gets its missed timeouts as one, so a
-  // loaded machine delivers far fewer. The checks below need a first and a last.
+  QElapsedTimer spent;
+  spent.start();
+  do {
+    ticks.clear();
+    const double down = run(engine->measureDownload([&](double mbps, double f) { ticks.emplace_back(mbps, f); }));
+    EXPECT_GT(down, 50);  // loopback moves far more; this only rules out a broken meter
+  } while (ticks.size() < 2 && spent.elapsed() < 60'000);
   ASSERT_GE(ticks.size(), 2u);
   EXPECT_EQ(ticks.front().first, 0);
   EXPECT_GT(ticks.back().first, 0);

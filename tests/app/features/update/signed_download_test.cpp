@@ -1,8 +1,10 @@
 // The signed download against the local product site: every tampered or broken download is
 // refused with the user's text and leaves no ".part" behind; the genuine one is renamed into
 // place and started with the silent switches; old installers are swept at start. What is
-// planted at the part path (a link, a FIFO) is replaced, never opened; a version that is not
-// plain names no file; a peer below the floor rate fails as stalled, on the card too.
+// planted at the part path (a link, a FIFO) is replaced, never opened, and what is put there
+// after the last byte never takes the installer's name; quitting mid-download leaves no part
+// file; a version that is not plain names no file; a peer below the floor rate fails as
+// stalled, on the card too.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,6 +15,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
 
 #include "coro_test.h"
 #include "core/app_log.h"
@@ -306,6 +311,77 @@ TEST(SignedDownload, ALinkAtThePartPathIsReplacedAndItsTargetNeverWritten) {
   }
 }
 
+TEST(SignedDownload, WhatTakesThePartPathAfterTheLastByteNeverGetsTheInstallersName) {
+  VLM_REQUIRE_SPEEDTEST_SERVER(server);
+  // Between the last byte and the rename, someone who can write to the updates folder puts
+  // their own program at the part path: a link to it, or a file moved over the part file.
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a link" : "a file");
+    Release r(server, QStringLiteral("part-swap"));
+    const QString planted = r.data.path() + QStringLiteral("/planted.exe");
+    ASSERT_TRUE(writeFile(planted, "MZ planted program"));
+    const QString target = r.updatesDir() + QStringLiteral("/Velmora-2.0.0-60-setup.exe");
+    const QString part = target + QStringLiteral(".part");
+    WindowsUpdater updater(r.updatesDir(), r.options(), std::make_shared<RecordingStarter>());
+    bool swapped = false;
+    UpdateProgress progress = [&](double f) {
+      if (f < 1.0 || swapped) return;
+      if (link) {
+        swapped = QFile::remove(part) && QFile::link(planted, part);
+      } else {
+        swapped = QFile::copy(planted, part + QStringLiteral(".x")) &&
+                  std::rename(QFile::encodeName(part + QStringLiteral(".x")).constData(),
+                              QFile::encodeName(part).constData()) == 0;
+      }
+    };
+    QString failure;
+    try {
+      run(updater.download(r.info, progress), 30s);
+    } catch (const UpdateFailure& e) {
+      failure = e.message();
+    }
+    ASSERT_TRUE(swapped);
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Couldn\u2019t install it ("))) << failure.toStdString();
+    EXPECT_EQ(filesIn(r.updatesDir()), QStringList()) << "the planted entry took the installer's name";
+    QFile kept(planted);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("MZ planted program"));
+  }
+}
+
+TEST(SignedDownload, QuittingMidDownloadRemovesThePartFile) {
+  VLM_REQUIRE_SPEEDTEST_SERVER(server);
+  // A slow location, so that the app quits while bytes still arrive.
+  Release r(server, QStringLiteral("part-quit"), 600'000);
+  r.info.package->url = r.site.url(QStringLiteral("setup.exe"), QStringLiteral("upd-drip"));
+  const QString part = r.updatesDir() + QStringLiteral("/Velmora-2.0.0-60-setup.exe.part");
+  WindowsUpdater updater(r.updatesDir(), r.options(), std::make_shared<RecordingStarter>());
+  bool partSeen = false;
+  UpdateProgress progress = [&](double f) {
+    if (f >= 1.0 || partSeen) return;
+    partSeen = QFileInfo(part).size() > 0;
+    if (partSeen) QCoreApplication::quit();
+  };
+  QCoro::Task<QString> downloading = updater.download(r.info, progress);
+  QTimer bound;  // a bound, not a wait; gone with the test, so it never ends a later loop
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, QCoreApplication::instance(), &QCoreApplication::quit);
+  bound.start(30s);
+  QCoreApplication::exec();
+  ASSERT_TRUE(partSeen) << "the download never got under way";
+  EXPECT_FALSE(QFileInfo::exists(part)) << "the part file outlived the app";
+
+  // Were the loop ever to run on, the download fails on the closed file and names nothing.
+  QString failure;
+  try {
+    run(std::move(downloading), 30s);
+  } catch (const UpdateFailure& e) {
+    failure = e.message();
+  }
+  EXPECT_TRUE(failure.startsWith(QStringLiteral("Couldn\u2019t install it ("))) << failure.toStdString();
+  EXPECT_EQ(filesIn(r.updatesDir()), QStringList());
+}
+
 TEST(SignedDownload, AFifoAtThePartPathIsReplacedAndAFolderThereRefused) {
   VLM_REQUIRE_SPEEDTEST_SERVER(server);
   for (const bool fifo : {true, false}) {
@@ -421,7 +497,7 @@ TEST(SignedDownload, ProgressIsReportedOncePerWholePercent) {
   SignedMessageBuilder message = [](qint64 build, const QString& hex) {
     return updateSignedMessage(build, hex, 50'000'000, QStringLiteral("2.0.0"));
   };
-  run(downloadSignedUpdate(progress, info, message, part, o), 60s);
+  const VerifiedDownload verified = run(downloadSignedUpdate(progress, info, message, part, o), 60s);
   ASSERT_FALSE(reports.isEmpty());
   EXPECT_LE(reports.size(), 101);
   EXPECT_EQ(reports.back(), 1.0);

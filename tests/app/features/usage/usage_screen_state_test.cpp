@@ -173,6 +173,34 @@ TEST(UsageScreenStateTest, AFailedLoadAppliesNothingAndKeepsTheSpinner) {
   EXPECT_FALSE(s.loading());
 }
 
+TEST(UsageScreenStateTest, ALoadThatAnswersAfterThePageIsGoneTouchesNothing) {
+  // The page is torn down while its loads are still out: their answers, rows or a failure,
+  // must find the state gone and leave it alone.
+  const auto uncaught = [] {
+    int n = 0;
+    for (const QString& line : AppLog::instance().lines()) n += line.contains(QStringLiteral("Uncaught error"));
+    return n;
+  };
+  for (const bool fail : {false, true}) {
+    StateRig rig;
+    auto& s = rig.make();
+    s.step(-1);  // a second load out at the same time
+    ASSERT_EQ(rig.held.calls.size(), 2u);
+    const int before = uncaught();
+    rig.state.reset();
+    for (size_t i = 0; i < rig.held.calls.size(); ++i) {
+      if (fail) {
+        rig.held.fail(i);
+      } else {
+        rig.held.answer(i, {row(QDate(2026, 3, 16), 10)});
+      }
+    }
+    spinUntil([] { return false; }, 50);
+    // A failure still reaches the log (it is an error of the meter), a late answer does not.
+    EXPECT_EQ(uncaught() - before, fail ? 2 : 0) << (fail ? "failed" : "answered");
+  }
+}
+
 TEST(UsageScreenStateTest, TheFilterAppliesOnlyWhileMobileDataIsToldApart) {
   StateRig rig;
   auto& s = rig.make();
