@@ -175,6 +175,8 @@ bool AppRuntime::showRoot() {
   component.loadUrl(rootUrl());
   rootTypes_.reset();
   QQuickWindow* win = window();
+  // Pages made ahead of their first visit are incubated in the gaps between this window's frames.
+  if (!engine_->incubationController()) engine_->setIncubationController(win->incubationController());
   QObject* object = createSized(component, QSizeF(win->size()));
   auto* item = qobject_cast<QQuickItem*>(object);
   if (!item) {

@@ -101,12 +101,14 @@ struct Sample {
 
 // Shows `qml` (a page of the app by type name, or QML text) for `seconds` while the meter
 // counts `bytesPerSecond` of download (0: a quiet link).
-Sample measure(const char* page, bool isText, int seconds, int64_t bytesPerSecond) {
+// `facesInLayer` false: the cards draw their own faces (the page as it was before the still layer).
+Sample measure(const char* page, bool isText, int seconds, int64_t bytesPerSecond, bool facesInLayer) {
   vlm::testing::MeterPageRig rig;
   if (isText) {
     vlm::bench::showQml(rig, page);
   } else {
     rig.open(page);
+    rig.page->setProperty("facesInLayer", facesInLayer);
   }
   FrameScheduler::setWindow(&rig.window);
   int frames = 0;
@@ -161,16 +163,18 @@ int main(int argc, char** argv) {
     const char* page;
     bool text;
     int64_t rate;
+    bool facesInLayer;
     std::vector<Sample> samples;
   } subjects[] = {
-      {"live page, 50 Mbit/s", "LiveScreen", false, counted, {}},
-      {"plain QML page, 50 Mbit/s", kPlainPage, true, counted, {}},
-      {"live page, quiet", "LiveScreen", false, 0, {}},
-      {"plain QML page, quiet", kPlainPage, true, 0, {}},
+      {"live page, 50 Mbit/s", "LiveScreen", false, counted, true, {}},
+      {"plain QML page, 50 Mbit/s", kPlainPage, true, counted, true, {}},
+      {"live page, quiet", "LiveScreen", false, 0, true, {}},
+      {"plain QML page, quiet", kPlainPage, true, 0, true, {}},
+      {"live, faces on cards, 50M", "LiveScreen", false, counted, false, {}},
   };
   const double load0 = vlm::bench::loadAverage();
   for (int r = 0; r < rounds; ++r) {
-    for (Subject& s : subjects) s.samples.push_back(measure(s.page, s.text, seconds, s.rate));
+    for (Subject& s : subjects) s.samples.push_back(measure(s.page, s.text, seconds, s.rate, s.facesInLayer));
   }
   const double load1 = vlm::bench::loadAverage();
 
@@ -189,6 +193,8 @@ int main(int argc, char** argv) {
   const double busy = pick(subjects[0], &Sample::cpu), floor = pick(subjects[1], &Sample::cpu);
   std::printf("\n%-28s %14.2fx   (goal: at most 1.2x)\n", "live / plain, 50 Mbit/s", floor > 0 ? busy / floor : 0);
   std::printf("%-28s %14.1f    (goal: 0.7-1.1 %%)\n", "live page quiet, CPU %", pick(subjects[2], &Sample::cpu));
+  const double cards = pick(subjects[4], &Sample::cpu);
+  std::printf("%-28s %14.2fx   (the cards drawing their own faces)\n", "faces on cards / plain", floor > 0 ? cards / floor : 0);
 
   std::printf("\nwakeups a second by thread, live page at 50 Mbit/s (median round):\n");
   const Subject& live = subjects[0];

@@ -1,10 +1,11 @@
 // A page's first visit next to later visits and to a stock page: from the key press (Ctrl+N)
-// to the frame that shows the page, for the navigation shell's five pages and for a window of
-// stock Qt Quick Controls whose second page is made on its first visit. Each round is a fresh
+// to the frame that shows the page, for the navigation shell's five pages (made ahead after the
+// first frame, and made at the first visit as the shell did before) and for a window of stock
+// Qt Quick Controls whose second page is made on its first visit. Each round is a fresh
 // process (a first visit is first for the process: fonts, types, glyphs), the subjects in
 // turns. Two clocks: the wall time a user waits, and the interface thread's CPU time for it,
-// which the load of a shared machine disturbs far less. The shell is shown for two seconds
-// before the first key, as a user would look at the first page.
+// which the load of a shared machine disturbs far less. The shell is shown for three seconds
+// before the first key, as a user would look at the first page; its RSS is taken then.
 //
 //   cmake --build build --target bench_page_switch
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_page_switch [ROUNDS=7]
@@ -19,7 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench_support.h"
@@ -86,6 +89,15 @@ Item {
 }
 )";
 
+// Resident memory of this process, MB.
+double residentMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return -1;
+}
+
 // Presses Ctrl+key: from the press to the next frame on screen.
 vlm::bench::ToFrame press(QQuickWindow& window, int key) {
   return vlm::bench::timeToFrame(window, [&] { QTest::keyClick(&window, Qt::Key(key), Qt::ControlModifier); });
@@ -95,16 +107,20 @@ vlm::bench::ToFrame press(QQuickWindow& window, int key) {
 // "wall cpu" pairs on one line.
 int child(const char* subject) {
   vlm::testing::MeterPageRig rig;
-  const bool app = std::strcmp(subject, "app") == 0;
+  // "app-on-visit": the shell makes each page at its first visit only (nothing made ahead).
+  const bool onVisit = std::strcmp(subject, "app-on-visit") == 0;
+  const bool app = std::strcmp(subject, "app") == 0 || onVisit;
   if (app) {
     rig.open("HomeShell");
+    if (onVisit) vlm::testing::findNamed(rig.scope, "page-stack")->setProperty("prepareAhead", false);
   } else {
     vlm::bench::showQml(rig, kStockPages);
   }
   FrameScheduler::setWindow(&rig.window);
   QQuickItem* focus = app ? rig.page : rig.scope;
   if (focus) focus->forceActiveFocus();
-  spin(2000);
+  spin(3000);
+  std::printf("%.1f ", residentMb());
   std::vector<vlm::bench::ToFrame> visits;
   for (int key : {Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5}) {
     visits.push_back(press(rig.window, key));
@@ -125,11 +141,19 @@ int child(const char* subject) {
 
 using Visit = vlm::bench::ToFrame;
 
-std::vector<Visit> runChild(const char* subject) {
-  const std::vector<double> n = vlm::bench::numbersFromChild({"--child", subject});
+struct Run {
+  double rssMb = -1;
   std::vector<Visit> visits;
-  for (size_t i = 0; i + 1 < n.size(); i += 2) visits.push_back({n[i], n[i + 1]});
-  return visits;
+};
+
+// The child prints its RSS, then "wall cpu" per visit.
+Run runChild(const char* subject) {
+  const std::vector<double> n = vlm::bench::numbersFromChild({"--child", subject});
+  Run run;
+  if (n.empty()) return run;
+  run.rssMb = n[0];
+  for (size_t i = 1; i + 1 < n.size(); i += 2) run.visits.push_back({n[i], n[i + 1]});
+  return run;
 }
 
 }  // namespace
@@ -138,10 +162,15 @@ int main(int argc, char** argv) {
   if (const int code = vlm::bench::runAsChild(argc, argv, child); code >= 0) return code;
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const double load0 = vlm::bench::loadAverage();
-  std::vector<std::vector<Visit>> app, stock;
+  std::vector<std::vector<Visit>> app, onVisit, stock;
+  std::vector<double> rssApp, rssOnVisit, rssStock;
   for (int r = 0; r < rounds; ++r) {
-    app.push_back(runChild("app"));
-    stock.push_back(runChild("stock"));
+    for (auto [name, visits, rss] : {std::tuple{"app", &app, &rssApp}, std::tuple{"app-on-visit", &onVisit, &rssOnVisit},
+                                     std::tuple{"stock", &stock, &rssStock}}) {
+      Run run = runChild(name);
+      visits->push_back(run.visits);
+      rss->push_back(run.rssMb);
+    }
   }
   const double load1 = vlm::bench::loadAverage();
   auto col = [](const std::vector<std::vector<Visit>>& runs, size_t i, bool cpu) {
@@ -153,14 +182,17 @@ int main(int argc, char** argv) {
   std::printf("%d rounds, load average %.1f at the start and %.1f at the end (%ld cores)\n", rounds, load0, load1,
               ::sysconf(_SC_NPROCESSORS_ONLN));
   std::printf("key press to the page on screen, medians; ms wall / ms of interface-thread CPU\n\n");
-  std::printf("%-12s %22s %22s %22s %22s\n", "", "app, first visit", "app, later visit", "stock, first visit",
-              "stock, later visit");
+  std::printf("%-12s %22s %22s %22s %22s %22s\n", "", "app, first visit", "app, later visit",
+              "made on visit, first", "stock, first visit", "stock, later visit");
   const char* names[] = {"Speed test", "Usage", "History", "Settings"};
   for (size_t i = 0; i < 4; ++i) {
-    std::printf("%-12s %10.1f / %9.1f %10.1f / %9.1f %10.1f / %9.1f %10.1f / %9.1f\n", names[i], col(app, i, false),
-                col(app, i, true), col(app, i + 4, false), col(app, i + 4, true), col(stock, i, false),
-                col(stock, i, true), col(stock, i + 4, false), col(stock, i + 4, true));
+    std::printf("%-12s %10.1f / %9.1f %10.1f / %9.1f %10.1f / %9.1f %10.1f / %9.1f %10.1f / %9.1f\n", names[i],
+                col(app, i, false), col(app, i, true), col(app, i + 4, false), col(app, i + 4, true),
+                col(onVisit, i, false), col(onVisit, i, true), col(stock, i, false), col(stock, i, true),
+                col(stock, i + 4, false), col(stock, i + 4, true));
   }
   std::printf("\ngoal: every first visit under 50 ms when the machine is quiet\n");
+  std::printf("\nRSS 3 s after the first frame, MB (medians): pages made ahead %.1f, made on visit %.1f, stock %.1f\n",
+              median(rssApp), median(rssOnVisit), median(rssStock));
   return 0;
 }

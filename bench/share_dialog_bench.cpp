@@ -67,6 +67,9 @@ QtObject {
 int child(const char* subject) {
   vlm::testing::MeterPageRig rig;
   rig.open("HomeShell");
+  // "app-nothing-ahead": the shell makes no page and prepares no dialog ahead.
+  const bool nothingAhead = std::strcmp(subject, "app-nothing-ahead") == 0;
+  if (nothingAhead) vlm::testing::findNamed(rig.scope, "page-stack")->setProperty("prepareAhead", false);
   FrameScheduler::setWindow(&rig.window);
   QQmlComponent c(rig.engine.get());
   c.setData(kOpeners, QUrl(QStringLiteral("qrc:/bench/Openers.qml")));
@@ -79,7 +82,7 @@ int child(const char* subject) {
   const QString file = dir.filePath(QStringLiteral("card.png"));
   ResultCard(fixture(), TestUnit::Mbps, true).render(card::kPixelRatio).save(file);
   spin(2000);
-  if (std::strcmp(subject, "app") == 0) {
+  if (std::strcmp(subject, "app") == 0 || nothingAhead) {
     printToFrame(rig.window, [&] {
       QMetaObject::invokeMethod(openers.get(), "openApp", Q_ARG(QVariant, QVariant::fromValue<QObject*>(rig.page)),
                                 Q_ARG(QVariant, QVariant::fromValue(fixture())));
@@ -139,11 +142,13 @@ int main(int argc, char** argv) {
   if (const int code = vlm::bench::runAsChild(argc, argv, child); code >= 0) return code;
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const double load0 = vlm::bench::loadAverage();
-  std::vector<double> appWall, appCpu, stockWall, stockCpu;
+  std::vector<double> appWall, appCpu, stockWall, stockCpu, bareWall, bareCpu;
   for (int r = 0; r < rounds; ++r) {
     const auto a = vlm::bench::numbersFromChild({"--child", "app"});
+    const auto b = vlm::bench::numbersFromChild({"--child", "app-nothing-ahead"});
     const auto s = vlm::bench::numbersFromChild({"--child", "stock"});
     if (a.size() >= 2) appWall.push_back(a[0]), appCpu.push_back(a[1]);
+    if (b.size() >= 2) bareWall.push_back(b[0]), bareCpu.push_back(b[1]);
     if (s.size() >= 2) stockWall.push_back(s[0]), stockCpu.push_back(s[1]);
   }
   const double load1 = vlm::bench::loadAverage();
@@ -154,6 +159,10 @@ int main(int argc, char** argv) {
               median(stockWall), median(appWall) / median(stockWall));
   std::printf("%-36s %12.1f %12.1f %7.2fx\n", "ms of interface-thread CPU, median", median(appCpu), median(stockCpu),
               median(appCpu) / median(stockCpu));
+  std::printf("%-36s %12.1f %12.1f %7.2fx\n", "nothing made ahead: ms wall", median(bareWall), median(stockWall),
+              median(bareWall) / median(stockWall));
+  std::printf("%-36s %12.1f %12.1f %7.2fx\n", "nothing made ahead: ms CPU", median(bareCpu), median(stockCpu),
+              median(bareCpu) / median(stockCpu));
 
   QGuiApplication app(argc, argv);
   loadBundledFonts();

@@ -7,11 +7,24 @@ QtObject {
     // Made at first use: a singleton that named the dialog type directly would depend on its
     // own module while that module is being loaded.
     property Component dialogComponent: null
+    readonly property string dialogUrl: "qrc:/qt/qml/Velmora/AppDialog.qml"
+    readonly property string shareUrl: "qrc:/qt/qml/Velmora/ShareImageDialog.qml"
+
+    // The dialogs' types, and the modules they import, resolved on the QML loader thread while
+    // the program is idle after start: a first open then only makes the objects.
+    function prepare() {
+        if (!dialogComponent) dialogComponent = Qt.createComponent(dialogUrl, Component.Asynchronous)
+        if (!shareComponent) shareComponent = Qt.createComponent(shareUrl, Component.Asynchronous)
+    }
+    // A component ready to make objects: one still loading is finished at once.
+    function readied(component, url) {
+        return component && component.status !== Component.Loading ? component : Qt.createComponent(url)
+    }
 
     function showAppDialog(context, options) {
         const win = context && context.Window ? context.Window.window : null
         const host = win ? win.contentItem : context
-        if (!dialogComponent) dialogComponent = Qt.createComponent("qrc:/qt/qml/Velmora/AppDialog.qml")
+        dialogComponent = readied(dialogComponent, dialogUrl)
         if (dialogComponent.status !== Component.Ready) console.warn("AppDialog: " + dialogComponent.errorString())
         const dlg = dialogComponent.createObject(host, {
             parent: host,
@@ -51,7 +64,7 @@ QtObject {
     function openShare(context, fill) {
         const win = context && context.Window ? context.Window.window : null
         const host = win ? win.contentItem : context
-        if (!shareComponent) shareComponent = Qt.createComponent("qrc:/qt/qml/Velmora/ShareImageDialog.qml")
+        shareComponent = readied(shareComponent, shareUrl)
         if (shareComponent.status !== Component.Ready) {
             console.warn("ShareImageDialog: " + shareComponent.errorString())
             return Promise.resolve(null)

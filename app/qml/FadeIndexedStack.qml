@@ -2,9 +2,10 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Velmora
 
-// The page stack: a page is built the first time it is selected and kept alive from then on;
-// only the selected one is painted and animates; a switch fades the stack in while it slides
-// up by 2 % of its height (320 ms, ease-out cubic).
+// The page stack: a page is built the first time it is selected, or before that in the
+// background once the window has drawn its first frame, and kept alive from then on; only the
+// selected one is painted and animates; a switch fades the stack in while it slides up by 2 %
+// of its height (320 ms, ease-out cubic).
 Item {
     id: stack
     property int currentIndex: 0
@@ -46,7 +47,37 @@ Item {
         visited = v
     }
 
-    // The built pages by index (null until first shown).
+    // Pages made ahead of their first visit, one at a time: each is incubated in the slices
+    // between frames, so neither input nor the shown page waits for it. A page selected while
+    // it is being made is finished at once.
+    property bool prepareAhead: true
+    property var prepared: [false, false, false, false, false]
+    property bool preparing: false
+    Connections {
+        target: stack.preparing || !stack.prepareAhead ? null : stack.Window.window
+        function onFrameSwapped() {
+            stack.preparing = true
+            prepareNext.start()
+        }
+    }
+    Timer {
+        id: prepareNext
+        // A pause between pages leaves the loop a few quiet turns of its own.
+        interval: 50
+        onTriggered: {
+            if (!stack.prepareAhead) return
+            for (let i = 0; i < stack.prepared.length; ++i) {
+                if (stack.visited[i] || stack.prepared[i]) continue
+                const p = stack.prepared.slice()
+                p[i] = true
+                stack.prepared = p
+                return
+            }
+            AppDialogs.prepare()
+        }
+    }
+
+    // The built pages by index (null until made).
     property var built: [null, null, null, null, null]
 
     function page(i) {
@@ -85,7 +116,8 @@ Item {
             Loader {
                 id: loader
                 anchors.fill: parent
-                active: stack.visited[holder.index]
+                active: stack.visited[holder.index] || stack.prepared[holder.index]
+                asynchronous: !stack.visited[holder.index]
                 source: active ? App.pageUrl(holder.index) : ""
                 onLoaded: {
                     const loadedPage = loader.item
@@ -93,6 +125,7 @@ Item {
                     if (loadedPage.hasOwnProperty("title")) loadedPage.title = stack.destinations[holder.index].title
                     stack.built[holder.index] = loadedPage
                 }
+                onStatusChanged: if ((status === Loader.Ready || status === Loader.Error) && stack.preparing) prepareNext.start()
             }
         }
     }

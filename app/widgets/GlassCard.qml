@@ -51,35 +51,27 @@ Item {
         function onFrameSwapped() { card.shadowAllowed = true }
     }
 
-    Loader {
-        id: shadow
-        objectName: "glass-shadow"
-        active: card.shadowAllowed && card.shadowed
-        // How far the blur reaches beyond the card; the shadow falls 10 below it.
-        readonly property int blur: card.gradient ? 28 : 18
-        x: -blur
-        y: -blur + 10
-        width: card.width + 2 * blur
-        height: card.height + 2 * blur
-        // A nine-patch image made once per radius, blur and colour and shared by every card
-        // that casts the same shadow: no render target or blur pass per card, in any frame.
-        sourceComponent: BorderImage {
-            readonly property int edge: Math.round(card.radius) + shadow.blur + 1 // qmllint disable unqualified
-            source: "image://shadow/" + Math.round(card.radius) + "/" + shadow.blur + "/" // qmllint disable unqualified
-                    + (card.gradient ? Theme.alpha(Theme.accent, 0.32) : Qt.rgba(0, 0, 0, 0.05)) // qmllint disable unqualified
-            border { left: edge; right: edge; top: edge; bottom: edge }
-        }
-    }
+    // While a page draws this card's face in a layer of its own (`faceElsewhere`), the card
+    // draws only its content.
+    property bool faceElsewhere: false
+    readonly property color surfaceColor: Theme.dark ? Theme.glass : "white"
+    readonly property real surfaceBorderWidth: card.gradient ? 0 : (card.hasBorderColor ? 1.5 : 1)
+    readonly property color surfaceBorderColor: card.hasBorderColor ? card.borderColor : Theme.hairline
+    readonly property int shadowBlur: card.gradient ? 28 : 18
+    readonly property color shadowColor: card.gradient ? Theme.alpha(Theme.accent, 0.32) : Qt.rgba(0, 0, 0, 0.05)
+    readonly property bool shadowShown: card.shadowAllowed && card.shadowed
 
-    Rectangle {
-        id: surface
-        objectName: "glass-surface"
+    GlassFace {
         anchors.fill: parent
+        visible: !card.faceElsewhere
         radius: card.radius
         gradient: card.gradient
-        color: Theme.dark ? Theme.glass : "white"
-        border.width: card.gradient ? 0 : (card.hasBorderColor ? 1.5 : 1)
-        border.color: card.hasBorderColor ? card.borderColor : Theme.hairline
+        color: card.surfaceColor
+        borderWidth: card.surfaceBorderWidth
+        borderColor: card.surfaceBorderColor
+        shadowBlur: card.shadowBlur
+        shadowColor: card.shadowColor
+        shadowShown: card.shadowShown
     }
 
     Rectangle {

@@ -21,8 +21,12 @@ Item {
     // The result a "Test deleted" message can still bring back.
     property var pendingUndo: null
     // Rows made after the first moments of the page come in without their entry animation.
+    // Those moments are counted from the page's first showing: the shell may make it hidden.
     property bool entryOver: false
-    Timer { interval: Theme.historyEntryWindowMs; running: true; onTriggered: page.entryOver = true }
+    property bool shownOnce: false
+    onVisibleChanged: if (visible) shownOnce = true
+    Component.onCompleted: if (visible) shownOnce = true
+    Timer { interval: Theme.historyEntryWindowMs; running: page.shownOnce; onTriggered: page.entryOver = true }
 
     readonly property real windowWidth: Window.window ? Window.width : width
     readonly property real windowHeight: Window.window ? Window.height : height
@@ -203,7 +207,7 @@ Item {
                     header: HistoryListHeader {}
                     unit: page.unit
                     swipeable: page.presentation === "narrow"
-                    entering: page.presentation === "narrow" && !page.entryOver
+                    entering: page.presentation === "narrow" && page.shownOnce && !page.entryOver
                     selectable: page.presentation === "panes"
                     shownId: page.shownResult !== null ? page.shownResult.id : null
                     onRowTapped: (result) => {

@@ -91,7 +91,10 @@ Item {
         pullSample()
     }
     onFollowingChanged: if (following) pull()
-    Component.onCompleted: pull()
+    Component.onCompleted: {
+        pull()
+        if (visible) settle.restart()
+    }
 
     Connections {
         target: page.following ? page.controller : null
@@ -112,6 +115,48 @@ Item {
     // The switch stores the preference (starting or stopping the meter), then re-reads today.
     function switchMeter(on) { if (controller) controller.switchMeter(settings, on) }
 
+    // The cards' faces (shadows and surfaces) stay still while the chart slides and the figures
+    // roll. Once the page has settled they are drawn in one layer, rendered again only when a
+    // face changes, and the cards draw only their content over it; a frame of the slide then
+    // draws one picture for all of them. Any change of layout hands the faces back to their
+    // cards until the page has settled again (an entrance moves and fades whole blocks).
+    property bool facesInLayer: true
+    property var stillCards: []
+    // The longest entrance: eight blocks 70 ms apart, each 450 ms long.
+    readonly property int settleMs: 1200
+    function cardsIn(item, out) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (!child.visible) continue
+            if (child.faceElsewhere !== undefined) out.push(child)
+            else cardsIn(child, out)
+        }
+        return out
+    }
+    function takeFaces() {
+        if (!facesInLayer || !visible || stillCards.length > 0) return
+        const cards = cardsIn(body, [])
+        for (const card of cards) card.faceElsewhere = true
+        stillCards = cards
+    }
+    function handFacesBack() {
+        for (const card of stillCards) {
+            if (card) card.faceElsewhere = false
+        }
+        if (stillCards.length > 0) stillCards = []
+        if (visible) settle.restart()
+        else settle.stop()
+    }
+    Timer {
+        id: settle
+        interval: page.settleMs
+        onTriggered: page.takeFaces()
+    }
+    onShowMobileChanged: handFacesBack()
+    onTwoColumnsChanged: handFacesBack()
+    onVisibleChanged: handFacesBack()
+    onFacesInLayerChanged: handFacesBack()
+
     AnimationScope {
         id: scope
         objectName: "live-page"
@@ -128,12 +173,54 @@ Item {
             clip: true
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
+            Item {
+                id: still
+                objectName: "live-still-layer"
+                width: flick.contentWidth
+                // Room for the shadow of the last card.
+                height: flick.contentHeight + 40
+                visible: page.stillCards.length > 0
+                layer.enabled: visible
+                Repeater {
+                    model: page.stillCards
+                    delegate: GlassFace {
+                        id: face
+                        required property GlassCard modelData
+                        readonly property GlassCard card: modelData
+                        // Placed once: any move or resize of a card hands the faces back.
+                        readonly property point at: card ? card.mapToItem(still, 0, 0) : Qt.point(0, 0)
+                        x: at.x
+                        y: at.y
+                        width: card ? card.width : 0
+                        height: card ? card.height : 0
+                        radius: card ? card.radius : 0
+                        gradient: card ? card.gradient : null
+                        color: card ? card.surfaceColor : "transparent"
+                        borderWidth: card ? card.surfaceBorderWidth : 0
+                        borderColor: card ? card.surfaceBorderColor : "transparent"
+                        shadowBlur: card ? card.shadowBlur : 0
+                        shadowColor: card ? card.shadowColor : "transparent"
+                        shadowShown: card ? card.shadowShown : false
+                        Connections {
+                            target: face.card
+                            function onXChanged() { page.handFacesBack() }
+                            function onYChanged() { page.handFacesBack() }
+                            function onWidthChanged() { page.handFacesBack() }
+                            function onHeightChanged() { page.handFacesBack() }
+                            function onVisibleChanged() { page.handFacesBack() }
+                        }
+                    }
+                }
+            }
+
             Column {
                 id: body
                 x: page.pad.left
                 y: page.pad.top
                 width: page.contentWidth
                 spacing: LayoutRules.liveBlockGap
+                onWidthChanged: page.handFacesBack()
+                onHeightChanged: page.handFacesBack()
 
                 // Header: title and the network pill.
                 Item {

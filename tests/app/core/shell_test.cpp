@@ -126,19 +126,57 @@ TEST_F(ShellTest, CtrlRSelectsTheTestPage) {
   EXPECT_EQ(current(), 0);
 }
 
-TEST_F(ShellTest, APageNeverSelectedIsNeverBuilt) {
-  EXPECT_NE(find("page-Live"), nullptr) << "the first page is built at start";
-  for (const char* p : {"page-Test", "page-Usage", "page-History", "page-Settings"}) EXPECT_EQ(find(p), nullptr) << p;
-  key(Qt::Key_3, Qt::ControlModifier);
-  EXPECT_NE(find("page-Usage"), nullptr);
-  EXPECT_EQ(find("page-History"), nullptr);
-  key(Qt::Key_1, Qt::ControlModifier);
-  EXPECT_NE(find("page-Usage"), nullptr) << "a visited page stays alive";
-  auto* usageHolder = qobject_cast<QQuickItem*>(find("page-holder-2"));
-  ASSERT_NE(usageHolder, nullptr);
-  EXPECT_FALSE(usageHolder->isVisible()) << "only the selected page is painted";
-  EXPECT_FALSE(usageHolder->property("tickersEnabled").toBool()) << "and only it animates";
+// After the first frame the pages not yet visited are made one by one in the background; they
+// stay hidden and still until selected, and a visit shows the page so made.
+TEST_F(ShellTest, PagesAreMadeAheadHiddenAndStillAndAVisitShowsThePageMadeAhead) {
+  // The settings page keeps a name of its own.
+  const char* pages[] = {"page-Test", "page-Usage", "page-History", "settings-page"};
+  ASSERT_TRUE(vlm::testing::spinUntil(
+      [&] {
+        for (const char* p : pages)
+          if (!find(p)) return false;
+        return true;
+      },
+      20000))
+      << "every page is made after the first frame";
+  for (int i = 1; i < 5; ++i) {
+    auto* holder = qobject_cast<QQuickItem*>(find(("page-holder-" + std::to_string(i)).c_str()));
+    ASSERT_NE(holder, nullptr);
+    EXPECT_FALSE(holder->isVisible()) << i << ": only the selected page is painted";
+    EXPECT_FALSE(holder->property("tickersEnabled").toBool()) << i << ": and only it animates";
+  }
   EXPECT_TRUE(find("page-holder-0")->property("tickersEnabled").toBool());
+  QObject* usage = find("page-Usage");
+  key(Qt::Key_3, Qt::ControlModifier);
+  EXPECT_EQ(find("page-Usage"), usage) << "the visit shows the page made ahead";
+  EXPECT_TRUE(qobject_cast<QQuickItem*>(find("page-holder-2"))->isVisible());
+  key(Qt::Key_1, Qt::ControlModifier);
+  EXPECT_EQ(find("page-Usage"), usage) << "a visited page stays alive";
+}
+
+// A program started hidden draws no frame: it makes no page ahead either.
+TEST(ShellHiddenTest, NoPageIsMadeAheadBeforeTheFirstFrame) {
+  vlm::testing::FakeAppContext context;
+  auto runtime = std::make_unique<AppRuntime>(&context);
+  runtime->initUiBinding();
+  ASSERT_TRUE(runtime->showRoot());
+  vlm::testing::settleFor(1000);
+  EXPECT_NE(vlm::testing::findNamed(runtime->root(), "page-Live"), nullptr);
+  for (const char* p : {"page-Test", "page-Usage", "page-History", "settings-page"})
+    EXPECT_EQ(vlm::testing::findNamed(runtime->root(), p), nullptr) << p;
+}
+
+// A page selected before it has been made ahead is made at once, whatever is under way.
+TEST_F(ShellTest, APageSelectedBeforeItWasMadeAheadIsThereAtOnce) {
+  for (int i = 0; i < 5; ++i) {
+    key(Qt::Key(Qt::Key_1 + i), Qt::ControlModifier);
+    auto* holder = qobject_cast<QQuickItem*>(find(("page-holder-" + std::to_string(i)).c_str()));
+    ASSERT_NE(holder, nullptr);
+    EXPECT_FALSE(holder->childItems().isEmpty()) << i;
+    auto* loader = holder->childItems().isEmpty() ? nullptr : holder->childItems().first();
+    ASSERT_NE(loader, nullptr);
+    EXPECT_NE(loader->property("item").value<QObject*>(), nullptr) << i << ": the page exists right after the key";
+  }
 }
 
 TEST_F(ShellTest, SwitchingFadesInAndSlidesUp) {

@@ -45,6 +45,7 @@ struct MeterPageRig {
     engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     app::VelmoraApp::provide(engine.get(), app.get());
+    engine->setIncubationController(window.incubationController());
     window.resize(1120, 760);
   }
   ~MeterPageRig() {

@@ -111,6 +111,11 @@ TEST(PagePictures, DrawEveryPageIntoTheFolderNamed) {
     context.quickWindow.resize(size);
     for (int page = 0; page < kPages; ++page) {
       shell->setProperty("currentIndex", page);
+      // Once settled, the live page draws its cards' faces in a layer of their own, which may
+      // differ from drawing them in place by a step of rounding: the picture is of the settled page.
+      if (auto* still = qobject_cast<QQuickItem*>(vlm::testing::findNamed(shell, QStringLiteral("live-still-layer")))) {
+        EXPECT_TRUE(vlm::testing::spinUntil([&] { return page != 0 || still->isVisible(); }, 10000));
+      }
       // Entrances, cross-fades and rolling figures end: the picture is taken once two taken
       // a while apart are the same.
       QImage picture, before;
