@@ -37,7 +37,7 @@ fi
 [[ -n "$archives" && -f "$archives/qtdeclarative-everywhere-src-6.4.2.tar.xz" ]] || {
   echo "usage: $0 ARCHIVE_DIR   (the folder with the Qt 6.4.2 module archives)" >&2; exit 2; }
 
-need=(cmake ninja perl patch xz "$triple-gcc-posix" "$triple-g++-posix" apt-get dpkg-source make)
+need=(cmake ninja perl patch xz "$triple-gcc-posix" "$triple-g++-posix" apt-get dpkg-source make autoreconf)
 for t in "${need[@]}"; do
   command -v "$t" >/dev/null || { echo "qt-win: $t is missing (tools/deps.sh installs it)" >&2; exit 2; }
 done
@@ -205,6 +205,10 @@ cmake_step curl "$work/src/curl" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DBUILD_SHA
 if ! done_step libsodium; then
   log "building libsodium"
   rm -rf "$work/build/libsodium"; mkdir -p "$work/build/libsodium"
+  # Debian's source tree is the project's repository, without the generated configure script.
+  [[ -x "$work/src/libsodium/configure" ]] ||
+    (cd "$work/src/libsodium" && autoreconf -fi > "$work/build/libsodium.autoreconf.log" 2>&1) ||
+    { tail -20 "$work/build/libsodium.autoreconf.log" >&2; exit 1; }
   (cd "$work/build/libsodium" && "$work/src/libsodium/configure" --host="$triple" --prefix="$prefix" \
       --enable-shared --disable-static CC="$triple-gcc-posix" > ../libsodium.configure.log 2>&1 \
     && make -j"$jobs" > ../libsodium.build.log 2>&1 && make install > /dev/null) \

@@ -19,7 +19,8 @@ APT_PACKAGES=(
   clang libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64-posix wine wine64 python3 python3-fonttools
   # tools/build-qt-win.sh: Qt's shader baker as a host tool, source packages, patches, libsodium
-  qt6-shadertools-dev dpkg-dev patch make xz-utils
+  # (its Debian source has no generated configure script)
+  qt6-shadertools-dev dpkg-dev patch make xz-utils autoconf automake libtool
 
 )
 # Node.js and npm: the machine's own when present (a newer Node conflicts with Debian's npm).
