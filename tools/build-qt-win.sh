@@ -25,7 +25,10 @@ archives="${1:-${VELMORA_QT_WIN_ARCHIVES:-}}"
 jobs="${JOBS:-4}"
 triple=x86_64-w64-mingw32
 
-if [[ -f "$prefix/.complete" ]]; then
+# The recipe's revision: a prefix completed by an older one gets only the steps changed since.
+recipe=3
+upgraded=0
+if [[ -f "$prefix/.complete" && "$(cat "$prefix/.complete")" == "$recipe" ]]; then
   echo "qt-win: $prefix is complete; nothing to do"
   exit 0
 fi
@@ -49,6 +52,15 @@ log() { printf 'qt-win: [%s] %s\n' "$(date -u +%H:%M:%S)" "$*"; }
 done_step() { [[ -f "$work/stamps/$1" ]]; }
 mark() { date +%s > "$work/stamps/$1"; }
 [[ -f "$work/stamps/.started" ]] || date +%s > "$work/stamps/.started"
+if [[ -f "$prefix/.complete" ]]; then
+  # Revisions 1 and 2 built QCoro without exporting the classes its headers use from the app.
+  log "prefix from an older recipe: rebuilding QCoro only"
+  upgraded=1
+  for step in sources qtbase qtshadertools qtdeclarative qtsvg qt5compat curl libsodium licences; do
+    done_step "$step" || mark "$step"
+  done
+  rm -f "$work/stamps/qcoro"
+fi
 
 # A shared, posix-thread toolchain for everything in the prefix; the project's own toolchain
 # file links statically and is kept for the host's tests.
@@ -118,13 +130,7 @@ upstream_source() {
   rm -rf "$tmp"
 }
 
-if ! done_step sources; then
-  log "fetching sources"
-  debian_source qt6-base qtbase
-  debian_source qt6-shadertools qtshadertools
-  debian_source curl curl
-  debian_source libsodium libsodium
-  for m in qtdeclarative qtsvg qt5compat; do upstream_source "$m"; done
+qcoro_source() {
   if [[ ! -d "$work/src/qcoro" ]]; then
     if [[ -d "$archives/../qcoro-0.8.0/qcoro-0.8.0" ]]; then cp -a "$archives/../qcoro-0.8.0/qcoro-0.8.0" "$work/src/qcoro"
     elif [[ -f "$archives/../qcoro-0.8.0/qcoro-0.8.0.tar.xz" ]]; then
@@ -133,6 +139,15 @@ if ! done_step sources; then
       tar -xJf "$archives/../qcoro-0.8.0.tar.xz" -C "$work/src" && mv "$work/src/qcoro-0.8.0" "$work/src/qcoro"
     else echo "qt-win: QCoro 0.8.0 sources not found beside $archives" >&2; exit 1; fi
   fi
+}
+if ! done_step sources; then
+  log "fetching sources"
+  debian_source qt6-base qtbase
+  debian_source qt6-shadertools qtshadertools
+  debian_source curl curl
+  debian_source libsodium libsodium
+  for m in qtdeclarative qtsvg qt5compat; do upstream_source "$m"; done
+  qcoro_source
   (cd "$work/src/qtbase" && patch -p1 -N < "$archives/qtbase-directwrite3-needs-direct2d.patch")
   (cd "$work/src/qt5compat" && patch -p1 -N < "$archives/qt5compat-qxml-without-qtxml.patch")
   mark sources
@@ -170,18 +185,20 @@ kept_toolchain="$prefix/lib/cmake/velmora-mingw-shared.cmake"
 cp "$toolchain" "$kept_toolchain"
 sed -i "s|$toolchain|$kept_toolchain|g" "$qt_toolchain"
 qt_module qtshadertools -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain"
-# Without the developer tools there is no QmlCompiler module for qmllint's plug-ins to join, but
-# 6.4.2 adds their folder unconditionally: it is skipped along with the tools.
-sed -i 's/^add_subdirectory(qmllint)$/if(QT_FEATURE_qml_devtools)\n    add_subdirectory(qmllint)\nendif()/' \
-  "$work/src/qtdeclarative/src/plugins/CMakeLists.txt"
-# Likewise the Controls styles switched off below are built all the same, and the dialogs, the
-# native style and the labs modules have no switch: nothing of ours imports them (a third of the
-# module's build).
-controls="$work/src/qtdeclarative/src/quickcontrols2/CMakeLists.txt"
-grep -q 'QT_FEATURE_quickcontrols2_fusion' "$controls" ||
-  sed -i 's/^\( *\)add_subdirectory(\(fusion\|imagine\|material\|universal\|windows\))$/\1if(QT_FEATURE_quickcontrols2_\2)\n\1    add_subdirectory(\2)\n\1endif()/' "$controls"
-sed -i 's/^\( *\)add_subdirectory(\(quickdialogs2\|quicknativestyle\|labs\))$/\1# \2: not shipped/' \
-  "$work/src/qtdeclarative/src/CMakeLists.txt"
+if ! done_step qtdeclarative; then
+  # Without the developer tools there is no QmlCompiler module for qmllint's plug-ins to join, but
+  # 6.4.2 adds their folder unconditionally: it is skipped along with the tools.
+  sed -i 's/^add_subdirectory(qmllint)$/if(QT_FEATURE_qml_devtools)\n    add_subdirectory(qmllint)\nendif()/' \
+    "$work/src/qtdeclarative/src/plugins/CMakeLists.txt"
+  # Likewise the Controls styles switched off below are built all the same, and the dialogs, the
+  # native style and the labs modules have no switch: nothing of ours imports them (a third of the
+  # module's build).
+  controls="$work/src/qtdeclarative/src/quickcontrols2/CMakeLists.txt"
+  grep -q 'QT_FEATURE_quickcontrols2_fusion' "$controls" ||
+    sed -i 's/^\( *\)add_subdirectory(\(fusion\|imagine\|material\|universal\|windows\))$/\1if(QT_FEATURE_quickcontrols2_\2)\n\1    add_subdirectory(\2)\n\1endif()/' "$controls"
+  sed -i 's/^\( *\)add_subdirectory(\(quickdialogs2\|quicknativestyle\|labs\))$/\1# \2: not shipped/' \
+    "$work/src/qtdeclarative/src/CMakeLists.txt"
+fi
 # Controls with the Basic style only; none of the debugging, designer, developer-tool, particle
 # or XML parts a user never loads.
 qt_module qtdeclarative -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" \
@@ -215,8 +232,10 @@ if ! done_step libsodium; then
     || { tail -40 "$work/build/libsodium.build.log" "$work/build/libsodium.configure.log" >&2 2>/dev/null; exit 1; }
   mark libsodium
 fi
+done_step qcoro || qcoro_source
+# QCoro 0.8 marks only part of its classes for export, and its headers' templates use the rest.
 cmake_step qcoro "$work/src/qcoro" -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" "${host_args[@]}" \
-  -DBUILD_SHARED_LIBS=ON -DUSE_QT_VERSION=6 -DBUILD_TESTING=OFF -DQCORO_BUILD_EXAMPLES=OFF \
+  -DBUILD_SHARED_LIBS=ON -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--export-all-symbols -DUSE_QT_VERSION=6 -DBUILD_TESTING=OFF -DQCORO_BUILD_EXAMPLES=OFF \
   -DQCORO_WITH_QTDBUS=OFF -DQCORO_WITH_QTWEBSOCKETS=OFF -DQCORO_WITH_QTTEST=OFF -DQCORO_WITH_QTQUICK=OFF \
   -DQCORO_WITH_QML=ON -DQCORO_WITH_QTNETWORK=ON
 
@@ -267,10 +286,13 @@ fi
 
 size=$(du -sm "$prefix" | cut -f1)
 elapsed=$(( $(date +%s) - $(cat "$work/stamps/.started") ))
-{
+if ((upgraded)); then
+  echo "recipe $recipe: QCoro rebuilt $(date -u +%Y-%m-%dT%H:%MZ)" >> "$prefix/BUILD-INFO"
+else {
   echo "Qt 6.4.2 for $triple (posix threads, shared, Release) with curl, libsodium, QCoro"
   echo "built $(date -u +%Y-%m-%dT%H:%MZ) with -j$jobs, $((elapsed / 60)) min from the first step, ${size} MB"
 } > "$prefix/BUILD-INFO"
-touch "$prefix/.complete"
+fi
+echo "$recipe" > "$prefix/.complete"
 log "complete: $prefix (${size} MB, $((elapsed / 60)) min)"
 [[ "${VELMORA_QT_WIN_KEEP:-0}" == 1 ]] || rm -rf "$work"
