@@ -194,7 +194,8 @@ int main(int argc, char** argv) {
   std::printf("\n%-28s %14.2fx   (goal: at most 1.2x)\n", "live / plain, 50 Mbit/s", floor > 0 ? busy / floor : 0);
   std::printf("%-28s %14.1f    (goal: 0.7-1.1 %%)\n", "live page quiet, CPU %", pick(subjects[2], &Sample::cpu));
   const double cards = pick(subjects[4], &Sample::cpu);
-  std::printf("%-28s %14.2fx   (the cards drawing their own faces)\n", "faces on cards / plain", floor > 0 ? cards / floor : 0);
+  std::printf("%-28s %14.2fx   (the cards drawing their own faces)\n", "faces on cards / plain",
+              floor > 0 ? cards / floor : 0);
 
   std::printf("\nwakeups a second by thread, live page at 50 Mbit/s (median round):\n");
   const Subject& live = subjects[0];

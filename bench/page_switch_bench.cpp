@@ -165,8 +165,9 @@ int main(int argc, char** argv) {
   std::vector<std::vector<Visit>> app, onVisit, stock;
   std::vector<double> rssApp, rssOnVisit, rssStock;
   for (int r = 0; r < rounds; ++r) {
-    for (auto [name, visits, rss] : {std::tuple{"app", &app, &rssApp}, std::tuple{"app-on-visit", &onVisit, &rssOnVisit},
-                                     std::tuple{"stock", &stock, &rssStock}}) {
+    for (auto [name, visits, rss] :
+         {std::tuple{"app", &app, &rssApp}, std::tuple{"app-on-visit", &onVisit, &rssOnVisit},
+          std::tuple{"stock", &stock, &rssStock}}) {
       Run run = runChild(name);
       visits->push_back(run.visits);
       rss->push_back(run.rssMb);
@@ -182,8 +183,8 @@ int main(int argc, char** argv) {
   std::printf("%d rounds, load average %.1f at the start and %.1f at the end (%ld cores)\n", rounds, load0, load1,
               ::sysconf(_SC_NPROCESSORS_ONLN));
   std::printf("key press to the page on screen, medians; ms wall / ms of interface-thread CPU\n\n");
-  std::printf("%-12s %22s %22s %22s %22s %22s\n", "", "app, first visit", "app, later visit",
-              "made on visit, first", "stock, first visit", "stock, later visit");
+  std::printf("%-12s %22s %22s %22s %22s %22s\n", "", "app, first visit", "app, later visit", "made on visit, first",
+              "stock, first visit", "stock, later visit");
   const char* names[] = {"Speed test", "Usage", "History", "Settings"};
   for (size_t i = 0; i < 4; ++i) {
     std::printf("%-12s %10.1f / %9.1f %10.1f / %9.1f %10.1f / %9.1f %10.1f / %9.1f %10.1f / %9.1f\n", names[i],

@@ -31,7 +31,7 @@ failures=0
 run() {
   rm -rf "$t/b-native" "$t/b-win"
   NATIVE_RESULT="$1" WINDOWS_RESULT="$2" VELMORA_BUILD_DIR="$t/b-native" VELMORA_WIN32_BUILD_DIR="$t/b-win" \
-    VELMORA_SKIP_WIN32=0 VELMORA_SANITIZE_RUN=0 bash "$t/tools/test" >"$t/out" 2>&1
+    VELMORA_SKIP_WIN32=0 VELMORA_SANITIZE_RUN=0 VELMORA_QT_WIN="$t/no-qt-win" bash "$t/tools/test" >"$t/out" 2>&1
   local rc=$?
   local summary
   summary="$(sed -n '/^== native/,$p' "$t/out")"

@@ -134,9 +134,8 @@ TEST(LiveFramesTest, ASlideFrameRendersOnlyTheFiguresAndMovesTheChartsPicture) {
     // is the one that renders the chart; on a loaded machine a frame of the figures' roll may
     // come before it. Every frame after it is a slide frame.
     size_t update = 0;
-    while (update < recorder.frames.size() &&
-           std::find(recorder.frames[update].begin(), recorder.frames[update].end(), chart) ==
-               recorder.frames[update].end())
+    while (update < recorder.frames.size() && std::find(recorder.frames[update].begin(), recorder.frames[update].end(),
+                                                        chart) == recorder.frames[update].end())
       ++update;
     ASSERT_LT(update, recorder.frames.size()) << "the update renders the chart";
     for (size_t f = 0; f < update; ++f) {
@@ -241,7 +240,8 @@ TEST(LiveFramesTest, NoFrameOfASlideRendersTheStillLayerAgain) {
   QObject::disconnect(conn);
   EXPECT_GE(frames.size(), 15u) << "frames were drawn while the chart slid";
   for (size_t f = 0; f < frames.size(); ++f) {
-    for (QQuickItem* item : frames[f]) ADD_FAILURE() << "frame " << f << " renders the still layer for " << describe(item).toStdString();
+    for (QQuickItem* item : frames[f])
+      ADD_FAILURE() << "frame " << f << " renders the still layer for " << describe(item).toStdString();
   }
   EXPECT_TRUE(still->isVisible()) << "the faces stayed in the layer";
 }
