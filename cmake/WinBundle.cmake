@@ -3,7 +3,8 @@
 #   the compiler's runtime), libcurl (opened by full path from this folder), the platform, image,
 #   TLS and network plug-ins and the QML modules the pages import.
 # Inputs: BUNDLE (the folder), PROGRAM, APP_LIBRARY, QT_PREFIX, OBJDUMP, RUNTIME_DIRS ('|'-separated
-# folders holding the compiler's runtime DLLs).
+# folders holding the compiler's runtime DLLs), STRIP (optional: the debug sections a user never
+# needs go, 297 MB down to about 70 MB; the build tree keeps them).
 cmake_policy(VERSION 3.25)
 foreach(v BUNDLE PROGRAM APP_LIBRARY QT_PREFIX OBJDUMP)
   if(NOT ${v})
@@ -78,3 +79,13 @@ while(_queue)
     endforeach()
   endforeach()
 endwhile()
+
+if(STRIP)
+  file(GLOB_RECURSE _images ${BUNDLE}/*.exe ${BUNDLE}/*.dll ${BUNDLE}/data/*.so)
+  foreach(_image IN LISTS _images)
+    execute_process(COMMAND ${STRIP} --strip-debug ${_image} RESULT_VARIABLE _rc)
+    if(NOT _rc EQUAL 0)
+      message(FATAL_ERROR "WinBundle.cmake: cannot strip ${_image}")
+    endif()
+  endforeach()
+endif()
