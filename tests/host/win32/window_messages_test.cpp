@@ -337,7 +337,9 @@ TEST_F(WindowMessages, SystemBrightnessTextSizeAndAnimationsReachTheViewOnEveryS
     EXPECT_DOUBLE_EQ(view->systemSettings().textScale, c.expected.textScale);
     // Where the system cannot switch animations off, the value read is what counts.
     EXPECT_EQ(view->systemSettings().reducedMotion, !readBack);
-    if (readBack == c.animations) EXPECT_EQ(view->systemSettings().reducedMotion, c.expected.reducedMotion);
+    if (readBack == c.animations) {
+      EXPECT_EQ(view->systemSettings().reducedMotion, c.expected.reducedMotion);
+    }
   }
   SetUserDword(kPersonalize, L"AppsUseLightTheme", nullptr);
   SetUserDword(kAccessibility, L"TextScaleFactor", nullptr);
