@@ -120,9 +120,9 @@ bool ShareImage::setUsage(const QVariant& buckets, int filter, bool byMonth, boo
     AppLog::instance().w(QStringLiteral("Share image: not a usage list"));
     return false;
   }
-  const NetFilter f = filter == int(NetFilter::mobile) ? NetFilter::mobile
-                      : filter == int(NetFilter::wifi) ? NetFilter::wifi
-                                                       : NetFilter::all;
+  const NetFilter f = filter == int(NetFilter::Mobile) ? NetFilter::Mobile
+                      : filter == int(NetFilter::Wifi) ? NetFilter::Wifi
+                                                       : NetFilter::All;
   setCard(UsageCard(title, buckets.value<UsageBuckets>(), f, split, byMonth), ShareTexts::forUsage(title));
   return true;
 }
