@@ -114,7 +114,8 @@ class UsageScreenState : public QObject, public QQmlParserStatus {
   bool refreshTimerRunning() const { return timer_.isActive(); }
 
   // The controls. Each change of the query loads with the spinner.
-  Q_INVOKABLE void choosePeriod(vlm::app::usage_period::UsagePeriod period);  // week, month or year: that period holding today
+  // Week, month or year: that period holding today.
+  Q_INVOKABLE void choosePeriod(vlm::app::usage_period::UsagePeriod period);
   Q_INVOKABLE void step(int direction);
   void applyCustom(QDate first, QDate last);
   // The same from the range picker, days as "yyyy-MM-dd"; texts that are not days do nothing.

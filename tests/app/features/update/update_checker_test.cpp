@@ -254,7 +254,7 @@ TEST(UpdateCheckerSite, EachChangeAnnouncesOnlyWhatItChanged) {
     int statusChanges, versionChanges;
   } cases[] = {
       {"a silent check that fails", "upd-e500", true, 0, 0},
-      {"a visible check that fails", "upd-e500", false, 2, 0},      // checking, error
+      {"a visible check that fails", "upd-e500", false, 2, 0},       // checking, error
       {"a visible check that finds a release", "upd", false, 2, 1},  // checking, available
       {"a silent check that finds a release", "upd", true, 1, 1},    // available
   };

@@ -139,9 +139,8 @@ TEST(UsageTableModelTest, FilterAndSplitChooseTheColumnsHeadersAndSums) {
 
 TEST(UsageTableModelTest, SortingAndHidingRemakeTheRowsTheViewReads) {
   // Three days: 10 B, nothing, 1000 B.
-  const UsageBuckets buckets{{.start = D(2026, 3, 15), .wifiRx = 10},
-                             {.start = D(2026, 3, 16)},
-                             {.start = D(2026, 3, 17), .wifiRx = 1000}};
+  const UsageBuckets buckets{
+      {.start = D(2026, 3, 15), .wifiRx = 10}, {.start = D(2026, 3, 16)}, {.start = D(2026, 3, 17), .wifiRx = 1000}};
   UsageTableModel model([] { return QDateTime(D(2026, 3, 17), QTime(12, 0)); });
   model.setBuckets(buckets);
   ASSERT_EQ(model.roleNames().value(UsageTableModel::LabelRole), "label");
@@ -155,12 +154,16 @@ TEST(UsageTableModelTest, SortingAndHidingRemakeTheRowsTheViewReads) {
     QStringList labels;
     bool descending;
   } steps[] = {
-      {"the total column sorts from the top down", [&] { model.sort(UsageTableModel::Total); },
-       {"Today", "Sun 15 Mar"}, true},
+      {"the total column sorts from the top down",
+       [&] { model.sort(UsageTableModel::Total); },
+       {"Today", "Sun 15 Mar"},
+       true},
       {"the same column again flips", [&] { model.sort(UsageTableModel::Total); }, {"Sun 15 Mar", "Today"}, false},
       {"empty days shown", [&] { model.setHideEmpty(false); }, {"Yesterday", "Sun 15 Mar", "Today"}, false},
-      {"back to the date, newest first", [&] { model.sort(UsageTableModel::Date); },
-       {"Today", "Yesterday", "Sun 15 Mar"}, true},
+      {"back to the date, newest first",
+       [&] { model.sort(UsageTableModel::Date); },
+       {"Today", "Yesterday", "Sun 15 Mar"},
+       true},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
@@ -209,8 +212,8 @@ TEST(UsageTableModelTest, FourColumnsWhileTheTextKeepsFourFifthsOfTheUserScale) 
     double tableScale, platformScale;
     bool four;
   } cases[] = {
-      {1.0, 1.0, true}, {0.8, 1.0, true}, {0.79, 1.0, false},
-      {1.6, 2.0, true}, {1.59, 2.0, false}, {0.9, 1.25, false}, {1.0, 1.25, true},
+      {1.0, 1.0, true},   {0.8, 1.0, true},   {0.79, 1.0, false}, {1.6, 2.0, true},
+      {1.59, 2.0, false}, {0.9, 1.25, false}, {1.0, 1.25, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tableScale << " at " << c.platformScale);
