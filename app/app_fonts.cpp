@@ -39,7 +39,7 @@ bool loadBundledFonts() {
   }
   for (int w : {400, 500, 600, 700, 800}) {
     ok += QFontDatabase::addApplicationFont(
-              QStringLiteral(":/assets/fonts/outfit/outfit-latin-%1-normal.woff").arg(w)) >= 0;
+              QStringLiteral(":/assets/fonts/outfit/Outfit-%1.ttf").arg(w)) >= 0;
   }
   // Copies whose default digits are tabular (see assets.cmake).
   for (const char* w : {"Regular", "Medium", "SemiBold", "Bold", "ExtraBold"}) {
