@@ -62,7 +62,9 @@ bool IsWindows11OrLater() {
   return build >= kWindows11Build;
 }
 
-TaskbarInfo GetTaskbarInfo() { return Measure(FindWindowW(L"Shell_TrayWnd", nullptr), IsWindows11OrLater()); }
+TaskbarInfo GetTaskbarInfo(std::optional<bool> windows11) {
+  return Measure(FindWindowW(L"Shell_TrayWnd", nullptr), windows11.value_or(IsWindows11OrLater()));
+}
 
 std::optional<POINT> ComputeMeterPosition(const MeterLayoutInput& in) {
   const int taskbarWidth = in.taskbar.right - in.taskbar.left;

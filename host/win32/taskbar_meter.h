@@ -23,7 +23,8 @@ struct TaskbarInfo {
 
 // Windows 11 is build 22000 or later; computed once per process.
 bool IsWindows11OrLater();
-TaskbarInfo GetTaskbarInfo();
+// windows11 unset: IsWindows11OrLater().
+TaskbarInfo GetTaskbarInfo(std::optional<bool> windows11 = std::nullopt);
 
 // Where the meter goes, in screen coordinates; pure so the rule is tested on its own.
 struct MeterLayoutInput {
