@@ -571,7 +571,7 @@ TEST_F(HistoryScreenTest, AnIpv6AddressBreaksOnlyBetweenItsGroups) {
 
 TEST_F(HistoryScreenTest, EnterPressesTheFocusedButtonAndEscapeLeavesTheQuestionUnanswered) {
   // Enter, from the main keys or the keypad, presses a focused button as Space does: the page's
-  // own button and the dialog's answers.
+  // own button and the dialog's answers. The focused button shows its ring.
   struct Case {
     int width;
     const char* button;
@@ -588,6 +588,7 @@ TEST_F(HistoryScreenTest, EnterPressesTheFocusedButtonAndEscapeLeavesTheQuestion
       if (vlm::testing::stopName(win.activeFocusItem()) != button) {
         ASSERT_TRUE(vlm::testing::tabTo(win, button));
       }
+      EXPECT_TRUE(vlm::testing::ringDrawn(win.activeFocusItem())) << c.button << ": the focused button is marked";
       vlm::testing::pressKey(win, c.key, c.mods);
       ASSERT_TRUE(spinUntil([&] { return rig->dialog() != nullptr; }, 20000)) << c.button << ": Enter asks";
     };
