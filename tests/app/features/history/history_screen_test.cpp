@@ -611,7 +611,8 @@ TEST_F(HistoryScreenTest, EnterPressesTheFocusedButtonAndEscapeLeavesTheQuestion
     ASSERT_TRUE(vlm::testing::tabTo(win, QStringLiteral("dialog-Clear history"), 10)) << c.button;
     vlm::testing::pressKey(win, c.key, c.mods);
     EXPECT_TRUE(closed(d)) << c.button;
-    EXPECT_TRUE(spinUntil([&] { return rig->history->items().isEmpty(); })) << c.button << ": Enter on the answer clears";
+    EXPECT_TRUE(spinUntil([&] { return rig->history->items().isEmpty(); }))
+        << c.button << ": Enter on the answer clears";
     rig.reset();
   }
 }
