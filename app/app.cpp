@@ -22,6 +22,7 @@
 #include "features/speedtest/speed_test_controller.h"
 #include "features/update/update_checker.h"
 #include "widgets/card_shadow.h"
+#include "widgets/enter_presses.h"
 #include "widgets/toast.h"
 
 namespace vlm::app {
@@ -98,6 +99,7 @@ const char kAppProperty[] = "_velmoraApp";
 void VelmoraApp::provide(QQmlEngine* engine, VelmoraApp* app) {
   engine->setProperty(kAppProperty, QVariant::fromValue(static_cast<QObject*>(app)));
   CardShadowProvider::install(engine);
+  EnterPresses::install();
 }
 
 VelmoraApp* VelmoraApp::create(QQmlEngine* engine, QJSEngine*) {

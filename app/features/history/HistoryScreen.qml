@@ -173,6 +173,8 @@ Item {
                 Accessible.name: "Clear history"
                 AppToolTip { shown: clearIcon.hovered; text: "Clear history" }
                 contentItem: AppIcon { icon: "trash-2"; size: 22; color: Theme.onSurfaceVariant }
+                // A flat button draws no background at rest, and with it no focus mark.
+                FocusRing { shown: clearIcon.visualFocus; outset: 0; cornerRadius: 22 }
                 onClicked: page.confirmClear()
             }
         }

@@ -30,12 +30,16 @@ AbstractButton {
     Keys.onReturnPressed: row.activated()
     Keys.onEnterPressed: row.activated()
 
-    background: Rectangle {
-        radius: 14
-        color: Theme.onSurface
-        opacity: row.pressed ? 0.08 : (row.hovered ? 0.04 : 0)
-        border.width: row.visualFocus ? 2 : 0
-        border.color: Theme.onSurface
+    // The ring is not part of the faded fill: at rest the fill is invisible, and a border of
+    // its own was invisible with it.
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            radius: 14
+            color: Theme.onSurface
+            opacity: row.pressed ? 0.08 : (row.hovered ? 0.04 : 0)
+        }
+        FocusRing { shown: row.visualFocus; outset: 0; cornerRadius: 14 }
     }
 
     // Named parts inside the content make it built with the row rather than deferred; no

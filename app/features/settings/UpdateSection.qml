@@ -158,6 +158,7 @@ Column {
                     color: Theme.accent
                     opacity: checkButton.pressed ? 0.16 : (checkButton.hovered ? 0.08 : 0)
                 }
+                FocusRing { shown: checkButton.visualFocus; outset: 2; cornerRadius: 12 }
             }
             Button {
                 id: openButton
@@ -176,6 +177,7 @@ Column {
                     verticalAlignment: Text.AlignVCenter
                 }
                 background: Rectangle { radius: 12; color: Theme.filledButtonBackground }
+                FocusRing { shown: openButton.visualFocus; outset: 2; cornerRadius: 12 }
             }
             BusyIndicator {
                 id: spinner

@@ -48,6 +48,7 @@ Button {
         border.color: Theme.accent
         opacity: button.pressed ? 0.8 : 1
         Rectangle {
+            objectName: "focus-ring"
             visible: button.visualFocus
             anchors.fill: parent
             anchors.margins: -3

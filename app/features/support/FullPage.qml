@@ -51,6 +51,7 @@ FocusScope {
                 onClicked: full.back()
                 contentItem: AppIcon { icon: "arrow-left"; size: 22; width: 22; height: 22; color: Theme.onSurface }
                 background: Rectangle { radius: 22; color: Theme.onSurface; opacity: backButton.pressed ? 0.1 : (backButton.hovered ? 0.05 : 0) }
+                FocusRing { shown: backButton.visualFocus; outset: 0; cornerRadius: 22 }
             }
             Text {
                 textFormat: Text.PlainText

@@ -28,6 +28,7 @@ FullPage {
             onClicked: report.copy()
             contentItem: AppIcon { icon: "copy"; size: 20; width: 20; height: 20; color: Theme.onSurface; opacity: copyButton.enabled ? 1 : 0.38 }
             background: Rectangle { radius: 22; color: Theme.onSurface; opacity: copyButton.pressed ? 0.1 : (copyButton.hovered ? 0.05 : 0) }
+            FocusRing { shown: copyButton.visualFocus; outset: 0; cornerRadius: 22 }
         }
     ]
 

@@ -47,6 +47,23 @@ inline QStringList tabCycle(QQuickWindow& window, int limit = 120,
   return stops;
 }
 
+// Whether the focused item's ring can be seen: a shown "focus-ring" inside it (its background
+// included) that neither it nor any item above it fades out.
+inline bool ringDrawn(QQuickItem* focused) {
+  QList<QQuickItem*> todo{focused};
+  while (!todo.isEmpty()) {
+    QQuickItem* i = todo.takeFirst();
+    if (!i) continue;
+    if (i->objectName() == QLatin1String("focus-ring") && i->isVisible()) {
+      qreal opacity = 1;
+      for (QQuickItem* a = i; a; a = a->parentItem()) opacity *= a->opacity();
+      if (opacity > 0.5) return true;
+    }
+    todo << i->childItems();
+  }
+  return false;
+}
+
 // Tabs until an item of that name has the focus; false when a whole cycle passes without it.
 inline bool tabTo(QQuickWindow& window, const QString& name, int limit = 120) {
   for (int i = 0; i < limit; ++i) {

@@ -568,3 +568,51 @@ TEST_F(HistoryScreenTest, AnIpv6AddressBreaksOnlyBetweenItsGroups) {
     rig.reset();
   }
 }
+
+TEST_F(HistoryScreenTest, EnterPressesTheFocusedButtonAndEscapeLeavesTheQuestionUnanswered) {
+  // Enter, from the main keys or the keypad, presses a focused button as Space does: the page's
+  // own button and the dialog's answers. The focused button shows its ring.
+  struct Case {
+    int width;
+    const char* button;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+  } cases[] = {{1120, "history-clear", Qt::Key_Return, Qt::NoModifier},
+               {420, "history-clear-icon", Qt::Key_Enter, Qt::KeypadModifier}};
+  for (const auto& c : cases) {
+    rig = std::make_unique<vlm::testing::PageRig>(kThree);
+    rig->build("HistoryScreen", c.width, 760);
+    QQuickWindow& win = rig->window;
+    const QString button = QString::fromLatin1(c.button);
+    auto ask = [&] {
+      if (vlm::testing::stopName(win.activeFocusItem()) != button) {
+        ASSERT_TRUE(vlm::testing::tabTo(win, button));
+      }
+      EXPECT_TRUE(vlm::testing::ringDrawn(win.activeFocusItem())) << c.button << ": the focused button is marked";
+      vlm::testing::pressKey(win, c.key, c.mods);
+      ASSERT_TRUE(spinUntil([&] { return rig->dialog() != nullptr; }, 20000)) << c.button << ": Enter asks";
+    };
+    auto closed = [&](QObject* d) { return spinUntil([d] { return !d->property("visible").toBool(); }, 20000); };
+
+    ask();
+    QObject* d = rig->dialog();
+    vlm::testing::pressKey(win, Qt::Key_Escape);
+    EXPECT_TRUE(closed(d)) << c.button << ": Escape closes the question";
+    ask();
+    d = rig->dialog();
+    ASSERT_TRUE(vlm::testing::tabTo(win, QStringLiteral("dialog-Cancel"), 10)) << c.button;
+    vlm::testing::pressKey(win, c.key, c.mods);
+    EXPECT_TRUE(closed(d)) << c.button << ": Enter on Cancel answers";
+    rig->settle(100);
+    EXPECT_EQ(rig->history->items().size(), 3u) << c.button << ": nothing cleared yet";
+
+    ask();
+    d = rig->dialog();
+    ASSERT_TRUE(vlm::testing::tabTo(win, QStringLiteral("dialog-Clear history"), 10)) << c.button;
+    vlm::testing::pressKey(win, c.key, c.mods);
+    EXPECT_TRUE(closed(d)) << c.button;
+    EXPECT_TRUE(spinUntil([&] { return rig->history->items().isEmpty(); }))
+        << c.button << ": Enter on the answer clears";
+    rig.reset();
+  }
+}

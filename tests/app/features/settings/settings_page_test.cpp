@@ -498,6 +498,12 @@ TEST_F(SettingsPageTest, LogViewerShowsExactlyWhatAReportHolds) {
   EXPECT_TRUE(shownText.contains("\n## App log ("));
   EXPECT_TRUE(shownText.contains("\n## Native log ("));
   EXPECT_TRUE(copy->property("enabled").toBool());
+
+  // Its two buttons are Tab stops that show their ring.
+  for (const char* name : {"page-back", "copy-logs"}) {
+    ASSERT_TRUE(vlm::testing::tabTo(context.quickWindow, QString::fromLatin1(name), 40)) << name;
+    EXPECT_TRUE(vlm::testing::ringDrawn(context.quickWindow.activeFocusItem())) << name << " shows no focus ring";
+  }
 }
 
 TEST_F(SettingsPageTest, CreditsPageListsLicencesWithTheVersion) {
@@ -727,6 +733,16 @@ TEST_F(SettingsPageTest, TabReachesEveryRowInPageOrderAndThePageScrollsToTheFocu
     previous = at;
   }
   EXPECT_TRUE(outOfView.isEmpty()) << "focused out of view: " << outOfView.join(", ").toStdString();
+}
+
+TEST_F(SettingsPageTest, EveryStopOfThePageShowsItsFocusRing) {
+  start();
+  QStringList unmarked;
+  const QStringList stops = vlm::testing::tabCycle(context.quickWindow, 150, [&](QQuickItem* focused) {
+    if (page->isAncestorOf(focused) && !vlm::testing::ringDrawn(focused)) unmarked << vlm::testing::stopName(focused);
+  });
+  ASSERT_TRUE(stops.contains(QStringLiteral("meter-switch"))) << stops.join(", ").toStdString();
+  EXPECT_TRUE(unmarked.isEmpty()) << "focused without a ring to see: " << unmarked.join(", ").toStdString();
 }
 
 TEST_F(SettingsPageTest, AChoiceSheetAnswersArrowsEnterAndEscape) {
