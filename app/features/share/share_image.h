@@ -58,6 +58,10 @@ struct ShareImageHooks {
   std::function<QCoro::Task<std::optional<QString>>(QByteArray png, QString name)> saveImage;
   // Replaces the short message at the bottom of the window.
   std::function<void(QString message)> showMessage;
+  // Makes the card's PNG; runs on the thread pool, once per card.
+  std::function<std::optional<CapturedImage>(const QImage& card)> encode = [](const QImage& card) {
+    return encodeImage(card, false);
+  };
   static ShareImageHooks defaults();
 };
 
