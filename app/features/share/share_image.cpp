@@ -216,23 +216,23 @@ QFuture<T> offThread(F work) {
 
 void ShareImage::encodeCard() {
   // Once per card, on the thread pool, from the moment the card is painted, so that Share, Copy
-  // and Save find it ready; an action that comes sooner waits for this same encoding.
-  rgba_ = {};
+  // and Save find it ready; an action that comes sooner waits for this same encoding. Copy's
+  // rows are made alongside (as much memory again as the card while the dialog is open): made
+  // at the click, they kept the first Copy waiting for 100 ms and more.
   if (image_.isNull()) {
     png_ = {};
+    rgba_ = {};
     return;
   }
   png_ = offThread<std::optional<CapturedImage>>([image = image_, encode = hooks_.encode] { return encode(image); });
+  rgba_ = offThread<QByteArray>([image = image_] { return straightRows(image); });
 }
 
 QCoro::Task<std::optional<CapturedImage>> ShareImage::capture(bool withRgba) {
   if (image_.isNull() || !png_.isValid()) co_return std::nullopt;
   QFuture<std::optional<CapturedImage>> encoded = png_;
   std::optional<CapturedImage> out = co_await encoded;
-  if (!out || !withRgba) co_return out;
-  if (!rgba_.isValid()) {
-    rgba_ = offThread<QByteArray>([image = image_] { return straightRows(image); });
-  }
+  if (!out || !withRgba || !rgba_.isValid()) co_return out;
   QFuture<QByteArray> rows = rgba_;
   out->rgba = co_await rows;
   co_return out;

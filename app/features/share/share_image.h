@@ -127,7 +127,7 @@ class ShareImage : public QObject {
   ShareImageHooks hooks_;
   ShareTexts texts_;
   QImage image_;
-  // The card's PNG and, once Copy asked for them, its RGBA rows: made once per card.
+  // The card's PNG and its RGBA rows: made once per card, as soon as it is painted.
   QFuture<std::optional<CapturedImage>> png_;
   QFuture<QByteArray> rgba_;
   QString busy_;
