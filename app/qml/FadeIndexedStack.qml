@@ -77,12 +77,6 @@ Item {
         }
     }
 
-    // Where a page made ahead waits for its first visit: outside the window, so that the window
-    // makes no scene graph nodes, glyphs or textures for a page no one has seen (it would make
-    // them for a hidden page as for a shown one), and under a scope that is off, so that it
-    // neither animates nor follows live data.
-    property AnimationScope waiting: AnimationScope { active: false }
-
     // The built pages by index (null until made).
     property var built: [null, null, null, null, null]
 
@@ -121,10 +115,7 @@ Item {
             Component.onCompleted: stack.noteSettled(index, settledLabel)
             Loader {
                 id: loader
-                // Made ahead, a page waits outside the window until its first visit.
-                parent: stack.visited[holder.index] ? holder : stack.waiting
-                width: holder.width
-                height: holder.height
+                anchors.fill: parent
                 active: stack.visited[holder.index] || stack.prepared[holder.index]
                 asynchronous: !stack.visited[holder.index]
                 source: active ? App.pageUrl(holder.index) : ""
