@@ -38,7 +38,7 @@ void appendChunk(QByteArray& out, const char* type, const QByteArray& data) {
 
 // Rows go in unfiltered (filter type 0): on a card's flat colours, bars and text, deflate finds
 // the repeats by itself. Measured on both cards against Qt's writer (which tries every filter
-// on every row): a file about 10 % smaller in a third of the time. zlib's default level.
+// on every row): a file about 10 % smaller in about half the time. zlib's default level.
 constexpr uchar kNoFilter = 0;
 constexpr int kDeflateLevel = 6;
 

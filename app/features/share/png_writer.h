@@ -1,8 +1,8 @@
 #pragma once
 // A PNG writer for the share cards: straight 8-bit RGBA, rows unfiltered, one deflate. Qt's
 // own writer tries every filter on every row and takes 90 to 300 ms on a card; this one takes
-// about a third of that for a smaller file, and touches one picture-sized buffer instead of
-// three (fresh pages cost as much as the deflate on a busy machine). Any thread.
+// about half of that for a smaller file. It fills one picture-sized buffer and no more: on a
+// busy machine fresh pages cost as much as the deflate. Any thread.
 #include <QByteArray>
 #include <QImage>
 

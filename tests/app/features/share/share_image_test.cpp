@@ -184,14 +184,23 @@ TEST(ShareImageTest, EachActionEndsAsTheMeterAnswers) {
   }
 }
 
+// A share button in a window, and a meter whose save dialog answers with a path.
+struct SavingMeter {
+  QQuickWindow window;
+  QQuickItem button{window.contentItem()};
+  FakeMeter meter;
+  SavingMeter() {
+    button.setSize(QSizeF(120, 36));
+    meter.savedTo = "/home/u/Card.png";
+  }
+};
+
 TEST(ShareImageTest, ACardIsEncodedOnceForAllItsActions) {
   // Every action hands on the very bytes of one encoding (shared, not equal copies); a new
   // card is encoded anew.
-  QQuickWindow window;
-  QQuickItem button(window.contentItem());
-  button.setSize(QSizeF(120, 36));
-  FakeMeter meter;
-  meter.savedTo = "/home/u/Card.png";
+  SavingMeter rig;
+  QQuickItem& button = rig.button;
+  FakeMeter& meter = rig.meter;
   ShareImage share(meter.hooks());
   share.setCard(card(), texts());
   for (const char* action : {"copy", "save", "share", "copy"}) run(share.run(QString::fromUtf8(action), &button));
@@ -220,11 +229,9 @@ TEST(ShareImageTest, ClicksBeforeTheEncodingEndsWaitForThatSameEncoding) {
   // The encoder is held until released. A click that comes meanwhile waits for that encoding
   // (a click while an action runs is not taken); after the release, every action hands on the
   // bytes of that one PNG and no second encoding starts.
-  QQuickWindow window;
-  QQuickItem button(window.contentItem());
-  button.setSize(QSizeF(120, 36));
-  FakeMeter meter;
-  meter.savedTo = "/home/u/Card.png";
+  SavingMeter rig;
+  QQuickItem& button = rig.button;
+  FakeMeter& meter = rig.meter;
   ShareImageHooks hooks = meter.hooks();
   std::atomic<int> encodings{0};
   QSemaphore go;
