@@ -52,8 +52,9 @@ HICON LoadAppIcon(int size) {
 
 void DesktopIntegration::SetTrayMenuTrackerForTest(TrayMenuTracker tracker) { MenuTracker() = std::move(tracker); }
 
-DesktopIntegration::DesktopIntegration(BinaryMessenger& messenger, HWND mainWindow, NotifyIconFunction notify)
-    : channel_(messenger, kDesktopChannel), mainWindow_(mainWindow), notify_(std::move(notify)) {
+DesktopIntegration::DesktopIntegration(BinaryMessenger& messenger, HWND mainWindow, NotifyIconFunction notify,
+                                       TaskbarMeterOptions taskbar)
+    : channel_(messenger, kDesktopChannel), mainWindow_(mainWindow), notify_(std::move(notify)), taskbar_(taskbar) {
   if (!notify_) notify_ = [](DWORD message, NOTIFYICONDATAW* data) { return Shell_NotifyIconW(message, data); };
   channel_.setMethodCallHandler(
       [this](const MethodCall& call, MethodResult result) { AnswerDesktopCall(*this, call, std::move(result)); });
@@ -385,13 +386,13 @@ bool DesktopIntegration::WindowShown() {
 }
 
 TaskbarFacts DesktopIntegration::MeasureTaskbar() {
-  const TaskbarInfo info = GetTaskbarInfo();
+  const TaskbarInfo info = GetTaskbarInfo(taskbar_.windows11);
   return {info.supported, static_cast<int32_t>(info.thickness), static_cast<double>(info.dpi) / 96.0};
 }
 
 void DesktopIntegration::SetTaskbarMeter(bool visible) {
-  if (visible && !meter_ && GetTaskbarInfo().supported)
-    meter_ = std::make_unique<TaskbarMeter>(mainWindow_, WM_APP_TRAY_CALLBACK);
+  if (visible && !meter_ && GetTaskbarInfo(taskbar_.windows11).supported)
+    meter_ = std::make_unique<TaskbarMeter>(mainWindow_, WM_APP_TRAY_CALLBACK, taskbar_);
   if (meter_) meter_->SetVisible(visible);
 }
 

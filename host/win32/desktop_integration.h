@@ -26,7 +26,8 @@ using TrayMenuTracker = std::function<int(HMENU menu, HWND owner, POINT at)>;
 
 class DesktopIntegration : private host::DesktopCalls {
  public:
-  DesktopIntegration(BinaryMessenger& messenger, HWND mainWindow, NotifyIconFunction notify = {});
+  DesktopIntegration(BinaryMessenger& messenger, HWND mainWindow, NotifyIconFunction notify = {},
+                     TaskbarMeterOptions taskbar = {});
   ~DesktopIntegration() override;
   DesktopIntegration(const DesktopIntegration&) = delete;
   DesktopIntegration& operator=(const DesktopIntegration&) = delete;
@@ -100,6 +101,7 @@ class DesktopIntegration : private host::DesktopCalls {
   host::WindowShownTracker shown_;
   std::vector<host::TrayMenuItem> menuItems_;
   UINT taskbarCreatedMessage_ = 0;
+  TaskbarMeterOptions taskbar_;
   std::unique_ptr<TaskbarMeter> meter_;
 };
 

@@ -24,7 +24,7 @@ EngineProject DefaultEngineProject();
 
 class HostWindow : public Win32Window {
  public:
-  HostWindow(EngineProject project, bool startHidden, NotifyIconFunction notify = {});
+  HostWindow(EngineProject project, bool startHidden, NotifyIconFunction notify = {}, TaskbarMeterOptions taskbar = {});
   ~HostWindow() override;
 
   ViewController* view() const { return view_.get(); }
@@ -41,6 +41,7 @@ class HostWindow : public Win32Window {
   std::unique_ptr<DesktopIntegration> desktop_;
   bool startHidden_;
   NotifyIconFunction notify_;
+  TaskbarMeterOptions taskbar_;
   CloseRouter closeRouter_;
 };
 

@@ -17,12 +17,17 @@ using Kind = MethodResponse::Kind;
 class DesktopChannel : public HostFixture {
  protected:
   void SetUp() override {
-    TaskbarMeter::OverrideWindows11ForTest(false);
+    if (!windows11) windows11 = false;
     HostFixture::SetUp();
   }
-  void TearDown() override {
-    HostFixture::TearDown();
-    TaskbarMeter::OverrideWindows11ForTest(std::nullopt);
+};
+
+// The taskbar the meter sits in, whatever Windows the suite runs on.
+class DesktopChannelOnWindows11 : public DesktopChannel {
+ protected:
+  void SetUp() override {
+    windows11 = true;
+    DesktopChannel::SetUp();
   }
 };
 
@@ -313,8 +318,7 @@ TEST_F(DesktopChannel, TaskbarMeterIsNeverMadeWhereTheTaskbarIsNotSupported) {
   EXPECT_TRUE(frame.result.isNull());
 }
 
-TEST_F(DesktopChannel, TaskbarMeterIsMadeOnceOnASupportedTaskbar) {
-  TaskbarMeter::OverrideWindows11ForTest(true);
+TEST_F(DesktopChannelOnWindows11, TaskbarMeterIsMadeOnceOnASupportedTaskbar) {
   Call("setTaskbarMeter", Map({{"visible", EncodableValue(false)}}));
   EXPECT_EQ(desktop().Meter(), nullptr);
   Call("setTaskbarMeter");  // default: false

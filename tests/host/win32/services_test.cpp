@@ -365,7 +365,10 @@ TEST_F(Services, SaveDialogAsksAboutReplacingTheFileThatWillBeWritten) {
       ASSERT_NE(file, INVALID_HANDLE_VALUE) << label;
       CloseHandle(file);
     }
-    SaveDriver driver{folder, c.typed, c.answer};
+    SaveDriver driver;
+    driver.folder = folder;
+    driver.typed = c.typed;
+    driver.answer = c.answer;
     SaveDriver::Current() = &driver;
     SetSaveDialogHookForTest([&driver](IFileDialog* dialog) { driver.Shown(dialog); });
     const UINT_PTR timer = SetTimer(nullptr, 0, 100, SaveDriver::Tick);

@@ -55,13 +55,17 @@ struct HostFixture : public ::testing::Test {
   TestViewController* view = nullptr;
   std::unique_ptr<MethodChannel> app;
   std::vector<MethodCall> received;  // host-to-app calls
+  // Unset: what this Windows says (under Wine, not 11); set by a fixture before SetUp.
+  std::optional<bool> windows11;
 
   void SetUp() override {
     NotifyIconFunction notify = [this](DWORD message, NOTIFYICONDATAW* data) {
       shell.push_back({message, data->uFlags, data->hIcon, data->szTip, data->uCallbackMessage});
       return shellAccepts ? TRUE : FALSE;
     };
-    window = std::make_unique<HostWindow>(EngineProject{}, /*startHidden=*/true, notify);
+    TaskbarMeterOptions taskbar;
+    taskbar.windows11 = windows11;
+    window = std::make_unique<HostWindow>(EngineProject{}, /*startHidden=*/true, notify, taskbar);
     // Not the program's title: a copy of the program started by another test, running at the
     // same time, must not take this window for the running copy.
     ASSERT_TRUE(window->Create(L"Velmora under test", POINT{10, 10}, SIZE{1120, 760}));
