@@ -97,8 +97,14 @@ int main(int argc, char** argv) {
   report("paint UsageCard (31 stacked bars)", medianMs(runs, [&] { (void)usage.render(); }), 30);
   report("PNG of the result card (QImage::save)", medianMs(runs / 4, [&] { (void)encodePng(card); }), 0);
   report("PNG of a blank image, same size (QImage::save)", medianMs(runs / 4, [&] { (void)encodePng(blank); }), 0);
+  report("PNG of the result card (the app's writer)", medianMs(runs / 4, [&] { (void)encodeImage(card, false); }), 0);
+  report("PNG of the usage card (QImage::save)", medianMs(runs / 4, [&] { (void)encodePng(usage.render()); }), 0);
+  report("PNG of the usage card (the app's writer)",
+         medianMs(runs / 4, [&] { (void)encodeImage(usage.render(), false); }), 0);
   report("capture for Copy: PNG + straight RGBA", medianMs(runs / 4, [&] { (void)encodeImage(card, true); }), 0);
-  std::printf("PNG size: card %lld bytes, blank %lld bytes\n", qlonglong(encodePng(card).size()),
+  std::printf("PNG size: card %lld bytes (the app's writer %lld), usage card %lld (%lld), blank %lld bytes\n",
+              qlonglong(encodePng(card).size()), qlonglong(encodeImage(card, false)->png.size()),
+              qlonglong(encodePng(usage.render()).size()), qlonglong(encodeImage(usage.render(), false)->png.size()),
               qlonglong(encodePng(blank).size()));
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app_fonts.h"
 #include "bench_support.h"
@@ -99,9 +101,21 @@ int child(const char* subject) {
   return 0;
 }
 
+// The card's PNG as Qt's own writer makes it (the peer of the app's writer).
+std::optional<CapturedImage> qtWriter(const QImage& image) {
+  CapturedImage out;
+  out.width = image.width();
+  out.height = image.height();
+  QBuffer buffer(&out.png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return std::nullopt;
+  return out;
+}
+
 // Copy and Save on hooks that answer at once: from the click to the hook's call. The first
 // click comes 300 ms after the card was set (the dialog's opening), the next ones right after.
-void actions() {
+// With `qtPng` the card is encoded by Qt's writer instead of the app's.
+void actions(bool qtPng) {
   for (const char* action : {"copy", "save"}) {
     std::vector<double> first, later;
     for (int r = 0; r < 5; ++r) {
@@ -120,6 +134,7 @@ void actions() {
         co_return QString("/tmp/x.png");
       };
       h.showMessage = [](QString) {};
+      if (qtPng) h.encode = &qtWriter;
       ShareImage share(h);
       share.setCard(ResultCard(fixture(), TestUnit::Mbps, true), ShareTexts::forResult(fixture()));
       spin(300);
@@ -132,7 +147,9 @@ void actions() {
         while (!share.busy().isEmpty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
       }
     }
-    std::printf("%-36s %12.1f %12.1f    (goal: under 50 ms)\n", action, median(first), median(later));
+    const std::string label = std::string(action) + (qtPng ? ", Qt's PNG writer" : "");
+    std::printf("%-36s %12.1f %12.1f%s\n", label.c_str(), median(first), median(later),
+                qtPng ? "" : "    (goal: under 50 ms)");
   }
 }
 
@@ -167,6 +184,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   loadBundledFonts();
   std::printf("\n%-36s %12s %12s\n", "click to the meter's call (ms)", "first click", "next clicks");
-  actions();
+  actions(false);
+  actions(true);
   return 0;
 }

@@ -7,6 +7,8 @@ Column {
     required property LiveFigures figures
     signal meterToggled(bool on)
     spacing: LayoutRules.liveBlockGap
+    // Every glass card of this layout (the page draws their faces in a layer of its own).
+    readonly property list<Item> cards: [hero, mobileTile, wifiTile, session, meter]
 
     LiveHeroCard {
         id: hero

@@ -119,23 +119,26 @@ Item {
     // roll. Once the page has settled they are drawn in one layer, rendered again only when a
     // face changes, and the cards draw only their content over it; a frame of the slide then
     // draws one picture for all of them. Any change of layout hands the faces back to their
-    // cards until the page has settled again (an entrance moves and fades whole blocks).
+    // cards until the page has settled again: its entrances (which move and fade whole blocks)
+    // have ended and its size has rested for a moment.
     property bool facesInLayer: true
     property var stillCards: []
-    // The longest entrance: eight blocks 70 ms apart, each 450 ms long.
-    readonly property int settleMs: 1200
-    function cardsIn(item, out) {
-        for (let i = 0; i < item.children.length; ++i) {
-            const child = item.children[i]
-            if (!child.visible) continue
-            if (child.faceElsewhere !== undefined) out.push(child)
-            else cardsIn(child, out)
-        }
-        return out
+    // Entrances playing on this page (they count themselves in here).
+    property int entrancesRunning: 0
+    // A window resized by hand changes size every frame: the faces wait until it rests.
+    readonly property int layoutRestMs: 250
+    // The layout shown (one of the two repeaters holds it), or null before it is made.
+    function shownLayout() {
+        return twoColumns ? twoColumnLayout.itemAt(0) : oneColumnLayout.itemAt(0)
     }
     function takeFaces() {
-        if (!facesInLayer || !visible || stillCards.length > 0) return
-        const cards = cardsIn(body, [])
+        if (!facesInLayer || !visible || stillCards.length > 0 || entrancesRunning > 0) return
+        const layout = shownLayout()
+        if (!layout) return
+        const cards = []
+        for (let i = 0; i < layout.cards.length; ++i) {
+            if (layout.cards[i].visible) cards.push(layout.cards[i])
+        }
         for (const card of cards) card.faceElsewhere = true
         stillCards = cards
     }
@@ -149,9 +152,10 @@ Item {
     }
     Timer {
         id: settle
-        interval: page.settleMs
+        interval: page.layoutRestMs
         onTriggered: page.takeFaces()
     }
+    onEntrancesRunningChanged: if (entrancesRunning === 0 && !settle.running) takeFaces()
     onShowMobileChanged: handFacesBack()
     onTwoColumnsChanged: handFacesBack()
     onVisibleChanged: handFacesBack()
@@ -251,6 +255,7 @@ Item {
                 // One column, or two: each layout exists only while it is the one shown (a
                 // repeater of one or none: a Loader's component may not read this file's ids).
                 Repeater {
+                    id: oneColumnLayout
                     model: page.twoColumns ? 0 : 1
                     delegate: LiveOneColumn {
                         width: body.width
@@ -259,6 +264,7 @@ Item {
                     }
                 }
                 Repeater {
+                    id: twoColumnLayout
                     model: page.twoColumns ? 1 : 0
                     delegate: LiveTwoColumns {
                         width: body.width

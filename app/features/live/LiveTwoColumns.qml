@@ -10,6 +10,8 @@ Row {
     property real windowHeight: 0
     signal meterToggled(bool on)
     spacing: LayoutRules.liveColumnGap
+    // Every glass card of this layout (the page draws their faces in a layer of its own).
+    readonly property list<Item> cards: [hero, session, meter, usedToday, mobile, wifi]
     readonly property real leftWidth: (width - spacing) * 7 / 11
 
     Column {

@@ -3,15 +3,15 @@ import Velmora
 
 // A block's entrance on a page: the first time its target shows, it waits order × 70 ms, then
 // fades in over 450 ms while rising from 12 % of its own height below. Later changes do not
-// replay it. While it plays it counts in the nearest item above that keeps a count of
-// entrances (the page stack's page holder), so the page's first settled frame follows it.
+// replay it. While it plays it counts in every item above that keeps a count of entrances (the
+// page, the page stack's page holder), so that what waits for the page to settle follows it.
 Item {
     id: entrance
     property Item target: parent
     property int order: 0
     property real t: 0
     property bool played: false
-    property var counter: null
+    property var counters: []
     visible: false
     width: 0
     height: 0
@@ -26,19 +26,20 @@ Item {
     }
 
     function countIn() {
+        const found = []
         for (let p = entrance.parent; p; p = p.parent) {
-            if (p.hasOwnProperty("entrancesRunning")) {
-                counter = p
-                counter.entrancesRunning += 1
-                return
-            }
+            if (p.hasOwnProperty("entrancesRunning")) found.push(p)
         }
+        counters = found
+        for (const c of found) c.entrancesRunning += 1
     }
 
     function uncount() {
-        if (!counter) return
-        counter.entrancesRunning -= 1
-        counter = null
+        const held = counters
+        counters = []
+        for (const c of held) {
+            if (c) c.entrancesRunning -= 1
+        }
     }
 
     function play() {

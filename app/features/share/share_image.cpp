@@ -1,6 +1,5 @@
 #include "features/share/share_image.h"
 
-#include <QBuffer>
 #include <QFuture>
 #include <QLocale>
 #include <QPromise>
@@ -18,6 +17,7 @@
 #include "core/format.h"
 #include "desktop/meter_channel.h"
 #include "desktop/share.h"
+#include "features/share/png_writer.h"
 #include "widgets/toast.h"
 
 namespace vlm::app {
@@ -36,9 +36,8 @@ std::optional<CapturedImage> encodeImage(const QImage& image, bool withRgba) {
   CapturedImage out;
   out.width = image.width();
   out.height = image.height();
-  QBuffer buffer(&out.png);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG") || out.png.isEmpty()) return std::nullopt;
+  out.png = writePng(image);
+  if (out.png.isEmpty()) return std::nullopt;
   if (withRgba) out.rgba = straightRows(image);
   return out;
 }
@@ -86,7 +85,7 @@ ShareImageHooks ShareImageHooks::defaults() {
 ShareImage::ShareImage(QObject* parent) : ShareImage(ShareImageHooks::defaults(), parent) {}
 
 ShareImage::ShareImage(ShareImageHooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {
-  Q_ASSERT(hooks_.shareImage && hooks_.copyImage && hooks_.saveImage && hooks_.showMessage);
+  Q_ASSERT(hooks_.shareImage && hooks_.copyImage && hooks_.saveImage && hooks_.showMessage && hooks_.encode);
 }
 ShareImage::~ShareImage() = default;
 
@@ -210,24 +209,24 @@ QFuture<T> offThread(F work) {
 }  // namespace
 
 void ShareImage::encodeCard() {
-  // Encoding a 1080 x 1350 PNG takes a quarter of a second: once per card, on the thread pool,
-  // from the moment the card is painted, so that Share, Copy and Save find it ready.
-  rgba_ = {};
+  // Once per card, on the thread pool, from the moment the card is painted, so that Share, Copy
+  // and Save find it ready; an action that comes sooner waits for this same encoding. Copy's
+  // rows are made alongside (as much memory again as the card while the dialog is open): made
+  // at the click, they kept the first Copy waiting for 100 ms and more.
   if (image_.isNull()) {
     png_ = {};
+    rgba_ = {};
     return;
   }
-  png_ = offThread<std::optional<CapturedImage>>([image = image_] { return encodeImage(image, false); });
+  png_ = offThread<std::optional<CapturedImage>>([image = image_, encode = hooks_.encode] { return encode(image); });
+  rgba_ = offThread<QByteArray>([image = image_] { return straightRows(image); });
 }
 
 QCoro::Task<std::optional<CapturedImage>> ShareImage::capture(bool withRgba) {
   if (image_.isNull() || !png_.isValid()) co_return std::nullopt;
   QFuture<std::optional<CapturedImage>> encoded = png_;
   std::optional<CapturedImage> out = co_await encoded;
-  if (!out || !withRgba) co_return out;
-  if (!rgba_.isValid()) {
-    rgba_ = offThread<QByteArray>([image = image_] { return straightRows(image); });
-  }
+  if (!out || !withRgba || !rgba_.isValid()) co_return out;
   QFuture<QByteArray> rows = rgba_;
   out->rgba = co_await rows;
   co_return out;

@@ -58,6 +58,10 @@ struct ShareImageHooks {
   std::function<QCoro::Task<std::optional<QString>>(QByteArray png, QString name)> saveImage;
   // Replaces the short message at the bottom of the window.
   std::function<void(QString message)> showMessage;
+  // Makes the card's PNG; runs on the thread pool, once per card.
+  std::function<std::optional<CapturedImage>(const QImage& card)> encode = [](const QImage& card) {
+    return encodeImage(card, false);
+  };
   static ShareImageHooks defaults();
 };
 
@@ -123,7 +127,7 @@ class ShareImage : public QObject {
   ShareImageHooks hooks_;
   ShareTexts texts_;
   QImage image_;
-  // The card's PNG and, once Copy asked for them, its RGBA rows: made once per card.
+  // The card's PNG and its RGBA rows: made once per card, as soon as it is painted.
   QFuture<std::optional<CapturedImage>> png_;
   QFuture<QByteArray> rgba_;
   QString busy_;

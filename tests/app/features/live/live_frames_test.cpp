@@ -5,6 +5,11 @@
 // a text lays out again), so that mark is what these tests watch; a mere move is not one.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+// The private animation header still says `emit`, which QT_NO_KEYWORDS takes away.
+#define emit
+#include <QtCore/private/qabstractanimation_p.h>
+#undef emit
 #include <QtQuick/private/qquickitem_p.h>
 
 #include <algorithm>
@@ -209,6 +214,56 @@ TEST(LiveFramesTest, ASettledPageDrawsEveryCardsFaceInTheStillLayerUnderItsCard)
       });
       EXPECT_TRUE(matched) << "no face under " << describe(card).toStdString();
     }
+  }
+}
+
+// The page's entrances (found by their own properties), in any layout.
+void entrancesIn(QQuickItem* item, std::vector<QQuickItem*>& out) {
+  for (QQuickItem* child : item->childItems()) {
+    if (child->property("played").isValid() && child->property("order").isValid()) out.push_back(child);
+    entrancesIn(child, out);
+  }
+}
+
+// The faces are taken once every entrance has played, however long the entrances take: with
+// animations five times slower, no frame shows the layer while a block still fades and rises.
+TEST(LiveFramesTest, TheFacesMoveToTheirLayerOnlyOnceEveryEntranceHasPlayed) {
+  QUnifiedTimer::instance()->setSlowModeEnabled(true);
+  const auto restore = qScopeGuard([] { QUnifiedTimer::instance()->setSlowModeEnabled(false); });
+  for (const QSize& size : {QSize(1120, 760), QSize(420, 760)}) {
+    SCOPED_TRACE(size.width());
+    LiveFrames rig;
+    int framesLayerShown = 0, framesMidEntrance = 0;
+    std::vector<QQuickItem*> entrances;
+    const auto conn = QObject::connect(
+        &rig.window, &QQuickWindow::beforeSynchronizing, &rig.window,
+        [&] {
+          QQuickItem* still = rig.scope ? rig.item(QStringLiteral("live-still-layer")) : nullptr;
+          if (!still || !still->isVisible()) return;
+          ++framesLayerShown;
+          entrances.clear();
+          entrancesIn(rig.page, entrances);
+          for (QQuickItem* e : entrances) {
+            // A block that is not shown (the mobile tile on a Wi-Fi link) has no entrance to wait for.
+            const auto* target = e->property("target").value<QQuickItem*>();
+            if (!target || !target->isVisible()) continue;
+            if (!e->property("played").toBool() || e->property("t").toDouble() < 1) {
+              ++framesMidEntrance;
+              break;
+            }
+          }
+        },
+        Qt::DirectConnection);
+    ASSERT_NE(rig.open("LiveScreen", size), nullptr);
+    QQuickItem* still = rig.item(QStringLiteral("live-still-layer"));
+    ASSERT_NE(still, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return still->isVisible(); }, 15000)) << "the faces move once the entrances end";
+    EXPECT_TRUE(spinUntil([&] { return framesLayerShown > 0; })) << "a frame shows the layer";
+    QObject::disconnect(conn);
+    entrances.clear();
+    entrancesIn(rig.page, entrances);
+    EXPECT_GE(entrances.size(), 6u);
+    EXPECT_EQ(framesMidEntrance, 0) << "frames that drew the layer while an entrance still played";
   }
 }
 

@@ -9,7 +9,9 @@
 #include <QPromise>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -18,6 +20,7 @@
 
 #include "core/app_log.h"
 #include "coro_test.h"
+#include "features/share/png_writer.h"
 #include "features/share/share_image.h"
 
 using namespace vlm::app;
@@ -181,14 +184,23 @@ TEST(ShareImageTest, EachActionEndsAsTheMeterAnswers) {
   }
 }
 
+// A share button in a window, and a meter whose save dialog answers with a path.
+struct SavingMeter {
+  QQuickWindow window;
+  QQuickItem button{window.contentItem()};
+  FakeMeter meter;
+  SavingMeter() {
+    button.setSize(QSizeF(120, 36));
+    meter.savedTo = "/home/u/Card.png";
+  }
+};
+
 TEST(ShareImageTest, ACardIsEncodedOnceForAllItsActions) {
   // Every action hands on the very bytes of one encoding (shared, not equal copies); a new
   // card is encoded anew.
-  QQuickWindow window;
-  QQuickItem button(window.contentItem());
-  button.setSize(QSizeF(120, 36));
-  FakeMeter meter;
-  meter.savedTo = "/home/u/Card.png";
+  SavingMeter rig;
+  QQuickItem& button = rig.button;
+  FakeMeter& meter = rig.meter;
   ShareImage share(meter.hooks());
   share.setCard(card(), texts());
   for (const char* action : {"copy", "save", "share", "copy"}) run(share.run(QString::fromUtf8(action), &button));
@@ -211,6 +223,98 @@ TEST(ShareImageTest, ACardIsEncodedOnceForAllItsActions) {
   ASSERT_TRUE(sent.loadFromData(meter.calls[4].png, "PNG"));
   EXPECT_EQ(sent.convertToFormat(QImage::Format_ARGB32), share.image().convertToFormat(QImage::Format_ARGB32))
       << "the new card's own PNG";
+}
+
+TEST(ShareImageTest, ClicksBeforeTheEncodingEndsWaitForThatSameEncoding) {
+  // The encoder is held until released. A click that comes meanwhile waits for that encoding
+  // (a click while an action runs is not taken); after the release, every action hands on the
+  // bytes of that one PNG and no second encoding starts.
+  SavingMeter rig;
+  QQuickItem& button = rig.button;
+  FakeMeter& meter = rig.meter;
+  ShareImageHooks hooks = meter.hooks();
+  std::atomic<int> encodings{0};
+  QSemaphore go;
+  hooks.encode = [&encodings, &go](const QImage& image) {
+    ++encodings;
+    go.acquire();
+    return encodeImage(image, false);
+  };
+  ShareImage share(hooks);
+  // A failed check below must not leave the encoder waiting on the pool.
+  QSemaphoreReleaser unblock(go);
+  share.setCard(card(), texts());
+  ASSERT_TRUE(spinUntil([&] { return encodings == 1; })) << "the card is encoded as soon as it is painted";
+
+  share.start("copy", &button);
+  share.start("save", &button);
+  vlm::testing::settleFor(50);
+  EXPECT_EQ(share.busy(), "copy") << "the first click waits for the encoding under way";
+  EXPECT_TRUE(meter.calls.isEmpty()) << "nothing is handed on before the PNG exists";
+  go.release();
+  ASSERT_TRUE(spinUntil([&] { return share.busy().isEmpty(); }));
+  ASSERT_EQ(meter.calls.size(), 1) << "the second click came while the first ran";
+
+  for (const char* action : {"save", "share", "copy"}) run(share.run(QString::fromUtf8(action), &button));
+  ASSERT_EQ(meter.calls.size(), 4);
+  EXPECT_EQ(encodings, 1) << "one encoding for every action";
+  for (const FakeMeter::Call& call : meter.calls) {
+    EXPECT_EQ(call.png.constData(), meter.calls[0].png.constData()) << call.action.toStdString();
+  }
+  QImage sent;
+  ASSERT_TRUE(sent.loadFromData(meter.calls[0].png, "PNG"));
+  EXPECT_EQ(sent.convertToFormat(QImage::Format_ARGB32), share.image().convertToFormat(QImage::Format_ARGB32));
+}
+
+// Pictures that a PNG writer gets wrong in different ways: odd widths, a single pixel, a
+// translucent gradient (premultiplied in memory, straight in the file), noise (no two rows
+// alike), formats read as they are and one converted first, and the real card.
+TEST(ShareImageTest, TheWrittenPngDecodesToTheImagesOwnPixels) {
+  auto noise = [](int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        image.setPixel(x, y, seed);
+      }
+    return image;
+  };
+  auto translucent = [] {
+    QImage image(37, 23, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) image.setPixelColor(x, y, QColor(255 - 6 * x, 11 * y, 90, 7 * x + 3));
+    return image;
+  };
+  QImage onePixel(1, 1, QImage::Format_RGB32);
+  onePixel.fill(QColor(200, 10, 30));
+  const struct {
+    const char* name;
+    QImage image;
+  } cases[] = {
+      {"one pixel", onePixel},
+      {"noise, odd width", noise(7, 5)},
+      {"noise, one row", noise(301, 1)},
+      {"noise, one column", noise(1, 64)},
+      {"translucent gradient", translucent()},
+      {"translucent gradient, straight", translucent().convertToFormat(QImage::Format_ARGB32)},
+      {"translucent gradient, 8 bits a sample in RGBA order", translucent().convertToFormat(QImage::Format_RGBA8888)},
+      {"opaque, 16 bits a pixel", noise(9, 4).convertToFormat(QImage::Format_RGB16)},
+      {"the result card", card().render(card::kPixelRatio)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<CapturedImage> encoded = encodeImage(c.image, true);
+    ASSERT_TRUE(encoded.has_value());
+    EXPECT_EQ(encoded->width, c.image.width());
+    EXPECT_EQ(encoded->height, c.image.height());
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(encoded->png, "PNG"));
+    EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), c.image.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(encoded->rgba, straightRows(c.image));
+  }
+  EXPECT_FALSE(encodeImage(QImage(), false).has_value()) << "no picture, no PNG";
+  EXPECT_TRUE(writePng(QImage()).isEmpty());
 }
 
 TEST(ShareImageTest, OneActionAtATime) {
