@@ -186,18 +186,6 @@ QCoro::Task<void> JsonHistoryStore::clear() {
   co_await saving;
 }
 
-void JsonHistoryStore::refuseToReplaceUnreadFile() {
-  if (!keptUnread_) return;
-  if (!dataFileEntryExists(file_)) {
-    keptUnread_ = false;  // gone since: the path is free again
-    return;
-  }
-  throw std::runtime_error(
-      QStringLiteral("Could not save %1: it could not be read nor set aside, so it is not overwritten")
-          .arg(file_)
-          .toStdString());
-}
-
 std::shared_ptr<JsonHistoryStore::InFlight> JsonHistoryStore::startWrite(const QString& path, QByteArray bytes,
                                                                          quint64 carries) {
   auto write = std::make_shared<InFlight>();
@@ -220,7 +208,7 @@ QCoro::Task<void> JsonHistoryStore::save() {
   saving_ = mine;
   co_await before;  // never fails: each link resolves whether its write worked or not
   try {
-    refuseToReplaceUnreadFile();
+    refuseToReplaceUnreadFile(file_, keptUnread_);
   } catch (...) {
     mine.resolve(true);
     throw;
@@ -256,7 +244,7 @@ void JsonHistoryStore::saveBlocking() {
     if (!write->error) saved = std::max(saved, write->carries);
   }
   if (saved == edits_) return;
-  refuseToReplaceUnreadFile();
+  refuseToReplaceUnreadFile(file_, keptUnread_);
   const quint64 carries = edits_;
   writeDataFile(file_, encode());
   savedEdits_ = std::max(savedEdits_, carries);

@@ -66,8 +66,6 @@ class JsonHistoryStore : public std::enable_shared_from_this<JsonHistoryStore> {
   QCoro::Task<void> retrySave();
   // Starts writing `bytes` on a pool thread; `carries` is the count of edits they hold.
   static std::shared_ptr<InFlight> startWrite(const QString& path, QByteArray bytes, quint64 carries);
-  // Throws when the file at the path was neither read nor set aside.
-  void refuseToReplaceUnreadFile();
   // Gives each row that has no id the next free one, in file order.
   void identifyRows();
   // One more than the largest id; once that is the largest 64-bit value, the smallest free one.

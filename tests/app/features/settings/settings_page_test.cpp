@@ -102,6 +102,14 @@ class SettingsPageTest : public ::testing::Test {
     TextFit::setGlobalPlatformScale(1.0);
   }
   void settle(int ms = 50) { vlm::testing::settleFor(ms); }
+  // The app's history, loaded, with one result saved in it.
+  HistoryController* historyWithOneResult() {
+    auto* history = qobject_cast<HistoryController*>(runtime->app()->history());
+    if (!history || !spinUntil([&] { return history->loaded(); }, 20000)) return nullptr;
+    vlm::testing::run(history->add(
+        SpeedTestResult(QDateTime::currentDateTime(), 94.5, 12.25, 14, 2, "wifi", std::nullopt, std::nullopt, 1000)));
+    return history;
+  }
   QObject* find(const char* name) const {
     // The live page has a meter switch of its own: look inside the settings page first.
     if (QObject* page = findNamed(context.quickWindow.contentItem(), "settings-page")) {
@@ -396,11 +404,8 @@ TEST_F(SettingsPageTest, LaunchAtLoginGoesThroughTheHostAndARefusalSpringsBack) 
 
 TEST_F(SettingsPageTest, ClearingHistoryConfirmedAndRefusedOnDisk) {
   start();
-  auto* history = qobject_cast<HistoryController*>(runtime->app()->history());
+  HistoryController* history = historyWithOneResult();
   ASSERT_NE(history, nullptr);
-  ASSERT_TRUE(spinUntil([&] { return history->loaded(); }, 20000));
-  vlm::testing::run(history->add(
-      SpeedTestResult(QDateTime::currentDateTime(), 94.5, 12.25, 14, 2, "wifi", std::nullopt, std::nullopt, 1000)));
   const QString file = QDir(desktopDataDir()).filePath(JsonHistoryStore::kFileName);
   ASSERT_TRUE(spinUntil([&] { return readFile(file).contains("94.5"); }, 20000)) << "a saved result to delete";
 
@@ -426,11 +431,8 @@ TEST_F(SettingsPageTest, ClearingHistoryConfirmedAndRefusedOnDisk) {
 // still empties the list, and the message says it is not saved yet instead of "Done".
 TEST_F(SettingsPageTest, ClearingHistoryOnAFullDiskSaysItIsNotSavedYet) {
   start();
-  auto* history = qobject_cast<HistoryController*>(runtime->app()->history());
+  HistoryController* history = historyWithOneResult();
   ASSERT_NE(history, nullptr);
-  ASSERT_TRUE(spinUntil([&] { return history->loaded(); }, 20000));
-  vlm::testing::run(history->add(
-      SpeedTestResult(QDateTime::currentDateTime(), 94.5, 12.25, 14, 2, "wifi", std::nullopt, std::nullopt, 1000)));
   Toasts::instance().hide();
 
   rlimit old{};
