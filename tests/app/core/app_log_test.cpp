@@ -303,6 +303,7 @@ TEST_F(AppLogTest, TheAppsQuitWritesTheLinesTheFileLacks) {
   quit();
   EXPECT_EQ(fileLines(), log->lines());
 
+  ASSERT_TRUE(QFile::remove(dir.file(AppLog::kFileName)));
   QDir().mkpath(dir.file(AppLog::kFileName));  // a folder in the file's place: writes fail
   log->e("written only at the quit", "x");
   run(log->flush());
