@@ -38,8 +38,7 @@ bool loadBundledFonts() {
               QStringLiteral(":/assets/fonts/manrope/Manrope-%1.ttf").arg(QLatin1String(w))) >= 0;
   }
   for (int w : {400, 500, 600, 700, 800}) {
-    ok += QFontDatabase::addApplicationFont(
-              QStringLiteral(":/assets/fonts/outfit/outfit-latin-%1-normal.woff").arg(w)) >= 0;
+    ok += QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/outfit/Outfit-%1.ttf").arg(w)) >= 0;
   }
   // Copies whose default digits are tabular (see assets.cmake).
   for (const char* w : {"Regular", "Medium", "SemiBold", "Bold", "ExtraBold"}) {

@@ -55,15 +55,16 @@ endif()
 file(CONFIGURE OUTPUT ${_stage}/assets/fonts/manrope/OFL.txt CONTENT "${_ofl}" @ONLY)
 list(APPEND _asset_files assets/fonts/manrope/OFL.txt)
 
-# Outfit: the .woff files (Qt 6.4 does not load its .woff2 files correctly).
+# Outfit: made from the .woff files (Qt 6.4 does not load its .woff2 files correctly) into
+# TrueType at build time, since Windows' font loader refuses .woff; see the fontTools check below.
 set(_outfit ${VELMORA_NPM_MODULES}/@fontsource/outfit)
+set(_truetype_sources)
 foreach(weight 400 500 600 700 800)
   set(_src ${_outfit}/files/outfit-latin-${weight}-normal.woff)
   if(NOT EXISTS ${_src})
     message(FATAL_ERROR "Outfit font missing: ${_src} (run tools/deps.sh)")
   endif()
-  configure_file(${_src} ${_stage}/assets/fonts/outfit/outfit-latin-${weight}-normal.woff COPYONLY)
-  list(APPEND _asset_files assets/fonts/outfit/outfit-latin-${weight}-normal.woff)
+  list(APPEND _truetype_sources "${_src}|assets/fonts/outfit/Outfit-${weight}.ttf")
 endforeach()
 configure_file(${_outfit}/LICENSE ${_stage}/assets/fonts/outfit/OFL.txt COPYONLY)
 list(APPEND _asset_files assets/fonts/outfit/OFL.txt)
@@ -99,6 +100,16 @@ foreach(weight Regular Medium SemiBold Bold ExtraBold)
 endforeach()
 foreach(weight 400 500 600 700 800)
   list(APPEND _tabular_sources "${_outfit}/files/outfit-latin-${weight}-normal.woff|assets/fonts/outfit/OutfitTabular-${weight}.ttf")
+endforeach()
+foreach(pair IN LISTS _truetype_sources)
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 _src)
+  list(GET pair 1 _dst)
+  add_custom_command(OUTPUT ${_stage}/${_dst}
+    COMMAND ${_font_python} ${CMAKE_SOURCE_DIR}/tools/font_as_truetype.py ${_src} ${_stage}/${_dst}
+    DEPENDS ${_src} ${CMAKE_SOURCE_DIR}/tools/font_as_truetype.py
+    COMMENT "TrueType: ${_dst}")
+  list(APPEND _asset_files ${_dst})
 endforeach()
 foreach(pair IN LISTS _tabular_sources)
   string(REPLACE "|" ";" pair "${pair}")

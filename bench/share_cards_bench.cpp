@@ -66,7 +66,7 @@ UsageCard fixtureUsage() {
     b.wifiTx = b.wifiRx / 12;
     month.push_back(b);
   }
-  return UsageCard("March 2026", month, NetFilter::all, true, false);
+  return UsageCard("March 2026", month, NetFilter::All, true, false);
 }
 
 }  // namespace

@@ -101,14 +101,14 @@ int main(int argc, char** argv) {
     u.mobileRx = d.day() % 3 ? 0 : 50'000;
     rows.push_back(u);
   }
-  const UsageQuery year = UsageQuery(today, UsagePeriod::year, today).step(-1);
-  const UsageQuery week(today, UsagePeriod::week, today);
+  const UsageQuery year = UsageQuery(today, UsagePeriod::Year, today).step(-1);
+  const UsageQuery week(today, UsagePeriod::Week, today);
   volatile qint64 sink = 0;
   const double keyed = medianMicros([&] { sink = sink + bucketize(rows, year).front().wifiRx; }, 200);
   const double scan = medianMicros([&] { sink = sink + bucketizeByScan(rows, year).front().wifiRx; }, 200);
   const double weekKeyed = medianMicros([&] { sink = sink + bucketize(rows, week).front().wifiRx; }, 200);
   const double avg =
-      medianMicros([&] { sink = sink + qint64(averagePerBucket(bucketize({}, week), NetFilter::all)); }, 200);
+      medianMicros([&] { sink = sink + qint64(averagePerBucket(bucketize({}, week), NetFilter::All)); }, 200);
 
   std::printf("%-46s %12s %12s\n", "", "bucketize", "list scan");
   std::printf("%-46s %12.1f %12.1f\n", "year view, 10 years of rows (us, median)", keyed, scan);

@@ -1,12 +1,8 @@
 #pragma once
-// The app's one HTTP layer, over libcurl.
-//
-// CurlMultiDriver runs a curl multi handle on the event loop of the thread it lives in
-// (socket notifiers for curl's sockets, one timer for curl's time-outs); the speed test's
-// transfer worker drives its own in its thread. HttpClient is the awaitable client for the
-// main thread: requests with headers and bodies, streamed or collected responses, downloads
-// to a file, per-step time-outs and cancellation. libcurl itself is loaded by the first
-// transfer (core/curl_library.h); without it every request fails with a NetError that says why.
+// The app's one HTTP layer, over libcurl (core/curl_multi_driver.h drives the transfers).
+// HttpClient is the awaitable client for the main thread: requests with headers and bodies,
+// streamed or collected responses, downloads to a file, per-step time-outs and cancellation. libcurl itself is loaded
+// by the first transfer (core/curl_library.h); without it every request fails with a NetError that says why.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,48 +27,13 @@
 #include <stdexcept>
 #include <variant>
 
+#include "core/curl_multi_driver.h"
 #include "core/deferred.h"
 #include "core/net_error.h"
 
-typedef void CURL;
-typedef void CURLM;
 struct curl_slist;
 
 namespace vlm::app {
-
-// Drives one curl multi handle from the Qt event loop of the thread it lives in.
-class CurlMultiDriver : public QObject {
-  Q_OBJECT
- public:
-  using DoneFn = std::function<void(int curlCode)>;
-  // Throws NetError when libcurl cannot be loaded.
-  explicit CurlMultiDriver(QObject* parent = nullptr);
-  ~CurlMultiDriver() override;  // removes (does not clean up) every easy handle still added
-
-  CURLM* multi() const { return multi_; }
-  // Adds a prepared easy handle; `done` runs (from the event loop, outside curl) once it
-  // finishes. The handle stays owned by the caller.
-  void add(CURL* easy, DoneFn done);
-  // Removes a handle without calling its `done`. Safe for handles not added.
-  void remove(CURL* easy);
-  // Pokes curl after a paused transfer was resumed.
-  void kick();
-  int activeCount() const { return static_cast<int>(handles_.size()); }
-
- private:
-  struct Watch;
-  static int socketCallback(CURL* easy, long long fd, int what, void* userp, void* socketp);
-  static int timerCallback(CURLM* multi, long timeoutMs, void* userp);
-  void onSocket(long long fd, int evBitmask);
-  void onTimeout();
-  void drain();
-
-  CURLM* multi_ = nullptr;
-  QTimer timer_;
-  QHash<long long, Watch*> watches_;
-  QHash<CURL*, DoneFn> handles_;
-  bool inCurl_ = false;
-};
 
 struct HttpOptions {
   std::chrono::milliseconds connectTimeout{8000};

@@ -84,7 +84,10 @@ QtObject {
     }
 
     function showShareResult(context, result, unit) {
-        return openShare(context, function(share) { return share.setResult(result, unit) })
+        return openShare(context, function(share) {
+            share.setResult(result, unit)
+            return true
+        })
     }
 
     function showShareUsage(context, buckets, filter, byMonth, split, title) {

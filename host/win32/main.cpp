@@ -12,6 +12,7 @@
 #include "host_window.h"
 #include "share_sheet.h"
 #include "single_instance.h"
+#include "view_host.h"
 #include "text_convert.h"
 #include "window_messages.h"
 
@@ -109,12 +110,24 @@ int Run() {
     DispatchMessageW(&msg);
   }
   ReleaseShareRegistration();
-  uninitializeCom();
   window.reset();
+  ReleaseViewToolkit();
+  uninitializeCom();
   return 0;
 }
 
 }  // namespace
 }  // namespace vlm::win32
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return vlm::win32::Run(); }
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  const int code = vlm::win32::Run();
+  // Everything of ours is saved and closed by now. What is left is the libraries' own teardown
+  // at the process's exit, and there the shared C++ runtime can wait for ever on a threads-
+  // library lock (a Quit that never ends the process). So the process ends here, once the
+  // standard streams are flushed.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  return code;
+}

@@ -19,8 +19,6 @@ constexpr UINT kRefreshMs = 1000;
 constexpr DWORD kThreadWaitMs = 2000;
 constexpr DWORD kWindows11Build = 22000;
 
-std::atomic<int> g_windows11Override{-1};
-
 int EffectiveDpi(int dpi) { return dpi > 0 ? dpi : 96; }
 
 int ScreenDpi() {
@@ -30,9 +28,9 @@ int ScreenDpi() {
   return EffectiveDpi(dpi);
 }
 
-TaskbarInfo Measure(HWND taskbar) {
+TaskbarInfo Measure(HWND taskbar, bool windows11) {
   TaskbarInfo info;
-  info.supported = IsWindows11OrLater();
+  info.supported = windows11;
   RECT r{};
   if (taskbar && GetWindowRect(taskbar, &r)) {
     info.dpi = EffectiveDpi(static_cast<int>(WindowDpi(taskbar)));
@@ -51,8 +49,6 @@ bool operator!=(const RECT& a, const RECT& b) {
 }  // namespace
 
 bool IsWindows11OrLater() {
-  const int forced = g_windows11Override.load();
-  if (forced >= 0) return forced != 0;
   static const DWORD build = [] {
     using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -66,7 +62,7 @@ bool IsWindows11OrLater() {
   return build >= kWindows11Build;
 }
 
-TaskbarInfo GetTaskbarInfo() { return Measure(FindWindowW(L"Shell_TrayWnd", nullptr)); }
+TaskbarInfo GetTaskbarInfo() { return Measure(FindWindowW(L"Shell_TrayWnd", nullptr), IsWindows11OrLater()); }
 
 std::optional<POINT> ComputeMeterPosition(const MeterLayoutInput& in) {
   const int taskbarWidth = in.taskbar.right - in.taskbar.left;
@@ -89,6 +85,8 @@ std::optional<POINT> ComputeMeterPosition(const MeterLayoutInput& in) {
 struct TaskbarMeter::State {
   HWND owner = nullptr;
   UINT clickMessage = 0;
+  bool windows11 = false;
+  DWORD startDelayMs = 0;
   std::atomic<HWND> control{nullptr};
   HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE exited = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -159,8 +157,8 @@ struct TaskbarMeter::State {
 
 void TaskbarMeter::State::Update() {
   HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
-  if (wantedVisible.load() && !pixels.empty() && taskbar && IsWindows11OrLater()) {
-    const TaskbarInfo info = Measure(taskbar);
+  if (wantedVisible.load() && !pixels.empty() && taskbar && windows11) {
+    const TaskbarInfo info = Measure(taskbar, windows11);
     if (info.thickness != measured.thickness || info.dpi != measured.dpi) {
       const int previous = measured.thickness;
       measured = info;
@@ -335,11 +333,8 @@ LRESULT CALLBACK TaskbarMeter::State::MeterWindowProc(HWND window, UINT message,
   }
 }
 
-// Tests only: how long a new UI thread waits before it makes its control window.
-static std::atomic<DWORD> g_uiStartDelayMs{0};
-
 void TaskbarMeter::State::UiThreadMain(std::shared_ptr<State> state) {
-  if (const DWORD delay = g_uiStartDelayMs.load()) Sleep(delay);
+  if (state->startDelayMs) Sleep(state->startDelayMs);
   HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW control{};
   control.cbSize = sizeof(control);
@@ -374,9 +369,11 @@ void TaskbarMeter::State::UiThreadMain(std::shared_ptr<State> state) {
 // ---------------------------------------------------------------------------------------
 // Main-thread side
 
-TaskbarMeter::TaskbarMeter(HWND owner, UINT clickMessage) : state_(std::make_shared<State>()) {
+TaskbarMeter::TaskbarMeter(HWND owner, UINT clickMessage, Options options) : state_(std::make_shared<State>()) {
   state_->owner = owner;
   state_->clickMessage = clickMessage;
+  state_->windows11 = options.windows11.value_or(IsWindows11OrLater());
+  state_->startDelayMs = options.uiThreadStartDelayMs;
   probe_ = std::make_shared<WidgetsProbe>();
   state_->probe = probe_;
   try {
@@ -424,14 +421,9 @@ void TaskbarMeter::SetVisible(bool visible) {
 HWND TaskbarMeter::ControlWindow() const { return state_->control.load(); }
 bool TaskbarMeter::UiThreadStarted() const { return uiThread_.joinable(); }
 
-void TaskbarMeter::DelayUiThreadStartForTest(DWORD ms) { g_uiStartDelayMs.store(ms); }
-Bytes TaskbarMeter::CurrentPixelsForTest() const { return state_->pixels; }
-HWND TaskbarMeter::MeterWindowForTest() const { return state_->meterWindow; }
+Bytes TaskbarMeter::CurrentPixels() const { return state_->pixels; }
+HWND TaskbarMeter::MeterWindow() const { return state_->meterWindow; }
 int TaskbarMeter::WidgetsLeft() const { return probe_->widgetsLeft.load(); }
 int TaskbarMeter::ProbeRounds() const { return probe_->rounds.load(); }
-
-void TaskbarMeter::OverrideWindows11ForTest(std::optional<bool> value) {
-  g_windows11Override.store(value ? (*value ? 1 : 0) : -1);
-}
 
 }  // namespace vlm::win32

@@ -38,9 +38,19 @@ struct MeterLayoutInput {
 // nullopt: the taskbar is vertical or there is no room.
 std::optional<POINT> ComputeMeterPosition(const MeterLayoutInput& in);
 
+struct TaskbarMeterOptions {
+  // Whether this Windows has the taskbar the meter sits in; unset: IsWindows11OrLater(). The
+  // Wine test suite runs on an older Windows version and says which it wants.
+  std::optional<bool> windows11;
+  // How long the UI thread waits before it makes its control window: a late start, as a busy
+  // machine can give, must still end cleanly.
+  DWORD uiThreadStartDelayMs = 0;
+};
+
 class TaskbarMeter {
  public:
-  TaskbarMeter(HWND owner, UINT clickMessage);
+  using Options = TaskbarMeterOptions;
+  TaskbarMeter(HWND owner, UINT clickMessage, Options options = {});
   ~TaskbarMeter();
   TaskbarMeter(const TaskbarMeter&) = delete;
   TaskbarMeter& operator=(const TaskbarMeter&) = delete;
@@ -55,15 +65,11 @@ class TaskbarMeter {
   bool UiThreadStarted() const;
   // The picture the UI thread holds (premultiplied BGRA). Only meaningful right after a
   // SendMessage to the control window returned, when the UI thread is idle.
-  Bytes CurrentPixelsForTest() const;
-  HWND MeterWindowForTest() const;
+  Bytes CurrentPixels() const;
+  // The window inside the taskbar; null while it is not placed.
+  HWND MeterWindow() const;
   int WidgetsLeft() const;
   int ProbeRounds() const;
-
-  // Tests replace the Windows 11 check (the suite runs on an older Windows version).
-  static void OverrideWindows11ForTest(std::optional<bool> value);
-  // Makes the next UI threads wait this long before they make their control window.
-  static void DelayUiThreadStartForTest(DWORD ms);
 
   struct State;
 

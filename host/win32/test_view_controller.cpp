@@ -68,4 +68,6 @@ void EmbedView(ViewController&, HWND) {}
 
 std::optional<LRESULT> OfferMessageToView(ViewController&, HWND, UINT, WPARAM, LPARAM) { return std::nullopt; }
 
+void ReleaseViewToolkit() {}
+
 }  // namespace vlm::win32

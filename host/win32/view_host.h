@@ -18,6 +18,10 @@ std::unique_ptr<ViewController> CreateViewController(const ViewOptions& options,
 // takes it as its content; the content's visibility then follows the main window's.
 void EmbedView(ViewController& view, HWND parent);
 
+// Ends what the view's toolkit keeps for the whole process, once every view is gone: its worker
+// threads finish their work (the app's last file writes among it) and are joined here.
+void ReleaseViewToolkit();
+
 // The engine's chance to consume a main-window message; nullopt when it did not.
 std::optional<LRESULT> OfferMessageToView(ViewController& view, HWND window, UINT message, WPARAM wParam,
                                           LPARAM lParam);

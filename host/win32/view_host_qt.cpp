@@ -69,6 +69,13 @@ std::unique_ptr<ViewController> CreateViewController(const ViewOptions& options,
   return std::make_unique<QtViewForHost>(std::move(inner));
 }
 
+void ReleaseViewToolkit() {
+  // The app's last file writes run on Qt's shared thread pool, and the application object
+  // waits for that pool as it goes: after this the process may end without the libraries'
+  // own teardown.
+  delete QGuiApplication::instance();
+}
+
 void EmbedView(ViewController& view, HWND parent) { static_cast<QtViewForHost&>(view).embedIn(parent); }
 
 std::optional<LRESULT> OfferMessageToView(ViewController& view, HWND, UINT message, WPARAM wParam, LPARAM) {

@@ -37,7 +37,7 @@ Item {
     readonly property string presentation: !roomy ? "narrow" : (twoPanes ? "panes" : "list")
 
     // Looked up again on every change of the history (which `count` announces).
-    readonly property var shownResult: history && history.count > 0 ? history.resultOrNewest(selectedId) : null
+    readonly property var shownResult: history && history.count > 0 ? history.resultOrNewest(selectedId ?? -1) : null
 
     // Made when first needed: most visits open neither.
     property HistorySheet sheet: null

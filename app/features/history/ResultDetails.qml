@@ -25,7 +25,7 @@ Column {
     ] : []
     readonly property var placeRows: result ? [
         { key: "connection", icon: TextFit.networkIcon(result.net), label: "Connection", value: Format.networkLabel(result.net), toned: false },
-        { key: "server", icon: "server", label: "Server", value: ResultText.serverText(result.server), toned: false }
+        { key: "server", icon: "server", label: "Server", value: ResultText.serverText(result), toned: false }
     ].concat(hasIp ? [{ key: "ip", icon: "globe", label: "IP address", value: result.ip, toned: false }] : [])
      .concat([{ key: "data", icon: "list", label: "Data used", value: Format.formatBytes(result.dataUsed), toned: false }]) : []
 

@@ -112,16 +112,12 @@ void HistoryController::setItems(QList<SpeedTestResult> next) {
   Q_EMIT changed();
 }
 
-QVariant HistoryController::resultOrNewest(const QVariant& id) const {
-  if (items_.isEmpty()) return QVariant::fromValue(nullptr);
-  if (!id.isNull() && id.isValid()) {
-    bool ok = false;
-    const qint64 wanted = id.toLongLong(&ok);
-    for (const SpeedTestResult& r : items_) {
-      if (ok && r.id() == wanted) return QVariant::fromValue(r);
-    }
+SpeedTestResult HistoryController::resultOrNewest(double id) const {
+  if (items_.isEmpty()) return {};
+  for (const SpeedTestResult& r : items_) {
+    if (r.id() && double(*r.id()) == id) return r;
   }
-  return QVariant::fromValue(items_.first());
+  return items_.first();
 }
 
 template <typename F>

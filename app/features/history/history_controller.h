@@ -46,8 +46,9 @@ class HistoryController : public QObject {
 
   QList<SpeedTestResult> items() const { return items_; }
   HistoryModel* results() { return &model_; }
-  // The result whose id is `id`, else the newest; null when there are none.
-  Q_INVOKABLE QVariant resultOrNewest(const QVariant& id) const;
+  // The result whose id is `id`, else the newest (QML asks with -1 when none is chosen); an
+  // empty result when there are none. Ids are exact in a QML number up to 2^53.
+  Q_INVOKABLE vlm::app::SpeedTestResult resultOrNewest(double id) const;
   int count() const { return int(items_.size()); }
   bool loaded() const { return loaded_; }
   double avgDownload() const;

@@ -23,16 +23,12 @@ bool TileLineRule::fitsOneLine(double width, double textScale, int unit, const Q
   return answer_;
 }
 
-void HistoryPage::remove(HistoryController* history, const QVariant& result) {
-  auto* h = history;
-  if (!h || !result.canConvert<SpeedTestResult>()) return;
-  runDetached(h->remove(result.value<SpeedTestResult>()));
+void HistoryPage::remove(HistoryController* history, const SpeedTestResult& result) {
+  if (history) runDetached(history->remove(result));
 }
 
-void HistoryPage::restore(HistoryController* history, const QVariant& result) {
-  auto* h = history;
-  if (!h || !result.canConvert<SpeedTestResult>()) return;
-  runDetached(h->restore(result.value<SpeedTestResult>()));
+void HistoryPage::restore(HistoryController* history, const SpeedTestResult& result) {
+  if (history) runDetached(history->restore(result));
 }
 
 void HistoryPage::clear(HistoryController* history) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include "data/speed_test_result.h"
+
 namespace vlm::app {
 
 class HistoryController;
@@ -43,8 +45,8 @@ class HistoryPage : public QObject {
  public:
   using QObject::QObject;
   // `result` is one of the history's items.
-  Q_INVOKABLE void remove(vlm::app::HistoryController* history, const QVariant& result);
-  Q_INVOKABLE void restore(vlm::app::HistoryController* history, const QVariant& result);
+  Q_INVOKABLE void remove(vlm::app::HistoryController* history, const vlm::app::SpeedTestResult& result);
+  Q_INVOKABLE void restore(vlm::app::HistoryController* history, const vlm::app::SpeedTestResult& result);
   Q_INVOKABLE void clear(vlm::app::HistoryController* history);
   Q_INVOKABLE bool tileFitsOneLine(double width, int unit, const QFont& speedFont, const QFont& pingFont);
 

@@ -40,13 +40,8 @@ QString resultHeading(const QDateTime& at, bool use24Hour) {
   return english().toString(local.date(), QStringLiteral("dddd, d MMMM yyyy")) + kDot + formatClock(local, use24Hour);
 }
 
-QString ResultText::asText(const QVariant& result, int unit, bool use24Hour) const {
-  return resultAsText(result.value<SpeedTestResult>(), TestUnit(unit == 1 ? 1 : 0), use24Hour);
-}
-
-QString ResultText::serverText(const QVariant& server) const {
-  if (server.isNull() || !server.isValid()) return resultServerText(std::nullopt);
-  return resultServerText(server.toString());
+QString ResultText::asText(const SpeedTestResult& result, int unit, bool use24Hour) const {
+  return resultAsText(result, TestUnit(unit == 1 ? 1 : 0), use24Hour);
 }
 
 void ResultText::copy(const QString& text) const {

@@ -28,10 +28,12 @@ class ResultText : public QObject {
   QML_SINGLETON
  public:
   using QObject::QObject;
-  // `result` as the history controller's items give it.
-  Q_INVOKABLE QString asText(const QVariant& result, int unit, bool use24Hour) const;
+  Q_INVOKABLE QString asText(const vlm::app::SpeedTestResult& result, int unit, bool use24Hour) const;
   Q_INVOKABLE QString heading(const QDateTime& at, bool use24Hour) const { return resultHeading(at, use24Hour); }
-  Q_INVOKABLE QString serverText(const QVariant& server) const;
+  // The result's server, or the words for a test that named none.
+  Q_INVOKABLE QString serverText(const vlm::app::SpeedTestResult& result) const {
+    return resultServerText(result.server());
+  }
   // Read when asked, so that a change of the system setting shows at the next open.
   Q_INVOKABLE bool use24Hour() const { return systemUses24HourClock(); }
   // Puts plain text on the system clipboard.

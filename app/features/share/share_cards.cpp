@@ -467,11 +467,11 @@ UsageCard::UsageCard(QString title, UsageBuckets buckets, NetFilter filter, bool
 QString UsageCard::networkLabel(NetFilter filter, bool split) {
   if (!split) return QStringLiteral("All networks");
   switch (filter) {
-    case NetFilter::mobile:
+    case NetFilter::Mobile:
       return QStringLiteral("Mobile");
-    case NetFilter::wifi:
+    case NetFilter::Wifi:
       return QStringLiteral("Wi\u2011Fi & Ethernet");
-    case NetFilter::all:
+    case NetFilter::All:
       break;
   }
   return QStringLiteral("All networks");
@@ -482,7 +482,7 @@ QList<UsagePair> UsageCard::barPairs() const {
   out.reserve(buckets_.size());
   for (const UsageBucket& k : buckets_) {
     if (stacked())
-      out.push_back({k.total(NetFilter::mobile), k.total(NetFilter::wifi)});
+      out.push_back({k.total(NetFilter::Mobile), k.total(NetFilter::Wifi)});
     else
       out.push_back({k.total(filter_), 0});
   }
@@ -496,10 +496,10 @@ void UsageCard::paintContent(Canvas& c) const {
     total += double(k.total(filter_));
     received += double(k.received(filter_));
     sent += double(k.sent(filter_));
-    mobile += double(k.total(NetFilter::mobile));
-    wifi += double(k.total(NetFilter::wifi));
+    mobile += double(k.total(NetFilter::Mobile));
+    wifi += double(k.total(NetFilter::Wifi));
   }
-  const QColor main = !split_ ? b.download : filter_ == NetFilter::wifi ? b.upload : b.accent;
+  const QColor main = !split_ ? b.download : filter_ == NetFilter::Wifi ? b.upload : b.accent;
   const QStringList headerTexts{QStringLiteral("Data usage"), networkLabel(filter_, split_)};
   const QString average = formatBytes(averagePerBucket(buckets_, filter_)) + QLatin1Char(' ') +
                           (byMonth_ ? QStringLiteral("a month") : QStringLiteral("a day")) +

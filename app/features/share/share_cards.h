@@ -111,7 +111,7 @@ class UsageCard : public ShareCard {
   static QString networkLabel(NetFilter filter, bool split);
   // The bars' input: (mobile, Wi-Fi) when stacked, else (total for the filter, 0).
   QList<UsagePair> barPairs() const;
-  bool stacked() const { return split_ && filter_ == NetFilter::all; }
+  bool stacked() const { return split_ && filter_ == NetFilter::All; }
 
  protected:
   void paintContent(Canvas& c) const override;

@@ -103,15 +103,9 @@ void ShareImage::setCard(const ShareCard& card, ShareTexts texts) {
   Q_EMIT cardChanged();
 }
 
-bool ShareImage::setResult(const QVariant& result, int unit) {
-  if (!result.canConvert<SpeedTestResult>()) {
-    AppLog::instance().w(QStringLiteral("Share image: not a result"));
-    return false;
-  }
-  const SpeedTestResult r = result.value<SpeedTestResult>();
+void ShareImage::setResult(const SpeedTestResult& result, int unit) {
   const TestUnit u = unit == int(TestUnit::Mbs) ? TestUnit::Mbs : TestUnit::Mbps;
-  setCard(ResultCard(r, u, systemUses24HourClock()), ShareTexts::forResult(r));
-  return true;
+  setCard(ResultCard(result, u, systemUses24HourClock()), ShareTexts::forResult(result));
 }
 
 bool ShareImage::setUsage(const QVariant& buckets, int filter, bool byMonth, bool split, const QString& title) {
@@ -120,9 +114,9 @@ bool ShareImage::setUsage(const QVariant& buckets, int filter, bool byMonth, boo
     AppLog::instance().w(QStringLiteral("Share image: not a usage list"));
     return false;
   }
-  const NetFilter f = filter == int(NetFilter::mobile) ? NetFilter::mobile
-                      : filter == int(NetFilter::wifi) ? NetFilter::wifi
-                                                       : NetFilter::all;
+  const NetFilter f = filter == int(NetFilter::Mobile) ? NetFilter::Mobile
+                      : filter == int(NetFilter::Wifi) ? NetFilter::Wifi
+                                                       : NetFilter::All;
   setCard(UsageCard(title, buckets.value<UsageBuckets>(), f, split, byMonth), ShareTexts::forUsage(title));
   return true;
 }

@@ -92,8 +92,8 @@ class ShareImage : public QObject {
   const QImage& image() const { return image_; }
   void setCard(const ShareCard& card, ShareTexts texts);
 
-  // `result` a SpeedTestResult as the controllers give it, `unit` a TestUnit value.
-  Q_INVOKABLE bool setResult(const QVariant& result, int unit);
+  // `unit` a TestUnit value.
+  Q_INVOKABLE void setResult(const vlm::app::SpeedTestResult& result, int unit);
   // `buckets` UsageBuckets as the usage page holds them, `filter` a NetFilter value.
   Q_INVOKABLE bool setUsage(const QVariant& buckets, int filter, bool byMonth, bool split, const QString& title);
 

@@ -197,9 +197,15 @@ QCoro::Task<> UpdateChecker::lookUpRunningVersion() {
       }
     }
   }
-  if (updateAvailable()) status_ = UpdateStatus::Available;
-  notify();
+  Q_EMIT versionsChanged();
+  if (updateAvailable()) setStatus(UpdateStatus::Available);
   state->done.open();
+}
+
+void UpdateChecker::setStatus(UpdateStatus status) {
+  if (status_ == status) return;
+  status_ = status;
+  Q_EMIT statusChanged();
 }
 
 bool UpdateChecker::isDue() const { return vlm::app::isDue(lastChecked_, lastFailed_, now()); }
@@ -217,8 +223,7 @@ QCoro::Task<> UpdateChecker::checkIfDueTask() {
 QCoro::Task<> UpdateChecker::checkTask(bool silent) {
   if (status_ == UpdateStatus::Installing) co_return;
   if (!silent && running_ && status_ != UpdateStatus::Checking) {
-    status_ = UpdateStatus::Checking;
-    notify();
+    setStatus(UpdateStatus::Checking);
     visible_ = true;
   }
   if (!running_) {
@@ -236,10 +241,7 @@ QCoro::Task<> UpdateChecker::runCheck(std::shared_ptr<Running> running) {
   co_await starting;
   if (!*alive) co_return;
   // A visible call may have joined while the lookup ran; it keeps the check visible.
-  if (visible_) {
-    status_ = UpdateStatus::Checking;
-    notify();
-  }
+  if (visible_) setStatus(UpdateStatus::Checking);
 
   std::optional<ReleaseInfo> release;
   std::exception_ptr failure;
@@ -259,16 +261,17 @@ QCoro::Task<> UpdateChecker::runCheck(std::shared_ptr<Running> running) {
     store_.remove(kLastFailed);
     latest_ = std::move(release);
     storeRelease();
-    status_ = updateAvailable() ? UpdateStatus::Available : UpdateStatus::UpToDate;
+    Q_EMIT versionsChanged();
+    setStatus(updateAvailable() ? UpdateStatus::Available : UpdateStatus::UpToDate);
   } else {
     AppLog::instance().i(QStringLiteral("Update check failed: ") + errorText(failure));
     const QDateTime at = now();
     lastFailed_ = at;
     store_.setInt(kLastFailed, at.toMSecsSinceEpoch());
-    status_ = updateAvailable() ? UpdateStatus::Available : (visible_ ? UpdateStatus::Error : UpdateStatus::Idle);
+    setStatus(updateAvailable() ? UpdateStatus::Available : (visible_ ? UpdateStatus::Error : UpdateStatus::Idle));
   }
   if (running_ == running) running_.reset();
-  notify();
+  Q_EMIT checkEnded();
   running->ended.open();
 }
 
@@ -312,9 +315,8 @@ QCoro::Task<std::optional<QString>> UpdateChecker::startUpdateTask() {
 QCoro::Task<> UpdateChecker::selfInstall(ReleaseInfo release) {
   if (status_ == UpdateStatus::Installing) co_return;
   auto alive = alive_;
-  status_ = UpdateStatus::Installing;
+  setStatus(UpdateStatus::Installing);
   installProgress_ = 0;
-  notify();
   Q_EMIT installProgressChanged();
   UpdateProgress progress = [this, alive](double fraction) {
     if (!*alive) return;
@@ -337,8 +339,8 @@ QCoro::Task<> UpdateChecker::selfInstall(ReleaseInfo release) {
   } catch (...) {
     installError_ = QStringLiteral("Couldn\u2019t install it");
   }
-  status_ = UpdateStatus::Available;
-  notify();
+  Q_EMIT installErrorChanged();
+  setStatus(UpdateStatus::Available);
 }
 
 QCoro::QmlTask UpdateChecker::check(bool silent) { return checkTask(silent); }

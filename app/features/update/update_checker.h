@@ -57,23 +57,26 @@ class UpdateChecker : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("UpdateChecker is created by the app")
-  Q_PROPERTY(vlm::app::UpdateChecker::UpdateStatus status READ status NOTIFY changed)
-  Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
-  Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY changed)
-  Q_PROPERTY(QString currentVersion READ currentVersion NOTIFY changed)
-  Q_PROPERTY(QVariant currentBuild READ currentBuildValue NOTIFY changed)
-  Q_PROPERTY(QString currentName READ currentName NOTIFY changed)
-  Q_PROPERTY(QString latestName READ latestName NOTIFY changed)
+  // Where the checker stands.
+  Q_PROPERTY(vlm::app::UpdateChecker::UpdateStatus status READ status NOTIFY statusChanged)
+  Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
+  // The running version and the latest release known, and what they decide together.
+  Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY versionsChanged)
+  Q_PROPERTY(QString currentVersion READ currentVersion NOTIFY versionsChanged)
+  Q_PROPERTY(QVariant currentBuild READ currentBuildValue NOTIFY versionsChanged)
+  Q_PROPERTY(QString currentName READ currentName NOTIFY versionsChanged)
+  Q_PROPERTY(QString latestName READ latestName NOTIFY versionsChanged)
   // {version, url, build (or null), hasPackage}, or null when no release is known.
-  Q_PROPERTY(QVariant latest READ latestValue NOTIFY changed)
-  Q_PROPERTY(QString latestVersion READ latestVersion NOTIFY changed)
-  Q_PROPERTY(QVariant lastChecked READ lastCheckedValue NOTIFY changed)
-  Q_PROPERTY(QVariant lastFailed READ lastFailedValue NOTIFY changed)
+  Q_PROPERTY(QVariant latest READ latestValue NOTIFY versionsChanged)
+  Q_PROPERTY(QString latestVersion READ latestVersion NOTIFY versionsChanged)
+  // When the last check ended, and when the last one failed.
+  Q_PROPERTY(QVariant lastChecked READ lastCheckedValue NOTIFY checkEnded)
+  Q_PROPERTY(QVariant lastFailed READ lastFailedValue NOTIFY checkEnded)
   // True when this copy installs updates itself (else "Update" opens the download page).
   Q_PROPERTY(bool installer READ hasInstaller CONSTANT)
   Q_PROPERTY(double installProgress READ installProgress NOTIFY installProgressChanged)
   // The text of a failed self-install, or null; it stays for the rest of the run.
-  Q_PROPERTY(QVariant installError READ installErrorValue NOTIFY changed)
+  Q_PROPERTY(QVariant installError READ installErrorValue NOTIFY installErrorChanged)
 
  public:
   enum class UpdateStatus { Idle = 0, Checking = 1, UpToDate = 2, Available = 3, Installing = 4, Error = 5 };
@@ -120,8 +123,12 @@ class UpdateChecker : public QObject {
   bool checkRunning() const { return running_ != nullptr; }
 
  Q_SIGNALS:
-  // Every change of status and install error, and the end of init and of every check.
-  void changed();
+  void statusChanged();
+  // The end of init, and of every check that reached the site.
+  void versionsChanged();
+  // The end of every check, found or failed.
+  void checkEnded();
+  void installErrorChanged();
   void installProgressChanged();
 
  private:
@@ -130,7 +137,7 @@ class UpdateChecker : public QObject {
   QCoro::Task<> runCheck(std::shared_ptr<Running> running);
   QCoro::Task<> selfInstall(ReleaseInfo release);
   void storeRelease();
-  void notify() { Q_EMIT changed(); }
+  void setStatus(UpdateStatus status);
   QDateTime now() const;
 
   QVariant currentBuildValue() const;

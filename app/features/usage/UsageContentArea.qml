@@ -14,9 +14,9 @@ Item {
     // Whether the spinner turns (the page's animations are allowed).
     property bool spinning: true
 
-    readonly property string kind: usage.loading ? "loading" : usage.view === 0 ? "chart" : "table"
+    readonly property string kind: usage.loading ? "loading" : usage.view === UsageView.Chart ? "chart" : "table"
     readonly property string key: usage.loading ? "loading"
-        : usage.view === 0 ? "chart|" + usage.title + "|" + usage.effectiveFilter
+        : usage.view === UsageView.Chart ? "chart|" + usage.title + "|" + usage.effectiveFilter
         : "table|" + usage.title + "|" + usage.effectiveFilter + "|" + usage.split
     // As high as the newest entry; an older one fading out may reach below.
     height: {

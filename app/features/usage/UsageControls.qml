@@ -17,6 +17,7 @@ Column {
         spacing: 8
         readonly property var names: ["Week", "Month", "Year", "Custom"]
         readonly property var keys: ["week", "month", "year", "custom"]
+        readonly property var values: [UsagePeriod.Week, UsagePeriod.Month, UsagePeriod.Year, UsagePeriod.Custom]
         readonly property real chipWidth: (width - 24) / 4
         readonly property real textScale: TextFit.fit(names, TextFit.styled(Theme.labelLarge, { weight: Font.Bold }),
                                                       chipWidth - 18, TextFit.platformScale)
@@ -24,12 +25,13 @@ Column {
             model: 4
             delegate: UsageChip {
                 required property int index
+                readonly property int period: periods.values[index]
                 objectName: "period-" + periods.keys[index]
                 width: periods.chipWidth
                 label: periods.names[index]
-                selected: controls.usage.period === index
+                selected: controls.usage.period === period
                 textScale: periods.textScale
-                onClicked: index === 3 ? controls.pickCustom() : controls.usage.choosePeriod(index)
+                onClicked: period === UsagePeriod.Custom ? controls.pickCustom() : controls.usage.choosePeriod(period)
             }
         }
     }
@@ -39,7 +41,7 @@ Column {
         width: parent.width
         height: 56
         padding: 8
-        readonly property bool custom: controls.usage.period === 3
+        readonly property bool custom: controls.usage.period === UsagePeriod.Custom
         Item {
             anchors.fill: parent
             UsageIconButton {
@@ -49,7 +51,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "chevron-left"
                 tip: "Previous"
-                enabled: controls.usage.period !== 3
+                enabled: controls.usage.period !== UsagePeriod.Custom
                 onClicked: controls.usage.step(-1)
             }
             Item {
@@ -59,7 +61,7 @@ Column {
                 anchors.right: next.left
                 anchors.margins: 4
                 height: parent.height
-                readonly property bool tappable: controls.usage.period === 3
+                readonly property bool tappable: controls.usage.period === UsagePeriod.Custom
                 Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
                 Accessible.name: controls.usage.title
                 Accessible.onPressAction: if (tappable) controls.pickCustom()
@@ -143,20 +145,19 @@ Column {
         visible: controls.usage.split
         Repeater {
             model: [
-                { key: "all", label: "All", icon: "", upload: false },
-                { key: "mobile", label: "Mobile", icon: TextFit.networkIcon("mobile"), upload: false },
-                { key: "wifi", label: "Wi\u2011Fi & Ethernet", icon: "wifi", upload: true }
+                { key: "all", filter: NetFilter.All, label: "All", icon: "", upload: false },
+                { key: "mobile", filter: NetFilter.Mobile, label: "Mobile", icon: TextFit.networkIcon("mobile"), upload: false },
+                { key: "wifi", filter: NetFilter.Wifi, label: "Wi\u2011Fi & Ethernet", icon: "wifi", upload: true }
             ]
             delegate: UsageChip {
                 required property var modelData
-                required property int index
                 objectName: "net-" + modelData.key
                 label: modelData.label
                 icon: modelData.icon
                 tint: modelData.upload ? Theme.upload : Theme.accent
                 selectedText: modelData.upload ? Theme.uploadText : Theme.accentText
-                selected: controls.usage.effectiveFilter === index
-                onClicked: controls.usage.filter = index
+                selected: controls.usage.effectiveFilter === modelData.filter
+                onClicked: controls.usage.filter = modelData.filter
             }
         }
     }

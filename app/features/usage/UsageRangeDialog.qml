@@ -10,8 +10,8 @@ AppDialog {
     required property UsageScreenState usage
     icon: "calendar-range"
     title: "Select dates"
-    property string first: usage.period === 3 ? usage.rangeFirst : ""
-    property string last: usage.period === 3 ? usage.rangeLast : ""
+    property string first: usage.period === UsagePeriod.Custom ? usage.rangeFirst : ""
+    property string last: usage.period === UsagePeriod.Custom ? usage.rangeLast : ""
     readonly property string earliest: usage.earliestPickable
     readonly property string latest: usage.today
     actions: [

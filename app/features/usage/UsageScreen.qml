@@ -112,20 +112,20 @@ Item {
                     Row {
                         id: segments
                         Repeater {
-                            model: [{ label: "Chart", icon: "chart-column" }, { label: "Table", icon: "table" }]
+                            model: [{ label: "Chart", icon: "chart-column", view: UsageView.Chart }, { label: "Table", icon: "table", view: UsageView.Table }]
                             delegate: AbstractButton {
                                 id: seg
                                 required property var modelData
                                 required property int index
                                 objectName: "view-" + modelData.label.toLowerCase()
-                                readonly property bool selected: usageState.view === index
+                                readonly property bool selected: usageState.view === modelData.view
                                 implicitHeight: 36
                                 implicitWidth: contentItem.implicitWidth + 24
                                 checkable: false
                                 Accessible.role: Accessible.RadioButton
                                 Accessible.name: modelData.label
                                 Accessible.checked: selected
-                                onClicked: usageState.view = index
+                                onClicked: usageState.view = seg.modelData.view
                                 background: Item {
                                     // The selected segment's tint, square where the two meet.
                                     clip: true

@@ -17,14 +17,14 @@ GlassCard {
     height: Math.max(side, legend.height) + topPadding + bottomPadding
 
     // The ring's values: mobile and Wi‑Fi while split, else received and sent.
-    readonly property real valueA: split ? (filter === 2 ? 0 : usage.mobileSum) : usage.receivedSum
-    readonly property real valueB: split ? (filter === 1 ? 0 : usage.wifiSum) : usage.sentSum
+    readonly property real valueA: split ? (filter === NetFilter.Wifi ? 0 : usage.mobileSum) : usage.receivedSum
+    readonly property real valueB: split ? (filter === NetFilter.Mobile ? 0 : usage.wifiSum) : usage.sentSum
 
     readonly property var rows: {
         const r = []
         if (split) {
-            if (filter !== 2) r.push({ color: Theme.accent, label: "Mobile", value: Format.formatBytes(usage.mobileSum) })
-            if (filter !== 1) r.push({ color: Theme.upload, label: "Wi\u2011Fi & Ethernet", value: Format.formatBytes(usage.wifiSum) })
+            if (filter !== NetFilter.Wifi) r.push({ color: Theme.accent, label: "Mobile", value: Format.formatBytes(usage.mobileSum) })
+            if (filter !== NetFilter.Mobile) r.push({ color: Theme.upload, label: "Wi\u2011Fi & Ethernet", value: Format.formatBytes(usage.wifiSum) })
         } else {
             r.push({ color: Theme.accent, label: "Download", value: Format.formatBytes(usage.receivedSum) })
             r.push({ color: Theme.upload, label: "Upload", value: Format.formatBytes(usage.sentSum) })

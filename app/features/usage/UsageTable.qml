@@ -5,8 +5,8 @@ import Velmora
 
 // The table view: one row per day or month with two byte columns and the total, the totals
 // line, sorting by date or total and a switch that hides rows without usage. Four columns
-// while their text keeps at least 0.8 of the normal scale, else date and total with the two
-// columns as a small second line.
+// while their text fits at a scale the model accepts, else date and total with the two
+// columns as a small second line. Column widths come from the model.
 GlassCard {
     id: card
     objectName: "usage-table-card"
@@ -22,6 +22,9 @@ GlassCard {
         buckets: card.usage.buckets
         filter: card.filter
         split: card.split
+        cardWidth: card.width
+        // A turn later, once the new rows have played their entrance.
+        onContentChanged: placesLater.restart()
     }
     readonly property alias model: tableModel
 
@@ -30,39 +33,35 @@ GlassCard {
     readonly property font boldStyle: TextFit.styled(Theme.bodyMedium, { weight: Font.ExtraBold })
     // The count line and the stacked rows' second lines, at the user's text size.
     readonly property font smallStyle: TextFit.styled(Theme.labelMedium, { scale: TextFit.platformScale })
-    readonly property real w: width - 46
-    readonly property real dateW: 13 * w / 41
-    readonly property real valueW: 9 * w / 41
-    readonly property real totalW: 10 * w / 41
+    readonly property real dateW: tableModel.dateWidth
+    readonly property real valueW: tableModel.valueWidth
+    readonly property real totalW: tableModel.totalWidth
     readonly property real tableScale: {
         const s1 = TextFit.fit(tableModel.labelTexts, bodyStyle, dateW, TextFit.platformScale)
         const s2 = TextFit.fit(tableModel.valueTexts, boldStyle, Math.min(valueW, totalW), TextFit.platformScale)
         const s3 = TextFit.fit([tableModel.firstHeader, tableModel.secondHeader], headerStyle, valueW, TextFit.platformScale)
-        const s4 = TextFit.fit(["Date", "Total"], headerStyle, Math.min(dateW, totalW) - 14, TextFit.platformScale)
+        const s4 = TextFit.fit(["Date", "Total"], headerStyle, tableModel.sortLabelWidth, TextFit.platformScale)
         return TextFit.minScaler(TextFit.minScaler(s1, s2), TextFit.minScaler(s3, s4))
     }
-    readonly property bool fourColumns: tableScale * 100 >= 0.8 * TextFit.platformScale * 100
+    readonly property bool fourColumns: tableModel.fitsFourColumns(tableScale, TextFit.platformScale)
     readonly property real scale_: fourColumns ? tableScale : TextFit.platformScale
-    readonly property var rows: tableModel.rows
     // How many places of the table have been filled so far: their lines do not fade in again.
     property int placesShown: 0
-    // A turn later, once the new rows have played their entrance.
-    onRowsChanged: placesLater.restart()
-    Timer { id: placesLater; interval: 0; onTriggered: card.placesShown = Math.max(card.placesShown, card.rows.length) }
+    Timer { id: placesLater; interval: 0; onTriggered: card.placesShown = Math.max(card.placesShown, tableModel.rowCount()) }
 
     function sized(style, s) { return TextFit.styled(style, { pixelSize: Math.max(1, style.pixelSize * s) }) }
 
     component SortHeader: Item {
         id: sh
         property string label: ""
-        property int column: 0
+        property int column: UsageTableModel.Date
         property bool alignEnd: false
         // The table's sorting, and the press that asks for this column.
-        property int sortBy: 0
+        property int sortBy: UsageTableModel.Date
         property bool descending: false
         signal sortRequested(int column)
         readonly property bool sorted: sortBy === column
-        objectName: "sort-" + (column === 0 ? "date" : "total")
+        objectName: "sort-" + (column === UsageTableModel.Date ? "date" : "total")
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight + 4
         Accessible.role: Accessible.ColumnHeader
@@ -206,7 +205,7 @@ GlassCard {
                     onSortRequested: (c) => tableModel.sort(c)
                     width: card.dateW
                     label: "Date"
-                    column: 0
+                    column: UsageTableModel.Date
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
@@ -227,17 +226,20 @@ GlassCard {
                     onSortRequested: (c) => tableModel.sort(c)
                     width: card.totalW
                     label: "Total"
-                    column: 1
+                    column: UsageTableModel.Total
                     alignEnd: true
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
             Rectangle { width: parent.width; height: 1; color: Theme.hairline }
             Repeater {
-                model: card.rows
+                model: tableModel
                 delegate: Rectangle {
                     id: line
-                    required property var modelData
+                    required property string label
+                    required property string first
+                    required property string second
+                    required property string total
                     required property int index
                     objectName: "table-row-" + index
                     width: card.width
@@ -252,26 +254,26 @@ GlassCard {
                         Text {
                             textFormat: Text.PlainText
                             objectName: "row-label"
-                            width: card.dateW; text: line.modelData.label
+                            width: card.dateW; text: line.label
                             font: card.sized(card.bodyStyle, card.scale_); color: Theme.onSurface
                             elide: Text.ElideRight; maximumLineCount: 1
                         }
                         Text {
                             textFormat: Text.PlainText
-                            width: card.valueW; horizontalAlignment: Text.AlignRight; text: line.modelData.first
+                            width: card.valueW; horizontalAlignment: Text.AlignRight; text: line.first
                             font: card.sized(card.bodyStyle, card.scale_); color: Theme.onSurface
                             fontSizeMode: Text.HorizontalFit; minimumPixelSize: 6
                         }
                         Text {
                             textFormat: Text.PlainText
-                            width: card.valueW; horizontalAlignment: Text.AlignRight; text: line.modelData.second
+                            width: card.valueW; horizontalAlignment: Text.AlignRight; text: line.second
                             font: card.sized(card.bodyStyle, card.scale_); color: Theme.onSurface
                             fontSizeMode: Text.HorizontalFit; minimumPixelSize: 6
                         }
                         Text {
                             textFormat: Text.PlainText
                             objectName: "row-total"
-                            width: card.totalW; horizontalAlignment: Text.AlignRight; text: line.modelData.total
+                            width: card.totalW; horizontalAlignment: Text.AlignRight; text: line.total
                             font: card.sized(card.boldStyle, card.scale_); color: Theme.onSurface
                             fontSizeMode: Text.HorizontalFit; minimumPixelSize: 6
                         }
@@ -281,7 +283,7 @@ GlassCard {
             Text {
                 textFormat: Text.PlainText
                 objectName: "table-empty"
-                visible: card.rows.length === 0
+                visible: tableModel.empty
                 width: parent.width
                 topPadding: 22; bottomPadding: 22; leftPadding: 14; rightPadding: 14
                 horizontalAlignment: Text.AlignHCenter
@@ -343,7 +345,7 @@ GlassCard {
                     onSortRequested: (c) => tableModel.sort(c)
                     x: 14
                     label: "Date"
-                    column: 0
+                    column: UsageTableModel.Date
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 SortHeader {
@@ -353,17 +355,20 @@ GlassCard {
                     anchors.right: parent.right
                     anchors.rightMargin: 14
                     label: "Total"
-                    column: 1
+                    column: UsageTableModel.Total
                     alignEnd: true
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }
             Rectangle { width: parent.width; height: 1; color: Theme.hairline }
             Repeater {
-                model: card.rows
+                model: tableModel
                 delegate: Rectangle {
                     id: sline
-                    required property var modelData
+                    required property string label
+                    required property string first
+                    required property string second
+                    required property string total
                     required property int index
                     objectName: "table-row-" + index
                     width: card.width
@@ -382,7 +387,7 @@ GlassCard {
                                 id: stackLabel
                                 objectName: "row-label"
                                 width: parent.width - stackTotal.width - 6
-                                text: sline.modelData.label
+                                text: sline.label
                                 style: card.bodyStyle
                             }
                             Text {
@@ -390,7 +395,7 @@ GlassCard {
                                 textFormat: Text.PlainText
                                 objectName: "row-total"
                                 anchors.right: parent.right
-                                text: sline.modelData.total
+                                text: sline.total
                                 font: card.sized(card.boldStyle, card.scale_)
                                 color: Theme.onSurface
                             }
@@ -398,8 +403,8 @@ GlassCard {
                         Flow {
                             width: parent.width
                             spacing: 14
-                            Text { textFormat: Text.PlainText; text: tableModel.firstHeader + " " + sline.modelData.first; font: card.smallStyle; color: Theme.onSurfaceVariant }
-                            Text { textFormat: Text.PlainText; text: tableModel.secondHeader + " " + sline.modelData.second; font: card.smallStyle; color: Theme.onSurfaceVariant }
+                            Text { textFormat: Text.PlainText; text: tableModel.firstHeader + " " + sline.first; font: card.smallStyle; color: Theme.onSurfaceVariant }
+                            Text { textFormat: Text.PlainText; text: tableModel.secondHeader + " " + sline.second; font: card.smallStyle; color: Theme.onSurfaceVariant }
                         }
                     }
                 }
@@ -407,7 +412,7 @@ GlassCard {
             Text {
                 textFormat: Text.PlainText
                 objectName: "table-empty"
-                visible: card.rows.length === 0
+                visible: tableModel.empty
                 width: parent.width
                 topPadding: 22; bottomPadding: 22; leftPadding: 14; rightPadding: 14
                 horizontalAlignment: Text.AlignHCenter

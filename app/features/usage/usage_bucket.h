@@ -5,12 +5,25 @@
 #include <QDate>
 #include <QList>
 #include <QMetaType>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include "core/byte_count.h"
 
+namespace vlm::app::net_filter {
+Q_NAMESPACE
+// In QML: NetFilter.All, NetFilter.Mobile, NetFilter.Wifi.
+QML_NAMED_ELEMENT(NetFilter)
 // Which traffic a figure counts: both of the meter's buckets, mobile data, or everything else.
-enum class NetFilter { all, mobile, wifi };
+enum class NetFilter { All, Mobile, Wifi };
+Q_ENUM_NS(NetFilter)
+}  // namespace vlm::app::net_filter
+
+namespace vlm::app {
+using net_filter::NetFilter;
+}
+using vlm::app::NetFilter;
 
 // Sums hold at the largest count rather than wrapping: the usage file may hold counts near it.
 struct UsageBucket {
@@ -23,22 +36,22 @@ struct UsageBucket {
 
   qint64 received(NetFilter f) const {
     switch (f) {
-      case NetFilter::mobile:
+      case NetFilter::Mobile:
         return mobileRx;
-      case NetFilter::wifi:
+      case NetFilter::Wifi:
         return wifiRx;
-      case NetFilter::all:
+      case NetFilter::All:
         break;
     }
     return vlm::app::addBytes(mobileRx, wifiRx);
   }
   qint64 sent(NetFilter f) const {
     switch (f) {
-      case NetFilter::mobile:
+      case NetFilter::Mobile:
         return mobileTx;
-      case NetFilter::wifi:
+      case NetFilter::Wifi:
         return wifiTx;
-      case NetFilter::all:
+      case NetFilter::All:
         break;
     }
     return vlm::app::addBytes(mobileTx, wifiTx);

@@ -21,18 +21,18 @@ UsageQuery::UsageQuery(QDate anchor, UsagePeriod period, std::optional<QDate> to
 
 UsageQuery UsageQuery::initial() {
   const QDate today = QDate::currentDate();
-  return UsageQuery(today, UsagePeriod::week, today);
+  return UsageQuery(today, UsagePeriod::Week, today);
 }
 
 DateRange UsageQuery::range() const {
   switch (period_) {
-    case UsagePeriod::week:
+    case UsagePeriod::Week:
       return {anchor_.addDays(-6), anchor_};
-    case UsagePeriod::month:
+    case UsagePeriod::Month:
       return {firstOfMonth(anchor_), std::min(lastOfMonth(anchor_), today_)};
-    case UsagePeriod::year:
+    case UsagePeriod::Year:
       return {QDate(anchor_.year(), 1, 1), std::min(QDate(anchor_.year(), 12, 31), today_)};
-    case UsagePeriod::custom:
+    case UsagePeriod::Custom:
       break;
   }
   if (custom_) return *custom_;
@@ -40,20 +40,20 @@ DateRange UsageQuery::range() const {
 }
 
 bool UsageQuery::groupByMonth() const {
-  if (period_ == UsagePeriod::year) return true;
-  if (period_ != UsagePeriod::custom) return false;
+  if (period_ == UsagePeriod::Year) return true;
+  if (period_ != UsagePeriod::Custom) return false;
   const DateRange r = range();
   return r.first.daysTo(r.last) > kMaxDayBucketSpan;
 }
 
 QString UsageQuery::title() const {
   switch (period_) {
-    case UsagePeriod::month:
+    case UsagePeriod::Month:
       return englishDate(anchor_, QStringLiteral("MMMM yyyy"));
-    case UsagePeriod::year:
+    case UsagePeriod::Year:
       return QString::number(anchor_.year());
-    case UsagePeriod::week:
-    case UsagePeriod::custom:
+    case UsagePeriod::Week:
+    case UsagePeriod::Custom:
       break;
   }
   const DateRange r = range();
@@ -63,13 +63,13 @@ QString UsageQuery::title() const {
 
 bool UsageQuery::canGoNext() const {
   switch (period_) {
-    case UsagePeriod::week:
+    case UsagePeriod::Week:
       return anchor_ < today_;
-    case UsagePeriod::month:
+    case UsagePeriod::Month:
       return firstOfMonth(anchor_) < firstOfMonth(today_);
-    case UsagePeriod::year:
+    case UsagePeriod::Year:
       return anchor_.year() < today_.year();
-    case UsagePeriod::custom:
+    case UsagePeriod::Custom:
       break;
   }
   return false;
@@ -78,16 +78,16 @@ bool UsageQuery::canGoNext() const {
 UsageQuery UsageQuery::step(int direction) const {
   QDate candidate = anchor_;
   switch (period_) {
-    case UsagePeriod::week:
+    case UsagePeriod::Week:
       candidate = anchor_.addDays(7 * direction);
       break;
-    case UsagePeriod::month:
+    case UsagePeriod::Month:
       candidate = firstOfMonth(anchor_).addMonths(direction);
       break;
-    case UsagePeriod::year:
+    case UsagePeriod::Year:
       candidate = QDate(anchor_.year() + direction, 1, 1);
       break;
-    case UsagePeriod::custom:
+    case UsagePeriod::Custom:
       break;
   }
   return UsageQuery(candidate > today_ ? today_ : candidate, period_, today_, custom_);
@@ -96,7 +96,7 @@ UsageQuery UsageQuery::step(int direction) const {
 UsageQuery UsageQuery::withPeriod(UsagePeriod period) const { return UsageQuery(today_, period, today_, custom_); }
 
 UsageQuery UsageQuery::withCustom(DateRange range) const {
-  return UsageQuery(today_, UsagePeriod::custom, today_, range);
+  return UsageQuery(today_, UsagePeriod::Custom, today_, range);
 }
 
 UsageQuery UsageQuery::rolledTo(const QDateTime& now) const {

@@ -7,17 +7,35 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 #include "desktop/meter_channel.h"
 #include "features/usage/usage_bucket.h"
 
+namespace vlm::app::usage_period {
+Q_NAMESPACE
+// In QML: UsagePeriod.Week, ... The chips show them in this order.
+QML_NAMED_ELEMENT(UsagePeriod)
+enum class UsagePeriod { Week, Month, Year, Custom };
+Q_ENUM_NS(UsagePeriod)
+}  // namespace vlm::app::usage_period
+
+namespace vlm::app::usage_view {
+Q_NAMESPACE
+// In QML: UsageView.Chart, UsageView.Table. The switch shows them in this order.
+QML_NAMED_ELEMENT(UsageView)
+enum class UsageView { Chart, Table };
+Q_ENUM_NS(UsageView)
+}  // namespace vlm::app::usage_view
+
 namespace vlm::app {
 
-enum class UsagePeriod { week, month, year, custom };
-enum class UsageView { chart, table };
+using usage_period::UsagePeriod;
+using usage_view::UsageView;
 
 // First and last day, both included.
 struct DateRange {

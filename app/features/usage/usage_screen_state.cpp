@@ -31,7 +31,7 @@ UsageScreenState::UsageScreenState(QObject* parent) : UsageScreenState(Options{}
 UsageScreenState::UsageScreenState(Options options, QObject* parent)
     : QObject(parent), options_(withDefaults(std::move(options))), query_([this] {
         const QDate today = options_.now().date();
-        return UsageQuery(today, UsagePeriod::week, today);
+        return UsageQuery(today, UsagePeriod::Week, today);
       }()) {
   timer_.setInterval(options_.refreshEvery);
   connect(&timer_, &QTimer::timeout, this, &UsageScreenState::refresh);
@@ -141,23 +141,25 @@ void UsageScreenState::setQuery(const UsageQuery& q) {
   loadDetached(false);
 }
 
-void UsageScreenState::setFilter(int filter) {
-  const NetFilter f = NetFilter(std::clamp(filter, 0, 2));
+// QML hands any number to an enumeration: one outside it reads as the nearest (filter), the
+// chart (view) or nothing (period).
+void UsageScreenState::setFilter(NetFilter filter) {
+  const NetFilter f = NetFilter(std::clamp(int(filter), int(NetFilter::All), int(NetFilter::Wifi)));
   if (setNotifying(this, filter_, f, &UsageScreenState::filterChanged)) Q_EMIT figuresChanged();
 }
 
-void UsageScreenState::setView(int view) {
-  const UsageView v = view == int(UsageView::table) ? UsageView::table : UsageView::chart;
+void UsageScreenState::setView(UsageView view) {
+  const UsageView v = view == UsageView::Table ? UsageView::Table : UsageView::Chart;
   setNotifying(this, view_, v, &UsageScreenState::viewChanged);
 }
 
-void UsageScreenState::choosePeriod(int period) {
-  if (period < int(UsagePeriod::week) || period > int(UsagePeriod::year)) return;
-  setQuery(query_.withPeriod(UsagePeriod(period)));
+void UsageScreenState::choosePeriod(UsagePeriod period) {
+  if (int(period) < int(UsagePeriod::Week) || int(period) > int(UsagePeriod::Year)) return;
+  setQuery(query_.withPeriod(period));
 }
 
 void UsageScreenState::step(int direction) {
-  if (query_.period() == UsagePeriod::custom) return;
+  if (query_.period() == UsagePeriod::Custom) return;
   if (direction > 0 && !query_.canGoNext()) return;
   setQuery(query_.step(direction > 0 ? 1 : -1));
 }
@@ -198,23 +200,23 @@ double sumOf(const UsageBuckets& buckets, Figure figure) {
 }  // namespace
 
 double UsageScreenState::mobileSum() const {
-  return sumOf(buckets_, [](const UsageBucket& b) { return b.total(NetFilter::mobile); });
+  return sumOf(buckets_, [](const UsageBucket& b) { return b.total(NetFilter::Mobile); });
 }
 
 double UsageScreenState::wifiSum() const {
-  return sumOf(buckets_, [](const UsageBucket& b) { return b.total(NetFilter::wifi); });
+  return sumOf(buckets_, [](const UsageBucket& b) { return b.total(NetFilter::Wifi); });
 }
 
 double UsageScreenState::receivedSum() const {
-  return sumOf(buckets_, [f = effective()](const UsageBucket& b) { return b.received(f); });
+  return sumOf(buckets_, [f = effectiveFilter()](const UsageBucket& b) { return b.received(f); });
 }
 
 double UsageScreenState::sentSum() const {
-  return sumOf(buckets_, [f = effective()](const UsageBucket& b) { return b.sent(f); });
+  return sumOf(buckets_, [f = effectiveFilter()](const UsageBucket& b) { return b.sent(f); });
 }
 
 double UsageScreenState::total() const {
-  return sumOf(buckets_, [f = effective()](const UsageBucket& b) { return b.total(f); });
+  return sumOf(buckets_, [f = effectiveFilter()](const UsageBucket& b) { return b.total(f); });
 }
 
 QString UsageScreenState::averageLabel() const {
@@ -225,21 +227,21 @@ QString UsageScreenState::headline() const {
   if (allEmpty()) return QStringLiteral("No usage recorded in this period");
   if (selected_ < 0 || selected_ >= buckets_.size()) return QStringLiteral("Click a bar for details");
   const UsageBucket& b = buckets_[selected_];
-  const NetFilter f = effective();
+  const NetFilter f = effectiveFilter();
   return b.label() + QStringLiteral("  \u00B7  \u2193\u00A0") + noBreak(formatBytes(double(b.received(f)))) +
          QStringLiteral("  \u2191\u00A0") + noBreak(formatBytes(double(b.sent(f))));
 }
 
 QVariantList UsageScreenState::bars() const {
-  const NetFilter f = effective();
+  const NetFilter f = effectiveFilter();
   const bool sp = split();
   const int n = int(buckets_.size());
   // The two parts of each bar, as doubles: a sum of two counts near the largest one would be
   // held there, and the parts would then add up to more than the whole.
   auto parts = [&](const UsageBucket& b) -> std::pair<double, double> {
     if (sp) {
-      return {f == NetFilter::wifi ? 0 : double(b.total(NetFilter::mobile)),
-              f == NetFilter::mobile ? 0 : double(b.total(NetFilter::wifi))};
+      return {f == NetFilter::Wifi ? 0 : double(b.total(NetFilter::Mobile)),
+              f == NetFilter::Mobile ? 0 : double(b.total(NetFilter::Wifi))};
     }
     return {double(b.received(f)), double(b.sent(f))};
   };
@@ -249,7 +251,7 @@ QVariantList UsageScreenState::bars() const {
     top = std::max(top, first + second);
   }
   const int labelStep = n <= 12 ? 1 : (n + 6) / 7;
-  const bool week = query_.period() == UsagePeriod::week;
+  const bool week = query_.period() == UsagePeriod::Week;
   QVariantList out;
   out.reserve(n);
   for (int i = 0; i < n; ++i) {

@@ -25,7 +25,7 @@ class UsageScreenState : public QObject, public QQmlParserStatus {
   Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   // The period.
-  Q_PROPERTY(int period READ period NOTIFY queryChanged)
+  Q_PROPERTY(vlm::app::usage_period::UsagePeriod period READ period NOTIFY queryChanged)
   Q_PROPERTY(QString title READ title NOTIFY queryChanged)
   Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY queryChanged)
   Q_PROPERTY(bool groupByMonth READ groupByMonth NOTIFY queryChanged)
@@ -35,8 +35,8 @@ class UsageScreenState : public QObject, public QQmlParserStatus {
   Q_PROPERTY(QString today READ today NOTIFY queryChanged)
   Q_PROPERTY(QString earliestPickable READ earliestPickable NOTIFY queryChanged)
   // The user's choices.
-  Q_PROPERTY(int filter READ filter WRITE setFilter NOTIFY filterChanged)
-  Q_PROPERTY(int view READ view WRITE setView NOTIFY viewChanged)
+  Q_PROPERTY(vlm::app::net_filter::NetFilter filter READ filter WRITE setFilter NOTIFY filterChanged)
+  Q_PROPERTY(vlm::app::usage_view::UsageView view READ view WRITE setView NOTIFY viewChanged)
   Q_PROPERTY(int selected READ selected NOTIFY selectedChanged)
   // The data and what is worked out from it.
   Q_PROPERTY(QVariant buckets READ bucketsVariant NOTIFY bucketsChanged)
@@ -45,7 +45,7 @@ class UsageScreenState : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
   Q_PROPERTY(bool hasMobile READ hasMobile NOTIFY figuresChanged)
   Q_PROPERTY(bool split READ split NOTIFY figuresChanged)
-  Q_PROPERTY(int effectiveFilter READ effectiveFilter NOTIFY figuresChanged)
+  Q_PROPERTY(vlm::app::net_filter::NetFilter effectiveFilter READ effectiveFilter NOTIFY figuresChanged)
   Q_PROPERTY(double mobileSum READ mobileSum NOTIFY figuresChanged)
   Q_PROPERTY(double wifiSum READ wifiSum NOTIFY figuresChanged)
   Q_PROPERTY(double receivedSum READ receivedSum NOTIFY figuresChanged)
@@ -78,7 +78,7 @@ class UsageScreenState : public QObject, public QQmlParserStatus {
   void componentComplete() override { start(); }
 
   const UsageQuery& query() const { return query_; }
-  int period() const { return int(query_.period()); }
+  UsagePeriod period() const { return query_.period(); }
   QString title() const { return query_.title(); }
   bool canGoNext() const { return query_.canGoNext(); }
   bool groupByMonth() const { return query_.groupByMonth(); }
@@ -87,10 +87,10 @@ class UsageScreenState : public QObject, public QQmlParserStatus {
   QString today() const { return dayKey(query_.today()); }
   // The earliest day the range picker offers: 1 January five years back.
   QString earliestPickable() const { return dayKey(QDate(query_.today().year() - 5, 1, 1)); }
-  int filter() const { return int(filter_); }
-  void setFilter(int filter);
-  int view() const { return int(view_); }
-  void setView(int view);
+  NetFilter filter() const { return filter_; }
+  void setFilter(NetFilter filter);
+  UsageView view() const { return view_; }
+  void setView(UsageView view);
   int selected() const { return selected_; }
   const UsageBuckets& buckets() const { return buckets_; }
   QVariant bucketsVariant() const { return QVariant::fromValue(buckets_); }
@@ -99,14 +99,13 @@ class UsageScreenState : public QObject, public QQmlParserStatus {
   bool failed() const { return failed_; }
   bool hasMobile() const { return hasMobile_; }
   bool split() const;
-  int effectiveFilter() const { return int(effective()); }
-  NetFilter effective() const { return split() ? filter_ : NetFilter::all; }
+  NetFilter effectiveFilter() const { return split() ? filter_ : NetFilter::All; }
   double mobileSum() const;
   double wifiSum() const;
   double receivedSum() const;
   double sentSum() const;
   double total() const;
-  double average() const { return averagePerBucket(buckets_, effective()); }
+  double average() const { return averagePerBucket(buckets_, effectiveFilter()); }
   QString averageLabel() const;
   bool allEmpty() const { return total() <= 0; }
   bool active() const { return active_; }
@@ -115,7 +114,8 @@ class UsageScreenState : public QObject, public QQmlParserStatus {
   bool refreshTimerRunning() const { return timer_.isActive(); }
 
   // The controls. Each change of the query loads with the spinner.
-  Q_INVOKABLE void choosePeriod(int period);  // week, month or year: that period holding today
+  // Week, month or year: that period holding today.
+  Q_INVOKABLE void choosePeriod(vlm::app::usage_period::UsagePeriod period);
   Q_INVOKABLE void step(int direction);
   void applyCustom(QDate first, QDate last);
   // The same from the range picker, days as "yyyy-MM-dd"; texts that are not days do nothing.
@@ -161,8 +161,8 @@ class UsageScreenState : public QObject, public QQmlParserStatus {
 
   Options options_;
   UsageQuery query_;
-  NetFilter filter_ = NetFilter::all;
-  UsageView view_ = UsageView::chart;
+  NetFilter filter_ = NetFilter::All;
+  UsageView view_ = UsageView::Chart;
   UsageBuckets buckets_;
   bool loading_ = true;
   bool failed_ = false;

@@ -3,64 +3,121 @@
 #include <algorithm>
 
 #include "core/format.h"
-#include "core/notifying_set.h"
 #include "features/usage/usage_query.h"
 
 namespace vlm::app {
 
+UsageTableColumns UsageTableColumns::across(double cardWidth) {
+  const double shared = std::max(0.0, cardWidth - 2 * kEdge - 3 * kGap);
+  UsageTableColumns c;
+  c.date = kDateParts * shared / kAllParts;
+  c.value = kValueParts * shared / kAllParts;
+  c.total = kTotalParts * shared / kAllParts;
+  c.sortLabel = std::min(c.date, c.total) - kSortArrowRoom;
+  return c;
+}
+
+bool UsageTableColumns::fitsFourColumns(double tableScale, double platformScale) {
+  // Both sides in hundredths: a scale a rounding step under the bound still counts as at it.
+  return tableScale * 100 >= kFourColumnMinScale * platformScale * 100;
+}
+
 UsageTableModel::UsageTableModel(QObject* parent) : UsageTableModel(&QDateTime::currentDateTime, parent) {}
 
-UsageTableModel::UsageTableModel(Clock now, QObject* parent) : QObject(parent), now_(std::move(now)) { Q_ASSERT(now_); }
+UsageTableModel::UsageTableModel(Clock now, QObject* parent) : QAbstractListModel(parent), now_(std::move(now)) {
+  Q_ASSERT(now_);
+}
+
+int UsageTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(shown_.size()); }
+
+QHash<int, QByteArray> UsageTableModel::roleNames() const {
+  return {{LabelRole, "label"}, {FirstRole, "first"}, {SecondRole, "second"},
+          {TotalRole, "total"}, {DayRole, "day"},     {TotalBytesRole, "totalBytes"}};
+}
+
+QVariant UsageTableModel::data(const QModelIndex& index, int role) const {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+  const UsageBucket& b = shown_[index.row()];
+  switch (Role(role)) {
+    case LabelRole:
+      return labelOf(b, now_().date());
+    case FirstRole:
+      return formatBytes(double(firstOf(b)));
+    case SecondRole:
+      return formatBytes(double(secondOf(b)));
+    case TotalRole:
+      return formatBytes(double(b.total(filter_)));
+    case DayRole:
+      return b.start;
+    case TotalBytesRole:
+      return double(b.total(filter_));
+  }
+  return {};
+}
 
 void UsageTableModel::setBuckets(const QVariant& buckets) { setBuckets(buckets.value<UsageBuckets>()); }
 
 void UsageTableModel::setBuckets(const UsageBuckets& buckets) {
   buckets_ = buckets;
-  Q_EMIT rowsChanged();
+  remake();
 }
 
-void UsageTableModel::setFilter(int filter) {
-  filter_ = NetFilter(std::clamp(filter, 0, 2));
-  Q_EMIT rowsChanged();
+void UsageTableModel::setFilter(NetFilter filter) {
+  filter_ = NetFilter(std::clamp(int(filter), int(NetFilter::All), int(NetFilter::Wifi)));
+  remake();
 }
 
 void UsageTableModel::setSplit(bool split) {
   split_ = split;
-  Q_EMIT rowsChanged();
+  remake();
 }
 
-void UsageTableModel::setHideEmpty(bool on) { setNotifying(this, hideEmpty_, on, &UsageTableModel::rowsChanged); }
+void UsageTableModel::setHideEmpty(bool on) {
+  if (hideEmpty_ == on) return;
+  hideEmpty_ = on;
+  remake();
+}
 
-void UsageTableModel::sort(int column) {
+void UsageTableModel::sort(SortBy column) {
   if (column == sortBy_) {
     descending_ = !descending_;
   } else {
     sortBy_ = column == Total ? Total : Date;
     descending_ = true;
   }
-  Q_EMIT rowsChanged();
+  Q_EMIT sortingChanged();
+  remake();
+}
+
+void UsageTableModel::setCardWidth(double width) {
+  if (cardWidth_ == width) return;
+  cardWidth_ = width;
+  columns_ = UsageTableColumns::across(width);
+  Q_EMIT columnsChanged();
 }
 
 qint64 UsageTableModel::firstOf(const UsageBucket& b) const {
-  return splitColumns() ? b.total(NetFilter::mobile) : b.received(filter_);
+  return splitColumns() ? b.total(NetFilter::Mobile) : b.received(filter_);
 }
 
 qint64 UsageTableModel::secondOf(const UsageBucket& b) const {
-  return splitColumns() ? b.total(NetFilter::wifi) : b.sent(filter_);
+  return splitColumns() ? b.total(NetFilter::Wifi) : b.sent(filter_);
 }
 
-QList<UsageBucket> UsageTableModel::shown() const {
-  QList<UsageBucket> out;
-  out.reserve(buckets_.size());
+void UsageTableModel::remake() {
+  beginResetModel();
+  shown_.clear();
+  shown_.reserve(buckets_.size());
   for (const UsageBucket& b : buckets_)
-    if (!hideEmpty_ || b.total(filter_) != 0) out.push_back(b);
+    if (!hideEmpty_ || b.total(filter_) != 0) shown_.push_back(b);
   // Stable: equal totals keep date order, oldest first, before any reversal.
-  std::stable_sort(out.begin(), out.end(), [this](const UsageBucket& a, const UsageBucket& b) {
+  std::stable_sort(shown_.begin(), shown_.end(), [this](const UsageBucket& a, const UsageBucket& b) {
     if (sortBy_ == Total) return a.total(filter_) < b.total(filter_);
     return a.start < b.start;
   });
-  if (descending_) std::reverse(out.begin(), out.end());
-  return out;
+  if (descending_) std::reverse(shown_.begin(), shown_.end());
+  endResetModel();
+  Q_EMIT contentChanged();
 }
 
 QString UsageTableModel::dayLabel(QDate day, QDate today) {
@@ -73,24 +130,9 @@ QString UsageTableModel::labelOf(const UsageBucket& b, QDate today) const {
   return b.monthly ? englishDate(b.start, QStringLiteral("MMM yyyy")) : dayLabel(b.start, today);
 }
 
-QVariantList UsageTableModel::rows() const {
-  const QDate today = now_().date();
-  QVariantList out;
-  for (const UsageBucket& b : shown()) {
-    const qint64 f = firstOf(b), s = secondOf(b), t = b.total(filter_);
-    out.push_back(QVariantMap{{QStringLiteral("label"), labelOf(b, today)},
-                              {QStringLiteral("first"), formatBytes(double(f))},
-                              {QStringLiteral("second"), formatBytes(double(s))},
-                              {QStringLiteral("total"), formatBytes(double(t))},
-                              {QStringLiteral("day"), b.start},
-                              {QStringLiteral("totalBytes"), double(t)}});
-  }
-  return out;
-}
-
 QStringList UsageTableModel::valueTexts() const {
   QStringList out;
-  for (const UsageBucket& b : shown()) {
+  for (const UsageBucket& b : shown_) {
     out << formatBytes(double(firstOf(b))) << formatBytes(double(secondOf(b))) << formatBytes(double(b.total(filter_)));
   }
   out << firstSum() << secondSum() << totalSum();
@@ -100,7 +142,7 @@ QStringList UsageTableModel::valueTexts() const {
 QStringList UsageTableModel::labelTexts() const {
   const QDate today = now_().date();
   QStringList out;
-  for (const UsageBucket& b : shown()) out << labelOf(b, today);
+  for (const UsageBucket& b : shown_) out << labelOf(b, today);
   out << QStringLiteral("Total");
   return out;
 }
@@ -110,7 +152,7 @@ QString UsageTableModel::count(int n, const QString& unit) {
 }
 
 QString UsageTableModel::countText() const {
-  return count(int(shown().size()), monthly() ? QStringLiteral("month") : QStringLiteral("day"));
+  return count(int(shown_.size()), monthly() ? QStringLiteral("month") : QStringLiteral("day"));
 }
 
 QString UsageTableModel::firstHeader() const {

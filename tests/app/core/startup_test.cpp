@@ -4,7 +4,9 @@
 
 #include <QCoroTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFontDatabase>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -112,6 +114,29 @@ TEST(StartupTest, FontLicencesListManropeThenOutfitWithTheirTexts) {
     EXPECT_TRUE(e.text.contains('\n')) << "line breaks kept";
   }
   EXPECT_TRUE(loadBundledFonts());
+}
+
+// Windows' font loader takes TrueType and OpenType data only: a web font there is refused and
+// its text falls back to a serif face. Every bundled font is read the way that loader sees it.
+TEST(StartupTest, EveryBundledFontIsTrueTypeOrOpenTypeAndGivesItsFamily) {
+  ASSERT_TRUE(loadBundledFonts());
+  QDirIterator files(QStringLiteral(":/assets/fonts"), QDir::Files, QDirIterator::Subdirectories);
+  int fonts = 0;
+  while (files.hasNext()) {
+    const QString path = files.next();
+    if (path.endsWith(QLatin1String(".txt"))) continue;
+    ++fonts;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray tag = file.read(4);
+    const bool sfnt = tag == QByteArray("\x00\x01\x00\x00", 4) || tag == "OTTO" || tag == "true";
+    EXPECT_TRUE(sfnt) << path.toStdString() << " starts with " << tag.toHex().toStdString();
+  }
+  EXPECT_GT(fonts, 0);
+  const QStringList families = QFontDatabase::families();
+  for (const char* family : {"Manrope", "Outfit", "Manrope Tabular", "Outfit Tabular"}) {
+    EXPECT_TRUE(families.contains(QLatin1String(family))) << family;
+  }
 }
 
 TEST(StartupTest, TheLogStartsWithTheStartLineThenTheDamagedSettingsWarning) {

@@ -16,7 +16,14 @@ export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 export DISPLAY="$(cat "$prefix/vlm-display")"
 wine=$(command -v wine64 || command -v wine)
 mkdir -p "$out"
-fail() { echo "FAIL: $*"; exit 1; }
+app=""
+# A failed run ends the program it started: a copy left running would make the next start a
+# second copy, which only shows the first one's window and exits.
+fail() {
+  echo "FAIL: $*"
+  [[ -n "$app" ]] && kill "$app" 2>/dev/null
+  exit 1
+}
 
 # wait_for FILE PATTERN PID: true once FILE holds PATTERN; false when PID ends first.
 wait_for() {
@@ -78,7 +85,10 @@ theme="${VLM_THEME:-dark}"
 for page in 0 1 2 3 4; do
   log="$out/page$page.log"
   png="$out/page$page-$theme.png"
+  # Emptied here, not by the start's own redirection: that runs in the background, and the
+  # waits below would read the last run's lines first.
   rm -f "$png"
+  : >"$log"
   VELMORA_TRACE=1 VELMORA_DEV_PAGE=$page VELMORA_DEV_THEME=$theme QSG_RHI_BACKEND=$backend \
     VELMORA_SCREENSHOT="$("$wine" winepath -w "$png" 2>/dev/null | tr -d '\r')" VELMORA_SCREENSHOT_DELAY_MS=3000 \
     "$wine" "$bundle/Velmora.exe" >"$log" 2>&1 &
@@ -86,8 +96,11 @@ for page in 0 1 2 3 4; do
   wait_for "$log" "engine: first frame on screen" $app || fail "page $page: no first frame on screen ($(tail -5 "$log"))"
   wait_for "$log" "host: tray icon shown" $app || fail "page $page: the tray icon was not added"
   wait_for "$log" "engine: screenshot saved" $app || fail "page $page: no screenshot ($(tail -5 "$log"))"
-  page_drawn "$png" || fail "page $page: only background in the page area"
+  page_drawn "$png" || fail "page $page: only background in the page area ($(tail -3 "$log"))"
   "$wine" "$helper" request-quit >/dev/null 2>&1 || fail "page $page: the program's window was not found"
+  # A process stuck in its exit is a Quit that failed: a minute is far more than it needs.
+  for _ in $(seq 300); do kill -0 $app 2>/dev/null || break; sleep 0.2; done
+  kill -0 $app 2>/dev/null && fail "page $page: the process was still there a minute after Quit ($(tail -2 "$log"))"
   wait $app
   rc=$?
   ((rc == 0)) || fail "page $page: Quit ended the program with $rc"

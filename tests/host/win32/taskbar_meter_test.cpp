@@ -88,10 +88,7 @@ ByteList Frame(int width, int height, std::array<uint8_t, 4> rgba) {
   return out;
 }
 
-class TaskbarMeterTest : public ::testing::Test {
- protected:
-  void TearDown() override { TaskbarMeter::OverrideWindows11ForTest(std::nullopt); }
-};
+class TaskbarMeterTest : public ::testing::Test {};
 
 }  // namespace
 
@@ -118,13 +115,12 @@ TEST_F(TaskbarMeterTest, ThreadsStartAndStopCleanly) {
 
 TEST_F(TaskbarMeterTest, AUiThreadThatStartsLateStillStops) {
   Owner owner;
-  TaskbarMeter::DelayUiThreadStartForTest(2600);  // past the constructor's 2 s wait
   {
-    TaskbarMeter meter(owner.window, WM_APP_TRAY_CALLBACK);
+    // Past the constructor's 2 s wait.
+    TaskbarMeter meter(owner.window, WM_APP_TRAY_CALLBACK, {.windows11 = std::nullopt, .uiThreadStartDelayMs = 2600});
     EXPECT_EQ(meter.ControlWindow(), nullptr);  // not there yet
     // The meter goes (the destructor gives up waiting after 2 s and leaves the thread).
   }
-  TaskbarMeter::DelayUiThreadStartForTest(0);
   // The thread then makes its control window and must end on its own, not run for good.
   PumpFor(1200);
   const bool gone = PumpUntil(
@@ -140,21 +136,20 @@ TEST_F(TaskbarMeterTest, FramesArePremultipliedBgraAndTheLastOneWins) {
   meter.SetFrame(0, 2, Frame(2, 2, {1, 2, 3, 4}));
   meter.SetFrame(2, 2, ByteList(15, 9));
   SendMessageW(meter.ControlWindow(), WM_APP_METER_FRAME, 0, 0);
-  EXPECT_TRUE(meter.CurrentPixelsForTest().empty());
+  EXPECT_TRUE(meter.CurrentPixels().empty());
 
   meter.SetFrame(2, 1, Frame(2, 1, {255, 255, 255, 255}));
   ByteList second{255, 0, 0, 255, 0, 128, 255, 128};
   second.push_back(99);  // bytes beyond width x height x 4 are ignored
   meter.SetFrame(2, 1, second);
   SendMessageW(meter.ControlWindow(), WM_APP_METER_FRAME, 0, 0);
-  EXPECT_EQ(meter.CurrentPixelsForTest(), (ByteList{0, 0, 255, 255, 128, 64, 0, 128}));
+  EXPECT_EQ(meter.CurrentPixels(), (ByteList{0, 0, 255, 255, 128, 64, 0, 128}));
 }
 
 TEST_F(TaskbarMeterTest, HiddenIsReportedOnceWhereWindows11IsMissing) {
-  TaskbarMeter::OverrideWindows11ForTest(false);
   FakeTaskbar taskbar;
   Owner owner;
-  TaskbarMeter meter(owner.window, WM_APP_TRAY_CALLBACK);
+  TaskbarMeter meter(owner.window, WM_APP_TRAY_CALLBACK, {.windows11 = false});
   meter.SetFrame(4, 4, Frame(4, 4, {0, 255, 0, 255}));
   meter.SetVisible(true);
   SendMessageW(meter.ControlWindow(), WM_APP_METER_UPDATE, 0, 0);
@@ -162,24 +157,23 @@ TEST_F(TaskbarMeterTest, HiddenIsReportedOnceWhereWindows11IsMissing) {
   PumpFor(100);
   EXPECT_EQ(owner.Count(WM_APP_TASKBAR_SHOWN, 0), 1u);
   EXPECT_EQ(owner.Count(WM_APP_TASKBAR_SHOWN, 1), 0u);
-  EXPECT_EQ(meter.MeterWindowForTest(), nullptr);
+  EXPECT_EQ(meter.MeterWindow(), nullptr);
 }
 
 TEST_F(TaskbarMeterTest, VisibilityFollowsTheWantedStateInsideTheTaskbar) {
-  TaskbarMeter::OverrideWindows11ForTest(true);
   FakeTaskbar taskbar;
   if (FindWindowW(L"Shell_TrayWnd", nullptr) != taskbar.bar)
     GTEST_SKIP() << "another Shell_TrayWnd window exists in this Wine session";
   Owner owner;
-  TaskbarMeter meter(owner.window, WM_APP_TRAY_CALLBACK);
+  TaskbarMeter meter(owner.window, WM_APP_TRAY_CALLBACK, {.windows11 = true});
   meter.SetFrame(200, 40, Frame(200, 40, {255, 109, 0, 255}));
   // Not wanted yet: nothing is placed.
   SendMessageW(meter.ControlWindow(), WM_APP_METER_FRAME, 0, 0);
-  EXPECT_EQ(meter.MeterWindowForTest(), nullptr);
+  EXPECT_EQ(meter.MeterWindow(), nullptr);
 
   meter.SetVisible(true);
   SendMessageW(meter.ControlWindow(), WM_APP_METER_UPDATE, 0, 0);
-  HWND window = meter.MeterWindowForTest();
+  HWND window = meter.MeterWindow();
   ASSERT_NE(window, nullptr);
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
@@ -222,19 +216,18 @@ TEST_F(TaskbarMeterTest, VisibilityFollowsTheWantedStateInsideTheTaskbar) {
 }
 
 TEST_F(TaskbarMeterTest, VerticalTaskbarHidesTheMeter) {
-  TaskbarMeter::OverrideWindows11ForTest(true);
   FakeTaskbar taskbar;
   if (FindWindowW(L"Shell_TrayWnd", nullptr) != taskbar.bar)
     GTEST_SKIP() << "another Shell_TrayWnd window exists in this Wine session";
   SetWindowPos(taskbar.bar, nullptr, 0, 0, 48, 1080, SWP_NOZORDER | SWP_NOACTIVATE);
   Owner owner;
-  TaskbarMeter meter(owner.window, WM_APP_TRAY_CALLBACK);
+  TaskbarMeter meter(owner.window, WM_APP_TRAY_CALLBACK, {.windows11 = true});
   meter.SetFrame(40, 20, Frame(40, 20, {1, 1, 1, 255}));
   meter.SetVisible(true);
   SendMessageW(meter.ControlWindow(), WM_APP_METER_UPDATE, 0, 0);
   SendMessageW(meter.ControlWindow(), WM_APP_METER_UPDATE, 0, 0);
   PumpFor(100);
-  EXPECT_EQ(meter.MeterWindowForTest(), nullptr);
+  EXPECT_EQ(meter.MeterWindow(), nullptr);
   EXPECT_EQ(owner.Count(WM_APP_TASKBAR_SHOWN, 0), 1u);
 }
 

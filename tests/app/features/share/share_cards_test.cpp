@@ -179,9 +179,9 @@ TEST_F(ShareCardsTest, BytesPartsSplitsAtTheLastBlankAndTheAverageCountsEveryBuc
   }
   UsageBuckets week;
   for (int i = 0; i < 7; ++i) week.push_back(day(QDate(2026, 3, 1 + i), 0, 0, i == 3 ? 700 : 0, 0));
-  EXPECT_DOUBLE_EQ(averagePerBucket(week, NetFilter::all), 100);
-  EXPECT_DOUBLE_EQ(averagePerBucket(week, NetFilter::mobile), 0);
-  EXPECT_DOUBLE_EQ(averagePerBucket({}, NetFilter::all), 0);
+  EXPECT_DOUBLE_EQ(averagePerBucket(week, NetFilter::All), 100);
+  EXPECT_DOUBLE_EQ(averagePerBucket(week, NetFilter::Mobile), 0);
+  EXPECT_DOUBLE_EQ(averagePerBucket({}, NetFilter::All), 0);
 }
 
 TEST_F(ShareCardsTest, ResultCardSaysTheResult) {
@@ -243,18 +243,18 @@ TEST_F(ShareCardsTest, UsageCardHeaderStatsAndDatesFollowFilterSplitAndBuckets) 
     bool byMonth;
     QString network, stat0, stat1, dateFirst, dateLast;
   } cases[] = {
-      {"not split: every filter is all networks", march(3), NetFilter::mobile, false, false, "All networks", "Download",
+      {"not split: every filter is all networks", march(3), NetFilter::Mobile, false, false, "All networks", "Download",
        "Upload", "1 Mar", "3 Mar"},
-      {"split, all: stacked", march(3), NetFilter::all, true, false, "All networks", "Mobile", "Wi\u2011Fi & Ethernet",
+      {"split, all: stacked", march(3), NetFilter::All, true, false, "All networks", "Mobile", "Wi\u2011Fi & Ethernet",
        "1 Mar", "3 Mar"},
-      {"split, mobile", march(3), NetFilter::mobile, true, false, "Mobile", "Download", "Upload", "1 Mar", "3 Mar"},
-      {"split, wifi", march(3), NetFilter::wifi, true, false, "Wi\u2011Fi & Ethernet", "Download", "Upload", "1 Mar",
+      {"split, mobile", march(3), NetFilter::Mobile, true, false, "Mobile", "Download", "Upload", "1 Mar", "3 Mar"},
+      {"split, wifi", march(3), NetFilter::Wifi, true, false, "Wi\u2011Fi & Ethernet", "Download", "Upload", "1 Mar",
        "3 Mar"},
-      {"one bucket: only the left date", march(1), NetFilter::all, false, false, "All networks", "Download", "Upload",
+      {"one bucket: only the left date", march(1), NetFilter::All, false, false, "All networks", "Download", "Upload",
        "1 Mar", "<absent>"},
       {"months",
        {day({2026, 1, 1}, 1, 1, 1, 1), day({2026, 2, 1}, 2, 2, 2, 2)},
-       NetFilter::all,
+       NetFilter::All,
        false,
        true,
        "All networks",
@@ -264,7 +264,7 @@ TEST_F(ShareCardsTest, UsageCardHeaderStatsAndDatesFollowFilterSplitAndBuckets) 
        "Feb"},
       {"no buckets: no dates",
        {},
-       NetFilter::all,
+       NetFilter::All,
        true,
        false,
        "All networks",
@@ -298,10 +298,10 @@ TEST_F(ShareCardsTest, UsageCardFiguresCountTheFilter) {
     QString total, average, stat0, stat1;
     QList<UsagePair> bars;
   } cases[] = {
-      {NetFilter::all, false, false, "8 KB", "4 KB a day on average", "5 KB", "3 KB", {{8192, 0}, {0, 0}}},
-      {NetFilter::mobile, false, true, "2 KB", "1 KB a month on average", "1 KB", "1 KB", {{2048, 0}, {0, 0}}},
-      {NetFilter::wifi, true, false, "6 KB", "3 KB a day on average", "4 KB", "2 KB", {{6144, 0}, {0, 0}}},
-      {NetFilter::all, true, false, "8 KB", "4 KB a day on average", "2 KB", "6 KB", {{2048, 6144}, {0, 0}}},
+      {NetFilter::All, false, false, "8 KB", "4 KB a day on average", "5 KB", "3 KB", {{8192, 0}, {0, 0}}},
+      {NetFilter::Mobile, false, true, "2 KB", "1 KB a month on average", "1 KB", "1 KB", {{2048, 0}, {0, 0}}},
+      {NetFilter::Wifi, true, false, "6 KB", "3 KB a day on average", "4 KB", "2 KB", {{6144, 0}, {0, 0}}},
+      {NetFilter::All, true, false, "8 KB", "4 KB a day on average", "2 KB", "6 KB", {{2048, 6144}, {0, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.filter) * 10 + c.split);
@@ -318,7 +318,7 @@ TEST_F(ShareCardsTest, UsageCardFiguresCountTheFilter) {
 
 TEST_F(ShareCardsTest, BothCardsRenderTo1080x1350TheSameEveryTime) {
   const ResultCard result(fixtureResult(), TestUnit::Mbps, true);
-  const UsageCard usage("March 2026", march(31), NetFilter::all, true, false);
+  const UsageCard usage("March 2026", march(31), NetFilter::All, true, false);
   for (const ShareCard* c : {static_cast<const ShareCard*>(&result), static_cast<const ShareCard*>(&usage)}) {
     const QImage a = c->render();
     EXPECT_EQ(a.size(), QSize(1080, 1350));
@@ -330,7 +330,7 @@ TEST_F(ShareCardsTest, BothCardsRenderTo1080x1350TheSameEveryTime) {
 
 TEST_F(ShareCardsTest, TheAppsThemeAccentAndTextSizeDoNotReachTheCards) {
   const ResultCard result(fixtureResult(), TestUnit::Mbps, true);
-  const UsageCard usage("March 2026", march(12), NetFilter::all, false, false);
+  const UsageCard usage("March 2026", march(12), NetFilter::All, false, false);
   AppTheme& theme = AppTheme::instance();
   theme.setThemeMode(ThemeMode::Dark);
   theme.finishAnimation();

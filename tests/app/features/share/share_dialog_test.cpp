@@ -271,12 +271,12 @@ TEST_F(ShareDialogTest, UsageDialogNamesItsFileAfterThePeriod) {
     buckets.push_back(b);
   }
   host->setProperty("buckets", QVariant::fromValue(buckets));
-  QMetaObject::invokeMethod(host, "shareUsage", Q_ARG(QVariant, int(NetFilter::all)), Q_ARG(QVariant, false),
+  QMetaObject::invokeMethod(host, "shareUsage", Q_ARG(QVariant, int(NetFilter::All)), Q_ARG(QVariant, false),
                             Q_ARG(QVariant, true), Q_ARG(QVariant, "March 2026"));
   ASSERT_TRUE(runUntil([&] { return dialog() && dialog()->property("opened").toBool(); }));
   EXPECT_EQ(share()->title(), "Share your data usage");
   EXPECT_EQ(share()->shareText(), QString("Track yours: ") + vlm::build::kSiteUrl);
-  const QImage expected = UsageCard("March 2026", buckets, NetFilter::all, true, false).render();
+  const QImage expected = UsageCard("March 2026", buckets, NetFilter::All, true, false).render();
   EXPECT_EQ(share()->image(), expected) << "the card of the page's buckets";
   act("share-image");
   EXPECT_TRUE(closedOnce());

@@ -651,7 +651,7 @@ TEST(SelfInstallerSetup, UpdateOnADrippingServerEndsAsStalledAndOffersThePage) {
   run(checker.checkTask(), 20s);
   ASSERT_EQ(checker.status(), UpdateStatus::Available);
   QList<UpdateStatus> seen;
-  QObject::connect(&checker, &UpdateChecker::changed, [&] { seen << checker.status(); });
+  QObject::connect(&checker, &UpdateChecker::statusChanged, [&] { seen << checker.status(); });
   const std::optional<QString> page = run(checker.startUpdateTask(), 25s);
   EXPECT_FALSE(page) << "the self-installer ran";
   EXPECT_TRUE(seen.contains(UpdateStatus::Installing));

@@ -103,7 +103,7 @@ TEST(UpdateCheckerSite, AFoundReleaseIsStoredInTheSixKeysAndRestoredNextRun) {
   EXPECT_EQ(next.status(), UpdateStatus::Idle);
   ASSERT_TRUE(next.latest());
   EXPECT_EQ(next.latest()->package->sha256, "abcdef01");
-  QSignalSpy changed(&next, &UpdateChecker::changed);
+  QSignalSpy changed(&next, &UpdateChecker::versionsChanged);
   run(next.init());
   EXPECT_EQ(next.status(), UpdateStatus::Available);
   EXPECT_EQ(changed.count(), 1);
@@ -165,7 +165,7 @@ TEST(UpdateCheckerSite, ChecksEndAsTheManifestSays) {
       rig.store.setInt(QStringLiteral("update.lastChecked"), 1000);
       UpdateChecker checker(rig.store, rig.options(site, QString::fromLatin1(c.location)));
       QList<UpdateStatus> seen;
-      QObject::connect(&checker, &UpdateChecker::changed, [&] { seen << checker.status(); });
+      QObject::connect(&checker, &UpdateChecker::statusChanged, [&] { seen << checker.status(); });
       run(checker.checkTask(silent), 10s);
 
       EXPECT_EQ(seen.contains(UpdateStatus::Checking), !silent);
@@ -243,6 +243,38 @@ TEST(UpdateCheckerSite, AFailedCheckStillAnnouncesANewerReleaseFoundEarlier) {
   EXPECT_FALSE(checker.isDue()) << "the next automatic check waits a day";
   rig.clock = rig.clock.addSecs(24 * 3600);
   EXPECT_TRUE(checker.isDue());
+}
+
+TEST(UpdateCheckerSite, EachChangeAnnouncesOnlyWhatItChanged) {
+  VLM_REQUIRE_SPEEDTEST_SERVER(server);
+  const struct {
+    const char* name;
+    const char* location;
+    bool silent;
+    int statusChanges, versionChanges;
+  } cases[] = {
+      {"a silent check that fails", "upd-e500", true, 0, 0},
+      {"a visible check that fails", "upd-e500", false, 2, 0},       // checking, error
+      {"a visible check that finds a release", "upd", false, 2, 1},  // checking, available
+      {"a silent check that finds a release", "upd", true, 1, 1},    // available
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdateSite site(server, QStringLiteral("groups"));
+    site.put(QStringLiteral("version.json"), manifest("2.0.0", "60"));
+    Rig rig;
+    UpdateChecker checker(rig.store, rig.options(site, QString::fromLatin1(c.location)));
+    run(checker.init());
+    QSignalSpy status(&checker, &UpdateChecker::statusChanged);
+    QSignalSpy versions(&checker, &UpdateChecker::versionsChanged);
+    QSignalSpy ended(&checker, &UpdateChecker::checkEnded);
+    QSignalSpy installError(&checker, &UpdateChecker::installErrorChanged);
+    run(checker.checkTask(c.silent), 10s);
+    EXPECT_EQ(status.count(), c.statusChanges);
+    EXPECT_EQ(versions.count(), c.versionChanges);
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(installError.count(), 0);
+  }
 }
 
 TEST(UpdateCheckerSite, OneCheckRunsAtATimeAndAVisibleCallerTurnsItVisible) {

@@ -68,7 +68,7 @@ const DateRange k64{D(2026, 1, 20), D(2026, 3, 24)};
 INSTANTIATE_TEST_SUITE_P(
     Periods, PeriodTable,
     ::testing::Values(PeriodCase{"WeekOfToday1March",
-                                 UsagePeriod::week,
+                                 UsagePeriod::Week,
                                  D(2026, 3, 1),
                                  D(2026, 3, 1),
                                  {},
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  D(2026, 3, 1),
                                  D(2026, 2, 22)},
                       PeriodCase{"WeekAcrossTheYear",
-                                 UsagePeriod::week,
+                                 UsagePeriod::Week,
                                  D(2026, 1, 4),
                                  D(2026, 3, 1),
                                  {},
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  D(2026, 1, 11),
                                  D(2025, 12, 28)},
                       PeriodCase{"WeekEndingThreeDaysAgo",
-                                 UsagePeriod::week,
+                                 UsagePeriod::Week,
                                  D(2026, 2, 26),
                                  D(2026, 3, 1),
                                  {},
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  D(2026, 3, 1),
                                  D(2026, 2, 19)},
                       PeriodCase{"WeekOverTheSpringChange",
-                                 UsagePeriod::week,
+                                 UsagePeriod::Week,
                                  D(2026, 3, 31),
                                  D(2026, 4, 2),
                                  {},
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  D(2026, 4, 2),
                                  D(2026, 3, 24)},
                       PeriodCase{"WeekOverTheAutumnChange",
-                                 UsagePeriod::week,
+                                 UsagePeriod::Week,
                                  D(2026, 10, 27),
                                  D(2026, 12, 1),
                                  {},
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  D(2026, 11, 3),
                                  D(2026, 10, 20)},
                       PeriodCase{"MonthOfTodayEndsToday",
-                                 UsagePeriod::month,
+                                 UsagePeriod::Month,
                                  D(2026, 3, 17),
                                  D(2026, 3, 17),
                                  {},
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  D(2026, 3, 17),
                                  D(2026, 2, 1)},
                       PeriodCase{"LeapFebruary",
-                                 UsagePeriod::month,
+                                 UsagePeriod::Month,
                                  D(2024, 2, 29),
                                  D(2026, 3, 17),
                                  {},
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  D(2024, 3, 1),
                                  D(2024, 1, 1)},
                       PeriodCase{"PlainFebruary",
-                                 UsagePeriod::month,
+                                 UsagePeriod::Month,
                                  D(2026, 2, 1),
                                  D(2026, 3, 17),
                                  {},
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  D(2026, 3, 1),
                                  D(2026, 1, 1)},
                       PeriodCase{"ThirtyDayMonth",
-                                 UsagePeriod::month,
+                                 UsagePeriod::Month,
                                  D(2025, 4, 30),
                                  D(2026, 3, 17),
                                  {},
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  D(2025, 5, 1),
                                  D(2025, 3, 1)},
                       PeriodCase{"DecemberStepsIntoJanuary",
-                                 UsagePeriod::month,
+                                 UsagePeriod::Month,
                                  D(2025, 12, 31),
                                  D(2026, 3, 17),
                                  {},
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  D(2026, 1, 1),
                                  D(2025, 11, 1)},
                       PeriodCase{"YearOfToday",
-                                 UsagePeriod::year,
+                                 UsagePeriod::Year,
                                  D(2026, 3, 17),
                                  D(2026, 3, 17),
                                  {},
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  D(2026, 3, 17),
                                  D(2025, 1, 1)},
                       PeriodCase{"EarlierYear",
-                                 UsagePeriod::year,
+                                 UsagePeriod::Year,
                                  D(2024, 2, 29),
                                  D(2026, 3, 17),
                                  {},
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  D(2025, 1, 1),
                                  D(2023, 1, 1)},
                       PeriodCase{"YearOnNewYearsDay",
-                                 UsagePeriod::year,
+                                 UsagePeriod::Year,
                                  D(2026, 1, 1),
                                  D(2026, 1, 1),
                                  {},
@@ -223,12 +223,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  false,
                                  D(2026, 1, 1),
                                  D(2025, 1, 1)},
-                      PeriodCase{"Custom63Days", UsagePeriod::custom, D(2026, 3, 30), D(2026, 3, 30), k63, k63,
+                      PeriodCase{"Custom63Days", UsagePeriod::Custom, D(2026, 3, 30), D(2026, 3, 30), k63, k63,
                                  "20 Jan – 23 Mar", 63, false, false, D(2026, 3, 30), D(2026, 3, 30)},
-                      PeriodCase{"Custom64DaysHasMonths", UsagePeriod::custom, D(2026, 3, 30), D(2026, 3, 30), k64, k64,
+                      PeriodCase{"Custom64DaysHasMonths", UsagePeriod::Custom, D(2026, 3, 30), D(2026, 3, 30), k64, k64,
                                  "20 Jan – 24 Mar", 3, true, false, D(2026, 3, 30), D(2026, 3, 30)},
                       PeriodCase{"CustomAcrossYears",
-                                 UsagePeriod::custom,
+                                 UsagePeriod::Custom,
                                  D(2026, 1, 5),
                                  D(2026, 1, 5),
                                  DateRange{D(2025, 12, 30), D(2026, 1, 2)},
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  D(2026, 1, 5),
                                  D(2026, 1, 5)},
                       PeriodCase{"CustomWithoutRangeIsTheLastWeek",
-                                 UsagePeriod::custom,
+                                 UsagePeriod::Custom,
                                  D(2026, 1, 2),
                                  D(2026, 3, 1),
                                  {},
@@ -255,18 +255,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UsageQueryTest, InitialIsTheWeekEndingToday) {
   const UsageQuery q = UsageQuery::initial();
-  EXPECT_EQ(q.period(), UsagePeriod::week);
+  EXPECT_EQ(q.period(), UsagePeriod::Week);
   EXPECT_EQ(q.anchor(), QDate::currentDate());
   EXPECT_EQ(q.today(), QDate::currentDate());
   EXPECT_FALSE(q.custom().has_value());
 }
 
 TEST(UsageQueryTest, GoingBackHasNoLimitAndForwardStopsAtToday) {
-  UsageQuery q(D(2026, 3, 17), UsagePeriod::month, D(2026, 3, 17));
+  UsageQuery q(D(2026, 3, 17), UsagePeriod::Month, D(2026, 3, 17));
   for (int i = 0; i < 400; ++i) q = q.step(-1);
   EXPECT_EQ(q.anchor(), D(1992, 11, 1));
   EXPECT_TRUE(q.canGoNext());
-  const UsageQuery prev(D(2026, 2, 14), UsagePeriod::month, D(2026, 3, 17));
+  const UsageQuery prev(D(2026, 2, 14), UsagePeriod::Month, D(2026, 3, 17));
   EXPECT_TRUE(prev.canGoNext());
   const UsageQuery cur = prev.step(+1);
   EXPECT_EQ(cur.anchor(), D(2026, 3, 1)) << "the 1st of the current month";
@@ -276,14 +276,14 @@ TEST(UsageQueryTest, GoingBackHasNoLimitAndForwardStopsAtToday) {
 
 TEST(UsageQueryTest, WithPeriodAndWithCustomAnchorOnTodayAndCarryTheRange) {
   const DateRange r{D(2026, 1, 1), D(2026, 1, 9)};
-  const UsageQuery custom = UsageQuery(D(2025, 6, 3), UsagePeriod::week, D(2026, 3, 17)).withCustom(r);
-  EXPECT_EQ(custom.period(), UsagePeriod::custom);
+  const UsageQuery custom = UsageQuery(D(2025, 6, 3), UsagePeriod::Week, D(2026, 3, 17)).withCustom(r);
+  EXPECT_EQ(custom.period(), UsagePeriod::Custom);
   EXPECT_EQ(custom.anchor(), D(2026, 3, 17));
   EXPECT_EQ(custom.range(), r);
-  const UsageQuery week = custom.withPeriod(UsagePeriod::week);
+  const UsageQuery week = custom.withPeriod(UsagePeriod::Week);
   EXPECT_EQ(week.anchor(), D(2026, 3, 17));
   EXPECT_EQ(week.custom(), r) << "the custom range is carried over";
-  EXPECT_EQ(week.withPeriod(UsagePeriod::custom).range(), r);
+  EXPECT_EQ(week.withPeriod(UsagePeriod::Custom).range(), r);
 }
 
 TEST(UsageQueryTest, RollingToANewDayMovesOnlyPeriodsThatHeldToday) {
@@ -299,35 +299,35 @@ TEST(UsageQueryTest, RollingToANewDayMovesOnlyPeriodsThatHeldToday) {
   } cases[] = {
       // The night of the spring change lasts 23 hours, the autumn one 25; both are one day.
       {"week after the spring change",
-       UsagePeriod::week,
+       UsagePeriod::Week,
        D(2026, 3, 29),
        D(2026, 3, 29),
        QDateTime(D(2026, 3, 30), QTime(0, 0, 30), berlin),
        D(2026, 3, 30),
        {D(2026, 3, 24), D(2026, 3, 30)}},
       {"week after the autumn change",
-       UsagePeriod::week,
+       UsagePeriod::Week,
        D(2026, 10, 25),
        D(2026, 10, 25),
        QDateTime(D(2026, 10, 26), QTime(0, 0, 1), berlin),
        D(2026, 10, 26),
        {D(2026, 10, 20), D(2026, 10, 26)}},
       {"stepped week stays",
-       UsagePeriod::week,
+       UsagePeriod::Week,
        D(2026, 3, 20),
        D(2026, 3, 29),
        QDateTime(D(2026, 3, 30), QTime(0, 1), berlin),
        D(2026, 3, 20),
        {D(2026, 3, 14), D(2026, 3, 20)}},
       {"month of today moves on to the 1st",
-       UsagePeriod::month,
+       UsagePeriod::Month,
        D(2026, 3, 31),
        D(2026, 3, 31),
        QDateTime(D(2026, 4, 1), QTime(0, 0)),
        D(2026, 4, 1),
        {D(2026, 4, 1), D(2026, 4, 1)}},
       {"year turns",
-       UsagePeriod::year,
+       UsagePeriod::Year,
        D(2025, 12, 31),
        D(2025, 12, 31),
        QDateTime(D(2026, 1, 1), QTime(0, 5)),
@@ -342,7 +342,7 @@ TEST(UsageQueryTest, RollingToANewDayMovesOnlyPeriodsThatHeldToday) {
     EXPECT_EQ(r.range(), c.rangeAfter) << c.name;
     EXPECT_EQ(r.period(), c.period) << c.name;
   }
-  const UsageQuery q(D(2026, 3, 29), UsagePeriod::week, D(2026, 3, 29));
+  const UsageQuery q(D(2026, 3, 29), UsagePeriod::Week, D(2026, 3, 29));
   EXPECT_EQ(q.rolledTo(QDateTime(D(2026, 3, 29), QTime(23, 59, 59), berlin)), q) << "same day, same query";
 }
 
@@ -351,7 +351,7 @@ TEST(UsageBucketTest, LabelsAreEnglishWhateverTheLocale) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   EXPECT_EQ((UsageBucket{D(2026, 3, 3), false}).label(), "Tue, 3 Mar");
   EXPECT_EQ((UsageBucket{D(2026, 3, 1), true}).label(), "Mar 2026");
-  EXPECT_EQ(UsageQuery(D(2026, 5, 9), UsagePeriod::month, D(2026, 6, 1)).title(), "May 2026");
+  EXPECT_EQ(UsageQuery(D(2026, 5, 9), UsagePeriod::Month, D(2026, 6, 1)).title(), "May 2026");
   QLocale::setDefault(saved);
 }
 
@@ -360,7 +360,7 @@ TEST(UsageBucketTest, ReceivedPlusSentIsTheTotalForEveryFilter) {
   struct {
     NetFilter f;
     qint64 rx, tx, total;
-  } cases[] = {{NetFilter::all, 301, 4020, 4321}, {NetFilter::mobile, 1, 20, 21}, {NetFilter::wifi, 300, 4000, 4300}};
+  } cases[] = {{NetFilter::All, 301, 4020, 4321}, {NetFilter::Mobile, 1, 20, 21}, {NetFilter::Wifi, 300, 4000, 4300}};
   for (const auto& c : cases) {
     EXPECT_EQ(b.received(c.f), c.rx);
     EXPECT_EQ(b.sent(c.f), c.tx);
@@ -369,7 +369,7 @@ TEST(UsageBucketTest, ReceivedPlusSentIsTheTotalForEveryFilter) {
 }
 
 TEST(BucketizeTest, RowsOnTheEdgesCountAndRowsOutsideAreIgnored) {
-  const UsageQuery week(D(2026, 3, 9), UsagePeriod::week, D(2026, 3, 9));
+  const UsageQuery week(D(2026, 3, 9), UsagePeriod::Week, D(2026, 3, 9));
   const UsageBuckets b = bucketize({row("2026-03-02", 999), row("2026-03-03", 1, 2, 3, 4), row("2026-03-09", 10),
                                     row("2026-03-09", 5), row("2026-03-10", 999)},
                                    week);
@@ -377,33 +377,33 @@ TEST(BucketizeTest, RowsOnTheEdgesCountAndRowsOutsideAreIgnored) {
   EXPECT_EQ(b.front(), (UsageBucket{D(2026, 3, 3), false, 3, 4, 1, 2}));
   EXPECT_EQ(b.back().wifiRx, 15) << "two rows of one day add up";
   qint64 all = 0;
-  for (const UsageBucket& x : b) all += x.total(NetFilter::all);
+  for (const UsageBucket& x : b) all += x.total(NetFilter::All);
   EXPECT_EQ(all, 25);
 }
 
 TEST(BucketizeTest, MonthBucketsStartOnTheFirstAndSumTheirDays) {
   const UsageQuery custom =
-      UsageQuery(D(2026, 3, 30), UsagePeriod::week, D(2026, 3, 30)).withCustom({D(2026, 1, 20), D(2026, 3, 24)});
+      UsageQuery(D(2026, 3, 30), UsagePeriod::Week, D(2026, 3, 30)).withCustom({D(2026, 1, 20), D(2026, 3, 24)});
   const UsageBuckets b = bucketize(
       {row("2026-01-20", 1), row("2026-01-31", 2), row("2026-02-28", 4, 0, 8), row("2026-03-24", 16)}, custom);
   ASSERT_EQ(b.size(), 3);
   EXPECT_EQ(b[0].start, D(2026, 1, 1)) << "even though the range starts on the 20th";
   EXPECT_EQ(b[0].wifiRx, 3);
-  EXPECT_EQ(b[1].total(NetFilter::all), 12);
-  EXPECT_EQ(b[1].total(NetFilter::mobile), 8);
+  EXPECT_EQ(b[1].total(NetFilter::All), 12);
+  EXPECT_EQ(b[1].total(NetFilter::Mobile), 8);
   EXPECT_EQ(b[2].wifiRx, 16);
   EXPECT_EQ(b[2].label(), "Mar 2026");
 }
 
 TEST(BucketizeTest, ARowThatIsNotADayIsSkippedAndNamedWhileTheOthersCount) {
-  const UsageQuery week(D(2026, 3, 9), UsagePeriod::week, D(2026, 3, 9));
+  const UsageQuery week(D(2026, 3, 9), UsagePeriod::Week, D(2026, 3, 9));
   for (const char* bad :
        {"2026-02-30", "2026-3-05", "20260305xx", "", "2026-03-0a", "２０２６-03-05", "2026/03/05", "2026-03-05T"}) {
     QStringList notDays;
     const UsageBuckets b = bucketize({row("2026-03-05", 1), row(bad, 100), row("2026-03-06", 2)}, week, &notDays);
     EXPECT_EQ(notDays, QStringList{row(bad, 0).day}) << bad;
     qint64 all = 0;
-    for (const UsageBucket& x : b) all += x.total(NetFilter::all);
+    for (const UsageBucket& x : b) all += x.total(NetFilter::All);
     EXPECT_EQ(all, 3) << bad << ": the good days count, the bad one does not";
   }
   EXPECT_EQ(parseDayKey(u"2024-02-29"), D(2024, 2, 29));
@@ -411,14 +411,14 @@ TEST(BucketizeTest, ARowThatIsNotADayIsSkippedAndNamedWhileTheOthersCount) {
 }
 
 TEST(AverageTest, EveryBucketCountsAndTheFilterChoosesTheBytes) {
-  EXPECT_EQ(averagePerBucket({}, NetFilter::all), 0.0);
+  EXPECT_EQ(averagePerBucket({}, NetFilter::All), 0.0);
   UsageBuckets seven =
-      bucketize({row("2026-03-05", 600, 100)}, UsageQuery(D(2026, 3, 9), UsagePeriod::week, D(2026, 3, 9)));
-  EXPECT_DOUBLE_EQ(averagePerBucket(seven, NetFilter::all), 100.0);
-  EXPECT_DOUBLE_EQ(averagePerBucket(seven, NetFilter::mobile), 0.0);
+      bucketize({row("2026-03-05", 600, 100)}, UsageQuery(D(2026, 3, 9), UsagePeriod::Week, D(2026, 3, 9)));
+  EXPECT_DOUBLE_EQ(averagePerBucket(seven, NetFilter::All), 100.0);
+  EXPECT_DOUBLE_EQ(averagePerBucket(seven, NetFilter::Mobile), 0.0);
   seven[0].mobileTx = 3;
-  EXPECT_DOUBLE_EQ(averagePerBucket(seven, NetFilter::mobile), 3.0 / 7.0);
-  EXPECT_DOUBLE_EQ(averagePerBucket(seven, NetFilter::wifi), 100.0);
+  EXPECT_DOUBLE_EQ(averagePerBucket(seven, NetFilter::Mobile), 3.0 / 7.0);
+  EXPECT_DOUBLE_EQ(averagePerBucket(seven, NetFilter::Wifi), 100.0);
 }
 
 }  // namespace

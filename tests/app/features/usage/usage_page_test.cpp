@@ -103,7 +103,7 @@ TEST(UsagePageTest, FilterChipsShowOnlyWithMobileData) {
     EXPECT_EQ(rig.legend(), c.legend) << c.name;
     if (c.chips) {
       rig.click("net-mobile");
-      EXPECT_EQ(rig.state()->effectiveFilter(), int(NetFilter::mobile));
+      EXPECT_EQ(rig.state()->effectiveFilter(), NetFilter::Mobile);
       EXPECT_EQ(rig.legend(), (QStringList{"Mobile", "Daily average"})) << c.name;
       EXPECT_EQ(rig.text("usage-total").isEmpty(), false);
     }
@@ -246,7 +246,7 @@ TEST(UsagePageTest, TheCustomRangePickerAppliesOrChangesNothing) {
   EXPECT_EQ(rig.dialogPart("range-summary")->property("text").toString(), "Pick the last day");
   rig.key(Qt::Key_Escape);
   ASSERT_TRUE(spinUntil([&] { return !rig.window.findChild<QObject*>("range-picker"); }, 20000));
-  EXPECT_EQ(rig.state()->period(), int(UsagePeriod::week)) << "cancelled: nothing changes";
+  EXPECT_EQ(rig.state()->period(), UsagePeriod::Week) << "cancelled: nothing changes";
   EXPECT_TRUE(rig.find("period-week")->property("selected").toBool());
 
   rig.click("period-custom");
@@ -258,7 +258,7 @@ TEST(UsagePageTest, TheCustomRangePickerAppliesOrChangesNothing) {
   rig.key(Qt::Key_Left);
   rig.key(Qt::Key_Left);
   rig.key(Qt::Key_Return);
-  ASSERT_TRUE(spinUntil([&] { return rig.state()->period() == int(UsagePeriod::custom); }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return rig.state()->period() == UsagePeriod::Custom; }, 20000));
   EXPECT_EQ(rig.state()->rangeFirst(), key(2));
   EXPECT_EQ(rig.state()->rangeLast(), key(0));
   ASSERT_TRUE(rig.loaded());
@@ -335,21 +335,21 @@ TEST(UsagePageTest, AnEntryThatIsNotADayIsSkippedAndLoggedOnceWhileItsPeriodsLoa
   };
   const int uncaughtBefore = logged(QStringLiteral("Uncaught error"));
   ASSERT_NE(rig.open("UsageScreen"), nullptr);
-  for (const int period : {int(UsagePeriod::week), int(UsagePeriod::month), int(UsagePeriod::year)}) {
+  for (const UsagePeriod period : {UsagePeriod::Week, UsagePeriod::Month, UsagePeriod::Year}) {
     rig.state()->choosePeriod(period);
-    ASSERT_TRUE(rig.loaded()) << period;
+    ASSERT_TRUE(rig.loaded()) << int(period);
     rig.state()->refresh();
     ASSERT_TRUE(spinUntil([&] { return !rig.state()->loading(); }));
     rig.settle();
-    EXPECT_FALSE(rig.state()->failed()) << period;
-    EXPECT_FALSE(rig.shown("usage-error")) << period;
+    EXPECT_FALSE(rig.state()->failed()) << int(period);
+    EXPECT_FALSE(rig.shown("usage-error")) << int(period);
     // The good days inside the period: 50 B today, 300 B yesterday, 1 KB three days ago.
     double expected = 0;
     for (const auto& [daysAgo, bytes] : {std::pair{0, 50}, {1, 300}, {3, 1024}}) {
       const QString day = key(daysAgo);
       if (day >= rig.state()->rangeFirst() && day <= rig.state()->rangeLast()) expected += bytes;
     }
-    EXPECT_EQ(rig.state()->total(), expected) << period << ": the bad entries add nothing";
+    EXPECT_EQ(rig.state()->total(), expected) << int(period) << ": the bad entries add nothing";
   }
   EXPECT_TRUE(spinUntil([&] { return rig.text("usage-total") == formatBytes(rig.state()->total()); }))
       << rig.text("usage-total").toStdString() << " shown for " << rig.state()->total();
@@ -419,7 +419,7 @@ TEST(UsagePageTest, TheChartSortHeadersSwitchesAndCustomTitleAnswerTheKeyboard) 
   vlm::testing::pressKey(win, Qt::Key_Return);
   vlm::testing::pressKey(win, Qt::Key_Left);
   vlm::testing::pressKey(win, Qt::Key_Return);
-  ASSERT_TRUE(spinUntil([&] { return rig.state()->period() == int(UsagePeriod::custom); }, 20000));
+  ASSERT_TRUE(spinUntil([&] { return rig.state()->period() == UsagePeriod::Custom; }, 20000));
   ASSERT_TRUE(spinUntil([&] { return !win.findChild<QObject*>("range-picker"); }, 20000));
   ASSERT_TRUE(rig.loaded());
   ASSERT_TRUE(vlm::testing::tabTo(win, QStringLiteral("period-title-area")));

@@ -93,7 +93,7 @@ TEST(UsageScreenStateTest, StartsWithTheWeekEndingTodayAndASpinner) {
   StateRig rig;
   auto& s = rig.make();
   EXPECT_TRUE(s.loading());
-  EXPECT_EQ(s.query().period(), UsagePeriod::week);
+  EXPECT_EQ(s.query().period(), UsagePeriod::Week);
   ASSERT_EQ(rig.held.calls.size(), 1u);
   EXPECT_EQ(rig.held.calls[0]->first, QDate(2026, 3, 11));
   EXPECT_EQ(rig.held.calls[0]->last, QDate(2026, 3, 17));
@@ -132,7 +132,7 @@ TEST(UsageScreenStateTest, AQuietRefreshKeepsTheSelectionOnlyWhenTheBucketCountH
   EXPECT_EQ(s.selected(), 5);
   EXPECT_EQ(s.total(), 20);
 
-  s.choosePeriod(int(UsagePeriod::month));
+  s.choosePeriod(UsagePeriod::Month);
   EXPECT_TRUE(s.loading());
   rig.answerLatest({});
   EXPECT_EQ(s.bucketCount(), 17);
@@ -206,8 +206,8 @@ TEST(UsageScreenStateTest, TheFilterAppliesOnlyWhileMobileDataIsToldApart) {
   auto& s = rig.make();
   rig.answerLatest({row(QDate(2026, 3, 16), 100, 50, 7, 3)});
   ASSERT_TRUE(s.split()) << "mobile bytes in the period";
-  s.setFilter(int(NetFilter::mobile));
-  EXPECT_EQ(s.effectiveFilter(), int(NetFilter::mobile));
+  s.setFilter(NetFilter::Mobile);
+  EXPECT_EQ(s.effectiveFilter(), NetFilter::Mobile);
   EXPECT_EQ(s.total(), 10);
   EXPECT_EQ(s.receivedSum(), 7);
   EXPECT_EQ(s.mobileSum(), 10);
@@ -217,13 +217,13 @@ TEST(UsageScreenStateTest, TheFilterAppliesOnlyWhileMobileDataIsToldApart) {
   s.step(-1);
   rig.answerLatest({row(QDate(2026, 3, 9), 100, 50)});
   EXPECT_FALSE(s.split());
-  EXPECT_EQ(s.effectiveFilter(), int(NetFilter::all)) << "no mobile bytes and none reported: all links";
-  EXPECT_EQ(s.filter(), int(NetFilter::mobile)) << "the choice is kept";
+  EXPECT_EQ(s.effectiveFilter(), NetFilter::All) << "no mobile bytes and none reported: all links";
+  EXPECT_EQ(s.filter(), NetFilter::Mobile) << "the choice is kept";
   EXPECT_EQ(s.ringLabel(), "Download 100 B, upload 50 B");
 
   s.step(1);
   rig.answerLatest({row(QDate(2026, 3, 16), 100, 50, 7, 3)});
-  EXPECT_EQ(s.effectiveFilter(), int(NetFilter::mobile)) << "back with the split, the choice applies again";
+  EXPECT_EQ(s.effectiveFilter(), NetFilter::Mobile) << "back with the split, the choice applies again";
 }
 
 TEST(UsageScreenStateTest, MobileDataReportedByTheMeterSplitsEvenWithoutMobileBytes) {
@@ -264,7 +264,7 @@ TEST(UsageScreenStateTest, BarsScaleToTheLargestBucketAndLabelTheAxis) {
     }
     return std::pair(labelled, text);
   };
-  s.choosePeriod(int(UsagePeriod::month));
+  s.choosePeriod(UsagePeriod::Month);
   rig.answerLatest({});
   s.step(-1);
   rig.answerLatest({});
@@ -279,7 +279,7 @@ TEST(UsageScreenStateTest, BarsScaleToTheLargestBucketAndLabelTheAxis) {
   rig.answerLatest({});
   ASSERT_EQ(s.title(), "November 2025");
   EXPECT_EQ(axisOf().first, (QList<int>{0, 5, 10, 15, 20, 25, 29}));
-  s.choosePeriod(int(UsagePeriod::year));
+  s.choosePeriod(UsagePeriod::Year);
   rig.answerLatest({});
   s.step(-1);
   rig.answerLatest({});
@@ -297,11 +297,11 @@ TEST(UsageScreenStateTest, CountsAtTheLargestValueAddUpWithoutWrapping) {
     QList<DailyUsage> rows;
   };
   const Case cases[] = {
-      {"both directions of one day", false, UsagePeriod::week, {row(QDate(2026, 3, 16), kMax, kMax)}},
-      {"wifi and mobile of one day", true, UsagePeriod::week, {row(QDate(2026, 3, 16), kMax, 0, kMax, 0)}},
+      {"both directions of one day", false, UsagePeriod::Week, {row(QDate(2026, 3, 16), kMax, kMax)}},
+      {"wifi and mobile of one day", true, UsagePeriod::Week, {row(QDate(2026, 3, 16), kMax, 0, kMax, 0)}},
       {"two days in one month",
        false,
-       UsagePeriod::year,
+       UsagePeriod::Year,
        {row(QDate(2026, 3, 16), kMax, 1), row(QDate(2026, 3, 17), kMax, 1)}},
   };
   for (const Case& c : cases) {
@@ -309,8 +309,8 @@ TEST(UsageScreenStateTest, CountsAtTheLargestValueAddUpWithoutWrapping) {
     StateRig rig;
     rig.mobile = c.mobile;
     auto& s = rig.make();
-    if (c.period != UsagePeriod::week) {
-      s.choosePeriod(int(c.period));
+    if (c.period != UsagePeriod::Week) {
+      s.choosePeriod(c.period);
     }
     rig.answerLatest(c.rows);
     EXPECT_FALSE(s.allEmpty());
@@ -360,7 +360,7 @@ TEST(UsageScreenStateTest, CustomRangesDisableTheArrowsAndSwitchToMonthsAfter63D
   rig.answerLatest({});
   s.applyCustomDays(QStringLiteral("2026-01-14"), QStringLiteral("2026-03-17"));  // 63 days
   rig.answerLatest({});
-  EXPECT_EQ(s.period(), int(UsagePeriod::custom));
+  EXPECT_EQ(s.period(), UsagePeriod::Custom);
   EXPECT_EQ(s.bucketCount(), 63);
   EXPECT_EQ(s.averageLabel(), "Daily average");
   const size_t calls = rig.held.calls.size();
