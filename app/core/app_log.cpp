@@ -110,7 +110,11 @@ AppLog& AppLog::instance() {
   return *log;
 }
 
-AppLog::AppLog() : now_([] { return QDateTime::currentDateTime(); }) {
+AppLog::AppLog()
+    : now_([] { return QDateTime::currentDateTime(); }), retry_(QStringLiteral("log"), [this] {
+        // Lines logged while the disk was full would otherwise wait for the next line.
+        if (writer_ && !writer_->busy() && !writer_->upToDate()) writeRingNow();
+      }) {
   flushTimer_.setSingleShot(true);
   connect(&flushTimer_, &QTimer::timeout, this, &AppLog::writeRingNow);
 }
@@ -203,6 +207,17 @@ void AppLog::openFile(const QString& path) {
   // A temporary file renamed over the log: a cut-off write (full disk, a kill) leaves the
   // previous log whole, and a link planted under its name is replaced, not written through.
   writer_ = std::make_unique<CoalescingWriter>([path](const QByteArray& bytes) { writeDataFile(path, bytes); });
+  connect(writer_.get(), &CoalescingWriter::written, this, [this] { retry_.noteResult(writer_->lastError()); });
+  // The instance outlives the event loop and is never destroyed: what the file lacks when the
+  // loop ends (the last lines' rewrite still waiting, a failed one) is written then.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, &AppLog::writeAtQuit, Qt::UniqueConnection);
+}
+
+bool AppLog::fileBehind() const { return writer_ && (flushTimer_.isActive() || !writer_->upToDate()); }
+
+void AppLog::writeAtQuit() {
+  if (fileBehind()) flushBlocking();
 }
 
 void AppLog::installHooks() {

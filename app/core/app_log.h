@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/write_retry.h"
+
 namespace vlm::app {
 
 class CoalescingWriter;
@@ -84,12 +86,16 @@ class AppLog : public QObject {
   void writeRingNow();
   void openFile(const QString& path);
   QByteArray ringBytes() const;
+  // The file lacks lines that memory holds: a rewrite is scheduled, or the last one failed.
+  bool fileBehind() const;
+  void writeAtQuit();
 
   std::deque<QString> ring_;
   QString filePath_;
   QTimer flushTimer_;
   std::unique_ptr<CoalescingWriter> writer_;
   std::function<QDateTime()> now_;
+  WriteRetry retry_;
   bool hooksInstalled_ = false;
 };
 

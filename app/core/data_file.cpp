@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string_view>
 
 #include "core/file_access.h"
@@ -46,6 +47,18 @@ DataFileRead readDataFile(const QString& path, bool checkUtf8) {
 bool dataFileEntryExists(const QString& path) { return files::entryExists(fsPath(path)); }
 
 bool moveAsideDamaged(const QString& path) { return files::moveAsideDamaged(fsPath(path)); }
+
+void refuseToReplaceUnreadFile(const QString& path, bool& keptUnread) {
+  if (!keptUnread) return;
+  if (!dataFileEntryExists(path)) {
+    keptUnread = false;
+    return;
+  }
+  throw std::runtime_error(
+      QStringLiteral("Could not save %1: it could not be read nor set aside, so it is not overwritten")
+          .arg(path)
+          .toStdString());
+}
 
 void writeDataFile(const QString& path, const QByteArray& bytes) {
   files::replaceFileAtomically(fsPath(path), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));

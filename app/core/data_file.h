@@ -31,6 +31,11 @@ bool moveAsideDamaged(const QString& path);
 // Something is at the path (a dangling link included).
 bool dataFileEntryExists(const QString& path);
 
+// Before a save of a file that could be neither read nor set aside (`keptUnread`): throws
+// std::runtime_error while it is still at the path, so that it is never replaced; once it is
+// gone, clears `keptUnread` (the path is free again).
+void refuseToReplaceUnreadFile(const QString& path, bool& keptUnread);
+
 // Writes bytes to path + ".tmp", created fresh, and renames it over path (the folder is
 // created first). Throws std::runtime_error naming the file and the cause.
 void writeDataFile(const QString& path, const QByteArray& bytes);

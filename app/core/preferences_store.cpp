@@ -50,26 +50,19 @@ QCoro::Task<FileRead> readFile(const QString& path) {
 }  // namespace
 
 PreferencesStore::PreferencesStore(QString folder, QObject* parent)
-    : QObject(parent), folder_(folder), path_(QDir(folder).filePath(QLatin1String(kFileName))) {
+    : QObject(parent),
+      folder_(folder),
+      path_(QDir(folder).filePath(QLatin1String(kFileName))),
+      retry_(QStringLiteral("settings"), [this] { retryWrite(); }) {
   const QString path = path_;
   writer_ = std::make_unique<CoalescingWriter>([path](const QByteArray& bytes) { writeDataFile(path, bytes); });
   connect(writer_.get(), &CoalescingWriter::written, this, &PreferencesStore::noteWriteResult);
-  retry_ = new QTimer(this);
-  retry_->setSingleShot(true);
-  retry_->setInterval(kRetryInterval);
-  connect(retry_, &QTimer::timeout, this, &PreferencesStore::retryWrite);
 }
 
-void PreferencesStore::setRetryInterval(std::chrono::milliseconds interval) { retry_->setInterval(interval); }
-
 void PreferencesStore::noteWriteResult() {
-  const QString error = writer_->lastError();
-  // One line per streak of failures: a folder in place of the file fails every write.
-  if (!error.isEmpty() && !writeFailing_) AppLog::instance().w(QStringLiteral("Saving settings failed: ") + error);
-  writeFailing_ = !error.isEmpty();
   // Without a retry, a change made while the disk was full would reach the file only with the
   // next change, if any.
-  if (writeFailing_ && !retry_->isActive()) retry_->start();
+  retry_.noteResult(writer_->lastError());
 }
 
 void PreferencesStore::retryWrite() {

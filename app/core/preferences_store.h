@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "core/data_dir.h"
+#include "core/write_retry.h"
 
 namespace vlm::app {
 
@@ -61,10 +62,9 @@ class PreferencesStore : public QObject {
   QCoro::Task<> flush();
   // The message of the last failed write; empty when the last write worked.
   QString lastWriteError() const;
-  // A failed write is tried again after this long (and again, until one works), as the usage
-  // store's periodic save does; a disk that was full may have room again.
-  static constexpr std::chrono::milliseconds kRetryInterval{30000};
-  void setRetryInterval(std::chrono::milliseconds interval);
+  // A failed write is tried again after this long (and again, until one works).
+  static constexpr std::chrono::milliseconds kRetryInterval = WriteRetry::kInterval;
+  void setRetryInterval(std::chrono::milliseconds interval) { retry_.setInterval(interval); }
   QString filePath() const { return path_; }
 
  Q_SIGNALS:
@@ -88,9 +88,8 @@ class PreferencesStore : public QObject {
   bool writeQueued_ = false;
   bool writeAfterLoad_ = false;
   bool writesBlocked_ = false;
-  bool writeFailing_ = false;
   std::unique_ptr<CoalescingWriter> writer_;
-  QTimer* retry_ = nullptr;
+  WriteRetry retry_;
 };
 
 }  // namespace vlm::app

@@ -6,17 +6,40 @@
 #include <string_view>
 #include <utility>
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include "core/app_log.h"
 #include "core/background.h"
 #include "core/data_file.h"
+#include "core/detached.h"
+#include "core/error_text.h"
 #include "core/shutdown.h"
 
 namespace vlm::app {
 
+struct JsonHistoryStore::InFlight {
+  BackgroundCompletion done;
+  std::exception_ptr error;
+  quint64 carries = 0;
+};
+
 JsonHistoryStore::JsonHistoryStore(QString file, std::vector<history::Row> rows)
-    : file_(std::move(file)), rows_(std::move(rows)) {
+    : file_(std::move(file)),
+      rows_(std::move(rows)),
+      retry_(QStringLiteral("history"), [this] { runDetached(retrySave()); }) {
   saving_.resolve(true);
   identifyRows();
+  // A result kept while the disk was full gets one more try as the app ends.
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    QObject::connect(app, &QCoreApplication::aboutToQuit, &quitHook_, [this] {
+      try {
+        saveBlocking();
+      } catch (const std::exception& e) {
+        AppLog::instance().w(QStringLiteral("Saving history failed at exit: ") + QString::fromUtf8(e.what()));
+      }
+    });
+  }
 }
 
 void JsonHistoryStore::identifyRows() {
@@ -123,6 +146,13 @@ qint64 JsonHistoryStore::nextId() const {
 }
 
 QCoro::Task<SpeedTestResult> JsonHistoryStore::insert(SpeedTestResult result) {
+  const SpeedTestResult kept = keep(std::move(result));
+  QCoro::Task<void> saving = save();
+  co_await saving;
+  co_return kept;
+}
+
+SpeedTestResult JsonHistoryStore::keep(SpeedTestResult result) {
   const qint64 id = nextId();
   history::Row row = result.toRow();
   if (result.id()) {
@@ -137,22 +167,38 @@ QCoro::Task<SpeedTestResult> JsonHistoryStore::insert(SpeedTestResult result) {
     row["id"] = id;
   }
   rows_.push_back(std::move(row));
-  QCoro::Task<void> saving = save();
-  co_await saving;
-  co_return result.withId(id);
+  ++edits_;
+  return result.withId(id);
 }
 
 QCoro::Task<void> JsonHistoryStore::remove(qint64 id) {
   // Compared as integers: as doubles, ids above 2^53 that differ would match.
   std::erase_if(rows_, [id](const history::Row& row) { return history::rowId(row) == id; });
+  ++edits_;
   QCoro::Task<void> saving = save();
   co_await saving;
 }
 
 QCoro::Task<void> JsonHistoryStore::clear() {
   rows_.clear();
+  ++edits_;
   QCoro::Task<void> saving = save();
   co_await saving;
+}
+
+std::shared_ptr<JsonHistoryStore::InFlight> JsonHistoryStore::startWrite(const QString& path, QByteArray bytes,
+                                                                         quint64 carries) {
+  auto write = std::make_shared<InFlight>();
+  write->carries = carries;
+  QThreadPool::globalInstance()->start([write, path, bytes = std::move(bytes)] {
+    try {
+      writeDataFile(path, bytes);
+    } catch (...) {
+      write->error = std::current_exception();
+    }
+    write->done.finish();
+  });
+  return write;
 }
 
 QCoro::Task<void> JsonHistoryStore::save() {
@@ -161,30 +207,47 @@ QCoro::Task<void> JsonHistoryStore::save() {
   Deferred<bool> mine;
   saving_ = mine;
   co_await before;  // never fails: each link resolves whether its write worked or not
-  // The rows as they are when this write runs, so a queued write may carry later changes.
-  const QByteArray bytes = encode();
-  const QString path = file_;
-  if (keptUnread_) {
-    if (dataFileEntryExists(path)) {
-      mine.resolve(true);
-      throw std::runtime_error(
-          QStringLiteral("Could not save %1: it could not be read nor set aside, so it is not overwritten")
-              .arg(path)
-              .toStdString());
-    }
-    keptUnread_ = false;  // gone since: the path is free again
-  }
-  // The task is made outside the co_await expression: g++ 12 destroys temporaries captured
-  // there twice.
-  auto write = [path, bytes] { writeDataFile(path, bytes); };
-  QCoro::Task<void> writing = runInBackground(std::move(write));
   try {
-    co_await writing;
+    refuseToReplaceUnreadFile(file_, keptUnread_);
   } catch (...) {
     mine.resolve(true);
     throw;
   }
+  // The rows as they are when this write runs, so a queued write may carry later changes.
+  const std::shared_ptr<InFlight> write = startWrite(file_, encode(), edits_);
+  inFlight_ = write;
+  co_await write->done;
+  if (inFlight_ == write) inFlight_.reset();
+  if (!write->error) savedEdits_ = std::max(savedEdits_, write->carries);
+  retry_.noteResult(write->error ? errorText(write->error) : QString());
   mine.resolve(true);
+  if (write->error) std::rethrow_exception(write->error);
+}
+
+QCoro::Task<void> JsonHistoryStore::retrySave() {
+  auto self = shared_from_this();
+  if (!unsaved()) co_return;
+  QCoro::Task<void> saving = save();
+  try {
+    co_await saving;
+  } catch (...) {
+    // Already in the log (once per streak), and the next try is on its way.
+  }
+}
+
+void JsonHistoryStore::saveBlocking() {
+  // The write in flight tells its own outcome: its coroutine would take it in only on a later
+  // turn of the loop.
+  quint64 saved = savedEdits_;
+  if (const std::shared_ptr<InFlight> write = inFlight_) {
+    write->done.wait();
+    if (!write->error) saved = std::max(saved, write->carries);
+  }
+  if (saved == edits_) return;
+  refuseToReplaceUnreadFile(file_, keptUnread_);
+  const quint64 carries = edits_;
+  writeDataFile(file_, encode());
+  savedEdits_ = std::max(savedEdits_, carries);
 }
 
 }  // namespace vlm::app

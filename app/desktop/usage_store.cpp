@@ -152,15 +152,7 @@ void DesktopUsageStore::refuseToReplaceUnreadFile() {
   if (loadAbandoned_)
     throw std::runtime_error(
         QStringLiteral("Could not save %1: it was not loaded, so it is not overwritten").arg(file_).toStdString());
-  if (!keptUnread_) return;
-  if (!dataFileEntryExists(file_)) {
-    keptUnread_ = false;  // gone since: the path is free again
-    return;
-  }
-  throw std::runtime_error(
-      QStringLiteral("Could not save %1: it could not be read nor set aside, so it is not overwritten")
-          .arg(file_)
-          .toStdString());
+  vlm::app::refuseToReplaceUnreadFile(file_, keptUnread_);
 }
 
 void DesktopUsageStore::add(const QString& day, int64_t wifiRx, int64_t wifiTx, int64_t mobileRx, int64_t mobileTx) {

@@ -5,8 +5,14 @@
 #include <algorithm>
 
 #include "core/detached.h"
+#include "widgets/toast.h"
 
 namespace vlm::app {
+
+namespace {
+const QString kResultNotSaved = QStringLiteral("Couldn\u2019t save the result yet. Velmora will keep trying.");
+const QString kHistoryNotSaved = QStringLiteral("Couldn\u2019t save the history yet. Velmora will keep trying.");
+}  // namespace
 
 HistoryController::HistoryController(std::shared_ptr<JsonHistoryStore> store, QObject* parent)
     : QObject(parent), store_(std::move(store)), model_(this) {
@@ -26,8 +32,9 @@ QCoro::Task<void> HistoryController::load() {
 QCoro::Task<SpeedTestResult> HistoryController::add(SpeedTestResult result) {
   QPointer<HistoryController> self(this);
   auto store = store_;
-  QCoro::Task<SpeedTestResult> inserting = store->insert(std::move(result));
-  SpeedTestResult stored = co_await inserting;
+  const SpeedTestResult stored = store->keep(std::move(result));
+  QCoro::Task<bool> writing = written(store, kResultNotSaved);
+  co_await writing;
   if (self) {
     QList<SpeedTestResult> next;
     next.reserve(items_.size() + 1);
@@ -48,14 +55,16 @@ QCoro::Task<void> HistoryController::remove(SpeedTestResult result) {
   setItems(std::move(next));
   auto store = store_;
   QCoro::Task<void> removing = store->remove(id);
-  co_await removing;
+  QCoro::Task<bool> writing = written(std::move(removing), store, kHistoryNotSaved);
+  co_await writing;
 }
 
 QCoro::Task<void> HistoryController::restore(SpeedTestResult result) {
   QPointer<HistoryController> self(this);
   auto store = store_;
-  QCoro::Task<SpeedTestResult> inserting = store->insert(std::move(result));
-  SpeedTestResult stored = co_await inserting;
+  const SpeedTestResult stored = store->keep(std::move(result));
+  QCoro::Task<bool> writing = written(store, kHistoryNotSaved);
+  co_await writing;
   if (!self) co_return;
   QList<SpeedTestResult> next = items_;
   next.append(stored);
@@ -64,11 +73,37 @@ QCoro::Task<void> HistoryController::restore(SpeedTestResult result) {
   setItems(std::move(next));
 }
 
-QCoro::Task<void> HistoryController::clear() {
+QCoro::Task<bool> HistoryController::clear() {
   setItems({});
   auto store = store_;
   QCoro::Task<void> clearing = store->clear();
-  co_await clearing;
+  QCoro::Task<bool> writing = written(std::move(clearing), store, kHistoryNotSaved);
+  co_return co_await writing;
+}
+
+QCoro::Task<bool> HistoryController::written(std::shared_ptr<JsonHistoryStore> store, QString notSaved) {
+  QCoro::Task<void> saving = store->save();
+  QCoro::Task<bool> writing = written(std::move(saving), std::move(store), std::move(notSaved));
+  co_return co_await writing;
+}
+
+QCoro::Task<bool> HistoryController::written(QCoro::Task<void> saving, std::shared_ptr<JsonHistoryStore> store,
+                                             QString notSaved) {
+  QPointer<HistoryController> self(this);
+  bool failed = false;
+  try {
+    co_await saving;
+  } catch (...) {
+    // The store has logged it and keeps trying.
+    failed = true;
+  }
+  if (!failed) co_return true;
+  const int streak = store->failureStreaks();
+  if (self && streak != toldStreak_) {
+    toldStreak_ = streak;
+    Toasts::instance().show(notSaved);
+  }
+  co_return false;
 }
 
 void HistoryController::setItems(QList<SpeedTestResult> next) {

@@ -35,10 +35,14 @@ class HistoryController : public QObject {
   explicit HistoryController(std::shared_ptr<JsonHistoryStore> store, QObject* parent = nullptr);
 
   QCoro::Task<void> load();
+  // Each change stands once the store has tried to write it: a write that fails (a full disk)
+  // keeps the change in the store, which writes it as soon as it can, or at the latest as the
+  // app ends. The user is told once per streak of failures.
   QCoro::Task<SpeedTestResult> add(SpeedTestResult result);
   QCoro::Task<void> remove(SpeedTestResult result);
   QCoro::Task<void> restore(SpeedTestResult result);
-  QCoro::Task<void> clear();
+  // Yields whether the file holds the change.
+  QCoro::Task<bool> clear();
 
   QList<SpeedTestResult> items() const { return items_; }
   HistoryModel* results() { return &model_; }
@@ -55,6 +59,12 @@ class HistoryController : public QObject {
   void changed();
 
  private:
+  // Waits for the store's write of a change it already holds. A write that fails leaves the
+  // change in the store, which tries again until one works, so the change stands; the user
+  // reads `notSaved` once per streak of failures.
+  // Yields whether the write worked.
+  QCoro::Task<bool> written(std::shared_ptr<JsonHistoryStore> store, QString notSaved);
+  QCoro::Task<bool> written(QCoro::Task<void> saving, std::shared_ptr<JsonHistoryStore> store, QString notSaved);
   QVariantList itemValues() const;
   template <typename F>
   double avg(F field) const;
@@ -64,6 +74,7 @@ class HistoryController : public QObject {
   QList<SpeedTestResult> items_;
   HistoryModel model_;
   bool loaded_ = false;
+  int toldStreak_ = 0;  // the store's streak of failed writes the user was last told of
 };
 
 }  // namespace vlm::app

@@ -97,9 +97,13 @@ QCoro::Task<> SettingsScreenState::runDeletion(bool history) {
   QPointer<HistoryController> historyController = history_;
   QPointer<LiveController> live = live_;
   QPointer<SettingsMeter> meter = meter_;
-  // A failure leaves no "Done" and reaches the app log through runDetached.
+  // A failure leaves no "Done" (the history tells of its own) and reaches the app log
+  // through runDetached.
   if (history) {
-    if (historyController) co_await historyController->clear();
+    if (historyController) {
+      QCoro::Task<bool> clearing = historyController->clear();
+      if (!co_await clearing) co_return;
+    }
   } else {
     if (!meter) co_return;
     co_await meter->clearUsage();

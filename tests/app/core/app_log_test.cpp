@@ -22,6 +22,7 @@
 namespace vlm::app {
 struct AppLogTestAccess {
   static std::unique_ptr<AppLog> make() { return std::unique_ptr<AppLog>(new AppLog()); }
+  static void setRetryInterval(AppLog& log, std::chrono::milliseconds interval) { log.retry_.setInterval(interval); }
 };
 }  // namespace vlm::app
 
@@ -271,6 +272,44 @@ TEST_F(AppLogTest, FailedRewriteIsRetriedByTheNextLine) {
   run(log->flush());
   EXPECT_EQ(fileLines(), log->lines());
   EXPECT_EQ(fileLines().size(), 2);
+}
+
+// Lines logged while the disk is full reach the file once there is room, without waiting for
+// a line that may never come.
+TEST_F(AppLogTest, AFailedRewriteIsTriedAgainWithoutANewLine) {
+  run(log->init(folder()));
+  AppLogTestAccess::setRetryInterval(*log, std::chrono::milliseconds(20));
+  QDir().mkpath(dir.file(AppLog::kFileName));  // a folder in the file's place: writes fail
+  log->e("Speed test done", "x");
+  run(log->flush());
+  vlm::testing::settleFor(100);
+  ASSERT_TRUE(QDir().rmdir(dir.file(AppLog::kFileName)));
+  ASSERT_TRUE(spinUntil([&] { return QFileInfo(dir.file(AppLog::kFileName)).isFile(); }, 10000))
+      << "the lines never reached the file";
+  EXPECT_EQ(fileLines(), log->lines());
+}
+
+// The end of the event loop writes what the file lacks: the last lines' rewrite still
+// waiting for its delay, or one that failed.
+TEST_F(AppLogTest, TheAppsQuitWritesTheLinesTheFileLacks) {
+  auto quit = [] {
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+  };
+  run(log->init(folder()));
+  log->i("App start (release)");
+  run(log->flush());
+  log->i("the last line before the quit");
+  ASSERT_TRUE(log->flushScheduled());
+  quit();
+  EXPECT_EQ(fileLines(), log->lines());
+
+  ASSERT_TRUE(QFile::remove(dir.file(AppLog::kFileName)));
+  QDir().mkpath(dir.file(AppLog::kFileName));  // a folder in the file's place: writes fail
+  log->e("written only at the quit", "x");
+  run(log->flush());
+  ASSERT_TRUE(QDir().rmdir(dir.file(AppLog::kFileName)));
+  quit();
+  EXPECT_EQ(fileLines(), log->lines());
 }
 
 TEST_F(AppLogTest, LinesChangedIsSignalled) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "core/app_log.h"
 #include "core/shutdown.h"
 #include "data/json_history_store.h"
 #include "data/history_file.h"
@@ -270,6 +271,99 @@ TEST_F(HistoryStoreTest, AFailedWriteFailsItsOperationAndTheNextWriteCarriesTheC
   run(store->insert(sample(2000)));
   auto reread = run(JsonHistoryStore::open(file));
   EXPECT_EQ(run(reread->all()).size(), 2);
+}
+
+namespace {
+
+// A file where the data folder should be fails every write the way a full disk does, and is
+// taken away as space would be freed.
+struct BlockedFolder {
+  explicit BlockedFolder(const QString& parent) : blocker(parent + QStringLiteral("/blocked")) { block(); }
+  void block() const {
+    QDir(blocker).removeRecursively();
+    writeFile(blocker, "a file where the folder should be");
+  }
+  void unblock() const { ASSERT_TRUE(QFile::remove(blocker)); }
+  QString file() const { return blocker + QStringLiteral("/speed_tests.json"); }
+  int savedRows() const {
+    const QByteArray bytes = readFile(file());
+    if (bytes.isEmpty()) return -1;
+    return int(history::parse(std::string_view(bytes.constData(), size_t(bytes.size()))).size());
+  }
+  QString blocker;
+};
+
+int logLinesWith(const QString& fragment) {
+  int n = 0;
+  for (const QString& line : AppLog::instance().lines()) n += line.contains(fragment) ? 1 : 0;
+  return n;
+}
+
+TEST_F(HistoryStoreTest, AFailedWriteIsTriedAgainUntilOneWorksAndLoggedOncePerStreak) {
+  BlockedFolder folder(tmp.path());
+  auto store = run(JsonHistoryStore::open(folder.file()));
+  store->setRetryInterval(std::chrono::milliseconds(20));
+  const int logged = logLinesWith(QStringLiteral("Saving history failed"));
+  EXPECT_THROW(run(store->insert(sample(1000))), std::exception);
+  EXPECT_TRUE(store->unsaved());
+  EXPECT_TRUE(store->failing());
+  // Retries fail quietly while the folder stays blocked.
+  vlm::test::spinFor(std::chrono::milliseconds(150));
+  EXPECT_EQ(logLinesWith(QStringLiteral("Saving history failed")), logged + 1);
+  EXPECT_EQ(folder.savedRows(), -1);
+
+  folder.unblock();
+  EXPECT_TRUE(vlm::test::spinUntil([&] { return folder.savedRows() == 1; }, std::chrono::seconds(10)))
+      << "the kept result never reached the file";
+  EXPECT_TRUE(vlm::test::spinUntil([&] { return !store->unsaved() && !store->failing(); }));
+
+  // A new streak is logged again, and its retry carries every change made meanwhile.
+  folder.block();
+  EXPECT_THROW(run(store->insert(sample(2000))), std::exception);
+  EXPECT_THROW(run(store->insert(sample(3000))), std::exception);
+  EXPECT_EQ(logLinesWith(QStringLiteral("Saving history failed")), logged + 2);
+  EXPECT_EQ(store->failureStreaks(), 2);
+  folder.unblock();
+  EXPECT_TRUE(vlm::test::spinUntil([&] { return folder.savedRows() == 3; }, std::chrono::seconds(10)));
+}
+
+// What QCoreApplication::exec does on its way out.
+void quitTheApp() {
+  ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+}
+
+}  // namespace
+
+TEST_F(HistoryStoreTest, TheAppsQuitWritesWhatTheFileLacksAndNothingElse) {
+  {
+    // The write failed and no retry came before the quit: the quit writes.
+    BlockedFolder folder(tmp.path() + QStringLiteral("/lacking"));
+    auto store = run(JsonHistoryStore::open(folder.file()));
+    EXPECT_THROW(run(store->insert(sample(1000))), std::exception);
+    folder.unblock();
+    quitTheApp();
+    EXPECT_EQ(folder.savedRows(), 1);
+    EXPECT_FALSE(store->unsaved());
+  }
+  {
+    // The file holds every change: the quit leaves it alone.
+    const QString file = tmp.path() + QStringLiteral("/whole/speed_tests.json");
+    auto store = run(JsonHistoryStore::open(file));
+    run(store->insert(sample(1000)));
+    writeFile(file, "[]");
+    quitTheApp();
+    EXPECT_EQ(readFile(file), QByteArray("[]"));
+  }
+  {
+    // Still no room at the quit: the failure goes to the log, not out of the quit.
+    BlockedFolder folder(tmp.path() + QStringLiteral("/full"));
+    auto store = run(JsonHistoryStore::open(folder.file()));
+    EXPECT_THROW(run(store->insert(sample(1000))), std::exception);
+    const int logged = logLinesWith(QStringLiteral("Saving history failed at exit"));
+    quitTheApp();
+    EXPECT_EQ(logLinesWith(QStringLiteral("Saving history failed at exit")), logged + 1);
+    EXPECT_TRUE(store->unsaved());
+  }
 }
 
 TEST_F(HistoryStoreTest, IdsNeverWrapAtTheLargestIdAndDeleteOnlyTheirOwnRow) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "data/json_history_store.h"
 #include "features/history/history_controller.h"
+#include "widgets/toast.h"
 #include "speedtest_support.h"
 
 using namespace vlm::app;
@@ -103,16 +106,53 @@ TEST_F(HistoryControllerTest, ClearEmptiesTheListAndTheFile) {
   EXPECT_TRUE(run(run(JsonHistoryStore::open(file()))->all()).isEmpty());
 }
 
-TEST_F(HistoryControllerTest, AFailedAddLeavesTheListAsItWas) {
+// A full disk (here a file where the folder should be) must not lose a result: it stays listed
+// with its id, the store writes it once there is room, and the user reads one message per
+// streak of failed writes, whatever the change.
+TEST_F(HistoryControllerTest, ChangesThatCannotBeWrittenYetStandAndTheUserIsToldOncePerStreak) {
   const QString blocker = tmp.path() + QStringLiteral("/blocked");
-  {
+  auto block = [&] {
+    QDir(blocker).removeRecursively();
     QFile f(blocker);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  }
-  HistoryController c(run(JsonHistoryStore::open(blocker + QStringLiteral("/speed_tests.json"))));
+    return f.open(QIODevice::WriteOnly);
+  };
+  ASSERT_TRUE(block());
+  const QString file = blocker + QStringLiteral("/speed_tests.json");
+  auto store = run(JsonHistoryStore::open(file));
+  store->setRetryInterval(std::chrono::milliseconds(20));
+  HistoryController c(store);
   ASSERT_TRUE(spinUntil([&] { return c.loaded(); }));
-  EXPECT_THROW(run(c.add(at(1000))), std::exception);
+  Toasts& toasts = Toasts::instance();
+  toasts.hide();
+  const int before = toasts.serial();
+  const QString notSaved = QStringLiteral("Couldn\u2019t save the result yet. Velmora will keep trying.");
+
+  const SpeedTestResult first = run(c.add(at(1000)));
+  EXPECT_EQ(first.id(), 1);
+  EXPECT_EQ(ids(c), QList<qint64>{1});
+  EXPECT_EQ(toasts.text(), notSaved);
+  EXPECT_EQ(toasts.serial(), before + 1);
+
+  // The same streak: listed, not told again, for each kind of change.
+  const SpeedTestResult second = run(c.add(at(2000)));
+  EXPECT_EQ(ids(c), (QList<qint64>{2, 1}));
+  run(c.remove(second));
+  EXPECT_EQ(ids(c), QList<qint64>{1});
+  run(c.restore(second));
+  EXPECT_EQ(ids(c), (QList<qint64>{2, 1}));
+  EXPECT_EQ(toasts.serial(), before + 1);
+
+  QFile::remove(blocker);
+  ASSERT_TRUE(spinUntil([&] { return !store->unsaved(); }, std::chrono::seconds(10)))
+      << "the store never wrote the kept results";
+  EXPECT_EQ(run(run(JsonHistoryStore::open(file))->all()).size(), 2);
+
+  // A new streak is told again.
+  ASSERT_TRUE(block());
+  run(c.clear());
   EXPECT_TRUE(c.items().isEmpty());
+  EXPECT_EQ(toasts.serial(), before + 2);
+  EXPECT_EQ(toasts.text(), QStringLiteral("Couldn\u2019t save the history yet. Velmora will keep trying."));
 }
 
 TEST_F(HistoryControllerTest, TheResultsModelFollowsEachChangeWithOnlyTheRowsThatChanged) {

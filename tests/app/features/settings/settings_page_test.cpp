@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -24,6 +25,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "app.h"
 #include "app_runtime.h"
@@ -97,6 +102,14 @@ class SettingsPageTest : public ::testing::Test {
     TextFit::setGlobalPlatformScale(1.0);
   }
   void settle(int ms = 50) { vlm::testing::settleFor(ms); }
+  // The app's history, loaded, with one result saved in it.
+  HistoryController* historyWithOneResult() {
+    auto* history = qobject_cast<HistoryController*>(runtime->app()->history());
+    if (!history || !spinUntil([&] { return history->loaded(); }, 20000)) return nullptr;
+    vlm::testing::run(history->add(
+        SpeedTestResult(QDateTime::currentDateTime(), 94.5, 12.25, 14, 2, "wifi", std::nullopt, std::nullopt, 1000)));
+    return history;
+  }
   QObject* find(const char* name) const {
     // The live page has a meter switch of its own: look inside the settings page first.
     if (QObject* page = findNamed(context.quickWindow.contentItem(), "settings-page")) {
@@ -391,11 +404,8 @@ TEST_F(SettingsPageTest, LaunchAtLoginGoesThroughTheHostAndARefusalSpringsBack) 
 
 TEST_F(SettingsPageTest, ClearingHistoryConfirmedAndRefusedOnDisk) {
   start();
-  auto* history = qobject_cast<HistoryController*>(runtime->app()->history());
+  HistoryController* history = historyWithOneResult();
   ASSERT_NE(history, nullptr);
-  ASSERT_TRUE(spinUntil([&] { return history->loaded(); }, 20000));
-  vlm::testing::run(history->add(
-      SpeedTestResult(QDateTime::currentDateTime(), 94.5, 12.25, 14, 2, "wifi", std::nullopt, std::nullopt, 1000)));
   const QString file = QDir(desktopDataDir()).filePath(JsonHistoryStore::kFileName);
   ASSERT_TRUE(spinUntil([&] { return readFile(file).contains("94.5"); }, 20000)) << "a saved result to delete";
 
@@ -415,6 +425,36 @@ TEST_F(SettingsPageTest, ClearingHistoryConfirmedAndRefusedOnDisk) {
   EXPECT_TRUE(history->items().isEmpty());
   EXPECT_FALSE(readFile(file).contains("94.5")) << "the result is gone from the file";
 }
+
+#ifndef _WIN32
+// A clear that cannot reach the file (a file-size limit fails the write as a full disk would)
+// still empties the list, and the message says it is not saved yet instead of "Done".
+TEST_F(SettingsPageTest, ClearingHistoryOnAFullDiskSaysItIsNotSavedYet) {
+  start();
+  HistoryController* history = historyWithOneResult();
+  ASSERT_NE(history, nullptr);
+  Toasts::instance().hide();
+
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit none = old;
+  none.rlim_cur = 0;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+  press("clear-history");
+  const bool asked = spinUntil([&] { return dialog() != nullptr; }, 20000);
+  if (asked) answerDialog("Delete");
+  const bool told = spinUntil([&] { return Toasts::instance().showing(); }, 20000);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(asked);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(Toasts::instance().text(), QStringLiteral("Couldn\u2019t save the history yet. Velmora will keep trying."));
+  settle(300);
+  EXPECT_NE(Toasts::instance().text(), QStringLiteral("Done"));
+  EXPECT_TRUE(history->items().isEmpty());
+}
+#endif
 
 TEST_F(SettingsPageTest, ResettingUsageConfirmedAndRefusedOnDisk) {
   start();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -11,6 +12,7 @@
 #include "features/history/history_controller.h"
 #include "features/speedtest/speed_test_controller.h"
 #include "features/speedtest/transfer_worker.h"
+#include "widgets/toast.h"
 #include "speedtest_support.h"
 
 using namespace vlm::app;
@@ -369,6 +371,34 @@ TEST_F(ControllerTest, AFailedRunKeepsWhatWasMeasured) {
   EXPECT_FALSE(c->upload().has_value());
   EXPECT_EQ(c->current(), 0);
   EXPECT_TRUE(logHas(QStringLiteral("HTTP 403")));
+}
+
+// A result measured while the disk is full is a finished test: it is shown and listed, and
+// the user reads that it is not saved yet; the history writes it once there is room.
+TEST_F(ControllerTest, AResultThatCannotBeSavedYetStillEndsTheRunAsDone) {
+  VLM_REQUIRE_SPEEDTEST_SERVER(server);
+  const QString blocker = tmp.path() + QStringLiteral("/blocked");
+  {
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  auto store = run(JsonHistoryStore::open(blocker + QStringLiteral("/speed_tests.json")));
+  store->setRetryInterval(50ms);
+  history = std::make_unique<HistoryController>(store);
+  ASSERT_TRUE(spinUntil([&] { return history->loaded(); }));
+  Toasts::instance().hide();
+  auto c = make(server, {}, 1500ms);
+  run(c->start(2));
+  EXPECT_EQ(c->phase(), TestPhase::Done) << c->error().value_or(QString()).toStdString() << "\n" << logTail();
+  EXPECT_FALSE(c->error().has_value());
+  ASSERT_TRUE(c->lastResult());
+  EXPECT_EQ(c->lastResult()->id(), 1);
+  EXPECT_EQ(history->items().size(), 1);
+  EXPECT_TRUE(Toasts::instance().showing());
+  EXPECT_TRUE(Toasts::instance().text().contains(QStringLiteral("save the result yet")));
+
+  QFile::remove(blocker);
+  EXPECT_TRUE(spinUntil([&] { return !store->unsaved(); }, 10s)) << "the result never reached the file";
 }
 
 // A cancel during a lookup that then fails must not swallow the next start.
