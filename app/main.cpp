@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "app_runtime.h"
+#include "core/shutdown.h"
 #include "view/app_context.h"
 
 #if defined(_WIN32)
@@ -13,12 +14,15 @@
 
 namespace {
 vlm::app::AppRuntime* gRuntime = nullptr;
-}
+vlm::app::QuitAnnouncer* gQuit = nullptr;
+}  // namespace
 
 VLM_APP_EXPORT int velmoraAppMain(vlm::AppContext* context) {
   if (!context || gRuntime) return 1;
   gRuntime = new vlm::app::AppRuntime(context);
+  gQuit = new vlm::app::QuitAnnouncer();
   context->setShutdownHandler([] {
+    gQuit->announceUnlessHeard();
     delete gRuntime;
     gRuntime = nullptr;
   });

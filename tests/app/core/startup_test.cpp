@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 #include "app.h"
 #include "app_fonts.h"
@@ -19,6 +20,7 @@
 #include "core/app_log.h"
 #include "coro_test.h"
 #include "core/data_dir.h"
+#include "core/shutdown.h"
 #include "shell_support.h"
 
 using namespace vlm::app;
@@ -137,6 +139,22 @@ TEST(StartupTest, EveryBundledFontIsTrueTypeOrOpenTypeAndGivesItsFamily) {
   for (const char* family : {"Manrope", "Outfit", "Manrope Tabular", "Outfit Tabular"}) {
     EXPECT_TRUE(families.contains(QLatin1String(family))) << family;
   }
+}
+
+// The Windows program runs its own message loop, so Qt never announces the quit there; the app's
+// end does, once. Where Qt's loop ended first, its announcement is the only one.
+TEST(StartupTest, TheQuitIsAnnouncedOnceWhetherOrNotQtsLoopAnnouncedIt) {
+  for (const bool qtAnnounced : {false, true}) {
+    SCOPED_TRACE(qtAnnounced ? "Qt's loop ended first" : "a host's own loop ended");
+    QuitAnnouncer announcer;
+    QSignalSpy heard(QCoreApplication::instance(), &QCoreApplication::aboutToQuit);
+    if (qtAnnounced) QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    announcer.announceUnlessHeard();
+    announcer.announceUnlessHeard();
+    EXPECT_EQ(heard.count(), 1);
+  }
+  // What listened (the runtime's shutdown flag) goes back to its state for the tests after.
+  resetShutdownForTests();
 }
 
 TEST(StartupTest, TheLogStartsWithTheStartLineThenTheDamagedSettingsWarning) {
