@@ -21,6 +21,7 @@
 #include "features/history/history_controller.h"
 #include "features/speedtest/speed_test_controller.h"
 #include "features/update/update_checker.h"
+#include "features/update/windows_updater.h"
 #include "widgets/card_shadow.h"
 #include "widgets/enter_presses.h"
 #include "widgets/toast.h"
@@ -33,12 +34,15 @@ namespace vlm::app {
 namespace make {
 // SettingsController over the preferences store, sending its meter configuration through
 // the meter channel.
-SettingsController* settingsController(PreferencesStore* store, QObject* parent) {
+SettingsController* settingsController(PreferencesStore* store, const MeterChannel& meter, QObject* parent) {
   if (!store) return nullptr;
   auto* settings = new SettingsController(*store, parent);
-  settings->setMeterLink({[](const QVariantMap& c) -> QCoro::Task<> { co_await MeterChannel::setConfig(c); },
-                          []() -> QCoro::Task<> { co_await MeterChannel::start(); },
-                          []() -> QCoro::Task<> { co_await MeterChannel::stop(); }});
+  settings->setMeterLink({[meter](const QVariantMap& c) -> QCoro::Task<> { return meter.setConfig(c); },
+                          [meter]() -> QCoro::Task<> {
+                            QCoro::Task<bool> starting = meter.start();
+                            co_await starting;
+                          },
+                          [meter]() -> QCoro::Task<> { return meter.stop(); }});
   return settings;
 }
 // HistoryController over the history store; its first load starts at construction.
@@ -46,25 +50,34 @@ HistoryController* historyController(std::shared_ptr<JsonHistoryStore> store, QO
   if (!store) return nullptr;
   return new HistoryController(std::move(store), parent);
 }
-// SpeedTestController over the history controller.
-SpeedTestController* speedTestController(HistoryController* h, const DevOverrides& dev, QObject* parent) {
+// SpeedTestController over the history controller, asking the meter for the network kind.
+SpeedTestController* speedTestController(HistoryController* h, const DevOverrides& dev, const MeterChannel& meter,
+                                         QObject* parent) {
   if (!h) return nullptr;
   SpeedTestEngineOptions options;
   options.base = dev.speedTestBase;
   options.extraCaPem = dev.speedTestCaPem;
-  return new SpeedTestController(h, {}, std::move(options), parent);
+  return new SpeedTestController(
+      h, [meter] { return meter.networkType(); }, std::move(options), parent);
 }
 // LiveController.
-LiveController* liveController(QObject* parent) {
-  return new LiveController(std::make_unique<MeterFeed>(MeterChannel::meter()),
+LiveController* liveController(const MeterChannel& meter, QObject* parent) {
+  return new LiveController(std::make_unique<MeterFeed>(meter),
                             std::make_unique<TimerClock>(LiveController::kRefreshEvery), parent);
 }
-// UpdateChecker over the preferences store; its init is started and not awaited.
-UpdateChecker* updateChecker(PreferencesStore* store, const DevOverrides& dev, QObject* parent) {
+// UpdateChecker over the preferences store; its init is started and not awaited. An update
+// that installs itself quits through the meter.
+UpdateChecker* updateChecker(PreferencesStore* store, const DevOverrides& dev, const MeterChannel& meter,
+                             QObject* parent) {
   if (!store) return nullptr;
   UpdateCheckerOptions options;
   options.fetch.siteUrl = dev.site;
   options.fetch.extraCaPem = dev.siteCaPem;
+  options.makeInstaller = [meter] {
+    WindowsInstallerOptions installer;
+    installer.meter = meter;
+    return windowsInstaller(std::move(installer));
+  };
   auto* checker = new UpdateChecker(*store, std::move(options), parent);
   runDetached(checker->init());
   return checker;
@@ -80,8 +93,12 @@ QCoro::Task<> checkUpdateIfDue(UpdateChecker* checker) {
 // ---- VelmoraApp -------------------------------------------------------------------------
 
 VelmoraApp::VelmoraApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history, DevOverrides dev,
-                       QObject* parent)
-    : QObject(parent), preferences_(preferences), historyStore_(std::move(history)), dev_(std::move(dev)) {}
+                       MeterChannel meter, QObject* parent)
+    : QObject(parent),
+      preferences_(preferences),
+      historyStore_(std::move(history)),
+      dev_(std::move(dev)),
+      meter_(std::move(meter)) {}
 
 VelmoraApp::~VelmoraApp() {
   if (givenParts_) return;
@@ -98,6 +115,7 @@ const char kAppProperty[] = "_velmoraApp";
 
 void VelmoraApp::provide(QQmlEngine* engine, VelmoraApp* app) {
   engine->setProperty(kAppProperty, QVariant::fromValue(static_cast<QObject*>(app)));
+  MeterChannel::provide(engine, app ? app->meter_.meter() : nullptr);
   CardShadowProvider::install(engine);
   EnterPresses::install();
 }
@@ -122,7 +140,7 @@ void VelmoraApp::note(const QString& name) { created_ << name; }
 
 SettingsController* VelmoraApp::settings() {
   if (!settings_ && !givenParts_) {
-    settings_ = make::settingsController(preferences_, nullptr);
+    settings_ = make::settingsController(preferences_, meter_, nullptr);
     note(QStringLiteral("SettingsController"));
     if (settings_) connect(settings_, &SettingsController::appearanceChanged, this, &VelmoraApp::applyTheme);
   }
@@ -143,7 +161,7 @@ void VelmoraApp::applyTheme() {
 
 SpeedTestController* VelmoraApp::speedTest() {
   if (!speedTest_ && !givenParts_) {
-    speedTest_ = make::speedTestController(history_, dev_, nullptr);
+    speedTest_ = make::speedTestController(history_, dev_, meter_, nullptr);
     note(QStringLiteral("SpeedTestController"));
   }
   return speedTest_;
@@ -151,7 +169,7 @@ SpeedTestController* VelmoraApp::speedTest() {
 
 LiveController* VelmoraApp::live() {
   if (!live_ && !givenParts_) {
-    live_ = make::liveController(nullptr);
+    live_ = make::liveController(meter_, nullptr);
     note(QStringLiteral("LiveController"));
   }
   return live_;
@@ -159,7 +177,7 @@ LiveController* VelmoraApp::live() {
 
 UpdateChecker* VelmoraApp::updates() {
   if (!updates_ && !givenParts_) {
-    updates_ = make::updateChecker(preferences_, dev_, nullptr);
+    updates_ = make::updateChecker(preferences_, dev_, meter_, nullptr);
     note(QStringLiteral("UpdateChecker"));
   }
   return updates_;
@@ -179,12 +197,12 @@ void VelmoraApp::rootBuilt() {
   AppTheme::instance().finishAnimation();
   live();
   // The page gate follows the meter's window-shown value.
-  if (auto* meter = MeterChannel::meter()) {
+  if (auto* meter = meter_.meter()) {
     connect(meter, &DesktopMeter::windowShownChanged, this, &VelmoraApp::windowShownChanged, Qt::UniqueConnection);
   }
 }
 
-bool VelmoraApp::windowShown() const { return MeterChannel::windowShown(); }
+bool VelmoraApp::windowShown() const { return meter_.windowShown(); }
 
 QUrl VelmoraApp::pageUrl(int index) const {
   static const char* pages[] = {"LiveScreen", "SpeedTestScreen", "UsageScreen", "HistoryScreen", "SettingsScreen"};
@@ -215,7 +233,8 @@ BootHooks VelmoraApp::bootHooks(QQuickItem* shell) {
     if (settings) co_await settings->syncNative();
   };
   h.meterEnabled = [settings] { return settings && settings->meterEnabled(); };
-  h.startMeter = []() -> QCoro::Task<bool> { co_return co_await MeterChannel::start(); };
+  const MeterChannel meter = meter_;
+  h.startMeter = [meter]() -> QCoro::Task<bool> { return meter.start(); };
   h.refreshUsage = [live]() -> QCoro::Task<> {
     if (live) co_await live->refreshUsage();
   };
@@ -238,8 +257,8 @@ void VelmoraApp::ensureNotifications(QQuickItem* shell) {
 }
 
 std::unique_ptr<VelmoraApp> createApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history,
-                                      DevOverrides dev) {
-  auto app = std::make_unique<VelmoraApp>(preferences, history, std::move(dev));
+                                      DevOverrides dev, MeterChannel meter) {
+  auto app = std::make_unique<VelmoraApp>(preferences, history, std::move(dev), std::move(meter));
   // The history controller is made here and starts loading before the root is shown.
   app->history_ = make::historyController(history, nullptr);
   app->note(QStringLiteral("HistoryController"));

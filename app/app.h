@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "boot_sequence.h"
+#include "desktop/meter_channel.h"
 #include "dev_overrides.h"
 
 class QQmlEngine;
@@ -54,10 +55,11 @@ class VelmoraApp : public QObject {
   Q_PROPERTY(bool windowShown READ windowShown NOTIFY windowShownChanged)
  public:
   VelmoraApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history, DevOverrides dev = {},
-             QObject* parent = nullptr);
+             MeterChannel meter = MeterChannel(), QObject* parent = nullptr);
   ~VelmoraApp() override;
 
-  // The root QML sees as "App" in that engine; provide it before any component uses it.
+  // The root QML sees as "App" in that engine, and its meter the one the engine's objects
+  // reach (MeterChannel::of); provide it before any component uses it.
   static void provide(QQmlEngine* engine, VelmoraApp* app);
   static VelmoraApp* create(QQmlEngine* engine, QJSEngine*);
 
@@ -108,7 +110,8 @@ class VelmoraApp : public QObject {
   void windowShownChanged();
 
  private:
-  friend std::unique_ptr<VelmoraApp> createApp(PreferencesStore*, std::shared_ptr<JsonHistoryStore>, DevOverrides);
+  friend std::unique_ptr<VelmoraApp> createApp(PreferencesStore*, std::shared_ptr<JsonHistoryStore>, DevOverrides,
+                                               MeterChannel);
   void note(const QString& name);
   void applyTheme();
   BootHooks bootHooks(QQuickItem* shell);
@@ -124,10 +127,12 @@ class VelmoraApp : public QObject {
   std::function<bool(const QUrl&)> openUrl_;
   QStringList created_;
   DevOverrides dev_;
+  MeterChannel meter_;
 };
 
-// Makes the root with its app-wide controllers (the history controller starts loading now).
+// Makes the root with its app-wide controllers (the history controller starts loading now),
+// on `meter` (none: every meter question gets its default answer).
 std::unique_ptr<VelmoraApp> createApp(PreferencesStore* preferences, std::shared_ptr<JsonHistoryStore> history,
-                                      DevOverrides dev = {});
+                                      DevOverrides dev = {}, MeterChannel meter = MeterChannel());
 
 }  // namespace vlm::app

@@ -62,7 +62,6 @@ AppRuntime::~AppRuntime() {
   preferences_.reset();
   // The meter goes last, and unhooked first: nothing may reach it once it is gone.
   if (meter_) {
-    MeterChannel::attach(nullptr);
     context_->setExitRequestHandler({});
     meter_.reset();
   }
@@ -146,7 +145,6 @@ StartupSteps AppRuntime::steps() {
     options.usageWriteHold = dev_.usageWriteHold;
     QCoro::Task<std::unique_ptr<DesktopMeter>> opening = DesktopMeter::open(*preferences_, *context_, options);
     meter_ = co_await opening;
-    MeterChannel::attach(meter_.get());
   };
   s.showRoot = [this] { showRoot(); };
   return s;
@@ -167,7 +165,7 @@ void AppRuntime::tellSettledPage() {
 bool AppRuntime::showRoot() {
   if (root_) return true;
   initUiBinding();
-  app_ = createApp(preferences_.get(), history_, dev_);
+  app_ = createApp(preferences_.get(), history_, dev_, MeterChannel(meter_.get()));
   app_->prepareFirstFrame();
   VelmoraApp::provide(engine_.get(), app_.get());
   QQmlComponent component(engine_.get());

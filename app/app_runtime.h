@@ -69,7 +69,8 @@ class AppRuntime : public QObject {
   QQmlEngine* qmlEngine() const { return engine_.get(); }
   VelmoraApp* app() const { return app_.get(); }
   QQuickItem* root() const { return root_; }
-  // The app's one meter, from start-up step 9 on (attached to MeterChannel while it lives).
+  // The app's one meter, from start-up step 9 on; the root and the QML engine reach it
+  // through channels made here.
   DesktopMeter* meter() const { return meter_.get(); }
 
   // The real start-up steps of this runtime.

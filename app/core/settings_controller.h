@@ -8,13 +8,9 @@
 //
 // Meter wiring: setSeed, setMeterBits, setIconMode and setTaskbarMeter hand the meter its
 // configuration (nativeConfig) through syncNative, not awaited; setMeterEnabled awaits the
-// meter. The meter is reached through a MeterLink that the start-up code installs with
-// setMeterLink, normally:
-//     settings.setMeterLink({
-//         [](const QVariantMap& c) -> QCoro::Task<> { co_await MeterChannel::setConfig(c); },
-//         []() -> QCoro::Task<> { co_await MeterChannel::start(); },
-//         []() -> QCoro::Task<> { co_await MeterChannel::stop(); }});
-// Without a link the meter calls do nothing.
+// meter. The meter is reached through a MeterLink that the app's root installs with
+// setMeterLink: the setConfig, start and stop of the meter channel it was given. Without a
+// link the meter calls do nothing.
 #include <QColor>
 #include <QObject>
 #include <QVariantMap>

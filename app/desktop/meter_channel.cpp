@@ -3,6 +3,7 @@
 #include <QCoroSignal>
 #include <QDateTime>
 #include <QPointer>
+#include <QQmlEngine>
 #include <stdexcept>
 #include <vector>
 
@@ -71,12 +72,15 @@ QVariant toVariant(const EncodableValue& v) {
       v.variant());
 }
 
-QPointer<DesktopMeter> gMeter;
+// The engine property that holds the meter its objects reach.
+const char kMeterProperty[] = "_velmoraMeter";
 
 QCoro::Task<> askMobile(QPointer<DesktopMeter> meter) {
   bool answer = false;
   try {
-    const EncodableValue v = co_await MeterChannel::call("hasMobileData");
+    const MeterChannel channel(meter.data());
+    QCoro::Task<EncodableValue> asking = channel.call("hasMobileData");
+    const EncodableValue v = co_await asking;
     answer = v.is<bool>() && *v.get<bool>();
   } catch (...) {
     answer = false;
@@ -148,37 +152,56 @@ DailyUsage DailyUsage::fromMap(const EncodableValue& map) {
   return u;
 }
 
-QCoro::Task<EncodableValue> MeterChannel::call(const char* method) {
+MeterChannel::MeterChannel(DesktopMeter* meter) : meter_(meter) {}
+
+DesktopMeter* MeterChannel::meter() const { return meter_.data(); }
+
+void MeterChannel::provide(QQmlEngine* engine, DesktopMeter* meter) {
+  if (!engine) return;
+  engine->setProperty(kMeterProperty, QVariant::fromValue(static_cast<QObject*>(meter)));
+  if (!meter) return;
+  // A meter that goes before the engine is taken away from it, never read after.
+  QObject::connect(meter, &QObject::destroyed, engine, [engine, meter] {
+    if (engine->property(kMeterProperty).value<QObject*>() == meter) engine->setProperty(kMeterProperty, QVariant());
+  });
+}
+
+MeterChannel MeterChannel::of(const QObject* object) {
+  QQmlEngine* engine = object ? qmlEngine(object) : nullptr;
+  if (!engine) return MeterChannel();
+  return MeterChannel(qobject_cast<DesktopMeter*>(engine->property(kMeterProperty).value<QObject*>()));
+}
+
+QCoro::Task<EncodableValue> MeterChannel::call(const char* method) const {
   static const EncodableValue kNone;
   co_return co_await call(method, kNone);
 }
 
-void MeterChannel::attach(DesktopMeter* meter) { gMeter = meter; }
-
-DesktopMeter* MeterChannel::meter() { return gMeter.data(); }
-
-QCoro::Task<EncodableValue> MeterChannel::call(const char* method, const EncodableValue& arguments) {
-  DesktopMeter* meter = gMeter.data();
+QCoro::Task<EncodableValue> MeterChannel::call(const char* method, const EncodableValue& arguments) const {
+  // Held in the frame: the channel itself may be gone once this suspends.
+  QPointer<DesktopMeter> meter = meter_;
   if (!meter) co_return EncodableValue();
   const std::string name = method;
   co_return co_await meter->handle(name, arguments);
 }
 
-QCoro::Task<bool> MeterChannel::start() { co_return boolAnswer(co_await call("startMeter"), "startMeter", false); }
+QCoro::Task<bool> MeterChannel::start() const {
+  co_return boolAnswer(co_await call("startMeter"), "startMeter", false);
+}
 
-QCoro::Task<> MeterChannel::stop() { co_await call("stopMeter"); }
+QCoro::Task<> MeterChannel::stop() const { co_await call("stopMeter"); }
 
-QCoro::Task<> MeterChannel::setConfig(const QVariantMap& config) {
+QCoro::Task<> MeterChannel::setConfig(const QVariantMap& config) const {
   const EncodableValue args = toEncodable(QVariant(config));
   co_await call("setConfig", args);
 }
 
-QCoro::Task<> MeterChannel::setConfig(const EncodableMap& config) {
+QCoro::Task<> MeterChannel::setConfig(const EncodableMap& config) const {
   const EncodableValue args = config;
   co_await call("setConfig", args);
 }
 
-QCoro::Task<DailyUsage> MeterChannel::today() {
+QCoro::Task<DailyUsage> MeterChannel::today() const {
   const EncodableValue v = co_await call("getToday");
   if (v.isNull()) {
     DailyUsage u;
@@ -189,7 +212,7 @@ QCoro::Task<DailyUsage> MeterChannel::today() {
   co_return DailyUsage::fromMap(v);
 }
 
-QCoro::Task<QList<DailyUsage>> MeterChannel::usage(QDate first, QDate last) {
+QCoro::Task<QList<DailyUsage>> MeterChannel::usage(QDate first, QDate last) const {
   auto key = [](QDate d) { return dayKey(QDateTime(d, QTime(12, 0))).toStdString(); };
   EncodableMap argMap{{"from", key(first)}, {"to", key(last)}};
   const EncodableValue args = std::move(argMap);
@@ -205,19 +228,19 @@ QCoro::Task<QList<DailyUsage>> MeterChannel::usage(QDate first, QDate last) {
   co_return out;
 }
 
-QCoro::Task<> MeterChannel::clearUsage() { co_await call("clearUsage"); }
+QCoro::Task<> MeterChannel::clearUsage() const { co_await call("clearUsage"); }
 
-QCoro::Task<bool> MeterChannel::launchAtLogin() {
+QCoro::Task<bool> MeterChannel::launchAtLogin() const {
   co_return boolAnswer(co_await call("getLaunchAtLogin"), "getLaunchAtLogin", false);
 }
 
-QCoro::Task<bool> MeterChannel::setLaunchAtLogin(bool enabled) {
+QCoro::Task<bool> MeterChannel::setLaunchAtLogin(bool enabled) const {
   EncodableMap argMap{{"enabled", enabled}};
   const EncodableValue args = std::move(argMap);
   co_return boolAnswer(co_await call("setLaunchAtLogin", args), "setLaunchAtLogin", false);
 }
 
-QCoro::Task<QVariantMap> MeterChannel::deviceInfo() {
+QCoro::Task<QVariantMap> MeterChannel::deviceInfo() const {
   QVariantMap out;
   try {
     const EncodableValue v = co_await call("getDeviceInfo");
@@ -229,7 +252,7 @@ QCoro::Task<QVariantMap> MeterChannel::deviceInfo() {
   co_return out;
 }
 
-QCoro::Task<QString> MeterChannel::nativeLogs() {
+QCoro::Task<QString> MeterChannel::nativeLogs() const {
   QString out;
   try {
     const EncodableValue v = co_await call("getNativeLogs");
@@ -240,15 +263,15 @@ QCoro::Task<QString> MeterChannel::nativeLogs() {
   co_return out;
 }
 
-QCoro::Task<QString> MeterChannel::networkType() {
+QCoro::Task<QString> MeterChannel::networkType() const {
   const EncodableValue v = co_await call("getNetworkType");
   if (v.isNull()) co_return QStringLiteral("other");
   if (!v.is<std::string>()) wrongType("getNetworkType", "a text");
   co_return QString::fromStdString(*v.get<std::string>());
 }
 
-QCoro::Task<bool> MeterChannel::hasMobileData() {
-  QPointer<DesktopMeter> meter = gMeter;
+QCoro::Task<bool> MeterChannel::hasMobileData() const {
+  QPointer<DesktopMeter> meter = meter_;
   if (!meter) co_return false;
   if (const std::optional<bool> known = meter->mobileAnswer()) co_return *known;
   if (!meter->mobileAsked()) {
@@ -261,7 +284,7 @@ QCoro::Task<bool> MeterChannel::hasMobileData() {
   co_return answer;
 }
 
-QCoro::Task<bool> MeterChannel::shareText(const QString& text, std::optional<QRectF> anchor) {
+QCoro::Task<bool> MeterChannel::shareText(const QString& text, std::optional<QRectF> anchor) const {
   EncodableMap argMap{{"text", text.toStdString()}, {"subject", "Velmora"}, {"title", "Share Velmora"}};
   if (anchor) argMap[EncodableValue("anchor")] = anchorValue(anchor);
   const EncodableValue args = std::move(argMap);
@@ -269,7 +292,7 @@ QCoro::Task<bool> MeterChannel::shareText(const QString& text, std::optional<QRe
 }
 
 QCoro::Task<bool> MeterChannel::shareImage(const QByteArray& png, const QString& name, const QString& text,
-                                           const QString& title, std::optional<QRectF> anchor) {
+                                           const QString& title, std::optional<QRectF> anchor) const {
   EncodableMap argMap{{"png", toBytes(png)},
                       {"text", text.toStdString()},
                       {"title", title.toStdString()},
@@ -279,7 +302,7 @@ QCoro::Task<bool> MeterChannel::shareImage(const QByteArray& png, const QString&
   co_return boolAnswer(co_await call("shareImage", args), "shareImage", false);
 }
 
-QCoro::Task<std::optional<QString>> MeterChannel::saveImage(const QByteArray& png, const QString& name) {
+QCoro::Task<std::optional<QString>> MeterChannel::saveImage(const QByteArray& png, const QString& name) const {
   EncodableMap argMap{{"png", toBytes(png)}, {"name", name.toStdString()}};
   const EncodableValue args = std::move(argMap);
   const EncodableValue v = co_await call("saveImage", args);
@@ -288,30 +311,30 @@ QCoro::Task<std::optional<QString>> MeterChannel::saveImage(const QByteArray& pn
   co_return QString::fromStdString(*v.get<std::string>());
 }
 
-QCoro::Task<bool> MeterChannel::copyImage(const QByteArray& png, const QByteArray& rgba, int width, int height) {
+QCoro::Task<bool> MeterChannel::copyImage(const QByteArray& png, const QByteArray& rgba, int width, int height) const {
   EncodableMap argMap{
       {"png", toBytes(png)}, {"rgba", toBytes(rgba)}, {"width", int32_t(width)}, {"height", int32_t(height)}};
   const EncodableValue args = std::move(argMap);
   co_return boolAnswer(co_await call("copyImage", args), "copyImage", false);
 }
 
-bool MeterChannel::windowShown() {
-  auto* m = gMeter.data();
+bool MeterChannel::windowShown() const {
+  auto* m = meter_.data();
   return m ? m->windowShown() : true;
 }
 
-bool MeterChannel::taskbarShown() {
-  auto* m = gMeter.data();
+bool MeterChannel::taskbarShown() const {
+  auto* m = meter_.data();
   return m && m->taskbarShown();
 }
 
-bool MeterChannel::trayShown() {
-  auto* m = gMeter.data();
+bool MeterChannel::trayShown() const {
+  auto* m = meter_.data();
   return m ? m->trayShown() : true;
 }
 
-bool MeterChannel::taskbarMeterSupported() {
-  auto* m = gMeter.data();
+bool MeterChannel::taskbarMeterSupported() const {
+  auto* m = meter_.data();
   return m && m->state().taskbarSupported;
 }
 

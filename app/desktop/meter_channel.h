@@ -4,21 +4,22 @@
 // goes to the host. Failures of the meter (a file that cannot be written, an argument of the
 // wrong type) reach the caller as exceptions.
 //
-// Wiring for the app's start-up and preferences:
-//   - The runtime opens the meter (DesktopMeter::open), owns it and attaches it here; from
-//     then on every call below is answered by it. Tests attach the meter they made.
-//   - SettingsController's syncNative sends its meter configuration with
-//     MeterChannel::setConfig(map) (keys "unitBits", "iconMode", "accent", "taskbarMeter",
-//     "lockScreen", "notifStyle"; the meter applies the first four and ignores the rest and
-//     any key of another type). Its MeterLink is:
-//       setConfig = [](const QVariantMap& c) { return MeterChannel::setConfig(c); }
-//       start = []() -> QCoro::Task<> { co_await MeterChannel::start(); }
-//       stop = [] { return MeterChannel::stop(); }
+// A channel is a small value: a guarded pointer to one meter. Whoever needs the meter is given
+// a channel, never reaches for a process-wide one:
+//   - The runtime opens the meter (DesktopMeter::open), owns it, hands a channel to the root,
+//     and provides the meter to its QML engine. Objects that engine makes without arguments
+//     (the usage page's state, the share dialog, the settings page's meter link, the support
+//     actions) take the channel of their engine (MeterChannel::of) once they are complete.
+//   - Tests make a channel on the meter they made, or provide it to the engine they made.
+//   - A channel whose meter is gone (or that never had one) answers every call with its
+//     default, as a meter that does not know the method would.
+// Main thread only.
 #include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QVariantMap>
@@ -31,6 +32,8 @@
 
 #include "codec/encodable_value.h"
 #include "core/byte_count.h"
+
+class QQmlEngine;
 
 namespace vlm::app {
 
@@ -86,49 +89,61 @@ struct LiveSample {
 
 class MeterChannel {
  public:
-  MeterChannel() = delete;
+  MeterChannel() = default;  // no meter
+  explicit MeterChannel(DesktopMeter* meter);
 
-  // The meter every call goes to; null detaches. The attachment is process-wide because parts
-  // that the QML engine makes without arguments (the usage page's state, the share dialog, the
-  // bug report) reach the meter too; only its owner attaches and detaches it.
-  static void attach(DesktopMeter* meter);
-  static DesktopMeter* meter();
+  // The meter the calls go to; null when there is none (any more).
+  DesktopMeter* meter() const;
+
+  // Makes `meter` the one that objects made by `engine` reach (null takes it away). The
+  // engine's objects see it from the next object that completes on; it is let go when the
+  // meter is destroyed.
+  static void provide(QQmlEngine* engine, DesktopMeter* meter);
+  // The channel of the engine that made `object` (QML objects, once complete); a channel
+  // without a meter for an object no engine made or an engine that was given none.
+  static MeterChannel of(const QObject* object);
+
+  // Each call reads the meter before its first suspension: the channel need not outlive the
+  // task it returns, only the arguments do (name them before awaiting).
 
   // The raw meter API call: null when there is no meter or it does not know the method.
-  static QCoro::Task<EncodableValue> call(const char* method, const EncodableValue& arguments);
-  static QCoro::Task<EncodableValue> call(const char* method);
+  QCoro::Task<EncodableValue> call(const char* method, const EncodableValue& arguments) const;
+  QCoro::Task<EncodableValue> call(const char* method) const;
 
-  static QCoro::Task<bool> start();
-  static QCoro::Task<> stop();
-  static QCoro::Task<> setConfig(const QVariantMap& config);
-  static QCoro::Task<> setConfig(const EncodableMap& config);
-  static QCoro::Task<DailyUsage> today();
-  static QCoro::Task<QList<DailyUsage>> usage(QDate first, QDate last);
-  static QCoro::Task<> clearUsage();
-  static QCoro::Task<bool> launchAtLogin();
-  static QCoro::Task<bool> setLaunchAtLogin(bool enabled);
+  QCoro::Task<bool> start() const;
+  QCoro::Task<> stop() const;
+  QCoro::Task<> setConfig(const QVariantMap& config) const;
+  QCoro::Task<> setConfig(const EncodableMap& config) const;
+  QCoro::Task<DailyUsage> today() const;
+  QCoro::Task<QList<DailyUsage>> usage(QDate first, QDate last) const;
+  QCoro::Task<> clearUsage() const;
+  QCoro::Task<bool> launchAtLogin() const;
+  QCoro::Task<bool> setLaunchAtLogin(bool enabled) const;
   // Never fails: any error gives an empty map.
-  static QCoro::Task<QVariantMap> deviceInfo();
+  QCoro::Task<QVariantMap> deviceInfo() const;
   // Never fails: any error gives the empty text.
-  static QCoro::Task<QString> nativeLogs();
-  static QCoro::Task<QString> networkType();
+  QCoro::Task<QString> nativeLogs() const;
+  QCoro::Task<QString> networkType() const;
   // Asked of the meter once per meter (app run); later calls share that answer. Never fails.
-  static QCoro::Task<bool> hasMobileData();
-  static QCoro::Task<bool> shareText(const QString& text, std::optional<QRectF> anchor = std::nullopt);
-  static QCoro::Task<bool> shareImage(const QByteArray& png, const QString& name, const QString& text,
-                                      const QString& title, std::optional<QRectF> anchor = std::nullopt);
+  QCoro::Task<bool> hasMobileData() const;
+  QCoro::Task<bool> shareText(const QString& text, std::optional<QRectF> anchor = std::nullopt) const;
+  QCoro::Task<bool> shareImage(const QByteArray& png, const QString& name, const QString& text, const QString& title,
+                               std::optional<QRectF> anchor = std::nullopt) const;
   // The saved path, or an empty optional when the user cancelled.
-  static QCoro::Task<std::optional<QString>> saveImage(const QByteArray& png, const QString& name);
-  static QCoro::Task<bool> copyImage(const QByteArray& png, const QByteArray& rgba, int width, int height);
+  QCoro::Task<std::optional<QString>> saveImage(const QByteArray& png, const QString& name) const;
+  QCoro::Task<bool> copyImage(const QByteArray& png, const QByteArray& rgba, int width, int height) const;
 
   // The live samples and the values below change on the meter object: connect to its
   // liveSample, windowShownChanged, taskbarShownChanged and trayShownChanged.
-  static bool windowShown();
-  static bool taskbarShown();
-  static bool trayShown();
+  bool windowShown() const;
+  bool taskbarShown() const;
+  bool trayShown() const;
   // Whether this system can show the taskbar meter (Windows 11).
-  static bool taskbarMeterSupported();
+  bool taskbarMeterSupported() const;
   static QString meterPlace() { return QStringLiteral("system tray"); }
+
+ private:
+  QPointer<DesktopMeter> meter_;
 };
 
 // Converts a Qt value to a channel value: integers that fit 32 bits become int32.

@@ -17,10 +17,18 @@ QString shareText() {
 
 const QString kShareText = shareText();
 
-ShareHooks ShareHooks::defaults() {
+namespace {
+// A coroutine of its own, so that the channel and the text live in its frame.
+QCoro::Task<bool> meterShareText(MeterChannel meter, QString text, std::optional<QRectF> anchor) {
+  QCoro::Task<bool> sharing = meter.shareText(text, anchor);
+  co_return co_await sharing;
+}
+}  // namespace
+
+ShareHooks ShareHooks::onMeter(const MeterChannel& meter) {
   ShareHooks h;
-  h.shareText = [](QString text, std::optional<QRectF> anchor) -> QCoro::Task<bool> {
-    co_return co_await MeterChannel::shareText(text, anchor);
+  h.shareText = [meter](QString text, std::optional<QRectF> anchor) {
+    return meterShareText(meter, std::move(text), anchor);
   };
   h.copyText = [](QString text) -> QCoro::Task<> {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) app->clipboard()->setText(text);

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include "desktop/meter_channel.h"
+
 namespace vlm::app {
 
 // The app's recommendation text, ending with the product site's address.
@@ -22,7 +24,8 @@ struct ShareHooks {
   std::function<QCoro::Task<>(QString text)> copyText;
   // Replaces the short message at the bottom of the window.
   std::function<void(QString message)> showMessage;
-  static ShareHooks defaults();
+  // The share sheet of `meter`'s host, the app's clipboard and the window's short message.
+  static ShareHooks onMeter(const MeterChannel& meter);
 };
 
 // The rectangle of `item` in window coordinates, when it is laid out in a window.
@@ -30,6 +33,6 @@ std::optional<QRectF> shareAnchor(const QQuickItem* item);
 
 // Shares through the host; on anything but a plain yes, copies the text and says so, as
 // long as `context` is still on screen.
-QCoro::Task<> shareOrCopy(QQuickItem* context, QString text, ShareHooks hooks = ShareHooks::defaults());
+QCoro::Task<> shareOrCopy(QQuickItem* context, QString text, ShareHooks hooks);
 
 }  // namespace vlm::app

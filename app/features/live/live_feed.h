@@ -35,18 +35,18 @@ class LiveFeed : public QObject {
 };
 
 // A meter's feed: its samples and shown values; today's usage and the mobile question go
-// through MeterChannel (the app's attached meter).
+// through the channel to it.
 class MeterFeed : public LiveFeed {
   Q_OBJECT
  public:
-  explicit MeterFeed(DesktopMeter* meter, QObject* parent = nullptr);
+  explicit MeterFeed(MeterChannel meter, QObject* parent = nullptr);
   bool windowShown() const override;
   bool trayShown() const override;
   QCoro::Task<DailyUsage> today() override;
   QCoro::Task<bool> hasMobileData() override;
 
  private:
-  QPointer<DesktopMeter> meter_;
+  MeterChannel channel_;
 };
 
 class RefreshClock : public QObject {

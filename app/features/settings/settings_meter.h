@@ -6,9 +6,12 @@
 // Main thread only.
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
+
+#include "desktop/meter_channel.h"
 
 namespace vlm::app {
 
@@ -36,13 +39,16 @@ class SettingsMeter : public QObject {
   void resumed();
 };
 
-// The app's meter through MeterChannel, and the app's own foreground state.
+// A meter through its channel, and the app's own foreground state. Made by QML, it takes the
+// meter its engine was given.
 // (The base is named in full: the QML type registrar does not resolve it otherwise.)
-class MeterSettingsLink : public vlm::app::SettingsMeter {
+class MeterSettingsLink : public vlm::app::SettingsMeter, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
  public:
   explicit MeterSettingsLink(QObject* parent = nullptr);
+  explicit MeterSettingsLink(MeterChannel meter, QObject* parent = nullptr);
   bool trayShown() const override;
   bool taskbarShown() const override;
   bool taskbarSupported() const override;
@@ -50,10 +56,16 @@ class MeterSettingsLink : public vlm::app::SettingsMeter {
   QCoro::Task<bool> setLaunchAtLogin(bool on) override;
   QCoro::Task<> clearUsage() override;
 
+  void classBegin() override {}
+  void componentComplete() override { channel(); }
+
  private:
-  // The meter may start after the link is made: it is looked for again at each question.
-  void watchMeter();
-  QPointer<DesktopMeter> watched_;
+  // The channel; one made by QML takes its engine's at the first question or at completion,
+  // whichever comes first (the page hands the link to its state before completion).
+  const MeterChannel& channel() const;
+  void watchMeter(DesktopMeter* meter);
+  mutable MeterChannel channel_;
+  mutable bool bound_ = false;
 };
 
 }  // namespace vlm::app

@@ -57,37 +57,52 @@ ShareTexts ShareTexts::forUsage(const QString& periodTitle) {
 }
 
 namespace {
-// Coroutines of their own, so that the arguments live in their frames while the meter works.
-QCoro::Task<bool> meterShare(QByteArray png, QString name, QString text, QString title, std::optional<QRectF> anchor) {
-  QCoro::Task<bool> sharing = MeterChannel::shareImage(png, name, text, title, anchor);
+// Coroutines of their own, so that the channel and the arguments live in their frames while
+// the meter works.
+QCoro::Task<bool> meterShare(MeterChannel meter, QByteArray png, QString name, QString text, QString title,
+                             std::optional<QRectF> anchor) {
+  QCoro::Task<bool> sharing = meter.shareImage(png, name, text, title, anchor);
   co_return co_await sharing;
 }
-QCoro::Task<bool> meterCopy(QByteArray png, QByteArray rgba, int width, int height) {
-  QCoro::Task<bool> copying = MeterChannel::copyImage(png, rgba, width, height);
+QCoro::Task<bool> meterCopy(MeterChannel meter, QByteArray png, QByteArray rgba, int width, int height) {
+  QCoro::Task<bool> copying = meter.copyImage(png, rgba, width, height);
   co_return co_await copying;
 }
-QCoro::Task<std::optional<QString>> meterSave(QByteArray png, QString name) {
-  QCoro::Task<std::optional<QString>> saving = MeterChannel::saveImage(png, name);
+QCoro::Task<std::optional<QString>> meterSave(MeterChannel meter, QByteArray png, QString name) {
+  QCoro::Task<std::optional<QString>> saving = meter.saveImage(png, name);
   co_return co_await saving;
 }
 }  // namespace
 
-ShareImageHooks ShareImageHooks::defaults() {
+ShareImageHooks ShareImageHooks::onMeter(const MeterChannel& meter) {
   ShareImageHooks h;
-  h.shareImage = &meterShare;
-  h.copyImage = &meterCopy;
-  h.saveImage = &meterSave;
+  h.shareImage = [meter](QByteArray png, QString name, QString text, QString title, std::optional<QRectF> anchor) {
+    return meterShare(meter, std::move(png), std::move(name), std::move(text), std::move(title), anchor);
+  };
+  h.copyImage = [meter](QByteArray png, QByteArray rgba, int width, int height) {
+    return meterCopy(meter, std::move(png), std::move(rgba), width, height);
+  };
+  h.saveImage = [meter](QByteArray png, QString name) { return meterSave(meter, std::move(png), std::move(name)); };
   // show() hides the message that is showing first.
   h.showMessage = [](const QString& message) { Toasts::instance().show(message); };
   return h;
 }
 
-ShareImage::ShareImage(QObject* parent) : ShareImage(ShareImageHooks::defaults(), parent) {}
+ShareImage::ShareImage(QObject* parent) : ShareImage(ShareImageHooks::onMeter(MeterChannel()), parent) {
+  engineMeter_ = true;
+}
 
 ShareImage::ShareImage(ShareImageHooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {
   Q_ASSERT(hooks_.shareImage && hooks_.copyImage && hooks_.saveImage && hooks_.showMessage && hooks_.encode);
 }
 ShareImage::~ShareImage() = default;
+
+void ShareImage::componentComplete() {
+  if (!engineMeter_) return;
+  const auto encode = hooks_.encode;
+  hooks_ = ShareImageHooks::onMeter(MeterChannel::of(this));
+  hooks_.encode = encode;
+}
 
 void ShareImage::setShown(bool shown) {
   if (shown == shown_) return;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QString>
 #include <QVariant>
@@ -19,6 +20,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "desktop/meter_channel.h"
 #include "features/share/share_cards.h"
 
 namespace vlm::app {
@@ -45,8 +47,8 @@ struct ShareTexts {
   static ShareTexts forUsage(const QString& periodTitle);
 };
 
-// Where the actions hand the image on and where their messages go; the defaults ask the meter
-// and show the window's short message. A failure may come as false or as an exception.
+// Where the actions hand the image on and where their messages go; onMeter asks the meter and
+// shows the window's short message. A failure may come as false or as an exception.
 struct ShareImageHooks {
   // The system's share sheet for the PNG named `name` (no extension); true when it was shown.
   std::function<QCoro::Task<bool>(QByteArray png, QString name, QString text, QString title,
@@ -62,11 +64,12 @@ struct ShareImageHooks {
   std::function<std::optional<CapturedImage>(const QImage& card)> encode = [](const QImage& card) {
     return encodeImage(card, false);
   };
-  static ShareImageHooks defaults();
+  static ShareImageHooks onMeter(const MeterChannel& meter);
 };
 
-class ShareImage : public QObject {
+class ShareImage : public QObject, public QQmlParserStatus {
   Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   Q_PROPERTY(QString title READ title NOTIFY cardChanged)
   Q_PROPERTY(QString shareText READ shareText NOTIFY cardChanged)
@@ -78,11 +81,14 @@ class ShareImage : public QObject {
   Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 
  public:
-  // On the meter (ShareImageHooks::defaults()).
+  // On the meter of the engine that makes it, from its completion on (before: on none).
   explicit ShareImage(QObject* parent = nullptr);
   // On `hooks`, each of them set.
   explicit ShareImage(ShareImageHooks hooks, QObject* parent = nullptr);
   ~ShareImage() override;
+
+  void classBegin() override {}
+  void componentComplete() override;
 
   QString title() const { return texts_.title; }
   QString shareText() const { return texts_.shareText; }
@@ -125,6 +131,7 @@ class ShareImage : public QObject {
   void encodeCard();
 
   ShareImageHooks hooks_;
+  bool engineMeter_ = false;  // made without hooks: the engine's meter's, once complete
   ShareTexts texts_;
   QImage image_;
   // The card's PNG and its RGBA rows: made once per card, as soon as it is painted.

@@ -6,7 +6,6 @@
 #include "core/app_log.h"
 #include "core/detached.h"
 #include "core/error_text.h"
-#include "desktop/meter_channel.h"
 
 namespace vlm::app {
 
@@ -25,7 +24,8 @@ SpeedTestController::SpeedTestController(HistoryController* history, NetworkKind
       engineOptions_(std::move(engineOptions)),
       now_([] { return QDateTime::currentDateTime(); }) {
   announced_ = announced();
-  if (!networkKind_) networkKind_ = [] { return MeterChannel::networkType(); };
+  // Without a meter to ask, the kind is unknown.
+  if (!networkKind_) networkKind_ = []() -> QCoro::Task<QString> { co_return QStringLiteral("other"); };
   engineFactory_ = [this](std::chrono::milliseconds duration) {
     return SpeedTestEngine::create(duration, engineOptions_);
   };

@@ -54,7 +54,7 @@ class SpeedTestController : public QObject {
   static const QString kUnreachableMessage;
   static const QString kGenericMessage;
 
-  // `networkKind` defaults to the meter's answer; `engineOptions` to the public service.
+  // `networkKind` defaults to "other" (no meter to ask); `engineOptions` to the public service.
   SpeedTestController(HistoryController* history, NetworkKindQuery networkKind = {},
                       SpeedTestEngineOptions engineOptions = {}, QObject* parent = nullptr);
   // The wall clock that dates a saved result (default: the system's).

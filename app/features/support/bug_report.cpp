@@ -34,11 +34,11 @@ ReportSettings ReportSettings::of(const SettingsController* s) {
   return r;
 }
 
-BugReportSources BugReportSources::defaults() {
+BugReportSources BugReportSources::onMeter(const MeterChannel& meter) {
   BugReportSources s;
-  s.deviceInfo = [] { return MeterChannel::deviceInfo(); };
-  s.networkType = [] { return MeterChannel::networkType(); };
-  s.nativeLogs = [] { return MeterChannel::nativeLogs(); };
+  s.deviceInfo = [meter] { return meter.deviceInfo(); };
+  s.networkType = [meter] { return meter.networkType(); };
+  s.nativeLogs = [meter] { return meter.nativeLogs(); };
   s.appLines = [] { return AppLog::instance().lines(); };
   s.now = [] { return ReportedTime::now(); };
   return s;

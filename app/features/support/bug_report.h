@@ -13,6 +13,7 @@
 
 #include "core/brand.h"
 #include "core/preference_enums.h"
+#include "desktop/meter_channel.h"
 
 namespace vlm::app {
 
@@ -40,14 +41,14 @@ struct ReportSettings {
   static ReportSettings of(const SettingsController* settings);
 };
 
-// Where a report's material comes from; the defaults ask the meter and the app log.
+// Where a report's material comes from; onMeter asks the meter and the app log.
 struct BugReportSources {
   std::function<QCoro::Task<QVariantMap>()> deviceInfo;
   std::function<QCoro::Task<QString>()> networkType;
   std::function<QCoro::Task<QString>()> nativeLogs;
   std::function<QStringList()> appLines;
   std::function<ReportedTime()> now;
-  static BugReportSources defaults();
+  static BugReportSources onMeter(const MeterChannel& meter);
 };
 
 struct BugReport {

@@ -14,8 +14,10 @@
 
 namespace vlm::app {
 
-ReportContext ReportContext::of(SettingsController* settings, UpdateChecker* updates) {
+ReportContext ReportContext::of(SettingsController* settings, UpdateChecker* updates, const MeterChannel& meter) {
   ReportContext c;
+  c.sources = BugReportSources::onMeter(meter);
+  c.hooks = ShareHooks::onMeter(meter);
   c.settings = ReportSettings::of(settings);
   if (updates) c.runningVersion = updates->currentVersion();
   return c;
@@ -46,7 +48,7 @@ bool SupportActions::openExternal(QQuickItem* context, const QString& address) {
 
 void SupportActions::shareApp(QQuickItem* context) {
   AppLog::instance().i(QStringLiteral("Share app"));
-  runDetached(shareOrCopy(context, kShareText));
+  runDetached(shareOrCopy(context, kShareText, ShareHooks::onMeter(MeterChannel::of(context))));
 }
 
 bool SupportActions::donate(QQuickItem* context) {
@@ -56,7 +58,7 @@ bool SupportActions::donate(QQuickItem* context) {
 
 QCoro::QmlTask SupportActions::reportBug(QQuickItem* context, const QString& choice, SettingsController* settings,
                                          UpdateChecker* updates) {
-  ReportContext report = ReportContext::of(settings, updates);
+  ReportContext report = ReportContext::of(settings, updates, MeterChannel::of(context));
   return vlm::app::reportBug(context, choice, std::move(report));
 }
 
@@ -67,7 +69,7 @@ LogViewerModel::~LogViewerModel() { *alive_ = false; }
 void LogViewerModel::setPage(QQuickItem* page) { setNotifying(this, page_, page, &LogViewerModel::pageChanged); }
 
 void LogViewerModel::load(SettingsController* settings, UpdateChecker* updates) {
-  runDetached(load(ReportContext::of(settings, updates)));
+  runDetached(load(ReportContext::of(settings, updates, MeterChannel::of(this))));
 }
 
 QCoro::Task<> LogViewerModel::load(ReportContext context) {
@@ -101,7 +103,7 @@ void LogViewerModel::styleDocument(QQuickTextDocument* document) {
 void LogViewerModel::copy() {
   if (!report_) return;
   QPointer<QQuickItem> page(page_);
-  auto hooks = ShareHooks::defaults();
+  auto hooks = ShareHooks::onMeter(MeterChannel::of(this));
   auto copied = hooks.copyText(report_->fullText());
   runDetached([](QCoro::Task<> copied, QPointer<QQuickItem> page, ShareHooks hooks) -> QCoro::Task<> {
     co_await copied;

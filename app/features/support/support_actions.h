@@ -19,14 +19,15 @@ namespace vlm::app {
 class SettingsController;
 class UpdateChecker;
 
-// What a bug report needs besides the page it starts from.
+// What a bug report needs besides the page it starts from. One made by hand asks no meter.
 struct ReportContext {
   ReportSettings settings;
   QString runningVersion;
-  BugReportSources sources = BugReportSources::defaults();
-  ShareHooks hooks = ShareHooks::defaults();  // clipboard and short messages
-  // Reads the settings and the running version from the app's controllers (either may be null).
-  static ReportContext of(SettingsController* settings, UpdateChecker* updates);
+  BugReportSources sources = BugReportSources::onMeter(MeterChannel());
+  ShareHooks hooks = ShareHooks::onMeter(MeterChannel());  // clipboard and short messages
+  // Reads the settings and the running version from the app's controllers (either may be
+  // null), and the report's material from `meter`.
+  static ReportContext of(SettingsController* settings, UpdateChecker* updates, const MeterChannel& meter);
 };
 
 // After the bug report dialog: "email" or "copy". Collects the report, puts its full text on

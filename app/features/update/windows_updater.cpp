@@ -351,13 +351,10 @@ std::optional<SelfInstaller> windowsInstaller(WindowsInstallerOptions options) {
   updater->removeOldInstallers();
   auto quit = options.quit;
   if (!quit) {
-    quit = []() -> QCoro::Task<> {
-      if (auto* meter = MeterChannel::meter()) {
-        QCoro::Task<> quitting = meter->quit(QString::fromLatin1(kQuitForUpdateReason));
-        co_await quitting;
-      } else {
-        std::exit(0);
-      }
+    quit = [meter = QPointer<DesktopMeter>(options.meter.meter())]() -> QCoro::Task<> {
+      static const QString kReason = QString::fromLatin1(kQuitForUpdateReason);
+      if (meter) return meter->quit(kReason);
+      std::exit(0);
     };
   }
   SelfInstaller installer;

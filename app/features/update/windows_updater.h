@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "core/file_access.h"
+#include "desktop/meter_channel.h"
 #include "features/update/release_info.h"
 
 namespace vlm::app {
@@ -130,9 +131,10 @@ struct WindowsInstallerOptions {
   QString dataDir;     // empty: the app's data folder
   DownloadOptions download;
   std::shared_ptr<InstallerStarter> starter;  // null: DetachedProcessStarter
-  // Ends the app once the installer runs; default: the desktop meter's quit with the reason
+  // Ends the app once the installer runs; default: the quit of `meter`'s meter with the reason
   // "Quit to finish the update", or exit code 0 without one.
   std::function<QCoro::Task<>()> quit;
+  MeterChannel meter;
 };
 
 inline constexpr char kQuitForUpdateReason[] = "Quit to finish the update";

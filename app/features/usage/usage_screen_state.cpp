@@ -15,8 +15,6 @@ namespace vlm::app {
 namespace {
 
 UsageScreenState::Options withDefaults(UsageScreenState::Options o) {
-  if (!o.loader) o.loader = [](QDate first, QDate last) { return MeterChannel::usage(first, last); };
-  if (!o.hasMobile) o.hasMobile = [] { return MeterChannel::hasMobileData(); };
   if (!o.now) o.now = [] { return QDateTime::currentDateTime(); };
   return o;
 }
@@ -50,6 +48,18 @@ UsageScreenState::~UsageScreenState() {
 
 QDateTime UsageScreenState::now() const { return options_.now(); }
 
+void UsageScreenState::useEngineMeter() {
+  if (options_.loader && options_.hasMobile) return;
+  const MeterChannel meter = MeterChannel::of(this);
+  if (!options_.loader) options_.loader = [meter](QDate first, QDate last) { return meter.usage(first, last); };
+  if (!options_.hasMobile) options_.hasMobile = [meter] { return meter.hasMobileData(); };
+}
+
+void UsageScreenState::componentComplete() {
+  useEngineMeter();
+  start();
+}
+
 void UsageScreenState::start() {
   if (started_) return;
   started_ = true;
@@ -63,6 +73,7 @@ void UsageScreenState::start() {
 
 QCoro::Task<> UsageScreenState::askMobile() {
   auto alive = alive_;
+  useEngineMeter();
   auto ask = options_.hasMobile;
   auto task = ask();
   const bool answer = co_await task;
@@ -94,6 +105,7 @@ QCoro::Task<> UsageScreenState::load(bool quiet) {
   auto alive = alive_;
   const UsageQuery query = query_;
   const DateRange range = query.range();
+  useEngineMeter();
   auto loader = options_.loader;
   auto rowsTask = loader(range.first, range.last);
   UsageBuckets fresh;

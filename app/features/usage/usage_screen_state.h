@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/format.h"
+#include "desktop/meter_channel.h"
 #include "features/usage/usage_query.h"
 
 namespace vlm::app {
@@ -61,6 +62,7 @@ class UsageScreenState : public QObject, public QQmlParserStatus {
   using Loader = std::function<QCoro::Task<QList<DailyUsage>>(QDate first, QDate last)>;
   using MobileAsk = std::function<QCoro::Task<bool>()>;
   struct Options {
+    // Default for both: the meter of the engine that made the state (MeterChannel::of).
     Loader loader;                   // default: MeterChannel::usage
     MobileAsk hasMobile;             // default: MeterChannel::hasMobileData
     std::function<QDateTime()> now;  // default: the local clock
@@ -75,7 +77,7 @@ class UsageScreenState : public QObject, public QQmlParserStatus {
   // is complete.
   void start();
   void classBegin() override {}
-  void componentComplete() override { start(); }
+  void componentComplete() override;
 
   const UsageQuery& query() const { return query_; }
   UsagePeriod period() const { return query_.period(); }
@@ -157,6 +159,8 @@ class UsageScreenState : public QObject, public QQmlParserStatus {
   void setSelected(int index);
   void visibilityChanged(bool initial);
   QCoro::Task<> askMobile();
+  // Fills the meter questions the options left out from the engine's meter.
+  void useEngineMeter();
   QDateTime now() const;
 
   Options options_;

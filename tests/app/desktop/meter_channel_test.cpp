@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
 
 #include "desktop/meter_channel.h"
 #include "desktop/desktop_meter.h"
 #include "desktop/meter_files.h"
+#include "features/settings/settings_meter.h"
 #include "meter_rig.h"
 
 using namespace vlm;
@@ -28,13 +31,14 @@ QByteArray readFile(const QString& p) {
 }
 
 TEST(MeterChannelTest, WithoutAMeterEveryOperationYieldsItsDefault) {
-  ASSERT_EQ(MeterChannel::meter(), nullptr);
-  EXPECT_FALSE(await(MeterChannel::start()));
-  EXPECT_EQ(await(MeterChannel::networkType()), "other");
-  EXPECT_TRUE(await(MeterChannel::usage(QDate(2026, 1, 1), QDate(2026, 1, 31))).isEmpty());
-  EXPECT_EQ(await(MeterChannel::today()).total(), 0);
-  EXPECT_FALSE(await(MeterChannel::saveImage("png", "x")).has_value());
-  EXPECT_TRUE(MeterChannel::windowShown());
+  const MeterChannel none;
+  ASSERT_EQ(none.meter(), nullptr);
+  EXPECT_FALSE(await(none.start()));
+  EXPECT_EQ(await(none.networkType()), "other");
+  EXPECT_TRUE(await(none.usage(QDate(2026, 1, 1), QDate(2026, 1, 31))).isEmpty());
+  EXPECT_EQ(await(none.today()).total(), 0);
+  EXPECT_FALSE(await(none.saveImage("png", "x")).has_value());
+  EXPECT_TRUE(none.windowShown());
   EXPECT_EQ(MeterChannel::meterPlace(), "system tray");
 }
 
@@ -42,7 +46,7 @@ TEST(MeterChannelTest, TodayAndUsageRanges) {
   MeterRig rig;
   rig.host.setInterfaces({{1, 6, 0, 0}});
   rig.make();
-  const DailyUsage empty = await(MeterChannel::today());
+  const DailyUsage empty = await(rig.channel().today());
   EXPECT_EQ(empty.day, "2026-03-07") << "today (the meter's clock) before anything was counted";
   EXPECT_EQ(empty.total(), 0);
 
@@ -51,17 +55,17 @@ TEST(MeterChannelTest, TodayAndUsageRanges) {
   store.add("2026-03-01", 10, 20, 0, 0);
   store.add("2026-03-31", 5, 5, 5, 5);
   store.add("2026-04-01", 9, 9, 9, 9);
-  const auto march = await(MeterChannel::usage(QDate(2026, 3, 1), QDate(2026, 3, 31)));
+  const auto march = await(rig.channel().usage(QDate(2026, 3, 1), QDate(2026, 3, 31)));
   ASSERT_EQ(march.size(), 2);
   EXPECT_EQ(march[0], (DailyUsage{"2026-03-01", 10, 20, 0, 0}));
   EXPECT_EQ(march[1], (DailyUsage{"2026-03-31", 5, 5, 5, 5}));
-  EXPECT_TRUE(await(MeterChannel::usage(QDate(2026, 3, 31), QDate(2026, 3, 1))).isEmpty());
-  EXPECT_TRUE(await(MeterChannel::usage(QDate(2025, 1, 1), QDate(2025, 12, 31))).isEmpty());
+  EXPECT_TRUE(await(rig.channel().usage(QDate(2026, 3, 31), QDate(2026, 3, 1))).isEmpty());
+  EXPECT_TRUE(await(rig.channel().usage(QDate(2025, 1, 1), QDate(2025, 12, 31))).isEmpty());
   EXPECT_EQ(await(rig.meter->handle("getUsage")), EncodableValue(EncodableList{})) << "no arguments: nothing";
   EncodableValue wrong = EncodableMap{{"from", 5}, {"to", "2026-12-31"}};
   EXPECT_THROW(await(rig.meter->handle("getUsage", wrong)), std::invalid_argument);
 
-  await(MeterChannel::clearUsage());
+  await(rig.channel().clearUsage());
   EXPECT_EQ(readFile(rig.usagePath()), "{}");
   EXPECT_FALSE(rig.meter->state().lastMenu.has_value()) << "clearing drops the menu cache";
   EXPECT_EQ(rig.meter->store().dayCount(), 0u);
@@ -92,7 +96,7 @@ TEST(MeterChannelTest, SetConfigTakesOnlyWellTypedKeys) {
   const auto taskbarBefore = rig.host.count("setTaskbarMeter");
   QVariantMap bad{{"unitBits", "yes"}, {"iconMode", 2},      {"accent", "orange"},
                   {"taskbarMeter", 1}, {"lockScreen", true}, {"notifStyle", "graph"}};
-  await(MeterChannel::setConfig(bad));
+  await(rig.channel().setConfig(bad));
   EXPECT_FALSE(s.unitBits);
   EXPECT_EQ(s.iconMode, "total");
   EXPECT_EQ(s.accent, 0xFFFF6D00u);
@@ -101,12 +105,12 @@ TEST(MeterChannelTest, SetConfigTakesOnlyWellTypedKeys) {
   EXPECT_EQ(rig.host.count("setTaskbarMeter"), taskbarBefore);
 
   QVariantMap same{{"taskbarMeter", true}};
-  await(MeterChannel::setConfig(same));
+  await(rig.channel().setConfig(same));
   EXPECT_EQ(rig.host.count("setTaskbarMeter"), taskbarBefore) << "an unchanged taskbarMeter is not resent";
 
   QVariantMap good{
       {"unitBits", true}, {"iconMode", "sideways"}, {"accent", qint64(0x1'12345678)}, {"taskbarMeter", false}};
-  await(MeterChannel::setConfig(good));
+  await(rig.channel().setConfig(good));
   EXPECT_TRUE(s.unitBits);
   EXPECT_EQ(s.iconMode, "sideways");
   EXPECT_EQ(s.accent, 0x12345678u) << "the low 32 bits";
@@ -146,7 +150,7 @@ TEST(MeterChannelTest, SaveImageAsksForAPathAndFixesTheExtension) {
                {folder + "/d.png", folder + "/d.png"}};
   for (const auto& c : cases) {
     rig.host.answer("pickSavePath", c.chosen.toStdString());
-    const auto path = await(MeterChannel::saveImage(png, "Result: 12/03"));
+    const auto path = await(rig.channel().saveImage(png, "Result: 12/03"));
     ASSERT_TRUE(path.has_value());
     EXPECT_EQ(*path, c.written);
     EXPECT_EQ(readFile(c.written), png);
@@ -155,24 +159,24 @@ TEST(MeterChannelTest, SaveImageAsksForAPathAndFixesTheExtension) {
 
   const auto entries = QDir(folder).entryList(QDir::Files).size();
   rig.host.answer("pickSavePath", EncodableValue());
-  EXPECT_FALSE(await(MeterChannel::saveImage(png, "x")).has_value()) << "cancelled";
+  EXPECT_FALSE(await(rig.channel().saveImage(png, "x")).has_value()) << "cancelled";
   rig.host.answer("pickSavePath", "");
-  EXPECT_FALSE(await(MeterChannel::saveImage(png, "x")).has_value());
+  EXPECT_FALSE(await(rig.channel().saveImage(png, "x")).has_value());
   EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), entries) << "nothing written";
 
   EncodableValue noName = EncodableMap{{"png", ByteList{1, 2}}};
   EXPECT_THROW(await(rig.meter->handle("saveImage", noName)), std::invalid_argument);
   rig.host.answer("pickSavePath", (folder + "/missing/deeper/x.png").toStdString());
-  EXPECT_THROW(await(MeterChannel::saveImage(png, "x")), std::runtime_error) << "a failed write reaches the page";
+  EXPECT_THROW(await(rig.channel().saveImage(png, "x")), std::runtime_error) << "a failed write reaches the page";
 }
 
 TEST(MeterChannelTest, TheShareFolderHoldsOnlyTheLastImage) {
   MeterRig rig;
   rig.host.answer("shareImage", true);
   rig.make();
-  EXPECT_TRUE(await(MeterChannel::shareImage("first", "Run 1", "t", "T")));
+  EXPECT_TRUE(await(rig.channel().shareImage("first", "Run 1", "t", "T")));
   QDir().mkpath(rig.shareDir() + "/leftover/sub");
-  EXPECT_TRUE(await(MeterChannel::shareImage("second", "Run: 2", "text", "title", QRectF(1, 2, 3, 4))));
+  EXPECT_TRUE(await(rig.channel().shareImage("second", "Run: 2", "text", "title", QRectF(1, 2, 3, 4))));
   EXPECT_EQ(QDir(rig.shareDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Run- 2.png"});
   EXPECT_EQ(readFile(rig.shareDir() + "/Run- 2.png"), "second");
   const auto* call = rig.host.last("shareImage");
@@ -182,7 +186,7 @@ TEST(MeterChannelTest, TheShareFolderHoldsOnlyTheLastImage) {
   EXPECT_EQ(findKey(call->args, "anchor"), nullptr);
 
   rig.host.fail("shareImage", "no sheet");
-  EXPECT_FALSE(await(MeterChannel::shareImage("third", "", "", "")));
+  EXPECT_FALSE(await(rig.channel().shareImage("third", "", "", "")));
   EXPECT_EQ(rig.logCount("shareImage failed: no sheet"), 1);
   EXPECT_TRUE(QFile::exists(rig.shareDir() + "/Velmora.png")) << "an empty name becomes Velmora";
 }
@@ -204,7 +208,7 @@ TEST(MeterChannelTest, TheShareFolderNeverFollowsALink) {
   // The share folder itself is a link to the victim.
   QDir().mkpath(QFileInfo(rig.shareDir()).absolutePath());
   ASSERT_TRUE(QFile::link(victim, rig.shareDir()));
-  EXPECT_THROW(await(MeterChannel::shareImage("png", "Run", "", "")), std::runtime_error);
+  EXPECT_THROW(await(rig.channel().shareImage("png", "Run", "", "")), std::runtime_error);
   EXPECT_TRUE(victimIntact());
   EXPECT_FALSE(QFile::exists(victim + "/Run.png")) << "nothing written through the link";
   EXPECT_EQ(rig.host.count("shareImage"), 0u);
@@ -215,15 +219,15 @@ TEST(MeterChannelTest, TheShareFolderNeverFollowsALink) {
   ASSERT_TRUE(QDir(parent).removeRecursively());
   QDir().mkpath(victim + "/share");
   ASSERT_TRUE(QFile::link(victim, parent));
-  EXPECT_THROW(await(MeterChannel::shareImage("png", "Run", "", "")), std::runtime_error);
+  EXPECT_THROW(await(rig.channel().shareImage("png", "Run", "", "")), std::runtime_error);
   EXPECT_TRUE(victimIntact());
   ASSERT_TRUE(QFile::remove(parent));
 
   // A link to a folder and a link to a file inside the share folder go; their targets stay.
-  EXPECT_TRUE(await(MeterChannel::shareImage("first", "Run", "", "")));
+  EXPECT_TRUE(await(rig.channel().shareImage("first", "Run", "", "")));
   ASSERT_TRUE(QFile::link(victim + "/inner", rig.shareDir() + "/dirlink"));
   ASSERT_TRUE(QFile::link(victim + "/inner/keep.txt", rig.shareDir() + "/filelink"));
-  EXPECT_TRUE(await(MeterChannel::shareImage("second", "Run", "", "")));
+  EXPECT_TRUE(await(rig.channel().shareImage("second", "Run", "", "")));
   EXPECT_EQ(QDir(rig.shareDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
             QStringList{"Run.png"});
   EXPECT_TRUE(victimIntact());
@@ -233,7 +237,7 @@ TEST(MeterChannelTest, TheShareFolderIsPrivateToTheUser) {
   MeterRig rig;
   rig.host.answer("shareImage", true);
   rig.make();
-  EXPECT_TRUE(await(MeterChannel::shareImage("first", "Run", "", "")));
+  EXPECT_TRUE(await(rig.channel().shareImage("first", "Run", "", "")));
   const QFile::Permissions others =
       QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
   const QString parent = QFileInfo(rig.shareDir()).absolutePath();
@@ -241,14 +245,14 @@ TEST(MeterChannelTest, TheShareFolderIsPrivateToTheUser) {
     EXPECT_EQ(QFile::permissions(dir) & others, QFile::Permissions()) << dir.toStdString();
   // A folder of ours that others were let into is closed again before use.
   QFile::setPermissions(rig.shareDir(), QFile::permissions(rig.shareDir()) | QFile::WriteOther | QFile::ReadOther);
-  EXPECT_TRUE(await(MeterChannel::shareImage("second", "Run", "", "")));
+  EXPECT_TRUE(await(rig.channel().shareImage("second", "Run", "", "")));
   EXPECT_EQ(QFile::permissions(rig.shareDir()) & others, QFile::Permissions());
   // A file where the folder should be is refused.
   ASSERT_TRUE(QDir(rig.shareDir()).removeRecursively());
   QFile plain(rig.shareDir());
   ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
   plain.close();
-  EXPECT_THROW(await(MeterChannel::shareImage("third", "Run", "", "")), std::runtime_error);
+  EXPECT_THROW(await(rig.channel().shareImage("third", "Run", "", "")), std::runtime_error);
 }
 
 TEST(MeterChannelTest, TextCopyLoginDeviceInfoAndLogs) {
@@ -259,17 +263,17 @@ TEST(MeterChannelTest, TextCopyLoginDeviceInfoAndLogs) {
   rig.host.answer("getLaunchAtLogin", true);
   rig.host.fail("setLaunchAtLogin", "registry locked");
   rig.make();
-  EXPECT_TRUE(await(MeterChannel::shareText("hello", QRectF(0, 0, 1, 1))));
+  EXPECT_TRUE(await(rig.channel().shareText("hello", QRectF(0, 0, 1, 1))));
   EXPECT_EQ(str(findKey(rig.host.last("shareText")->args, "text")), "hello");
   EXPECT_EQ(findKey(rig.host.last("shareText")->args, "subject"), nullptr) << "only text and title go to the host";
-  EXPECT_TRUE(await(MeterChannel::copyImage("png", "rgba", 2, 3)));
+  EXPECT_TRUE(await(rig.channel().copyImage("png", "rgba", 2, 3)));
   EXPECT_EQ(*findKey(rig.host.last("copyImage")->args, "height"), EncodableValue(3));
 
-  EXPECT_TRUE(await(MeterChannel::launchAtLogin()));
-  EXPECT_TRUE(await(MeterChannel::setLaunchAtLogin(false))) << "the state read back";
+  EXPECT_TRUE(await(rig.channel().launchAtLogin()));
+  EXPECT_TRUE(await(rig.channel().setLaunchAtLogin(false))) << "the state read back";
   EXPECT_EQ(rig.logCount("setLaunchAtLogin failed: registry locked"), 1);
 
-  const QVariantMap info = await(MeterChannel::deviceInfo());
+  const QVariantMap info = await(rig.channel().deviceInfo());
   EXPECT_EQ(info.value("meterRunning").toBool(), true);
   EXPECT_EQ(info.value("taskbarMeter").toString(), "on, not shown");
   EXPECT_EQ(info.value("launchAtLogin").toBool(), true);
@@ -277,7 +281,7 @@ TEST(MeterChannelTest, TextCopyLoginDeviceInfoAndLogs) {
   EXPECT_TRUE(info.contains("appBuild"));
   EXPECT_FALSE(info.value("desktop").toString().isEmpty());
 
-  const QString logs = await(MeterChannel::nativeLogs());
+  const QString logs = await(rig.channel().nativeLogs());
   EXPECT_TRUE(logs.contains("Meter started (tray on)"));
   EXPECT_EQ(logs.split('\n').size(), int(rig.meter->nativeLog().lines().size()));
 }
@@ -286,23 +290,64 @@ TEST(MeterChannelTest, NetworkTypeAndMobileData) {
   MeterRig rig;
   rig.host.silence("getInterfaces");
   rig.make();
-  EXPECT_EQ(await(MeterChannel::networkType()), "other") << "before the first good reading";
+  EXPECT_EQ(await(rig.channel().networkType()), "other") << "before the first good reading";
   rig.host.setInterfaces({{1, 243, 0, 0}, {2, 6, 0, 0}}, 1);
   rig.tick();
-  EXPECT_EQ(await(MeterChannel::networkType()), "mobile");
+  EXPECT_EQ(await(rig.channel().networkType()), "mobile");
   rig.host.silence("getInterfaces");
   rig.tick();
-  EXPECT_EQ(await(MeterChannel::networkType()), "mobile") << "the last kind word known";
+  EXPECT_EQ(await(rig.channel().networkType()), "mobile") << "the last kind word known";
 
   // Asked once per run: two calls, one meter API call.
-  auto first = MeterChannel::hasMobileData();
-  auto second = MeterChannel::hasMobileData();
+  auto first = rig.channel().hasMobileData();
+  auto second = rig.channel().hasMobileData();
   EXPECT_TRUE(await(std::move(first)));
   EXPECT_TRUE(await(std::move(second)));
   rig.host.setInterfaces({{2, 6, 0, 0}}, 2);
   rig.tick();
-  EXPECT_TRUE(await(MeterChannel::hasMobileData())) << "the first answer stays for the run";
+  EXPECT_TRUE(await(rig.channel().hasMobileData())) << "the first answer stays for the run";
   EXPECT_EQ(rig.meter->hasMobileInterface(), false);
+}
+
+// Two engines, each given its own meter: what each engine makes reaches that engine's meter
+// only, also when the object asks before it is complete; an object no engine made, or one
+// whose meter has gone, reaches none.
+TEST(MeterChannelTest, ObjectsOfAnEngineReachTheMeterGivenToThatEngine) {
+  struct Side {
+    MeterRig rig;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> link;
+  };
+  Side sides[2];
+  const bool launches[2] = {true, false};
+  const int64_t received[2] = {1000, 2000};
+  for (int i = 0; i < 2; ++i) {
+    Side& s = sides[i];
+    s.rig.host.answer("getLaunchAtLogin", launches[i]);
+    s.rig.make();
+    s.rig.meter->store().add(QStringLiteral("2026-03-07"), received[i], 0, 0, 0);
+    MeterChannel::provide(&s.engine, s.rig.meter.get());
+    s.engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent c(&s.engine);
+    c.setData("import Velmora\nMeterSettingsLink {}\n", QUrl(QStringLiteral("qrc:/test/Link.qml")));
+    s.link.reset(c.create());
+    ASSERT_NE(s.link, nullptr) << c.errorString().toStdString();
+  }
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    auto* link = qobject_cast<MeterSettingsLink*>(sides[i].link.get());
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(await(link->launchAtLogin()), launches[i]) << "the link asked another engine's meter";
+    const MeterChannel channel = MeterChannel::of(link);
+    EXPECT_EQ(channel.meter(), sides[i].rig.meter.get());
+    EXPECT_EQ(await(channel.today()).wifiRx, received[i]);
+  }
+  QObject loose;
+  EXPECT_EQ(MeterChannel::of(&loose).meter(), nullptr) << "made by no engine";
+  QObject* second = sides[1].link.get();
+  sides[1].rig.meter.reset();
+  EXPECT_EQ(MeterChannel::of(second).meter(), nullptr) << "the engine still handed out a meter that is gone";
+  EXPECT_EQ(MeterChannel::of(sides[0].link.get()).meter(), sides[0].rig.meter.get());
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(ShareTest, AnElementNotInAWindowSharesWithoutAnchor) {
 }
 
 TEST_F(ShareTest, TheRealClipboardAndMessageAreUsedByDefault) {
-  ShareHooks h = ShareHooks::defaults();
+  ShareHooks h = ShareHooks::onMeter(MeterChannel());
   h.shareText = [](QString, std::optional<QRectF>) -> QCoro::Task<bool> { co_return false; };
   Toasts::instance().show("earlier message");
   vlm::testing::run(shareOrCopy(item, "copied text", h));

@@ -41,7 +41,7 @@ struct MeterPageRig {
     if (prepare) prepare(meter);
     prefs = std::make_unique<app::PreferencesStore>(prefsDir.path());
     run(prefs->load());
-    app = app::createApp(prefs.get(), nullptr);
+    app = app::createApp(prefs.get(), nullptr, {}, meter.channel());
     engine = std::make_unique<QQmlEngine>();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     app::VelmoraApp::provide(engine.get(), app.get());

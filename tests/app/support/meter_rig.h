@@ -1,7 +1,7 @@
 #pragma once
 // A DesktopMeter on its own messenger with a scripted host, a hand-driven clock and no tick
-// timer: tests call tick() and move the clock themselves. The meter made is the one
-// MeterChannel answers from while the rig lives, as the app's runtime attaches its own.
+// timer: tests call tick() and move the clock themselves. channel() reaches the meter made, as
+// the app's runtime hands a channel to its own.
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <memory>
@@ -21,10 +21,7 @@ struct MeterRig {
   // How the usage file is written (default: the store's own); set before make().
   app::DesktopUsageStore::Writer writer;
 
-  ~MeterRig() {
-    if (meter && app::MeterChannel::meter() == meter.get()) app::MeterChannel::attach(nullptr);
-  }
-
+  app::MeterChannel channel() const { return app::MeterChannel(meter.get()); }
   QString usagePath() const { return dir.filePath(QStringLiteral("usage.json")); }
   QString shareDir() const { return dir.filePath(QStringLiteral("tmp/Velmora/share")); }
 
@@ -37,7 +34,6 @@ struct MeterRig {
     meter = std::make_unique<app::DesktopMeter>(pair.app(),
                                                 std::make_unique<app::DesktopUsageStore>(usagePath(), writer), o);
     meter->applyConfig(config);
-    app::MeterChannel::attach(meter.get());
     if (startIt) await(meter->start());
     return *meter;
   }

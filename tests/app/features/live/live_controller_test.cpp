@@ -22,9 +22,8 @@ constexpr int kEth = 6;
 
 // The controller as the app wires it: the rig's meter through MeterFeed and a timer clock.
 struct MeterLive : LiveController {
-  explicit MeterLive(std::chrono::milliseconds refreshEvery)
-      : LiveController(std::make_unique<MeterFeed>(MeterChannel::meter()), std::make_unique<TimerClock>(refreshEvery)) {
-  }
+  MeterLive(const MeterRig& rig, std::chrono::milliseconds refreshEvery)
+      : LiveController(std::make_unique<MeterFeed>(rig.channel()), std::make_unique<TimerClock>(refreshEvery)) {}
 };
 
 struct LiveRig : MeterRig {
@@ -44,7 +43,7 @@ struct LiveRig : MeterRig {
 
 TEST(LiveControllerTest, StartsEmpty) {
   LiveRig rig;
-  MeterLive live(std::chrono::milliseconds(60'000));
+  MeterLive live(rig, std::chrono::milliseconds(60'000));
   EXPECT_EQ(live.rx(), 0);
   EXPECT_EQ(live.net(), "other");
   EXPECT_EQ(live.rxHistory(), QList<double>(30, 0.0));
@@ -55,7 +54,7 @@ TEST(LiveControllerTest, StartsEmpty) {
 
 TEST(LiveControllerTest, HistoriesKeepTheLast30SamplesAndPeaksNeverFall) {
   LiveRig rig;
-  MeterLive live(std::chrono::milliseconds(60'000));
+  MeterLive live(rig, std::chrono::milliseconds(60'000));
   for (int i = 1; i <= 31; ++i) rig.tickAt(i * 100);
   ASSERT_TRUE(runUntil([&] { return live.rx() == 3100; }));
   QList<double> want;
@@ -73,7 +72,7 @@ TEST(LiveControllerTest, HistoriesKeepTheLast30SamplesAndPeaksNeverFall) {
 
 TEST(LiveControllerTest, HiddenWindowStopsSamplesAndRefreshesUntilShownAgain) {
   LiveRig rig;
-  MeterLive live(std::chrono::milliseconds(30));
+  MeterLive live(rig, std::chrono::milliseconds(30));
   rig.tickAt(1000);
   ASSERT_TRUE(runUntil([&] { return live.rx() == 1000 && live.today().wifiRx == 1000; }));
 
@@ -94,7 +93,7 @@ TEST(LiveControllerTest, HiddenWindowStopsSamplesAndRefreshesUntilShownAgain) {
 
 TEST(LiveControllerTest, AppLifecycleAndMobile) {
   LiveRig rig;
-  MeterLive live(std::chrono::milliseconds(60'000));
+  MeterLive live(rig, std::chrono::milliseconds(60'000));
   live.onAppStateChanged(Qt::ApplicationInactive);
   EXPECT_TRUE(live.listening());
   live.onAppStateChanged(Qt::ApplicationHidden);

@@ -63,6 +63,7 @@ class ShareDialogTest : public ::testing::Test {
     loadBundledFonts();
     Toasts::instance().hide();
     rig.make();
+    MeterChannel::provide(&engine, rig.meter.get());
     engine.addImportPath("qrc:/qt/qml");
     window.resize(1120, 760);
     window.show();

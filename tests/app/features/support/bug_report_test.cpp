@@ -225,7 +225,7 @@ TEST(BugReportTest, CollectReadsTheMeterInOrderAndDropsBlankNativeLines) {
 }
 
 TEST(BugReportTest, AMeterThatFailsTheNetworkKindStillGivesAReport) {
-  BugReportSources s = BugReportSources::defaults();
+  BugReportSources s = BugReportSources::onMeter(MeterChannel());
   s.networkType = []() -> QCoro::Task<QString> {
     throw std::runtime_error("bad reply");
     co_return QString();

@@ -593,7 +593,6 @@ TEST(SelfInstallerSetup, AfterStartingTheInstallerTheMeterQuitsWithTheUpdateReas
   VLM_REQUIRE_SPEEDTEST_SERVER(server);
   vlm::testing::MeterRig rig;
   rig.make();
-  ASSERT_EQ(MeterChannel::meter(), rig.meter.get());
   Release r(server, QStringLiteral("quit"));
   QTemporaryDir program;
   QFile marker(program.path() + QStringLiteral("/velmora-setup.ini"));
@@ -604,7 +603,8 @@ TEST(SelfInstallerSetup, AfterStartingTheInstallerTheMeterQuitsWithTheUpdateReas
   o.programDir = program.path();
   o.dataDir = r.data.path();
   o.download = r.options();
-  o.starter = starter;  // the quit is the app's own
+  o.starter = starter;  // the quit is the meter's own
+  o.meter = rig.channel();
   auto installer = windowsInstaller(o);
   ASSERT_TRUE(installer);
   run(installer->install(r.info, {}), 30s);
