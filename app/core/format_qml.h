@@ -21,7 +21,9 @@ class FormatQml : public QObject {
   Q_INVOKABLE vlm::app::SpeedParts formatLiveSpeed(bool bits, double bytesPerSecond) const;
   // unit: Prefs.Mbps or Prefs.Mbs
   Q_INVOKABLE vlm::app::SpeedParts formatTestSpeed(int unit, double megabitsPerSecond) const;
-  // undefined or null gives "--"
+  // undefined or null gives "--". Not a double: pages hand in a figure not measured yet as
+  // null or as an empty QVariant property, both of which a double parameter reads as 0, a
+  // real ping.
   Q_INVOKABLE QString formatMs(const QVariant& ms) const;
   Q_INVOKABLE QString formatClock(const QDateTime& time, bool use24Hour) const;
   Q_INVOKABLE QString formatWhen(const QDateTime& time, bool use24Hour, bool withYear = false) const;

@@ -122,16 +122,13 @@ void ShareImage::setResult(const SpeedTestResult& result, int unit) {
   setCard(ResultCard(result, u, systemUses24HourClock()), ShareTexts::forResult(result));
 }
 
-bool ShareImage::setUsage(const QVariant& buckets, int filter, bool byMonth, bool split, const QString& title) {
+bool ShareImage::setUsage(const QVariant& buckets, NetFilter filter, bool byMonth, bool split, const QString& title) {
   // An empty period is still a card; anything else that is not a bucket list is refused.
   if (buckets.isValid() && !buckets.canConvert<UsageBuckets>()) {
     AppLog::instance().w(QStringLiteral("Share image: not a usage list"));
     return false;
   }
-  const NetFilter f = filter == int(NetFilter::Mobile) ? NetFilter::Mobile
-                      : filter == int(NetFilter::Wifi) ? NetFilter::Wifi
-                                                       : NetFilter::All;
-  setCard(UsageCard(title, buckets.value<UsageBuckets>(), f, split, byMonth), ShareTexts::forUsage(title));
+  setCard(UsageCard(title, buckets.value<UsageBuckets>(), filter, split, byMonth), ShareTexts::forUsage(title));
   return true;
 }
 

@@ -104,8 +104,10 @@ class ShareImage : public QObject, public QQmlParserStatus {
 
   // `unit` a TestUnit value.
   Q_INVOKABLE void setResult(const vlm::app::SpeedTestResult& result, int unit);
-  // `buckets` UsageBuckets as the usage page holds them, `filter` a NetFilter value.
-  Q_INVOKABLE bool setUsage(const QVariant& buckets, int filter, bool byMonth, bool split, const QString& title);
+  // `buckets` UsageBuckets as the usage page holds them: QML carries the list as an opaque
+  // value (see UsageBuckets), so it comes as one and is checked here.
+  Q_INVOKABLE bool setUsage(const QVariant& buckets, vlm::app::net_filter::NetFilter filter, bool byMonth, bool split,
+                            const QString& title);
 
   // Starts an action ("share", "copy", "save"), not awaited; `shareButton` anchors the share sheet.
   Q_INVOKABLE void start(const QString& action, QQuickItem* shareButton = nullptr);

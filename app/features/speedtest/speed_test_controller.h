@@ -31,6 +31,8 @@ class SpeedTestController : public QObject {
   // Between a start request and the run (or no run): the network lookup and the mobile question.
   Q_PROPERTY(bool deciding READ deciding NOTIFY phaseChanged)
   Q_PROPERTY(QString network READ network NOTIFY phaseChanged)
+  // The values below that may be missing stay QVariant: QML has no optional, and undefined is
+  // how a page reads "not measured yet" (a double would read 0, a real figure).
   Q_PROPERTY(QVariant error READ errorValue NOTIFY phaseChanged)
   Q_PROPERTY(double current READ current NOTIFY progressChanged)
   Q_PROPERTY(double progress READ progress NOTIFY progressChanged)

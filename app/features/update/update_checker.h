@@ -63,6 +63,8 @@ class UpdateChecker : public QObject {
   // The running version and the latest release known, and what they decide together.
   Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY versionsChanged)
   Q_PROPERTY(QString currentVersion READ currentVersion NOTIFY versionsChanged)
+  // The values that may be missing stay QVariant: QML has no optional, and an empty one is how the
+  // page reads "not known" (an int or a date would read as a real build or time).
   Q_PROPERTY(QVariant currentBuild READ currentBuildValue NOTIFY versionsChanged)
   Q_PROPERTY(QString currentName READ currentName NOTIFY versionsChanged)
   Q_PROPERTY(QString latestName READ latestName NOTIFY versionsChanged)
