@@ -136,13 +136,15 @@ StartupSteps AppRuntime::steps() {
   };
   s.initCrashReporting = []() -> QCoro::Task<> { co_await CrashReporting::init(); };
   s.openHistory = [this]() -> QCoro::Task<> {
-    history_ = co_await JsonHistoryStore::open(
-        QDir(desktopDataDir()).filePath(QString::fromLatin1(JsonHistoryStore::kFileName)));
+    QCoro::Task<std::shared_ptr<JsonHistoryStore>> opening = JsonHistoryStore::open(
+        QDir(desktopDataDir()).filePath(QString::fromLatin1(JsonHistoryStore::kFileName)), ending_.check());
+    history_ = co_await opening;
   };
   s.initMeter = [this]() -> QCoro::Task<> {
     DesktopMeter::InitOptions options;
     if (dev_.meterTick.count() > 0) options.tickInterval = dev_.meterTick;
     options.usageWriteHold = dev_.usageWriteHold;
+    options.stopping = ending_.check();
     QCoro::Task<std::unique_ptr<DesktopMeter>> opening = DesktopMeter::open(*preferences_, *context_, options);
     meter_ = co_await opening;
   };
@@ -153,7 +155,7 @@ StartupSteps AppRuntime::steps() {
 void AppRuntime::start() {
   // A load still running on a pool thread when the loop ends gives up rather than holding
   // the process open.
-  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [] { requestShutdown(); });
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [ending = ending_] { ending.raise(); });
   runDetached(runStartup(steps()));
 }
 

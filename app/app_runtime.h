@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/shutdown.h"
 #include "dev_overrides.h"
 #include "view/app_context.h"
 
@@ -111,6 +112,8 @@ class AppRuntime : public QObject {
   std::shared_ptr<JsonHistoryStore> history_;
   std::unique_ptr<PreferencesStore> preferences_;
   std::unique_ptr<DesktopMeter> meter_;
+  // Raised when the event loop quits: the loads of start-up give up.
+  ShutdownFlag ending_;
 };
 
 }  // namespace vlm::app

@@ -14,7 +14,6 @@
 #include "core/data_file.h"
 #include "core/detached.h"
 #include "core/error_text.h"
-#include "core/shutdown.h"
 
 namespace vlm::app {
 
@@ -67,7 +66,7 @@ struct Loaded {
   QString warning;  // for the log, written on the UI thread
 };
 
-Loaded load(const QString& file) {
+Loaded load(const QString& file, const StopCheck& stopping) {
   Loaded out;
   // The parser checks the UTF-8 of every text itself.
   DataFileRead read = readDataFile(file, false);
@@ -75,7 +74,7 @@ Loaded load(const QString& file) {
   try {
     if (read.state == DataFileRead::State::Damaged) throw std::runtime_error(read.problem.toStdString());
     const QByteArray bytes = std::exchange(read.bytes, {});
-    out.rows = history::parse(std::string_view(bytes.constData(), size_t(bytes.size())), &shutdownRequested);
+    out.rows = history::parse(std::string_view(bytes.constData(), size_t(bytes.size())), stopping);
   } catch (const history::ParseStopped&) {
     // The app is ending: nothing of the file is kept, and it must not be replaced.
     out.rows.clear();
@@ -95,14 +94,14 @@ Loaded load(const QString& file) {
 
 // Off the UI thread: a large file must not keep the loop (and a termination signal) waiting.
 // Not a coroutine: g++ 12 mishandles lambda temporaries with captures in coroutine bodies.
-QCoro::Task<Loaded> loadInBackground(const QString& file) {
-  return runInBackground([file] { return load(file); });
+QCoro::Task<Loaded> loadInBackground(const QString& file, StopCheck stopping) {
+  return runInBackground([file, stopping = std::move(stopping)] { return load(file, stopping); });
 }
 
 }  // namespace
 
-QCoro::Task<std::shared_ptr<JsonHistoryStore>> JsonHistoryStore::open(QString file) {
-  QCoro::Task<Loaded> loading = loadInBackground(file);
+QCoro::Task<std::shared_ptr<JsonHistoryStore>> JsonHistoryStore::open(QString file, StopCheck stopping) {
+  QCoro::Task<Loaded> loading = loadInBackground(file, std::move(stopping));
   Loaded loaded = co_await loading;
   if (!loaded.warning.isEmpty()) AppLog::instance().w(loaded.warning);
   auto store = std::shared_ptr<JsonHistoryStore>(new JsonHistoryStore(std::move(file), std::move(loaded.rows)));

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 
+#include "core/shutdown.h"
 #include "core/deferred.h"
 #include "core/write_retry.h"
 #include "data/history_file.h"
@@ -25,8 +26,8 @@ class JsonHistoryStore : public std::enable_shared_from_this<JsonHistoryStore> {
   // Reads the file on a pool thread, row by row into the store. A missing file is an empty
   // history; a damaged one (also unreadable, not a regular file, too large, not UTF-8) is set
   // aside and the history starts empty. When it cannot be set aside, or the app ends during
-  // the load, writes fail rather than replace it.
-  static QCoro::Task<std::shared_ptr<JsonHistoryStore>> open(QString file);
+  // the load (`stopping` says yes, ShutdownFlag), writes fail rather than replace it.
+  static QCoro::Task<std::shared_ptr<JsonHistoryStore>> open(QString file, StopCheck stopping = {});
 
   // Every result, newest first.
   QCoro::Task<QList<SpeedTestResult>> all() const;

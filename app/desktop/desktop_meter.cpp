@@ -378,7 +378,7 @@ QCoro::Task<std::unique_ptr<DesktopMeter>> DesktopMeter::open(PreferencesStore& 
   // Loaded off the UI thread: a large file must not keep the loop (and a termination signal)
   // waiting.
   const QString file = QDir(desktopDataDir()).filePath(QStringLiteral("usage.json"));
-  QCoro::Task<std::unique_ptr<DesktopUsageStore>> loading = DesktopUsageStore::open(file, writer);
+  QCoro::Task<std::unique_ptr<DesktopUsageStore>> loading = DesktopUsageStore::open(file, writer, initOptions.stopping);
   std::unique_ptr<DesktopUsageStore> store = co_await loading;
   if (!store->loadProblem().isEmpty()) AppLog::instance().w(store->loadProblem());
   Options options;

@@ -15,8 +15,9 @@
 // while one is in flight.
 //
 // Start-up wiring: the app's runtime opens its one meter (DesktopMeter::open) after the
-// preferences store is open and before the root is shown, owns it, and attaches it to
-// MeterChannel, through which every other part reaches it. Tests construct the meter directly
+// preferences store is open and before the root is shown, owns it, and hands channels on it
+// (MeterChannel) to the root and its QML engine, through which every other part reaches it.
+// Tests construct the meter directly
 // on their own messenger with a scripted host and drive tick() themselves.
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -104,6 +105,8 @@ class DesktopMeter : public QObject {
     std::chrono::milliseconds tickInterval{1000};
     // Each background write of the usage file is held this long first (a slow disk).
     std::chrono::milliseconds usageWriteHold{0};
+    // Asked while the usage file loads: the app is ending (ShutdownFlag::check).
+    StopCheck stopping;
   };
   // The app's start-up: opens "usage.json" in the data folder, makes the meter on the
   // context's messenger with the preferences' configuration, and awaits start().

@@ -18,13 +18,12 @@
 #include "core/format.h"
 #include "core/data_dir.h"
 #include "core/data_file.h"
-#include "core/shutdown.h"
 
 namespace vlm::app {
 
-DesktopUsageStore::DesktopUsageStore(QString file, Writer write)
+DesktopUsageStore::DesktopUsageStore(QString file, Writer write, StopCheck stopping)
     : file_(std::move(file)), write_(write ? std::move(write) : Writer(&saveFileAtomically)) {
-  load();
+  load(stopping);
 }
 
 namespace {
@@ -36,7 +35,7 @@ namespace {
 class UsageReader : public nlohmann::json_sax<nlohmann::json> {
  public:
   using Days = std::map<QString, std::array<int64_t, 4>>;
-  explicit UsageReader(Days& days) : days_(days) {}
+  UsageReader(Days& days, const StopCheck& stop) : days_(days), stop_(stop) {}
 
   QString problem;  // set when the load failed
   bool abandoned = false;
@@ -96,13 +95,14 @@ class UsageReader : public nlohmann::json_sax<nlohmann::json> {
   }
   // Checked once per day: often enough to stop within a millisecond, rarely enough to cost nothing.
   bool stopping() {
-    if (!shutdownRequested()) return false;
+    if (!stop_ || !stop_()) return false;
     abandoned = true;
     problem = QStringLiteral("the app is ending");
     return true;
   }
 
   Days& days_;
+  const StopCheck& stop_;
   int depth_ = 0;
   QString key_;
   std::array<int64_t, 4> nums_{};
@@ -111,21 +111,22 @@ class UsageReader : public nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
-QCoro::Task<std::unique_ptr<DesktopUsageStore>> DesktopUsageStore::open(QString file, Writer write) {
+QCoro::Task<std::unique_ptr<DesktopUsageStore>> DesktopUsageStore::open(QString file, Writer write,
+                                                                        StopCheck stopping) {
   // The store is a plain value until it is handed back: made on the pool thread, used on ours.
-  return runInBackground([file = std::move(file), write = std::move(write)]() mutable {
-    return std::make_unique<DesktopUsageStore>(std::move(file), std::move(write));
+  return runInBackground([file = std::move(file), write = std::move(write), stopping = std::move(stopping)]() mutable {
+    return std::make_unique<DesktopUsageStore>(std::move(file), std::move(write), std::move(stopping));
   });
 }
 
-void DesktopUsageStore::load() {
+void DesktopUsageStore::load(const StopCheck& stopping) {
   // The parser checks the UTF-8 of every text itself; a second pass over the whole file as
   // UTF-16 would double the memory the load needs.
   DataFileRead read = readDataFile(file_, false);
   if (read.state == DataFileRead::State::Missing) return;
   QString why = read.problem;
   if (read.state == DataFileRead::State::Read) {
-    UsageReader reader(days_);
+    UsageReader reader(days_, stopping);
     const QByteArray bytes = std::exchange(read.bytes, {});
     const bool ok = nlohmann::json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &reader,
                                               nlohmann::json::input_format_t::json, true, false);

@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/shutdown.h"
 #include "codec/encodable_value.h"
 #include "core/background.h"
 #include "desktop/meter_channel.h"
@@ -28,11 +29,12 @@ class DesktopUsageStore {
   // `write` puts the bytes in place (default: saveFileAtomically, ".tmp" then rename); it
   // runs on a pool thread.
   using Writer = std::function<void(const QString& path, const QByteArray& bytes)>;
-  explicit DesktopUsageStore(QString file, Writer write = {});
+  // `stopping` is asked once per day read (the app is ending, ShutdownFlag); when it says
+  // yes, the store holds nothing and refuses to save: the file it did not read stays as it was.
+  explicit DesktopUsageStore(QString file, Writer write = {}, StopCheck stopping = {});
   // The same load on a pool thread, so that the UI thread's loop keeps running (a termination
-  // signal is heard). When the app ends during the load, the store holds nothing and refuses
-  // to save: the file it did not read stays as it was.
-  static QCoro::Task<std::unique_ptr<DesktopUsageStore>> open(QString file, Writer write = {});
+  // signal is heard).
+  static QCoro::Task<std::unique_ptr<DesktopUsageStore>> open(QString file, Writer write = {}, StopCheck stopping = {});
   DesktopUsageStore(const DesktopUsageStore&) = delete;
   DesktopUsageStore& operator=(const DesktopUsageStore&) = delete;
 
@@ -74,7 +76,7 @@ class DesktopUsageStore {
   static QByteArray serialise(const Days& days);
 
  private:
-  void load();
+  void load(const StopCheck& stopping);
   // Throws when the file at load could be neither read nor set aside and is still there.
   void refuseToReplaceUnreadFile();
   void wakeWaiters();

@@ -36,11 +36,6 @@ void Trace(const char* what) {
   if (on) std::fprintf(stderr, "host: %s\n", what);
 }
 
-TrayMenuTracker& MenuTracker() {
-  static TrayMenuTracker tracker;
-  return tracker;
-}
-
 int SmallIconWidth() { return SystemMetricForDpi(SM_CXSMICON, SystemDpi()); }
 
 HICON LoadAppIcon(int size) {
@@ -50,12 +45,20 @@ HICON LoadAppIcon(int size) {
 
 }  // namespace
 
-void DesktopIntegration::SetTrayMenuTrackerForTest(TrayMenuTracker tracker) { MenuTracker() = std::move(tracker); }
+int TrackTrayMenu(HMENU menu, HWND owner, POINT at) {
+  return static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, at.x,
+                                         at.y, 0, owner, nullptr));
+}
 
 DesktopIntegration::DesktopIntegration(BinaryMessenger& messenger, HWND mainWindow, NotifyIconFunction notify,
-                                       TaskbarMeterOptions taskbar)
-    : channel_(messenger, kDesktopChannel), mainWindow_(mainWindow), notify_(std::move(notify)), taskbar_(taskbar) {
+                                       TaskbarMeterOptions taskbar, ModalDialogs dialogs)
+    : channel_(messenger, kDesktopChannel),
+      mainWindow_(mainWindow),
+      notify_(std::move(notify)),
+      taskbar_(taskbar),
+      dialogs_(std::move(dialogs)) {
   if (!notify_) notify_ = [](DWORD message, NOTIFYICONDATAW* data) { return Shell_NotifyIconW(message, data); };
+  if (!dialogs_.trackMenu) dialogs_.trackMenu = &TrackTrayMenu;
   channel_.setMethodCallHandler(
       [this](const MethodCall& call, MethodResult result) { AnswerDesktopCall(*this, call, std::move(result)); });
   taskbarCreatedMessage_ = RegisterWindowMessageW(L"TaskbarCreated");
@@ -273,11 +276,7 @@ void DesktopIntegration::ShowTrayMenu() {
   {
     // A close inside the menu's loop waits until it returns, so `this` is still alive below.
     ModalLoop loop([] { EndMenu(); });
-    if (MenuTracker())
-      command = MenuTracker()(menu, mainWindow_, cursor);
-    else
-      command = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON,
-                                                cursor.x, cursor.y, 0, mainWindow_, nullptr));
+    command = dialogs_.trackMenu(menu, mainWindow_, cursor);
     PostMessageW(mainWindow_, WM_NULL, 0, 0);
     DestroyMenu(menu);
   }
@@ -429,7 +428,7 @@ bool DesktopIntegration::PutImageOnClipboard(const ByteList* png, const ByteList
 
 std::optional<std::string> DesktopIntegration::AskSavePath(const std::string& name) {
   // Runs the dialog's own loop; a close inside it waits (see ModalLoop).
-  const std::wstring path = PickSavePath(mainWindow_, WideFromUtf8(name));
+  const std::wstring path = PickSavePath(mainWindow_, WideFromUtf8(name), dialogs_.saveDialogShown);
   if (path.empty()) return std::nullopt;
   return Utf8FromWide(path);
 }

@@ -14,20 +14,29 @@
 #include "common/desktop_calls.h"
 #include "common/tray_menu.h"
 #include "common/window_shown.h"
+#include "system_services.h"
 #include "taskbar_meter.h"
 
 namespace vlm::win32 {
 
 // Shell_NotifyIconW, replaceable so tests can watch what reaches the shell.
 using NotifyIconFunction = std::function<BOOL(DWORD message, NOTIFYICONDATAW* data)>;
-// Shows the tray menu and returns the chosen command (0 when dismissed); the product uses
-// TrackPopupMenu, tests choose an item themselves.
+// Shows the tray menu and returns the chosen command (0 when dismissed).
 using TrayMenuTracker = std::function<int(HMENU menu, HWND owner, POINT at)>;
+// The real one: TrackPopupMenu at `at`.
+int TrackTrayMenu(HMENU menu, HWND owner, POINT at);
+
+// How the tray menu and the save dialog run their loops; the defaults are the system's
+// (a driver that picks for a person replaces them).
+struct ModalDialogs {
+  TrayMenuTracker trackMenu;       // null: TrackTrayMenu
+  SaveDialogHook saveDialogShown;  // null: the user alone answers the dialog
+};
 
 class DesktopIntegration : private host::DesktopCalls {
  public:
   DesktopIntegration(BinaryMessenger& messenger, HWND mainWindow, NotifyIconFunction notify = {},
-                     TaskbarMeterOptions taskbar = {});
+                     TaskbarMeterOptions taskbar = {}, ModalDialogs dialogs = {});
   ~DesktopIntegration() override;
   DesktopIntegration(const DesktopIntegration&) = delete;
   DesktopIntegration& operator=(const DesktopIntegration&) = delete;
@@ -52,8 +61,6 @@ class DesktopIntegration : private host::DesktopCalls {
   bool Quitting() const { return quitting_; }
   TaskbarMeter* Meter() const { return meter_.get(); }
   UINT TaskbarCreatedMessage() const { return taskbarCreatedMessage_; }
-
-  static void SetTrayMenuTrackerForTest(TrayMenuTracker tracker);
 
  private:
   // The methods of the channel.
@@ -102,6 +109,7 @@ class DesktopIntegration : private host::DesktopCalls {
   std::vector<host::TrayMenuItem> menuItems_;
   UINT taskbarCreatedMessage_ = 0;
   TaskbarMeterOptions taskbar_;
+  ModalDialogs dialogs_;
   std::unique_ptr<TaskbarMeter> meter_;
 };
 

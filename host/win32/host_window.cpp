@@ -25,8 +25,13 @@ EngineProject DefaultEngineProject() {
   return EngineProject{Utf8FromWide(folder + L"data"), {}};
 }
 
-HostWindow::HostWindow(EngineProject project, bool startHidden, NotifyIconFunction notify, TaskbarMeterOptions taskbar)
-    : project_(std::move(project)), startHidden_(startHidden), notify_(std::move(notify)), taskbar_(taskbar) {}
+HostWindow::HostWindow(EngineProject project, bool startHidden, NotifyIconFunction notify, TaskbarMeterOptions taskbar,
+                       ModalDialogs dialogs)
+    : project_(std::move(project)),
+      startHidden_(startHidden),
+      notify_(std::move(notify)),
+      taskbar_(taskbar),
+      dialogs_(std::move(dialogs)) {}
 
 HostWindow::~HostWindow() {
   desktop_.reset();
@@ -45,7 +50,7 @@ bool HostWindow::OnCreated() {
   if (!view_ || !view_->nativeWindow()) return false;
   // Before the app shows its root, so that a dark system's first frame is dark.
   view_->updateSystemSettings(ReadSystemSettings());
-  desktop_ = std::make_unique<DesktopIntegration>(view_->messenger(), GetHandle(), notify_, taskbar_);
+  desktop_ = std::make_unique<DesktopIntegration>(view_->messenger(), GetHandle(), notify_, taskbar_, dialogs_);
   EmbedView(*view_, GetHandle());
   SetContent(static_cast<HWND>(view_->nativeWindow()));
   view_->runAfterFirstFrame([this] {

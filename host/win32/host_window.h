@@ -24,7 +24,8 @@ EngineProject DefaultEngineProject();
 
 class HostWindow : public Win32Window {
  public:
-  HostWindow(EngineProject project, bool startHidden, NotifyIconFunction notify = {}, TaskbarMeterOptions taskbar = {});
+  HostWindow(EngineProject project, bool startHidden, NotifyIconFunction notify = {}, TaskbarMeterOptions taskbar = {},
+             ModalDialogs dialogs = {});
   ~HostWindow() override;
 
   ViewController* view() const { return view_.get(); }
@@ -42,6 +43,7 @@ class HostWindow : public Win32Window {
   bool startHidden_;
   NotifyIconFunction notify_;
   TaskbarMeterOptions taskbar_;
+  ModalDialogs dialogs_;
   CloseRouter closeRouter_;
 };
 

@@ -31,11 +31,6 @@ HGLOBAL CopyToGlobal(const uint8_t* data, size_t size) {
   return memory;
 }
 
-SaveDialogHook& SaveHook() {
-  static SaveDialogHook hook;
-  return hook;
-}
-
 }  // namespace
 
 bool CopyImageToClipboard(HWND owner, const ByteList& png, const ByteList& rgba, int width, int height) {
@@ -66,13 +61,12 @@ bool CopyImageToClipboard(HWND owner, const ByteList& png, const ByteList& rgba,
   return placed;
 }
 
-void SetSaveDialogHookForTest(SaveDialogHook hook) { SaveHook() = std::move(hook); }
-
 namespace {
 
 // One showing of the dialog, opened in `folder` when given, else in Pictures. The chosen path
 // and its folder (for a second showing); an empty path when cancelled.
-std::wstring ShowSaveDialog(HWND owner, const std::wstring& fileName, IShellItem* folder, IShellItem** chosenFolder) {
+std::wstring ShowSaveDialog(HWND owner, const std::wstring& fileName, IShellItem* folder, IShellItem** chosenFolder,
+                            const SaveDialogHook& shownHook) {
   IFileSaveDialog* dialog = nullptr;
   if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
                               reinterpret_cast<void**>(&dialog))) ||
@@ -102,7 +96,7 @@ std::wstring ShowSaveDialog(HWND owner, const std::wstring& fileName, IShellItem
       pictures->Release();
     }
   }
-  if (SaveHook()) SaveHook()(dialog);
+  if (shownHook) shownHook(dialog);
   HRESULT shown = E_FAIL;
   {
     // Quitting while the dialog is open cancels it; the close itself waits for Show to return.
@@ -159,13 +153,13 @@ Replace AskToReplace(HWND owner, const std::wstring& path) {
 
 }  // namespace
 
-std::wstring PickSavePath(HWND owner, const std::wstring& fileName) {
+std::wstring PickSavePath(HWND owner, const std::wstring& fileName, const SaveDialogHook& shown) {
   std::wstring typed = fileName;
   std::wstring written;
   IShellItem* folder = nullptr;
   for (;;) {
     IShellItem* chosenFolder = nullptr;
-    const std::wstring chosen = ShowSaveDialog(owner, typed, folder, &chosenFolder);
+    const std::wstring chosen = ShowSaveDialog(owner, typed, folder, &chosenFolder, shown);
     if (folder) folder->Release();
     folder = chosenFolder;
     if (chosen.empty()) break;

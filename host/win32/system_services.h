@@ -15,15 +15,14 @@ namespace vlm::win32 {
 // positive, the pixels are too few, memory runs out or the clipboard stays busy.
 bool CopyImageToClipboard(HWND owner, const ByteList& png, const ByteList& rgba, int width, int height);
 
+// Called with each save dialog once it is set up and just before it is shown (a driver that
+// answers it instead of a person); null: nobody but the user.
+using SaveDialogHook = std::function<void(IFileDialog* dialog)>;
+
 // The common save dialog for a PNG image: the full path that will be written (PngPathFor of
 // the chosen one), empty when cancelled. When that file exists the user is asked whether to
 // replace it; "No" shows the dialog again.
-std::wstring PickSavePath(HWND owner, const std::wstring& fileName);
-
-// Called with each dialog once it is set up and just before it is shown, so that tests can
-// drive it (a human never has to). Null in the product.
-using SaveDialogHook = std::function<void(IFileDialog* dialog)>;
-void SetSaveDialogHookForTest(SaveDialogHook hook);
+std::wstring PickSavePath(HWND owner, const std::wstring& fileName, const SaveDialogHook& shown = {});
 
 // The Run value "Velmora" under HKCU, type REG_SZ only.
 bool IsLaunchAtLoginEnabled();

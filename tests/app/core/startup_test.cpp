@@ -153,8 +153,6 @@ TEST(StartupTest, TheQuitIsAnnouncedOnceWhetherOrNotQtsLoopAnnouncedIt) {
     announcer.announceUnlessHeard();
     EXPECT_EQ(heard.count(), 1);
   }
-  // What listened (the runtime's shutdown flag) goes back to its state for the tests after.
-  resetShutdownForTests();
 }
 
 TEST(StartupTest, TheLogStartsWithTheStartLineThenTheDamagedSettingsWarning) {

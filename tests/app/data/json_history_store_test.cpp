@@ -221,9 +221,9 @@ TEST_F(HistoryStoreTest, AManyRowFileLoadsEveryRowAndWritesItBackUnchanged) {
 TEST_F(HistoryStoreTest, ALoadCutShortByTheAppEndingKeepsNothingAndNeverReplacesTheFile) {
   const QByteArray text = manyRows(20000);
   writeFile(path(), text);
-  requestShutdown();
-  auto store = run(JsonHistoryStore::open(path()));
-  resetShutdownForTests();
+  ShutdownFlag ending;
+  ending.raise();
+  auto store = run(JsonHistoryStore::open(path(), ending.check()));
   EXPECT_EQ(store->rowCount(), 0) << "the load went on, or kept part of the file";
   EXPECT_TRUE(damagedCopies(tmp.path()).isEmpty()) << "a sound file is not set aside";
   EXPECT_THROW(run(store->insert(sample(1))), std::runtime_error);

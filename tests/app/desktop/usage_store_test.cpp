@@ -133,9 +133,9 @@ TEST(UsageStore, ALoadCutShortByTheAppEndingKeepsNothingAndNeverReplacesTheFile)
   StoreDir d;
   const QByteArray text = manyDays(20000);
   d.write(text);
-  requestShutdown();
-  std::unique_ptr<DesktopUsageStore> store = await(DesktopUsageStore::open(d.path()));
-  resetShutdownForTests();
+  ShutdownFlag ending;
+  ending.raise();
+  std::unique_ptr<DesktopUsageStore> store = await(DesktopUsageStore::open(d.path(), {}, ending.check()));
   EXPECT_EQ(store->dayCount(), 0u) << "the load went on, or kept part of the file";
   EXPECT_TRUE(d.damaged().isEmpty()) << "a sound file is not set aside";
   store->add("2026-01-09", 1, 0, 0, 0);

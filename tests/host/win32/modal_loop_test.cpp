@@ -20,12 +20,6 @@ EncodableValue Item(const char* id, const char* label) {
 
 class ModalLoops : public HostFixture {
  public:
-  void TearDown() override {
-    DesktopIntegration::SetTrayMenuTrackerForTest(nullptr);
-    SetSaveDialogHookForTest(nullptr);
-    HostFixture::TearDown();
-  }
-
   // The app's "quit", sent without waiting for its answer (it arrives inside the loop).
   void SendQuit() {
     if (app) app->invokeMethod("quit", EncodableValue(), [this](MethodResponse) { ++quitAnswers; });
@@ -72,14 +66,14 @@ TEST_F(ModalLoops, QuitInsideTheTrayMenuClosesOnlyAfterTheMenuReturned) {
        Map({{"items", EncodableValue(EncodableList{Item("login", "Start with Windows"), Item("quit", "Quit")})}}));
   HWND handle = main();
   bool aliveInsideLoop = false;
-  DesktopIntegration::SetTrayMenuTrackerForTest([&](HMENU, HWND, POINT) {
+  trayMenuTracker = [&](HMENU, HWND, POINT) {
     // The menu's loop dispatches the app's "quit" and the WM_CLOSE it posts.
     SendQuit();
     PumpUntil([&] { return quitAnswers == 1; });
     PumpFor(200);
     aliveInsideLoop = IsWindow(handle) && window->desktop() != nullptr;
     return 1000;  // "login" was picked just before
-  });
+  };
   SendMessageW(handle, WM_APP_TRAY_CALLBACK, 0, WM_RBUTTONUP);
   EXPECT_TRUE(aliveInsideLoop);
   EXPECT_EQ(quitAnswers, 1);
@@ -90,7 +84,7 @@ TEST_F(ModalLoops, QuitInsideTheTrayMenuClosesOnlyAfterTheMenuReturned) {
 TEST_F(ModalLoops, ChoiceIsResolvedAgainstTheMenuThatWasShown) {
   Call("setTrayMenu",
        Map({{"items", EncodableValue(EncodableList{Item("login", "Start with Windows"), Item("quit", "Quit")})}}));
-  DesktopIntegration::SetTrayMenuTrackerForTest([&](HMENU, HWND, POINT) {
+  trayMenuTracker = [&](HMENU, HWND, POINT) {
     // The app re-sends its menu while this one is open, with another first entry.
     bool replaced = false;
     app->invokeMethod(
@@ -100,7 +94,7 @@ TEST_F(ModalLoops, ChoiceIsResolvedAgainstTheMenuThatWasShown) {
         [&](MethodResponse) { replaced = true; });
     PumpUntil([&] { return replaced; });
     return 1000;  // the first entry shown: "Start with Windows"
-  });
+  };
   SendMessageW(main(), WM_APP_TRAY_CALLBACK, 0, WM_RBUTTONUP);
   EXPECT_EQ(MenuChoices(), std::vector<std::string>{"login"});
   EXPECT_EQ(desktop().MenuItems().size(), 3u);
@@ -152,7 +146,7 @@ TEST_F(ModalLoops, QuitWhileTheSaveDialogIsOpenCancelsItAndClosesAfterTheAnswer)
   self = this;
   shown = false;
   cancelledByTest = false;
-  SetSaveDialogHookForTest([](IFileDialog*) {
+  saveDialogHook = [](IFileDialog*) {
     shown = true;
     // Inside the dialog's loop: the user quits from the tray.
     SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
@@ -164,7 +158,7 @@ TEST_F(ModalLoops, QuitWhileTheSaveDialogIsOpenCancelsItAndClosesAfterTheAnswer)
         EnumThreadWindows(GetCurrentThreadId(), CancelDialog, reinterpret_cast<LPARAM>(&cancelledByTest));
       });
     });
-  });
+  };
   HWND handle = main();
   bool answered = false;
   bool aliveAtAnswer = false;

@@ -246,7 +246,7 @@ TEST_F(Services, CancelledSaveDialogAnswersNull) {
   std::wstring title;
   static bool cancelled = false;
   cancelled = false;
-  SetSaveDialogHookForTest([&](IFileDialog* dialog) {
+  saveDialogHook = [&](IFileDialog* dialog) {
     PWSTR name = nullptr;
     if (SUCCEEDED(dialog->GetFileName(&name)) && name) {
       proposed = name;
@@ -257,9 +257,9 @@ TEST_F(Services, CancelledSaveDialogAnswersNull) {
       EnumThreadWindows(GetCurrentThreadId(), CancelDialog, reinterpret_cast<LPARAM>(&cancelled));
       if (cancelled) KillTimer(nullptr, id);
     });
-  });
+  };
   const MethodResponse r = Call("pickSavePath", Map({{"name", EncodableValue("velmora-result.png")}}));
-  SetSaveDialogHookForTest(nullptr);
+  saveDialogHook = nullptr;
   if (!cancelled && proposed.empty()) GTEST_SKIP() << "the save dialog could not be created under this Wine";
   EXPECT_EQ(r.kind, Kind::Success);
   EXPECT_TRUE(r.result.isNull());
@@ -370,11 +370,11 @@ TEST_F(Services, SaveDialogAsksAboutReplacingTheFileThatWillBeWritten) {
     driver.typed = c.typed;
     driver.answer = c.answer;
     SaveDriver::Current() = &driver;
-    SetSaveDialogHookForTest([&driver](IFileDialog* dialog) { driver.Shown(dialog); });
+    saveDialogHook = [&driver](IFileDialog* dialog) { driver.Shown(dialog); };
     const UINT_PTR timer = SetTimer(nullptr, 0, 100, SaveDriver::Tick);
     const MethodResponse r = Call("pickSavePath", Map({{"name", EncodableValue("velmora-result.png")}}));
     KillTimer(nullptr, timer);
-    SetSaveDialogHookForTest(nullptr);
+    saveDialogHook = nullptr;
     SaveDriver::Current() = nullptr;
     if (!existing.empty()) DeleteFileW(existing.c_str());
     if (driver.dialogs == 0) GTEST_SKIP() << "the save dialog could not be created under this Wine";

@@ -57,6 +57,10 @@ struct HostFixture : public ::testing::Test {
   std::vector<MethodCall> received;  // host-to-app calls
   // Unset: what this Windows says (under Wine, not 11); set by a fixture before SetUp.
   std::optional<bool> windows11;
+  // Set by a test to pick from the tray menu itself (null: the real menu), and to drive each
+  // save dialog once it is about to show.
+  TrayMenuTracker trayMenuTracker;
+  SaveDialogHook saveDialogHook;
 
   void SetUp() override {
     NotifyIconFunction notify = [this](DWORD message, NOTIFYICONDATAW* data) {
@@ -65,7 +69,14 @@ struct HostFixture : public ::testing::Test {
     };
     TaskbarMeterOptions taskbar;
     taskbar.windows11 = windows11;
-    window = std::make_unique<HostWindow>(EngineProject{}, /*startHidden=*/true, notify, taskbar);
+    ModalDialogs dialogs;
+    dialogs.trackMenu = [this](HMENU menu, HWND owner, POINT at) {
+      return trayMenuTracker ? trayMenuTracker(menu, owner, at) : TrackTrayMenu(menu, owner, at);
+    };
+    dialogs.saveDialogShown = [this](IFileDialog* dialog) {
+      if (saveDialogHook) saveDialogHook(dialog);
+    };
+    window = std::make_unique<HostWindow>(EngineProject{}, /*startHidden=*/true, notify, taskbar, dialogs);
     // Not the program's title: a copy of the program started by another test, running at the
     // same time, must not take this window for the running copy.
     ASSERT_TRUE(window->Create(L"Velmora under test", POINT{10, 10}, SIZE{1120, 760}));

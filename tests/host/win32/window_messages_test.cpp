@@ -17,13 +17,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class WindowMessages : public HostFixture {
- protected:
-  void TearDown() override {
-    DesktopIntegration::SetTrayMenuTrackerForTest(nullptr);
-    HostFixture::TearDown();
-  }
-};
+class WindowMessages : public HostFixture {};
 
 }  // namespace
 
@@ -223,11 +217,11 @@ TEST_F(WindowMessages, TrayMenuShowsTheAppsItemsAndSendsTheChoice) {
   std::vector<MenuEntry> seen;
   int choose = 0;
   HWND owner = nullptr;
-  DesktopIntegration::SetTrayMenuTrackerForTest([&](HMENU menu, HWND menuOwner, POINT) {
+  trayMenuTracker = [&](HMENU menu, HWND menuOwner, POINT) {
     seen = ReadMenu(menu);
     owner = menuOwner;
     return choose;
-  });
+  };
 
   choose = 1004;  // "quit"
   SendMessageW(main(), WM_APP_TRAY_CALLBACK, 0, WM_RBUTTONUP);
@@ -263,10 +257,10 @@ TEST_F(WindowMessages, TrayMenuShowsTheAppsItemsAndSendsTheChoice) {
 
 TEST_F(WindowMessages, EmptyMenuOffersOnlyOpen) {
   std::vector<MenuEntry> seen;
-  DesktopIntegration::SetTrayMenuTrackerForTest([&](HMENU menu, HWND, POINT) {
+  trayMenuTracker = [&](HMENU menu, HWND, POINT) {
     seen = ReadMenu(menu);
     return 1000;
-  });
+  };
   // The meter's window posts wParam 0, lParam WM_RBUTTONUP: the same menu.
   SendMessageW(main(), WM_APP_TRAY_CALLBACK, 0, WM_RBUTTONUP);
   ASSERT_EQ(seen.size(), 1u);
