@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFont>
+#include <limits>
 #include <map>
 #include <functional>
 #include <QFile>
@@ -282,6 +283,43 @@ TEST_F(ShareDialogTest, UsageDialogNamesItsFileAfterThePeriod) {
   act("share-image");
   EXPECT_TRUE(closedOnce());
   EXPECT_TRUE(QFile::exists(rig.shareDir() + "/Data usage March 2026.png"));
+}
+
+// How far apart two images of one size are: the sum of their channel differences.
+double distance(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGBA8888);
+  const QImage y = b.convertToFormat(QImage::Format_RGBA8888);
+  if (x.size() != y.size()) return std::numeric_limits<double>::infinity();
+  double sum = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    const uchar* p = x.constScanLine(row);
+    const uchar* q = y.constScanLine(row);
+    for (int i = 0; i < x.width() * 4; ++i) sum += std::abs(int(p[i]) - int(q[i]));
+  }
+  return sum;
+}
+
+// The page hands over the filter it shows; the card draws that one. (Compared by nearness:
+// text drawn after other tests in the same process can differ from a fresh drawing by a few
+// edge pixels.)
+TEST_F(ShareDialogTest, UsageCardDrawsTheFilterThePageShows) {
+  UsageBuckets buckets;
+  for (int i = 0; i < 3; ++i) {
+    UsageBucket b;
+    b.start = QDate(2026, 3, 1 + i);
+    b.wifiRx = 1000 * (i + 1);
+    b.mobileRx = 5000 * (3 - i);
+    buckets.push_back(b);
+  }
+  host->setProperty("buckets", QVariant::fromValue(buckets));
+  QMetaObject::invokeMethod(host, "shareUsage", Q_ARG(QVariant, int(NetFilter::Mobile)), Q_ARG(QVariant, false),
+                            Q_ARG(QVariant, true), Q_ARG(QVariant, "March 2026"));
+  ASSERT_TRUE(runUntil([&] { return dialog() && dialog()->property("opened").toBool(); }));
+  std::map<NetFilter, double> apart;
+  for (NetFilter f : {NetFilter::All, NetFilter::Mobile, NetFilter::Wifi})
+    apart[f] = distance(share()->image(), UsageCard("March 2026", buckets, f, true, false).render());
+  EXPECT_LT(apart[NetFilter::Mobile], apart[NetFilter::All]) << "the card of all traffic, not of the page's filter";
+  EXPECT_LT(apart[NetFilter::Mobile], apart[NetFilter::Wifi]) << "the card of Wi-Fi, not of the page's filter";
 }
 
 TEST_F(ShareDialogTest, ThePreviewShrinksWithTheWindow) {
