@@ -16,7 +16,6 @@ using StopCheck = std::function<bool()>;
 class ShutdownFlag {
  public:
   void raise() const { raised_->store(true, std::memory_order_relaxed); }
-  bool raised() const { return raised_->load(std::memory_order_relaxed); }
   // Holds the flag: a load on a pool thread may outlive the flag's owner.
   StopCheck check() const {
     return [raised = raised_] { return raised->load(std::memory_order_relaxed); };
