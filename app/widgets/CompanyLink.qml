@@ -13,9 +13,12 @@ PressTarget {
     accessibleRole: Accessible.Link
     accessibleName: "Corvane website"
     onActivated: App.openCompanyWebsite(link)
+    readonly property font linkStyle: TextFit.styled(style, { weight: Font.Bold, underline: true })
 
     Item {
-        implicitWidth: label.implicitWidth
+        // Measured, not read from the label: the label's width shrinks its text to fit, so a
+        // width taken from the label loops, and at fractional text sizes shrinks the name.
+        implicitWidth: TextFit.naturalWidth(label.text, link.linkStyle, TextFit.platformScale)
         implicitHeight: label.implicitHeight + 8
         // The link's own width comes from this item: until it is given one, take the name's.
         width: link.width > 0 ? link.width : implicitWidth
@@ -31,7 +34,7 @@ PressTarget {
             y: 4
             width: parent.width
             text: "Corvane"
-            style: TextFit.styled(link.style, { weight: Font.Bold, underline: true })
+            style: link.linkStyle
             color: Theme.accentText
             Accessible.ignored: true
         }

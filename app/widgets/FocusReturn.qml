@@ -13,9 +13,11 @@ Connections {
         const host = popup.parent
         const win = host ? host.Window.window : null
         held = win ? win.activeFocusItem : null
-        const control = held as T.Control
-        heldVisually = control !== null && control.visualFocus
+        heldVisually = held !== null && markedByKeyboard(held)
     }
+    // Controls tell keyboard focus (visualFocus) apart; other items have no such property. Read
+    // untyped: a type assertion here threw for items that are not controls.
+    function markedByKeyboard(item) { return item.visualFocus === true }
     function onClosed() {
         const item = held
         held = null

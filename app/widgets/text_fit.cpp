@@ -101,6 +101,11 @@ double TextFit::wordScale(const QString& text, const QFont& font, double maxWidt
   return fitScale(wordsOf(text), baseSizeOf(font), maxWidth, start, fontMeasure(font));
 }
 
+double TextFit::naturalWidth(const QString& text, const QFont& font, double platformScale) const {
+  const double start = platformScale > 0 ? platformScale : gPlatformScale;
+  return std::ceil(fontMeasure(font)(text, baseSizeOf(font) * start));
+}
+
 QFont TextFit::styled(const QFont& base, const QVariantMap& changes) const {
   QFont f = base;
   for (auto it = changes.begin(); it != changes.end(); ++it) {

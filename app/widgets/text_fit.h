@@ -58,6 +58,9 @@ class TextFit : public QObject {
   // the current setting).
   Q_INVOKABLE double fit(const QStringList& texts, const QFont& font, double maxWidth, double platformScale = 0) const;
   Q_INVOKABLE double wordScale(const QString& text, const QFont& font, double maxWidth, double platformScale = 0) const;
+  // The text's width on one line at the user's text size, rounded up: a width to give text that
+  // must not shrink, taken from the same measure as the fits (the laid-out text can be narrower).
+  Q_INVOKABLE double naturalWidth(const QString& text, const QFont& font, double platformScale = 0) const;
   Q_INVOKABLE double minScaler(double a, double b) const { return minTextScaler(a, b); }
   Q_INVOKABLE QString networkIcon(const QString& kind) const { return vlm::app::networkIcon(kind); }
   Q_INVOKABLE double gaugeFraction(double mbps) const;

@@ -164,7 +164,8 @@ ListView {
             transform: Translate { x: (1 - tile.enter) * Theme.historyRowEnterShift * row.width }
             SequentialAnimation on enter {
                 running: row.animated
-                PauseAnimation { duration: row.index * Theme.historyStaggerMs }
+                // A removed row reads index -1 while it goes.
+                PauseAnimation { duration: Math.max(0, row.index) * Theme.historyStaggerMs }
                 NumberAnimation { from: 0; to: 1; duration: Theme.historyRowEnterMs; easing.type: Easing.OutCubic }
             }
             Behavior on x { enabled: !swipe.active; NumberAnimation { duration: Theme.historySwipeSettleMs; easing.type: Easing.OutCubic } }

@@ -12,6 +12,7 @@
 #include "app.h"
 #include "app_fonts.h"
 #include "coro_test.h"
+#include "messages.h"
 #include "widgets/text_fit.h"
 #include "../core/shell_support.h"
 
@@ -19,10 +20,13 @@ namespace {
 
 const char* kHost = R"(
 import QtQuick
+import QtQuick.Controls.Basic
 import Velmora
 Item {
     id: host
     anchors.fill: parent
+    Button { objectName: "opener"; text: "Ask"; focusPolicy: Qt.StrongFocus }
+    Item { objectName: "elsewhere"; y: 100; width: 10; height: 10 }
     property var result: "unset"
     property int answers: 0
     Component { id: extra; Rectangle { width: 10; height: 10 } }
@@ -163,6 +167,38 @@ TEST_F(DialogTest, ButtonsInOrderFullWidthEachAnsweringItsValue) {
     EXPECT_EQ(host->property("result"), c.value);
     EXPECT_EQ(host->property("answers").toInt(), 1);
     expectGone();
+  }
+}
+
+TEST_F(DialogTest, ClosingGivesTheFocusBackToItsHolderWithTheRingOnlyIfTheKeyboardHadIt) {
+  auto* opener = qobject_cast<QQuickItem*>(vlm::testing::findNamed(host, "opener"));
+  auto* elsewhere = qobject_cast<QQuickItem*>(vlm::testing::findNamed(host, "elsewhere"));
+  ASSERT_TRUE(opener && elsewhere);
+  struct Case {
+    const char* how;
+    bool byKeyboard;
+  } cases[] = {{"clicked", false}, {"reached with Tab", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    reset();
+    elsewhere->forceActiveFocus();
+    if (c.byKeyboard) {
+      opener->forceActiveFocus(Qt::TabFocusReason);  // as Tab gives it
+    } else {
+      tap(opener);
+    }
+    ASSERT_TRUE(opener->hasActiveFocus());
+    ASSERT_EQ(opener->property("visualFocus").toBool(), c.byKeyboard);
+    const QStringList messages = vlm::testing::collectMessages([&] {
+      QMetaObject::invokeMethod(host, "askTwo", Q_ARG(QVariant, false));
+      waitOpen();
+      QTest::keyClick(&window, Qt::Key_Escape);
+      waitAnswer();
+      expectGone();
+    });
+    EXPECT_TRUE(messages.filter("Error").isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(opener->hasActiveFocus()) << "the focus is back where it was";
+    EXPECT_EQ(opener->property("visualFocus").toBool(), c.byKeyboard) << "the ring comes back only for the keyboard";
   }
 }
 

@@ -17,11 +17,13 @@
 #include "app.h"
 #include "app_fonts.h"
 #include "coro_test.h"
+#include "messages.h"
 #include "core/easing.h"
 #include "core/frame_pacing.h"
 #include "core/theme.h"
 #include "widgets/app_icon.h"
 #include "widgets/charts.h"
+#include "widgets/text_fit.h"
 
 using namespace vlm::app;
 
@@ -164,6 +166,37 @@ Column {
 }
 
 QStringList g_messages;
+
+TEST_F(ElementsTest, TheCompanyLinkTakesItsNamesFullWidthAtAnyTextSizeWithoutABindingLoop) {
+  // At a fractional text size the laid-out name is narrower than the measured one; a width taken
+  // from the laid-out label shrank the name, which changed the width again: a binding loop
+  // printed into every app log, and a name smaller than the user's text size.
+  const double before = TextFit::globalPlatformScale();
+  for (double scale : {1.0, 1.15, 1.3, 1.45, 1.7, 2.0}) {
+    TextFit::setGlobalPlatformScale(scale);
+    for (const char* style : {"bodySmall", "labelLarge", "bodyMedium"}) {
+      const QByteArray qml = QByteArray(R"(
+import QtQuick
+import Velmora
+Row { property alias link: link; CompanyLink { id: link; style: Theme.)") +
+                             style + " } }";
+      QQuickItem* item = nullptr;
+      const QStringList messages = vlm::testing::collectMessages([&] { item = make(qml.constData()); });
+      ASSERT_TRUE(item);
+      const auto where = QStringLiteral("%1 at %2").arg(style).arg(scale).toStdString();
+      EXPECT_TRUE(messages.filter("loop").isEmpty()) << where << ": " << messages.join('\n').toStdString();
+      auto* link = item->property("link").value<QQuickItem*>();
+      QQuickItem* label = nullptr;
+      for (QQuickItem* i : link->findChildren<QQuickItem*>())
+        if (i->property("text").toString() == "Corvane") label = i;
+      ASSERT_TRUE(label) << where;
+      EXPECT_DOUBLE_EQ(label->property("fitScale").toDouble(), scale) << where << ": the name keeps the user's size";
+      EXPECT_GE(link->width(), label->implicitWidth()) << where;
+      EXPECT_EQ(label->property("lineCount").toInt(), 1) << where;
+    }
+  }
+  TextFit::setGlobalPlatformScale(before);
+}
 
 TEST_F(ElementsTest, APressTargetLoadsWithoutWarningsAndReportsHover) {
   // Shadowing a final member of Control printed a warning into every app log and bug report.

@@ -20,6 +20,7 @@
 #include "../key_walk.h"
 #include "../page_rig.h"
 #include "fetch_trap.h"
+#include "messages.h"
 #include "core/format.h"
 #include "features/history/result_text.h"
 #include "widgets/text_fit.h"
@@ -164,7 +165,9 @@ TEST_F(HistoryScreenTest, DeletingTheShownResultShowsTheNewestAndUndoPutsItBackB
 TEST_F(HistoryScreenTest, DeleteKeyOnARowDeletesAndTheUndoRunsOutWithItsMessage) {
   rig = std::make_unique<vlm::testing::PageRig>(kThree);
   rig->build("HistoryScreen", 420, 760);
-  rig->key(rig->find("history-1"), Qt::Key_Delete);
+  // A row on its way out has no index; its entrance must not print a warning into the log.
+  const QStringList messages = vlm::testing::collectMessages([&] { rig->key(rig->find("history-1"), Qt::Key_Delete); });
+  EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
   EXPECT_EQ(ids(), (QList<qint64>{3, 2})) << "deleted at once, without a question";
   EXPECT_EQ(rig->openDialogs(), 0);
   auto& toasts = Toasts::instance();
@@ -259,15 +262,24 @@ TEST_F(HistoryScreenTest, AveragesAsAListPutLabelAndValueAtTheTwoEndsOrTheValueB
 TEST_F(HistoryScreenTest, CopyResultPutsTheResultTextOnTheClipboard) {
   rig = std::make_unique<vlm::testing::PageRig>(kThree);
   rig->build("HistoryScreen", 1120, 760);
-  rig->key(rig->find("history-1"), Qt::Key_F10, Qt::ShiftModifier);
-  QObject* menu = vlm::testing::findNamed(rig->page, QStringLiteral("history-menu"));
-  ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }, 20000)) << "Shift+F10 opens the row menu";
-  EXPECT_EQ(rig->page->property("selectedId").toInt(), 1) << "opening the menu selects the row";
-  QObject* copy = vlm::testing::findNamed(menu, QStringLiteral("history-menu-copy"));
-  ASSERT_NE(copy, nullptr);
-  QMetaObject::invokeMethod(copy, "triggered");
-  rig->settle(300);
+  QQuickItem* row = rig->find("history-1");
+  ASSERT_NE(row, nullptr);
+  row->forceActiveFocus(Qt::TabFocusReason);  // as Tab gives it
+  const QStringList messages = vlm::testing::collectMessages([&] {
+    rig->key(row, Qt::Key_F10, Qt::ShiftModifier);
+    QObject* menu = vlm::testing::findNamed(rig->page, QStringLiteral("history-menu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }, 20000)) << "Shift+F10 opens the row menu";
+    EXPECT_EQ(rig->page->property("selectedId").toInt(), 1) << "opening the menu selects the row";
+    QObject* copy = vlm::testing::findNamed(menu, QStringLiteral("history-menu-copy"));
+    ASSERT_NE(copy, nullptr);
+    QMetaObject::invokeMethod(copy, "triggered");
+    rig->settle(300);
+  });
+  EXPECT_TRUE(messages.filter("Error").isEmpty()) << messages.join('\n').toStdString();
+  QQuickItem* ring = row->findChild<QQuickItem*>("focus-ring");
+  EXPECT_TRUE(row->hasActiveFocus() && ring && ring->isVisible())
+      << "the focus and its ring are back on the row the keyboard opened the menu from";
   const SpeedTestResult first = rig->history->items().last();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), resultAsText(first, TestUnit::Mbps, systemUses24HourClock()));
   EXPECT_EQ(Toasts::instance().text(), "Result copied");
