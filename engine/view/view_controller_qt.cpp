@@ -33,10 +33,10 @@ void trace(const char* what) {
 
 // The scene graph packs small pictures (icons, shadows) into one texture shared by the window,
 // sized by default from the window's size: 2048 x 1024 pixels, 8 MB held from the first small
-// picture on (four times that at twice the pixel density), where the app's pictures fill a
-// fraction of 512 x 512. A picture that finds no room gets a texture of its own. Set before
-// any thread runs (the environment is not safe to change while another reads it) and before
-// the window's scene graph starts; a value set from outside is kept.
+// picture on (four times that at twice the pixel density), for a handful of icons and shadows.
+// A picture that finds no room gets a texture of its own. Set before the library's loader and
+// the render thread start (the environment is not safe to change while another thread reads
+// it); a value set from outside is kept.
 void limitTextureAtlas() {
   for (const char* name : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"})
     if (!qEnvironmentVariableIsSet(name)) qputenv(name, QByteArray::number(kTextureAtlasSide));
