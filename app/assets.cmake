@@ -162,7 +162,13 @@ set(_abs_assets)
 foreach(f IN LISTS _asset_files)
   list(APPEND _abs_assets ${_stage}/${f})
 endforeach()
+# The font files are stored as they are: the font database reads them in place, where a
+# compressed entry would be unpacked into a copy of its own for as long as the program runs.
+set(_abs_fonts ${_abs_assets})
+list(FILTER _abs_fonts INCLUDE REGEX "\\.ttf$")
+list(FILTER _abs_assets EXCLUDE REGEX "\\.ttf$")
 qt_add_resources(app velmora_assets PREFIX "/" BASE ${_stage} FILES ${_abs_assets})
+qt_add_resources(app velmora_fonts PREFIX "/" BASE ${_stage} OPTIONS -no-compress FILES ${_abs_fonts})
 
 # --- QML singletons of the shell ------------------------------------------------------------
 foreach(_singleton AppDialogs)

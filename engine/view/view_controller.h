@@ -11,6 +11,9 @@
 
 namespace vlm {
 
+// The side in pixels of the texture the window packs its small pictures into.
+inline constexpr int kTextureAtlasSide = 512;
+
 struct ViewOptions {
   int width = 1120;  // logical pixels
   int height = 760;

@@ -31,6 +31,17 @@ void trace(const char* what) {
   if (traceOn()) std::fprintf(stderr, "engine: %s\n", what);
 }
 
+// The scene graph packs small pictures (icons, shadows) into one texture shared by the window,
+// sized by default from the window's size: 2048 x 1024 pixels, 8 MB held from the first small
+// picture on (four times that at twice the pixel density), for a handful of icons and shadows.
+// A picture that finds no room gets a texture of its own. Set before the library's loader and
+// the render thread start (the environment is not safe to change while another thread reads
+// it); a value set from outside is kept.
+void limitTextureAtlas() {
+  for (const char* name : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"})
+    if (!qEnvironmentVariableIsSet(name)) qputenv(name, QByteArray::number(kTextureAtlasSide));
+}
+
 class QtViewController;
 
 class CloseFilter : public QObject {
@@ -70,6 +81,7 @@ class QtViewController final : public ViewController {
     const QString path = QDir(QString::fromStdString(options_.dataDirectory)).filePath(kAppLibraryName);
     library_.setFileName(path);
     library_.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    limitTextureAtlas();
     std::thread loader([this] { libraryLoaded_ = library_.load(); });
 
     window_ = new QQuickWindow();
