@@ -165,8 +165,6 @@ Column {
   EXPECT_EQ(opened, 3);
 }
 
-QStringList g_messages;
-
 TEST_F(ElementsTest, TheCompanyLinkTakesItsNamesFullWidthAtAnyTextSizeWithoutABindingLoop) {
   // At a fractional text size the laid-out name is narrower than the measured one; a width taken
   // from the laid-out label shrank the name, which changed the width again: a binding loop
@@ -200,17 +198,16 @@ Row { property alias link: link; CompanyLink { id: link; style: Theme.)") +
 
 TEST_F(ElementsTest, APressTargetLoadsWithoutWarningsAndReportsHover) {
   // Shadowing a final member of Control printed a warning into every app log and bug report.
-  g_messages.clear();
-  const QtMessageHandler previous =
-      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { g_messages << m; });
-  QQuickItem* item = make(R"(
+  QQuickItem* item = nullptr;
+  const QStringList messages = vlm::testing::collectMessages([&] {
+    item = make(R"(
 import QtQuick
 import Velmora
 PressTarget { Rectangle { width: 40; height: 40 } }
 )");
-  qInstallMessageHandler(previous);
+  });
   ASSERT_TRUE(item);
-  EXPECT_TRUE(g_messages.filter("overridden").isEmpty()) << g_messages.join('\n').toStdString();
+  EXPECT_TRUE(messages.filter("overridden").isEmpty()) << messages.join('\n').toStdString();
   EXPECT_FALSE(item->property("hovered").toBool());
 }
 

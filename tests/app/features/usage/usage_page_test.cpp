@@ -10,6 +10,7 @@
 
 #include "../key_walk.h"
 #include "../meter_page_rig.h"
+#include "messages.h"
 #include "core/app_log.h"
 #include "../text_sizes.h"
 #include "features/usage/usage_painters.h"
@@ -227,49 +228,45 @@ TEST(UsagePageTest, NarrowTablesStackTheirColumns) {
   EXPECT_NE(rig.find("usage-table-stacked"), nullptr);
 }
 
-QStringList g_messages;
-
 TEST(UsagePageTest, TheCustomRangePickerAppliesOrChangesNothing) {
   UsagePage rig([](MeterRig& m) { threeDays(m, false); });
   ASSERT_NE(rig.open("UsageScreen"), nullptr);
   ASSERT_TRUE(rig.loaded());
   // The calendar must not write into contexts Qt refuses (a warning per day cell).
-  g_messages.clear();
-  const QtMessageHandler previous =
-      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { g_messages << m; });
-  rig.click("period-custom");
-  ASSERT_TRUE(spinUntil([&] { return rig.window.findChild<QObject*>("range-picker") != nullptr; }));
-  rig.settle(30);
-  // A day picked by pointer, then the dialog dismissed.
-  ASSERT_TRUE(spinUntil([&] { return rig.dialogPart("day-" + key(0)) != nullptr; }, 20000));
-  rig.clickDialogPart("day-" + key(0));
-  EXPECT_EQ(rig.dialogPart("range-summary")->property("text").toString(), "Pick the last day");
-  rig.key(Qt::Key_Escape);
-  ASSERT_TRUE(spinUntil([&] { return !rig.window.findChild<QObject*>("range-picker"); }, 20000));
-  EXPECT_EQ(rig.state()->period(), UsagePeriod::Week) << "cancelled: nothing changes";
-  EXPECT_TRUE(rig.find("period-week")->property("selected").toBool());
+  const QStringList messages = vlm::testing::collectMessages([&] {
+    rig.click("period-custom");
+    ASSERT_TRUE(spinUntil([&] { return rig.window.findChild<QObject*>("range-picker") != nullptr; }));
+    rig.settle(30);
+    // A day picked by pointer, then the dialog dismissed.
+    ASSERT_TRUE(spinUntil([&] { return rig.dialogPart("day-" + key(0)) != nullptr; }, 20000));
+    rig.clickDialogPart("day-" + key(0));
+    EXPECT_EQ(rig.dialogPart("range-summary")->property("text").toString(), "Pick the last day");
+    rig.key(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !rig.window.findChild<QObject*>("range-picker"); }, 20000));
+    EXPECT_EQ(rig.state()->period(), UsagePeriod::Week) << "cancelled: nothing changes";
+    EXPECT_TRUE(rig.find("period-week")->property("selected").toBool());
 
-  rig.click("period-custom");
-  ASSERT_TRUE(spinUntil([&] { return rig.window.findChild<QObject*>("range-picker") != nullptr; }));
-  rig.settle(30);
-  // The cursor starts on today: Enter picks it as the first day, two days back and Enter
-  // picks the last day and applies.
-  rig.key(Qt::Key_Return);
-  rig.key(Qt::Key_Left);
-  rig.key(Qt::Key_Left);
-  rig.key(Qt::Key_Return);
-  ASSERT_TRUE(spinUntil([&] { return rig.state()->period() == UsagePeriod::Custom; }, 20000));
-  EXPECT_EQ(rig.state()->rangeFirst(), key(2));
-  EXPECT_EQ(rig.state()->rangeLast(), key(0));
-  ASSERT_TRUE(rig.loaded());
-  rig.settle();
-  EXPECT_EQ(rig.state()->bucketCount(), 3);
-  EXPECT_FALSE(rig.item("period-prev")->isEnabled());
-  EXPECT_FALSE(rig.item("period-next")->isEnabled());
-  EXPECT_TRUE(rig.find("period-custom")->property("selected").toBool());
-  qInstallMessageHandler(previous);
-  EXPECT_TRUE(g_messages.filter("QQmlContext").isEmpty()) << g_messages.join('\n').toStdString();
-  EXPECT_TRUE(g_messages.filter(".qml").isEmpty()) << g_messages.join('\n').toStdString();
+    rig.click("period-custom");
+    ASSERT_TRUE(spinUntil([&] { return rig.window.findChild<QObject*>("range-picker") != nullptr; }));
+    rig.settle(30);
+    // The cursor starts on today: Enter picks it as the first day, two days back and Enter
+    // picks the last day and applies.
+    rig.key(Qt::Key_Return);
+    rig.key(Qt::Key_Left);
+    rig.key(Qt::Key_Left);
+    rig.key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return rig.state()->period() == UsagePeriod::Custom; }, 20000));
+    EXPECT_EQ(rig.state()->rangeFirst(), key(2));
+    EXPECT_EQ(rig.state()->rangeLast(), key(0));
+    ASSERT_TRUE(rig.loaded());
+    rig.settle();
+    EXPECT_EQ(rig.state()->bucketCount(), 3);
+    EXPECT_FALSE(rig.item("period-prev")->isEnabled());
+    EXPECT_FALSE(rig.item("period-next")->isEnabled());
+    EXPECT_TRUE(rig.find("period-custom")->property("selected").toBool());
+  });
+  EXPECT_TRUE(messages.filter("QQmlContext").isEmpty()) << messages.join('\n').toStdString();
+  EXPECT_TRUE(messages.filter(".qml").isEmpty()) << messages.join('\n').toStdString();
 }
 
 TEST(UsagePageTest, EveryTextFollowsTheSystemTextSize) {
