@@ -219,10 +219,12 @@ Item {
                         readonly property point at: card ? card.mapToItem(still, 0, 0) : Qt.point(0, 0)
                         x: at.x
                         y: at.y
-                        // The face with its shadow, which falls 10 below the card.
-                        readonly property rect area: shadowShown
-                            ? Qt.rect(x - shadowBlur - 1, y + Math.min(0, 10 - shadowBlur) - 1,
-                                      width + 2 * shadowBlur + 2, height + shadowBlur + 10 - Math.min(0, 10 - shadowBlur) + 2)
+                        // The face with as much of its shadow (which falls 10 below the card) as
+                        // has any colour.
+                        readonly property int reach: shadowShown ? CardShadows.reach(Math.round(radius), shadowBlur, shadowColor) : 0
+                        readonly property rect area: reach > 0
+                            ? Qt.rect(x - reach - 1, y + Math.min(0, 10 - reach) - 1,
+                                      width + 2 * reach + 2, height + 10 + reach - Math.min(0, 10 - reach) + 2)
                             : Qt.rect(x - 1, y - 1, width + 2, height + 2)
                         width: card ? card.width : 0
                         height: card ? card.height : 0
