@@ -24,8 +24,10 @@ Item {
         objectName: "layered"
         width: 200; height: 100
         layer.enabled: true
-)") + (areas ? "        layer.effect: LayerAreas { areas: [Qt.rect(10, 10, 60, 40), Qt.rect(40, 20, 60, 40), Qt.rect(120.4, 60.6, 20, 20)] }\n"
-             : "") +
+)") +
+         (areas ? "        layer.effect: LayerAreas { areas: [Qt.rect(10, 10, 60, 40), Qt.rect(40, 20, 60, 40), "
+                  "Qt.rect(120.4, 60.6, 20, 20)] }\n"
+                : "") +
          R"(
         Rectangle { anchors.fill: parent; color: "#80ff0000" }
         Rectangle { x: 100; width: 100; height: 100; color: "#800000ff" }
@@ -66,7 +68,8 @@ TEST(LayerAreasTest, ThePictureShowsOnlyInItsAreasAndEachPixelOnce) {
   ASSERT_FALSE(whole.isNull());
   ASSERT_FALSE(parts.isNull());
   auto near = [](QRgb a, QRgb b) {
-    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 && std::abs(qBlue(a) - qBlue(b)) <= 2;
+    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 2;
   };
   struct Case {
     const char* what;
