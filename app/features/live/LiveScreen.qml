@@ -150,8 +150,14 @@ Item {
         for (let i = 0; i < faces.count; ++i) {
             const face = faces.itemAt(i)
             if (!face) continue
-            areas.push(face.area)
-            for (const s of face.solids) solids.push(s)
+            // Copies: a rectangle or colour read from a face refers back to it, and the faces
+            // go away when the page hands them back.
+            const a = face.area
+            areas.push(Qt.rect(a.x, a.y, a.width, a.height))
+            for (const s of face.solids) {
+                solids.push({ rect: Qt.rect(s.rect.x, s.rect.y, s.rect.width, s.rect.height),
+                              color: Qt.rgba(s.color.r, s.color.g, s.color.b, s.color.a) })
+            }
         }
         stillAreas = areas
         stillSolids = solids

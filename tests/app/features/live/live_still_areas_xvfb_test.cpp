@@ -8,6 +8,7 @@
 #include <QRegion>
 
 #include "../meter_page_rig.h"
+#include "messages.h"
 
 using vlm::testing::MeterPageRig;
 using vlm::testing::settleFor;
@@ -64,6 +65,31 @@ TEST(LiveStillAreasTest, TheStillPictureIsDrawnOnlyUnderTheFacesAndLooksTheSame)
     ASSERT_EQ(layered.size(), whole.size());
     EXPECT_LE(differing(layered, whole), 0) << "the page looks different drawn through the areas";
   }
+}
+
+// The page hands its faces back when it is hidden and takes them again when shown: the areas
+// then hold what the new faces say, and nothing is printed about the old ones.
+TEST(LiveStillAreasTest, HidingAndShowingThePageRenewsTheAreasQuietly) {
+  MeterPageRig rig;
+  ASSERT_NE(rig.open("LiveScreen"), nullptr);
+  QQuickItem* still = rig.item(QStringLiteral("live-still-layer"));
+  ASSERT_NE(still, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return still->isVisible(); }, 10000));
+  const QStringList printed = vlm::testing::collectMessages([&] {
+    for (int round = 0; round < 3; ++round) {
+      rig.page->setVisible(false);
+      rig.settle();
+      rig.page->setVisible(true);
+      ASSERT_TRUE(spinUntil([&] { return still->isVisible(); }, 10000));
+      settleFor(100);
+    }
+  });
+  EXPECT_TRUE(printed.isEmpty()) << printed.join(QLatin1Char('\n')).toStdString();
+  QQuickItem* areas = rig.item(QStringLiteral("live-still-areas"));
+  ASSERT_NE(areas, nullptr);
+  const auto rects = areas->property("areas").value<QList<QRectF>>();
+  EXPECT_GE(rects.size(), 4);
+  for (const QRectF& r : rects) EXPECT_FALSE(r.isEmpty());
 }
 
 }  // namespace
