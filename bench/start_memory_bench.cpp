@@ -1,9 +1,9 @@
 // Memory 3 s after the first frame on screen: the program next to a window of stock Qt Quick
 // Controls and an empty Qt Quick window (the toolkit's floors), started in turns, medians of the
 // rounds; and, for the program, where its resident memory lies: its largest mappings, and the
-// mappings where it holds most more (or less) than the controls page, each by its median over
-// the rounds. Each start runs in a network namespace of its own (no update check reaches
-// the outside) with its own empty XDG folders.
+// mappings where it differs most from the controls page, each by its median over the rounds.
+// Each start runs in a network namespace of its own (no update check reaches the outside) with
+// its own empty XDG folders.
 //
 //   cmake --build build --target bench_start_memory velmora
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_start_memory [ROUNDS=5] [--app PATH] [--also PATH]
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   std::printf("(goal: the program within 1.2x of the controls page)\n");
   // Where a program's memory lies, and where it differs from the controls page's: the mappings
   // by their medians, largest first, then the largest differences.
-  const std::map<std::string, double> floor = medianByMapping(results[controls]);
+  const std::map<std::string, double> controlsPage = medianByMapping(results[controls]);
   auto at = [](const std::map<std::string, double>& m, const std::string& name) {
     const auto it = m.find(name);
     return it == m.end() ? 0.0 : it->second;
@@ -195,9 +195,9 @@ int main(int argc, char** argv) {
     const std::map<std::string, double> mine = medianByMapping(results[s]);
     std::vector<std::pair<double, std::string>> largest, differences;
     for (const auto& [name, mb] : mine) largest.emplace_back(mb, name);
-    for (const auto& [name, mb] : floor)
+    for (const auto& [name, mb] : controlsPage)
       if (!mine.count(name)) differences.emplace_back(-mb, name);
-    for (const auto& [name, mb] : mine) differences.emplace_back(mb - at(floor, name), name);
+    for (const auto& [name, mb] : mine) differences.emplace_back(mb - at(controlsPage, name), name);
     std::sort(largest.rbegin(), largest.rend());
     std::sort(differences.begin(), differences.end(),
               [](const auto& a, const auto& b) { return std::abs(a.first) > std::abs(b.first); });
@@ -208,7 +208,8 @@ int main(int argc, char** argv) {
     std::printf("  %8s %8s %8s\n", "program", "controls", "more");
     for (size_t i = 0; i < std::min<size_t>(12, differences.size()); ++i) {
       const std::string& name = differences[i].second;
-      std::printf("  %8.1f %8.1f %+8.1f  %s\n", at(mine, name), at(floor, name), differences[i].first, name.c_str());
+      std::printf("  %8.1f %8.1f %+8.1f  %s\n", at(mine, name), at(controlsPage, name), differences[i].first,
+                  name.c_str());
     }
   }
   const std::string cleanup = "rm -rf '" + root + "'";
