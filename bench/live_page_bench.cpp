@@ -13,10 +13,13 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QTimer>
+#include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,6 +71,7 @@ AnimationScope {
 struct ThreadCounts {
   std::string name;
   long switches = 0;
+  double cpu = 0;  // seconds
 };
 
 // Voluntary plus involuntary context switches of every thread of this process, by thread id.
@@ -88,6 +92,20 @@ std::map<int, ThreadCounts> threadSwitches() {
       if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
         c.switches += std::atol(line.substr(line.find(':') + 1).c_str());
     }
+    // utime and stime, the 14th and 15th fields, after the name in parentheses.
+    std::ifstream stat(base + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = all.rfind(')');
+    if (close != std::string::npos) {
+      std::istringstream rest(all.substr(close + 2));
+      std::string field;
+      long utime = 0, stime = 0;
+      for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::atol(field.c_str());
+        if (i == 15) stime = std::atol(field.c_str());
+      }
+      c.cpu = double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+    }
     out[tid] = c;
   }
   ::closedir(dir);
@@ -96,19 +114,25 @@ std::map<int, ThreadCounts> threadSwitches() {
 
 struct Sample {
   double cpu = 0, wakeups = 0, frames = 0;
-  std::map<std::string, double> byThread;  // wakeups a second by thread name
+  std::map<std::string, double> byThread;     // wakeups a second by thread name
+  std::map<std::string, double> cpuByThread;  // % of a core by thread name (llvmpipe's summed)
 };
 
 // Shows `qml` (a page of the app by type name, or QML text) for `seconds` while the meter
 // counts `bytesPerSecond` of download (0: a quiet link).
-// `facesInLayer` false: the cards draw their own faces (the page as it was before the still layer).
-Sample measure(const char* page, bool isText, int seconds, int64_t bytesPerSecond, bool facesInLayer) {
+Sample measure(const char* page, bool isText, int seconds, int64_t bytesPerSecond) {
   vlm::testing::MeterPageRig rig;
   if (isText) {
+    static QByteArray alt;
+    if (qEnvironmentVariableIsSet("XPAGE")) { QFile f(qEnvironmentVariable("XPAGE")); f.open(QIODevice::ReadOnly); alt = f.readAll(); page = alt.constData(); }
     vlm::bench::showQml(rig, page);
   } else {
     rig.open(page);
-    rig.page->setProperty("facesInLayer", facesInLayer);
+    // On the page background, as the program's window clears to it.
+    QQmlComponent theme(rig.engine.get());
+    theme.setData("import QtQuick\nimport Velmora\nQtObject { readonly property color c: Theme.pageBackground }", QUrl());
+    std::unique_ptr<QObject> colours(theme.create());
+    if (colours) rig.window.setColor(colours->property("c").value<QColor>());
   }
   FrameScheduler::setWindow(&rig.window);
   int frames = 0;
@@ -143,6 +167,9 @@ Sample measure(const char* page, bool isText, int seconds, int64_t bytesPerSecon
     const long d = c.switches - (before == t0.end() ? 0 : before->second.switches);
     s.wakeups += double(d) / seconds;
     s.byThread[c.name] += double(d) / seconds;
+    const double cpu0 = before == t0.end() ? 0 : before->second.cpu;
+    const std::string group = c.name.rfind("llvmpipe-", 0) == 0 ? "llvmpipe-*" : c.name;
+    s.cpuByThread[group] += 100.0 * (c.cpu - cpu0) / seconds;
   }
   tick.stop();
   FrameScheduler::setWindow(nullptr);
@@ -163,18 +190,27 @@ int main(int argc, char** argv) {
     const char* page;
     bool text;
     int64_t rate;
-    bool facesInLayer;
     std::vector<Sample> samples;
   } subjects[] = {
-      {"live page, 50 Mbit/s", "LiveScreen", false, counted, true, {}},
-      {"plain QML page, 50 Mbit/s", kPlainPage, true, counted, true, {}},
-      {"live page, quiet", "LiveScreen", false, 0, true, {}},
-      {"plain QML page, quiet", kPlainPage, true, 0, true, {}},
-      {"live, faces on cards, 50M", "LiveScreen", false, counted, false, {}},
+      {"live page, 50 Mbit/s", "LiveScreen", false, counted, {}},
+      {"plain QML page, 50 Mbit/s", kPlainPage, true, counted, {}},
+      {"live page, quiet", "LiveScreen", false, 0, {}},
+      {"plain QML page, quiet", kPlainPage, true, 0, {}},
   };
+  // BENCH_ONLY=<n> measures subject n alone (to profile it); the table then shows only it.
+  const int only = qEnvironmentVariableIsSet("BENCH_ONLY") ? qEnvironmentVariableIntValue("BENCH_ONLY") : -1;
   const double load0 = vlm::bench::loadAverage();
   for (int r = 0; r < rounds; ++r) {
-    for (Subject& s : subjects) s.samples.push_back(measure(s.page, s.text, seconds, s.rate, s.facesInLayer));
+    for (int i = 0; i < int(std::size(subjects)); ++i) {
+      Subject& s = subjects[i];
+      if (only < 0 || only == i) s.samples.push_back(measure(s.page, s.text, seconds, s.rate));
+    }
+  }
+  if (only >= 0) {
+    std::vector<double> cpu;
+    for (const Sample& x : subjects[only].samples) cpu.push_back(x.cpu);
+    std::printf("%s: %.1f %% of a core\n", subjects[only].label, median(cpu));
+    return 0;
   }
   const double load1 = vlm::bench::loadAverage();
 
@@ -193,15 +229,28 @@ int main(int argc, char** argv) {
   const double busy = pick(subjects[0], &Sample::cpu), floor = pick(subjects[1], &Sample::cpu);
   std::printf("\n%-28s %14.2fx   (goal: at most 1.2x)\n", "live / plain, 50 Mbit/s", floor > 0 ? busy / floor : 0);
   std::printf("%-28s %14.1f    (goal: 0.7-1.1 %%)\n", "live page quiet, CPU %", pick(subjects[2], &Sample::cpu));
-  const double cards = pick(subjects[4], &Sample::cpu);
-  std::printf("%-28s %14.2fx   (the cards drawing their own faces)\n", "faces on cards / plain",
-              floor > 0 ? cards / floor : 0);
 
-  std::printf("\nwakeups a second by thread, live page at 50 Mbit/s (median round):\n");
-  const Subject& live = subjects[0];
-  std::map<std::string, std::vector<double>> byName;
-  for (const Sample& x : live.samples)
-    for (const auto& [name, w] : x.byThread) byName[name].push_back(w);
-  for (const auto& [name, v] : byName) std::printf("  %-24s %10.0f\n", name.c_str(), median(v));
+  std::printf("\nby thread at 50 Mbit/s (medians of the rounds): wakeups a second, %% of a core\n");
+  std::printf("  %-24s %10s %10s %10s %10s\n", "", "live", "plain", "live CPU", "plain CPU");
+  std::map<std::string, std::vector<double>> wakes[2], cpus[2];
+  for (int i = 0; i < 2; ++i) {
+    for (const Sample& x : subjects[i].samples) {
+      for (const auto& [name, w] : x.byThread) wakes[i][name].push_back(w);
+      for (const auto& [name, c] : x.cpuByThread) cpus[i][name].push_back(c);
+    }
+  }
+  std::map<std::string, bool> names;
+  for (int i = 0; i < 2; ++i) {
+    for (const auto& [name, v] : wakes[i]) names[name] = true;
+    for (const auto& [name, v] : cpus[i]) names[name] = true;
+  }
+  auto med = [](std::map<std::string, std::vector<double>>& m, const std::string& k) {
+    const auto it = m.find(k);
+    return it == m.end() ? 0.0 : median(it->second);
+  };
+  for (const auto& [name, unused] : names) {
+    std::printf("  %-24s %10.0f %10.0f %10.1f %10.1f\n", name.c_str(), med(wakes[0], name), med(wakes[1], name),
+                med(cpus[0], name), med(cpus[1], name));
+  }
   return 0;
 }

@@ -142,6 +142,16 @@ Item {
         for (const card of cards) card.faceElsewhere = true
         stillCards = cards
     }
+    // Where the faces lie in the still layer, with their shadows.
+    property var stillAreas: []
+    function collectAreas() {
+        const out = []
+        for (let i = 0; i < faces.count; ++i) {
+            const face = faces.itemAt(i)
+            if (face) out.push(face.area)
+        }
+        page.stillAreas = out
+    }
     function handFacesBack() {
         for (const card of stillCards) {
             if (card) card.faceElsewhere = false
@@ -185,8 +195,22 @@ Item {
                 height: flick.contentHeight + 40
                 visible: page.stillCards.length > 0
                 layer.enabled: visible
+                // The layer's picture is drawn only under the faces: the page between them is
+                // the window's own colour, which costs a frame nothing. (The software renderer
+                // draws the layer whole.)
+                layer.effect: GraphicsInfo.api === GraphicsInfo.Software ? null : areasEffect
+                Component {
+                    id: areasEffect
+                    LayerAreas {
+                        objectName: "live-still-areas"
+                        areas: page.stillAreas
+                    }
+                }
                 Repeater {
+                    id: faces
                     model: page.stillCards
+                    onItemAdded: page.collectAreas()
+                    onItemRemoved: page.collectAreas()
                     delegate: GlassFace {
                         id: face
                         required property GlassCard modelData
@@ -195,6 +219,11 @@ Item {
                         readonly property point at: card ? card.mapToItem(still, 0, 0) : Qt.point(0, 0)
                         x: at.x
                         y: at.y
+                        // The face with its shadow, which falls 10 below the card.
+                        readonly property rect area: shadowShown
+                            ? Qt.rect(x - shadowBlur - 1, y + Math.min(0, 10 - shadowBlur) - 1,
+                                      width + 2 * shadowBlur + 2, height + shadowBlur + 10 - Math.min(0, 10 - shadowBlur) + 2)
+                            : Qt.rect(x - 1, y - 1, width + 2, height + 2)
                         width: card ? card.width : 0
                         height: card ? card.height : 0
                         radius: card ? card.radius : 0
