@@ -38,6 +38,18 @@ QImage CardShadowProvider::requestImage(const QString& id, QSize* size, const QS
   return image;
 }
 
+int CardShadows::reach(int radius, int blur, const QColor& color) {
+  const CardShadowShape shape{std::clamp(radius, 0, 200), std::clamp(blur, 0, 200)};
+  if (shape.blur == 0 || color.alpha() == 0) return 0;
+  const QImage image = cardShadowImage(shape, color);
+  // Across the middle of an edge the shadow reaches furthest; the corners fade sooner.
+  const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(image.height() / 2));
+  for (int x = 0; x < shape.blur; ++x) {
+    if (qAlpha(row[x]) > 0) return shape.blur - x;
+  }
+  return 0;
+}
+
 void CardShadowProvider::install(QQmlEngine* engine) {
   if (!engine->imageProvider(QStringLiteral("shadow")))
     engine->addImageProvider(QStringLiteral("shadow"), new CardShadowProvider);

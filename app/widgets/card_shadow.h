@@ -4,8 +4,10 @@
 // size. A card then keeps no render targets and runs no blur passes of its own.
 #include <QColor>
 #include <QImage>
+#include <QObject>
 #include <QQuickImageProvider>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
 
@@ -30,6 +32,17 @@ class CardShadowProvider : public QQuickImageProvider {
   QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
   // Adds the provider to an engine that does not have one yet.
   static void install(QQmlEngine* engine);
+};
+
+// How far beyond the card a shadow has any colour at all (its picture is transparent further
+// out): what a page that draws the shadows' pixels must cover.
+class CardShadows : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+ public:
+  using QObject::QObject;
+  Q_INVOKABLE static int reach(int radius, int blur, const QColor& color);
 };
 
 }  // namespace vlm::app

@@ -7,6 +7,10 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QRectF>
+#include <QVariantList>
+
+class QSGGeometryNode;
+class QSGTexture;
 
 namespace vlm::app {
 
@@ -17,6 +21,9 @@ class LayerAreas : public QQuickItem {
   Q_PROPERTY(QObject* source READ source WRITE setSource NOTIFY sourceChanged)
   // Where the picture is drawn, in this item's coordinates (rounded out to whole pixels).
   Q_PROPERTY(QList<QRectF> areas READ areas WRITE setAreas NOTIFY areasChanged)
+  // Parts of the areas where the picture is known to be one opaque colour: {rect, color} each
+  // (rounded in to whole pixels). They are filled flat instead, which costs less than sampling.
+  Q_PROPERTY(QVariantList solids READ solids WRITE setSolids NOTIFY solidsChanged)
  public:
   explicit LayerAreas(QQuickItem* parent = nullptr);
 
@@ -24,18 +31,23 @@ class LayerAreas : public QQuickItem {
   void setSource(QObject* source);
   QList<QRectF> areas() const { return areas_; }
   void setAreas(const QList<QRectF>& areas);
+  QVariantList solids() const { return solids_; }
+  void setSolids(const QVariantList& solids);
 
  Q_SIGNALS:
   void sourceChanged();
   void areasChanged();
+  void solidsChanged();
 
  protected:
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
  private:
+  void setShape(QSGGeometryNode* node, const QSGTexture* texture) const;
   QPointer<QQuickItem> source_;
   QList<QRectF> areas_;
-  bool areasChanged_ = true;
+  QVariantList solids_;
+  bool shapeChanged_ = true;
 };
 
 }  // namespace vlm::app

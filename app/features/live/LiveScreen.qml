@@ -142,15 +142,19 @@ Item {
         for (const card of cards) card.faceElsewhere = true
         stillCards = cards
     }
-    // Where the faces lie in the still layer, with their shadows.
+    // Where the faces lie in the still layer, with their shadows, and where they are flat.
     property var stillAreas: []
+    property var stillSolids: []
     function collectAreas() {
-        const out = []
+        const areas = [], solids = []
         for (let i = 0; i < faces.count; ++i) {
             const face = faces.itemAt(i)
-            if (face) out.push(face.area)
+            if (!face) continue
+            areas.push(face.area)
+            for (const s of face.solids) solids.push(s)
         }
-        page.stillAreas = out
+        stillAreas = areas
+        stillSolids = solids
     }
     function handFacesBack() {
         for (const card of stillCards) {
@@ -204,6 +208,7 @@ Item {
                     LayerAreas {
                         objectName: "live-still-areas"
                         areas: page.stillAreas
+                        solids: page.stillSolids
                     }
                 }
                 Repeater {
@@ -219,11 +224,21 @@ Item {
                         readonly property point at: card ? card.mapToItem(still, 0, 0) : Qt.point(0, 0)
                         x: at.x
                         y: at.y
-                        // The face with its shadow, which falls 10 below the card.
-                        readonly property rect area: shadowShown
-                            ? Qt.rect(x - shadowBlur - 1, y + Math.min(0, 10 - shadowBlur) - 1,
-                                      width + 2 * shadowBlur + 2, height + shadowBlur + 10 - Math.min(0, 10 - shadowBlur) + 2)
+                        // The face with as much of its shadow (which falls 10 below the card) as
+                        // has any colour.
+                        readonly property int reach: shadowShown ? CardShadows.reach(Math.round(radius), shadowBlur, shadowColor) : 0
+                        readonly property rect area: reach > 0
+                            ? Qt.rect(x - reach - 1, y + Math.min(0, 10 - reach) - 1,
+                                      width + 2 * reach + 2, height + 10 + reach - Math.min(0, 10 - reach) + 2)
                             : Qt.rect(x - 1, y - 1, width + 2, height + 2)
+                        // Inside an opaque flat surface the picture is that one colour: the
+                        // surface clear of its rounded corners and its border.
+                        readonly property int inset: Math.ceil(borderWidth) + 1
+                        readonly property var solids: gradient === null && color.a === 1
+                                                      && width > 2 * radius && height > 2 * radius
+                            ? [{ rect: Qt.rect(x + inset, y + radius, width - 2 * inset, height - 2 * radius), color: color },
+                               { rect: Qt.rect(x + radius, y + inset, width - 2 * radius, height - 2 * inset), color: color }]
+                            : []
                         width: card ? card.width : 0
                         height: card ? card.height : 0
                         radius: card ? card.radius : 0
