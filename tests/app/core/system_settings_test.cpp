@@ -12,6 +12,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include "app.h"
 #include "app_runtime.h"
@@ -46,6 +47,8 @@ class SystemSettingsTest : public ::testing::Test {
     runtime->initUiBinding();
     ASSERT_TRUE(runtime->showRoot());
   }
+  // The page background: the window clears to it.
+  QColor pageBackground() const { return runtime->window()->color(); }
   // The very first picture of the root, before any event has been handled.
   QColor firstFrameCentre() {
     const QImage image = context.quickWindow.grabWindow();
@@ -90,7 +93,7 @@ TEST_F(SystemSettingsTest, TheFirstFrameOfADarkStartIsDark) {
       EXPECT_GT(centre.lightness(), 200) << centre.name().toStdString();
     }
     // The page background is the theme's, with no lag of its own.
-    EXPECT_EQ(runtime->root()->property("color").value<QColor>(), AppTheme::instance().pageBackground());
+    EXPECT_EQ(pageBackground(), AppTheme::instance().pageBackground());
     TearDown();
   }
 }
@@ -102,27 +105,27 @@ TEST_F(SystemSettingsTest, ChangesAtRunTimeReachTheThemeTheTextScaleAndTheMotion
   std::unique_ptr<QObject> binding(probe.create());
   ASSERT_TRUE(binding) << probe.errorString().toStdString();
   ASSERT_FALSE(AppTheme::instance().dark());
-  const QColor light = runtime->root()->property("color").value<QColor>();
+  const QColor light = pageBackground();
 
   context.changeSystemSettings({true, 1.5, true});
   EXPECT_TRUE(AppTheme::instance().animating()) << "a change of brightness animates";
   EXPECT_DOUBLE_EQ(binding->property("scale").toDouble(), 1.5) << "QML bindings follow the text size";
   EXPECT_TRUE(AppLifecycle::instance().reducedMotion());
   spin(200);
-  const QColor midway = runtime->root()->property("color").value<QColor>();
+  const QColor midway = pageBackground();
   EXPECT_NE(midway, light);
   EXPECT_GT(midway.lightness(), 0) << "still on the way at 200 ms of 450";
   spin(500);
   EXPECT_FALSE(AppTheme::instance().animating());
   EXPECT_TRUE(AppTheme::instance().dark());
-  EXPECT_EQ(runtime->root()->property("color").value<QColor>(), QColor(Qt::black));
+  EXPECT_EQ(pageBackground(), QColor(Qt::black));
 
   context.changeSystemSettings({false, 1.0, false});
   EXPECT_DOUBLE_EQ(binding->property("scale").toDouble(), 1.0);
   EXPECT_FALSE(AppLifecycle::instance().reducedMotion());
   spin(600);
   EXPECT_FALSE(AppTheme::instance().dark());
-  EXPECT_EQ(runtime->root()->property("color").value<QColor>(), light);
+  EXPECT_EQ(pageBackground(), light);
 }
 
 // The pixel size of a named text (or the first text inside a named element), 0 when absent.
