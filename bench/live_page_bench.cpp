@@ -124,13 +124,19 @@ Sample measure(const char* page, bool isText, int seconds, int64_t bytesPerSecon
   vlm::testing::MeterPageRig rig;
   if (isText) {
     static QByteArray alt;
-    if (qEnvironmentVariableIsSet("XPAGE")) { QFile f(qEnvironmentVariable("XPAGE")); f.open(QIODevice::ReadOnly); alt = f.readAll(); page = alt.constData(); }
+    if (qEnvironmentVariableIsSet("XPAGE")) {
+      QFile f(qEnvironmentVariable("XPAGE"));
+      f.open(QIODevice::ReadOnly);
+      alt = f.readAll();
+      page = alt.constData();
+    }
     vlm::bench::showQml(rig, page);
   } else {
     rig.open(page);
     // On the page background, as the program's window clears to it.
     QQmlComponent theme(rig.engine.get());
-    theme.setData("import QtQuick\nimport Velmora\nQtObject { readonly property color c: Theme.pageBackground }", QUrl());
+    theme.setData("import QtQuick\nimport Velmora\nQtObject { readonly property color c: Theme.pageBackground }",
+                  QUrl());
     std::unique_ptr<QObject> colours(theme.create());
     if (colours) rig.window.setColor(colours->property("c").value<QColor>());
   }

@@ -64,7 +64,8 @@ QSGGeometryNode* flatNode(const QColor& colour, const QRegion& region) {
   auto* node = new QSGGeometryNode;
   auto* g = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 0, 0, QSGGeometry::UnsignedShortType);
   g->setDrawingMode(QSGGeometry::DrawTriangles);
-  quads<QSGGeometry::Point2D>(*g, region, [](QSGGeometry::Point2D& v, double x, double y) { v.set(float(x), float(y)); });
+  quads<QSGGeometry::Point2D>(*g, region,
+                              [](QSGGeometry::Point2D& v, double x, double y) { v.set(float(x), float(y)); });
   node->setGeometry(g);
   node->setFlag(QSGNode::OwnsGeometry);
   auto* material = new QSGFlatColorMaterial;
@@ -127,10 +128,11 @@ void LayerAreas::setShape(QSGGeometryNode* target, const QSGTexture* texture) co
   for (const QRectF& area : std::as_const(areas_)) region += area.intersected(bounds).toAlignedRect();
   region -= solid;
   const QRectF sub = texture->normalizedTextureSubRect();
-  quads<QSGGeometry::TexturedPoint2D>(node->geometry_, region, [&](QSGGeometry::TexturedPoint2D& v, double x, double y) {
-    v.set(float(x), float(y), float(sub.left() + sub.width() * x / bounds.width()),
-          float(sub.top() + sub.height() * y / bounds.height()));
-  });
+  quads<QSGGeometry::TexturedPoint2D>(node->geometry_, region,
+                                      [&](QSGGeometry::TexturedPoint2D& v, double x, double y) {
+                                        v.set(float(x), float(y), float(sub.left() + sub.width() * x / bounds.width()),
+                                              float(sub.top() + sub.height() * y / bounds.height()));
+                                      });
   node->markDirty(QSGNode::DirtyGeometry);
 }
 

@@ -47,8 +47,6 @@ class SystemSettingsTest : public ::testing::Test {
     runtime->initUiBinding();
     ASSERT_TRUE(runtime->showRoot());
   }
-  // The page background: the window clears to it.
-  QColor pageBackground() const { return runtime->window()->color(); }
   // The very first picture of the root, before any event has been handled.
   QColor firstFrameCentre() {
     const QImage image = context.quickWindow.grabWindow();
@@ -60,6 +58,9 @@ class SystemSettingsTest : public ::testing::Test {
     t.start();
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
+
+  // The page background: the colour the window clears to.
+  QColor pageColour() const { return runtime->root()->window()->color(); }
 
   vlm::testing::FakeAppContext context;
   std::unique_ptr<AppRuntime> runtime;
@@ -92,8 +93,8 @@ TEST_F(SystemSettingsTest, TheFirstFrameOfADarkStartIsDark) {
     } else {
       EXPECT_GT(centre.lightness(), 200) << centre.name().toStdString();
     }
-    // The page background is the theme's, with no lag of its own.
-    EXPECT_EQ(pageBackground(), AppTheme::instance().pageBackground());
+    // The page background (the colour the window clears to) is the theme's, with no lag of its own.
+    EXPECT_EQ(pageColour(), AppTheme::instance().pageBackground());
     TearDown();
   }
 }
@@ -105,27 +106,27 @@ TEST_F(SystemSettingsTest, ChangesAtRunTimeReachTheThemeTheTextScaleAndTheMotion
   std::unique_ptr<QObject> binding(probe.create());
   ASSERT_TRUE(binding) << probe.errorString().toStdString();
   ASSERT_FALSE(AppTheme::instance().dark());
-  const QColor light = pageBackground();
+  const QColor light = pageColour();
 
   context.changeSystemSettings({true, 1.5, true});
   EXPECT_TRUE(AppTheme::instance().animating()) << "a change of brightness animates";
   EXPECT_DOUBLE_EQ(binding->property("scale").toDouble(), 1.5) << "QML bindings follow the text size";
   EXPECT_TRUE(AppLifecycle::instance().reducedMotion());
   spin(200);
-  const QColor midway = pageBackground();
+  const QColor midway = pageColour();
   EXPECT_NE(midway, light);
   EXPECT_GT(midway.lightness(), 0) << "still on the way at 200 ms of 450";
   spin(500);
   EXPECT_FALSE(AppTheme::instance().animating());
   EXPECT_TRUE(AppTheme::instance().dark());
-  EXPECT_EQ(pageBackground(), QColor(Qt::black));
+  EXPECT_EQ(pageColour(), QColor(Qt::black));
 
   context.changeSystemSettings({false, 1.0, false});
   EXPECT_DOUBLE_EQ(binding->property("scale").toDouble(), 1.0);
   EXPECT_FALSE(AppLifecycle::instance().reducedMotion());
   spin(600);
   EXPECT_FALSE(AppTheme::instance().dark());
-  EXPECT_EQ(pageBackground(), light);
+  EXPECT_EQ(pageColour(), light);
 }
 
 // The pixel size of a named text (or the first text inside a named element), 0 when absent.

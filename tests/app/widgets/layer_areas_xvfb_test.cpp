@@ -14,7 +14,10 @@
 namespace {
 
 // A half-transparent picture over a white window: a second draw of a pixel would darken it.
-QByteArray scene(bool areas) {
+QByteArray scene(bool areas, const char* solids = "[]") {
+  const QByteArray effect =
+      QByteArray("        layer.effect: LayerAreas { solids: ") + solids +
+      "; areas: [Qt.rect(10, 10, 60, 40), Qt.rect(40, 20, 60, 40), Qt.rect(120.4, 60.6, 20, 20)] }\n";
   return QByteArray(R"(
 import QtQuick
 import Velmora
@@ -24,8 +27,7 @@ Item {
         objectName: "layered"
         width: 200; height: 100
         layer.enabled: true
-)") + (areas ? "        layer.effect: LayerAreas { areas: [Qt.rect(10, 10, 60, 40), Qt.rect(40, 20, 60, 40), Qt.rect(120.4, 60.6, 20, 20)] }\n"
-             : "") +
+)") + (areas ? effect : QByteArray()) +
          R"(
         Rectangle { anchors.fill: parent; color: "#80ff0000" }
         Rectangle { x: 100; width: 100; height: 100; color: "#800000ff" }
@@ -66,7 +68,8 @@ TEST(LayerAreasTest, ThePictureShowsOnlyInItsAreasAndEachPixelOnce) {
   ASSERT_FALSE(whole.isNull());
   ASSERT_FALSE(parts.isNull());
   auto near = [](QRgb a, QRgb b) {
-    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 && std::abs(qBlue(a) - qBlue(b)) <= 2;
+    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 2;
   };
   struct Case {
     const char* what;
@@ -92,6 +95,22 @@ TEST(LayerAreasTest, ThePictureShowsOnlyInItsAreasAndEachPixelOnce) {
       EXPECT_EQ(got, qRgb(255, 255, 255)) << std::hex << got;
     }
   }
+}
+
+// A solid part is filled with its colour, whole pixels inside its rectangle, and the picture
+// is not sampled there; a part that is not opaque is left to the picture.
+TEST(LayerAreasTest, SolidPartsAreFilledFlatInsideTheirRectangles) {
+  const QImage whole = draw(scene(false));
+  const QImage parts = draw(scene(true,
+                                  "[{ rect: Qt.rect(12.5, 12.5, 20, 20), color: \"#00ff00\" },"
+                                  " { rect: Qt.rect(45, 25, 10, 10), color: \"#8000ff00\" }]"));
+  ASSERT_FALSE(whole.isNull());
+  ASSERT_FALSE(parts.isNull());
+  EXPECT_EQ(parts.pixel(13, 13), qRgb(0, 255, 0)) << "the solid's first whole pixel";
+  EXPECT_EQ(parts.pixel(31, 31), qRgb(0, 255, 0)) << "its last whole pixel";
+  EXPECT_EQ(parts.pixel(12, 20), whole.pixel(12, 20)) << "a pixel the rectangle only half covers";
+  EXPECT_EQ(parts.pixel(32, 20), whole.pixel(32, 20));
+  EXPECT_EQ(parts.pixel(50, 30), whole.pixel(50, 30)) << "a translucent colour is not a solid";
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ int differing(const QImage& a, const QImage& b) {
   for (int y = 0; y < a.height(); ++y) {
     for (int x = 0; x < a.width(); ++x) {
       const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      if (std::abs(qRed(p) - qRed(q)) > 3 || std::abs(qGreen(p) - qGreen(q)) > 3 || std::abs(qBlue(p) - qBlue(q)) > 3) ++n;
+      if (std::abs(qRed(p) - qRed(q)) > 3 || std::abs(qGreen(p) - qGreen(q)) > 3 || std::abs(qBlue(p) - qBlue(q)) > 3)
+        ++n;
     }
   }
   return n;
@@ -53,7 +54,8 @@ TEST(LiveStillAreasTest, TheStillPictureIsDrawnOnlyUnderTheFacesAndLooksTheSame)
     EXPECT_GT(pixels, 0);
     EXPECT_LT(pixels, page * 9 / 10) << "the picture is drawn over the whole page";
     QQuickItem* header = rig.item(QStringLiteral("live-net-pill"))->parentItem();
-    EXPECT_FALSE(covered.contains(header->mapToItem(still, QPointF(header->width() / 2, header->height() / 2)).toPoint()))
+    EXPECT_FALSE(
+        covered.contains(header->mapToItem(still, QPointF(header->width() / 2, header->height() / 2)).toPoint()))
         << "drawn under the page's title, where no card is";
 
     // The same layer, its picture drawn whole.

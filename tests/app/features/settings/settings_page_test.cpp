@@ -195,7 +195,8 @@ TEST_F(SettingsPageTest, ThemeSegmentsWriteThePreferenceAndTheAppFollows) {
     EXPECT_EQ(AppTheme::instance().mode(), c.mode) << "the app's theme follows";
     // The page background is the colour the window clears to, once the theme's change has played.
     EXPECT_TRUE(spinUntil(
-        [&] { return shell->window()->color() == AppTheme::instance().property("pageBackground").value<QColor>(); }, 5000))
+        [&] { return shell->window()->color() == AppTheme::instance().property("pageBackground").value<QColor>(); },
+        5000))
         << "the window's colour is not the page background";
     int selected = 0;
     for (const char* k : {"theme-system", "theme-light", "theme-dark"})
