@@ -1,8 +1,9 @@
 // Memory 3 s after the first frame on screen: the program next to a window of stock Qt Quick
 // Controls and an empty Qt Quick window (the toolkit's floors), started in turns, medians of the
-// rounds; and, for the program, where its resident memory lies (the largest mappings of the
-// median round). Each start runs in a network namespace of its own (no update check reaches
-// the outside) with its own empty XDG folders.
+// rounds; and, for the program, where its resident memory lies: its largest mappings, and the
+// mappings where it differs most from the controls page, each by its median over the rounds.
+// Each start runs in a network namespace of its own (no update check reaches the outside) with
+// its own empty XDG folders.
 //
 //   cmake --build build --target bench_start_memory velmora
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_start_memory [ROUNDS=5] [--app PATH] [--also PATH]
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +33,7 @@ namespace {
 
 struct Memory {
   double rssMb = -1, pssMb = -1;
-  std::vector<std::pair<double, std::string>> largest;  // MB, mapping
+  std::map<std::string, double> byMapping;  // MB resident by mapping name
 };
 
 std::string slurp(const std::string& path) {
@@ -46,8 +48,10 @@ double kbField(const std::string& text, const char* key) {
   return at == std::string::npos ? -1 : std::atof(text.c_str() + at + std::strlen(key)) / 1024.0;
 }
 
-// Resident memory by mapping name ([heap], anonymous, each library), largest first.
-std::vector<std::pair<double, std::string>> residentByMapping(pid_t pid) {
+// Resident memory by mapping name (each library, each mapped file). The heap and the anonymous
+// mappings are one entry: which of the two an allocation lands in depends on the thread that
+// made it (malloc's per-thread arenas are anonymous mappings) and varies from start to start.
+std::map<std::string, double> residentByMapping(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
   std::map<std::string, double> by;
   std::string line, name;
@@ -58,15 +62,32 @@ std::vector<std::pair<double, std::string>> residentByMapping(pid_t pid) {
       f >> range >> perms >> offset >> dev >> inode;
       std::getline(f, name);
       name.erase(0, name.find_first_not_of(' '));
-      if (name.empty()) name = "[anonymous]";
+      if (name.empty() || name == "[heap]") name = "[heap and anonymous]";
     } else if (line.rfind("Rss:", 0) == 0) {
       by[name] += std::atof(line.c_str() + 4) / 1024.0;
     }
   }
-  std::vector<std::pair<double, std::string>> out;
-  for (const auto& [n, mb] : by) out.emplace_back(mb, n);
-  std::sort(out.rbegin(), out.rend());
-  if (out.size() > 8) out.resize(8);
+  return by;
+}
+
+// Each mapping's median over the starts that drew a frame (0 where a start lacks it).
+std::map<std::string, double> medianByMapping(const std::vector<Memory>& starts) {
+  std::map<std::string, std::vector<double>> all;
+  size_t n = 0;
+  for (const Memory& m : starts) {
+    if (m.rssMb < 0) continue;
+    for (const auto& [name, mb] : m.byMapping) {
+      std::vector<double>& v = all[name];
+      v.resize(n, 0.0);  // the starts before this one lacked the mapping
+      v.push_back(mb);
+    }
+    ++n;
+  }
+  std::map<std::string, double> out;
+  for (auto& [name, v] : all) {
+    v.resize(n, 0.0);
+    out[name] = vlm::bench::median(v);
+  }
   return out;
 }
 
@@ -103,7 +124,7 @@ Memory oneStart(const std::string& program, const char* arg, const std::string& 
     const std::string rollup = slurp("/proc/" + std::to_string(pid) + "/smaps_rollup");
     m.rssMb = kbField(rollup, "Rss:");
     m.pssMb = kbField(rollup, "Pss:");
-    m.largest = residentByMapping(pid);
+    m.byMapping = residentByMapping(pid);
   }
   vlm::bench::stopChild(pid);
   ::close(out[0]);
@@ -163,12 +184,32 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
   std::printf("(goal: the program within 1.2x of the controls page)\n");
-  for (size_t s = 0; s + 2 < subjects.size(); ++s) {
-    std::printf("\nlargest resident mappings, %s (one start):\n", subjects[s].first.c_str());
-    for (const Memory& m : results[s]) {
-      if (m.rssMb < 0) continue;
-      for (const auto& [mb, name] : m.largest) std::printf("  %8.1f MB  %s\n", mb, name.c_str());
-      break;
+  // Where a program's memory lies, and where it differs from the controls page's: the mappings
+  // by their medians, largest first, then the largest differences.
+  const std::map<std::string, double> controlsPage = medianByMapping(results[controls]);
+  auto at = [](const std::map<std::string, double>& m, const std::string& name) {
+    const auto it = m.find(name);
+    return it == m.end() ? 0.0 : it->second;
+  };
+  for (size_t s = 0; s < controls; ++s) {
+    const std::map<std::string, double> mine = medianByMapping(results[s]);
+    std::vector<std::pair<double, std::string>> largest, differences;
+    for (const auto& [name, mb] : mine) largest.emplace_back(mb, name);
+    for (const auto& [name, mb] : controlsPage)
+      if (!mine.count(name)) differences.emplace_back(-mb, name);
+    for (const auto& [name, mb] : mine) differences.emplace_back(mb - at(controlsPage, name), name);
+    std::sort(largest.rbegin(), largest.rend());
+    std::sort(differences.begin(), differences.end(),
+              [](const auto& a, const auto& b) { return std::abs(a.first) > std::abs(b.first); });
+    std::printf("\nlargest resident mappings, %s (medians):\n", subjects[s].first.c_str());
+    for (size_t i = 0; i < std::min<size_t>(8, largest.size()); ++i)
+      std::printf("  %8.1f MB  %s\n", largest[i].first, largest[i].second.c_str());
+    std::printf("\nlargest differences, %s against the controls page (medians):\n", subjects[s].first.c_str());
+    std::printf("  %8s %8s %8s\n", "program", "controls", "more");
+    for (size_t i = 0; i < std::min<size_t>(12, differences.size()); ++i) {
+      const std::string& name = differences[i].second;
+      std::printf("  %8.1f %8.1f %+8.1f  %s\n", at(mine, name), at(controlsPage, name), differences[i].first,
+                  name.c_str());
     }
   }
   const std::string cleanup = "rm -rf '" + root + "'";
