@@ -106,13 +106,17 @@ void LayerAreas::setSolids(const QVariantList& solids) {
 void LayerAreas::setShape(QSGGeometryNode* target, const QSGTexture* texture) const {
   auto* node = static_cast<AreasNode*>(target);
   const QRectF bounds = boundingRect();
-  // The solids by colour, each filled flat and left out of the sampled areas.
+  // Whole pixels, inside the item, each drawn once: where two areas meet or overlap, a
+  // second draw would blend the picture over itself.
+  QRegion region;
+  for (const QRectF& area : std::as_const(areas_)) region += area.intersected(bounds).toAlignedRect();
+  // The solids (inside the areas) by colour, each filled flat and left out of the sampled areas.
   std::vector<std::pair<QColor, QRegion>> solids;
   QRegion solid;
   for (const QVariant& v : solids_) {
     const QVariantMap m = v.toMap();
     const QColor colour = m.value(QStringLiteral("color")).value<QColor>();
-    const QRect r = inner(m.value(QStringLiteral("rect")).toRectF().intersected(bounds));
+    const QRegion r = region.intersected(inner(m.value(QStringLiteral("rect")).toRectF()));
     if (!colour.isValid() || colour.alpha() < 255 || r.isEmpty()) continue;
     auto it = std::find_if(solids.begin(), solids.end(), [&](const auto& s) { return s.first == colour; });
     if (it == solids.end()) it = solids.insert(solids.end(), {colour, QRegion()});
@@ -120,12 +124,7 @@ void LayerAreas::setShape(QSGGeometryNode* target, const QSGTexture* texture) co
     solid += r;
   }
   while (QSGNode* child = node->firstChild()) delete child;
-  for (const auto& [colour, region] : solids) node->appendChildNode(flatNode(colour, region));
-
-  // Whole pixels, inside the item, each drawn once: where two areas meet or overlap, a
-  // second draw would blend the picture over itself.
-  QRegion region;
-  for (const QRectF& area : std::as_const(areas_)) region += area.intersected(bounds).toAlignedRect();
+  for (const auto& [colour, part] : solids) node->appendChildNode(flatNode(colour, part));
   region -= solid;
   const QRectF sub = texture->normalizedTextureSubRect();
   quads<QSGGeometry::TexturedPoint2D>(node->geometry_, region,

@@ -103,7 +103,8 @@ TEST(LayerAreasTest, SolidPartsAreFilledFlatInsideTheirRectangles) {
   const QImage whole = draw(scene(false));
   const QImage parts = draw(scene(true,
                                   "[{ rect: Qt.rect(12.5, 12.5, 20, 20), color: \"#00ff00\" },"
-                                  " { rect: Qt.rect(45, 25, 10, 10), color: \"#8000ff00\" }]"));
+                                  " { rect: Qt.rect(45, 25, 10, 10), color: \"#8000ff00\" },"
+                                  " { rect: Qt.rect(150, 10, 20, 20), color: \"#00ff00\" }]"));
   ASSERT_FALSE(whole.isNull());
   ASSERT_FALSE(parts.isNull());
   EXPECT_EQ(parts.pixel(13, 13), qRgb(0, 255, 0)) << "the solid's first whole pixel";
@@ -111,6 +112,7 @@ TEST(LayerAreasTest, SolidPartsAreFilledFlatInsideTheirRectangles) {
   EXPECT_EQ(parts.pixel(12, 20), whole.pixel(12, 20)) << "a pixel the rectangle only half covers";
   EXPECT_EQ(parts.pixel(32, 20), whole.pixel(32, 20));
   EXPECT_EQ(parts.pixel(50, 30), whole.pixel(50, 30)) << "a translucent colour is not a solid";
+  EXPECT_EQ(parts.pixel(160, 20), qRgb(255, 255, 255)) << "a solid outside every area is not drawn";
 }
 
 }  // namespace
