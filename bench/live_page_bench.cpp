@@ -7,6 +7,8 @@
 //
 //   cmake --build build --target bench_live_page
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_live_page [SECONDS=8] [ROUNDS=3]
+// BENCH_ONLY=<n> measures subject n alone (for a profiler); BENCH_FLOOR_QML=<file> puts a page of
+// one's own in place of the plain one.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -123,12 +125,12 @@ struct Sample {
 Sample measure(const char* page, bool isText, int seconds, int64_t bytesPerSecond) {
   vlm::testing::MeterPageRig rig;
   if (isText) {
-    static QByteArray alt;
-    if (qEnvironmentVariableIsSet("XPAGE")) {
-      QFile f(qEnvironmentVariable("XPAGE"));
-      f.open(QIODevice::ReadOnly);
-      alt = f.readAll();
-      page = alt.constData();
+    // BENCH_FLOOR_QML=<file>: that page in place of the plain one, to cost one element added to it.
+    static QByteArray other;
+    if (qEnvironmentVariableIsSet("BENCH_FLOOR_QML")) {
+      QFile f(qEnvironmentVariable("BENCH_FLOOR_QML"));
+      if (f.open(QIODevice::ReadOnly)) other = f.readAll();
+      if (!other.isEmpty()) page = other.constData();
     }
     vlm::bench::showQml(rig, page);
   } else {
