@@ -10,17 +10,19 @@ Item {
     property color color: "white"
     property real borderWidth: 1
     property color borderColor: "transparent"
-    // How far the shadow's blur reaches beyond the card; the shadow falls 10 below it.
+    // How far the shadow's blur reaches beyond the card.
     property int shadowBlur: 18
     property color shadowColor: "transparent"
     property bool shadowShown: false
+    // How far below the card its shadow falls.
+    readonly property int shadowDrop: 10
 
     Loader {
         id: shadow
         objectName: "glass-shadow"
         active: face.shadowShown
         x: -face.shadowBlur
-        y: -face.shadowBlur + 10
+        y: -face.shadowBlur + face.shadowDrop
         width: face.width + 2 * face.shadowBlur
         height: face.height + 2 * face.shadowBlur
         // A nine-patch image made once per radius, blur and colour and shared by every card

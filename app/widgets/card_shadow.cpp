@@ -5,6 +5,8 @@
 #include <QQmlEngine>
 #include <QStringList>
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "widgets/blur.h"
 
@@ -41,13 +43,20 @@ QImage CardShadowProvider::requestImage(const QString& id, QSize* size, const QS
 int CardShadows::reach(int radius, int blur, const QColor& color) {
   const CardShadowShape shape{std::clamp(radius, 0, 200), std::clamp(blur, 0, 200)};
   if (shape.blur == 0 || color.alpha() == 0) return 0;
+  // The picture's alpha follows only the colour's alpha: one blur per shape and alpha, also
+  // while a theme change moves the colour frame by frame.
+  static std::map<std::tuple<int, int, int>, int> known;
+  const auto key = std::make_tuple(shape.cornerRadius, shape.blur, color.alpha());
+  if (const auto it = known.find(key); it != known.end()) return it->second;
   const QImage image = cardShadowImage(shape, color);
   // Across the middle of an edge the shadow reaches furthest; the corners fade sooner.
   const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(image.height() / 2));
-  for (int x = 0; x < shape.blur; ++x) {
-    if (qAlpha(row[x]) > 0) return shape.blur - x;
+  int reach = 0;
+  for (int x = 0; x < shape.blur && reach == 0; ++x) {
+    if (qAlpha(row[x]) > 0) reach = shape.blur - x;
   }
-  return 0;
+  known.emplace(key, reach);
+  return reach;
 }
 
 void CardShadowProvider::install(QQmlEngine* engine) {

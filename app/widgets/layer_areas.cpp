@@ -154,6 +154,7 @@ QSGNode* LayerAreas::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   if (node->material_.texture() != texture) {
     node->material_.setTexture(texture);
     node->markDirty(QSGNode::DirtyMaterial);
+    shapeChanged_ = true;  // its coordinates are in the texture's own rectangle
   }
   if (shapeChanged_) {
     shapeChanged_ = false;

@@ -152,9 +152,9 @@ Item {
             if (!face) continue
             // Copies: a rectangle or colour read from a face refers back to it, and the faces
             // go away when the page hands them back.
-            const a = face.area
+            const a = face.drawnArea
             areas.push(Qt.rect(a.x, a.y, a.width, a.height))
-            for (const s of face.solids) {
+            for (const s of face.flatParts) {
                 solids.push({ rect: Qt.rect(s.rect.x, s.rect.y, s.rect.width, s.rect.height),
                               color: Qt.rgba(s.color.r, s.color.g, s.color.b, s.color.a) })
             }
@@ -230,21 +230,28 @@ Item {
                         readonly property point at: card ? card.mapToItem(still, 0, 0) : Qt.point(0, 0)
                         x: at.x
                         y: at.y
-                        // The face with as much of its shadow (which falls 10 below the card) as
-                        // has any colour.
-                        readonly property int reach: shadowShown ? CardShadows.reach(Math.round(radius), shadowBlur, shadowColor) : 0
-                        readonly property rect area: reach > 0
-                            ? Qt.rect(x - reach - 1, y + Math.min(0, 10 - reach) - 1,
-                                      width + 2 * reach + 2, height + 10 + reach - Math.min(0, 10 - reach) + 2)
+                        // How far beyond the card the shadow has any colour at all (0 without one).
+                        readonly property int shadowReach: shadowShown
+                            ? CardShadows.reach(Math.round(radius), shadowBlur, shadowColor) : 0
+                        // What the face draws, a pixel wider all round: the surface and as much
+                        // of the shadow as has colour.
+                        readonly property rect drawnArea: shadowReach > 0
+                            ? Qt.rect(x - shadowReach - 1, y + Math.min(0, shadowDrop - shadowReach) - 1,
+                                      width + 2 * shadowReach + 2,
+                                      height + shadowDrop + shadowReach - Math.min(0, shadowDrop - shadowReach) + 2)
                             : Qt.rect(x - 1, y - 1, width + 2, height + 2)
-                        // Inside an opaque flat surface the picture is that one colour: the
-                        // surface clear of its rounded corners and its border.
-                        readonly property int inset: Math.ceil(borderWidth) + 1
-                        readonly property var solids: gradient === null && color.a === 1
-                                                      && width > 2 * radius && height > 2 * radius
-                            ? [{ rect: Qt.rect(x + inset, y + radius, width - 2 * inset, height - 2 * radius), color: color },
-                               { rect: Qt.rect(x + radius, y + inset, width - 2 * radius, height - 2 * inset), color: color }]
+                        // Where the face is one opaque colour: the surface clear of its rounded
+                        // corners and its border, as {rect, color}; none for a gradient or a
+                        // see-through colour.
+                        readonly property int flatInset: Math.ceil(borderWidth) + 1
+                        readonly property var flatParts: gradient === null && color.a === 1
+                                                         && width > 2 * radius && height > 2 * radius
+                            ? [{ rect: Qt.rect(x + flatInset, y + radius, width - 2 * flatInset, height - 2 * radius), color: color },
+                               { rect: Qt.rect(x + radius, y + flatInset, width - 2 * radius, height - 2 * flatInset), color: color }]
                             : []
+                        // A theme change recolours the faces in place: the areas follow.
+                        onDrawnAreaChanged: page.collectAreas()
+                        onFlatPartsChanged: page.collectAreas()
                         width: card ? card.width : 0
                         height: card ? card.height : 0
                         radius: card ? card.radius : 0

@@ -8,8 +8,13 @@
 #include <QRegion>
 
 #include "../meter_page_rig.h"
+#include "core/theme.h"
 #include "messages.h"
 
+#include <QScopeGuard>
+
+using vlm::app::AppTheme;
+using vlm::app::ThemeMode;
 using vlm::testing::MeterPageRig;
 using vlm::testing::settleFor;
 using vlm::testing::spinUntil;
@@ -19,6 +24,11 @@ namespace {
 QImage grab(MeterPageRig& rig) {
   settleFor(300);
   return rig.window.grabWindow().convertToFormat(QImage::Format_RGB32);
+}
+
+// The layer's picture drawn whole, as the layer itself draws it without an effect.
+bool drawWhole(QQuickItem* layered) {
+  return QQmlProperty::write(layered, QStringLiteral("layer.effect"), QVariant::fromValue<QQmlComponent*>(nullptr));
 }
 
 // Pixels whose colour differs by more than a few levels.
@@ -60,7 +70,7 @@ TEST(LiveStillAreasTest, TheStillPictureIsDrawnOnlyUnderTheFacesAndLooksTheSame)
         << "drawn under the page's title, where no card is";
 
     // The same layer, its picture drawn whole.
-    QQmlProperty::write(still, QStringLiteral("layer.effect"), QVariant());
+    ASSERT_TRUE(drawWhole(still));
     const QImage whole = grab(rig);
     ASSERT_EQ(layered.size(), whole.size());
     EXPECT_LE(differing(layered, whole), 0) << "the page looks different drawn through the areas";
@@ -90,6 +100,27 @@ TEST(LiveStillAreasTest, HidingAndShowingThePageRenewsTheAreasQuietly) {
   const auto rects = areas->property("areas").value<QList<QRectF>>();
   EXPECT_GE(rects.size(), 4);
   for (const QRectF& r : rects) EXPECT_FALSE(r.isEmpty());
+}
+
+// A change of theme while the faces are in the layer: the flat parts follow the faces' new
+// colours (dark glass is not opaque), and the page still looks as the whole layer draws it.
+TEST(LiveStillAreasTest, AThemeChangeWhileSettledKeepsThePictureTrue) {
+  AppTheme& theme = AppTheme::instance();
+  theme.setThemeMode(ThemeMode::Light);
+  const auto restore = qScopeGuard([&] { theme.setThemeMode(ThemeMode::System); });
+  MeterPageRig rig;
+  ASSERT_NE(rig.open("LiveScreen"), nullptr);
+  QQuickItem* still = rig.item(QStringLiteral("live-still-layer"));
+  ASSERT_NE(still, nullptr);
+  ASSERT_TRUE(spinUntil([&] { return still->isVisible(); }, 10000));
+  theme.setThemeMode(ThemeMode::Dark);
+  ASSERT_TRUE(spinUntil([&] { return !theme.animating(); }, 5000));
+  rig.window.setColor(theme.pageBackground());
+  ASSERT_TRUE(still->isVisible()) << "a theme change keeps the faces in their layer";
+  const QImage areas = grab(rig);
+  ASSERT_TRUE(drawWhole(still));
+  const QImage whole = grab(rig);
+  EXPECT_LE(differing(areas, whole), 0) << "the page drawn through the areas is not the whole layer";
 }
 
 }  // namespace
