@@ -14,8 +14,8 @@
 
 #include <QGuiApplication>
 #include <QQmlComponent>
-#include <QTimer>
 #include <QFile>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +76,8 @@ struct ThreadCounts {
   double cpu = 0;  // seconds
 };
 
-// Voluntary plus involuntary context switches of every thread of this process, by thread id.
+// Voluntary plus involuntary context switches and CPU time of every thread of this process, by
+// thread id.
 std::map<int, ThreadCounts> threadSwitches() {
   std::map<int, ThreadCounts> out;
   DIR* dir = ::opendir("/proc/self/task");
@@ -116,7 +117,7 @@ std::map<int, ThreadCounts> threadSwitches() {
 
 struct Sample {
   double cpu = 0, wakeups = 0, frames = 0;
-  std::map<std::string, double> byThread;     // wakeups a second by thread name
+  std::map<std::string, double> byThread;     // wakeups a second by thread name (llvmpipe's summed)
   std::map<std::string, double> cpuByThread;  // % of a core by thread name (llvmpipe's summed)
 };
 
@@ -173,10 +174,11 @@ Sample measure(const char* page, bool isText, int seconds, int64_t bytesPerSecon
   for (const auto& [tid, c] : t1) {
     const auto before = t0.find(tid);
     const long d = c.switches - (before == t0.end() ? 0 : before->second.switches);
-    s.wakeups += double(d) / seconds;
-    s.byThread[c.name] += double(d) / seconds;
-    const double cpu0 = before == t0.end() ? 0 : before->second.cpu;
+    // The GL driver's rasterizer threads, one per core, count as one.
     const std::string group = c.name.rfind("llvmpipe-", 0) == 0 ? "llvmpipe-*" : c.name;
+    s.wakeups += double(d) / seconds;
+    s.byThread[group] += double(d) / seconds;
+    const double cpu0 = before == t0.end() ? 0 : before->second.cpu;
     s.cpuByThread[group] += 100.0 * (c.cpu - cpu0) / seconds;
   }
   tick.stop();
@@ -207,6 +209,10 @@ int main(int argc, char** argv) {
   };
   // BENCH_ONLY=<n> measures subject n alone (to profile it); the table then shows only it.
   const int only = qEnvironmentVariableIsSet("BENCH_ONLY") ? qEnvironmentVariableIntValue("BENCH_ONLY") : -1;
+  if (only >= int(std::size(subjects))) {
+    std::fprintf(stderr, "BENCH_ONLY: subjects are 0 to %d\n", int(std::size(subjects)) - 1);
+    return 2;
+  }
   const double load0 = vlm::bench::loadAverage();
   for (int r = 0; r < rounds; ++r) {
     for (int i = 0; i < int(std::size(subjects)); ++i) {
