@@ -14,7 +14,7 @@ APT_PACKAGES=(
   qml6-module-qtquick-shapes qml6-module-qtqml-models qt6-qpa-plugins
   qcoro-qt6-dev libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils libgl1-mesa-dri libxkbcommon-dev fonts-manrope
+  xvfb xauth x11-utils libgl1-mesa-dri libxkbcommon-dev libxcb-xfixes0-dev fonts-manrope
   nginx-light libnginx-mod-http-echo openssl iproute2 trayer xdotool strace dbus-daemon
   clang libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64-posix wine wine64 python3 python3-fonttools

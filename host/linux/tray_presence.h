@@ -5,6 +5,7 @@
 // "_NET_SYSTEM_TRAY_S<n>" selection (XEmbed trays such as trayer or stalonetray). UI thread.
 #include <QDBusConnection>
 #include <QObject>
+#include <memory>
 
 class QDBusServiceWatcher;
 
@@ -15,6 +16,7 @@ class TrayPresence : public QObject {
  public:
   // `bus`: where the StatusNotifier watcher is asked (the session bus in the program).
   explicit TrayPresence(const QDBusConnection& bus, QObject* parent = nullptr);
+  ~TrayPresence() override;
 
   bool available() const { return available_; }
 
@@ -22,15 +24,23 @@ class TrayPresence : public QObject {
   void changed(bool available);
 
  private Q_SLOTS:
-  // Asks again without waiting; `changed` follows when the answer differs.
+  // Asks the StatusNotifier watcher again without waiting; `changed` follows when the answer differs.
   void recheck();
+  // Asks the X server who owns the tray selection now.
+  void followXembedTray();
 
  private:
-  bool xembedTray() const;
-  void settle(bool watcherHasHost);
+  class XembedTray;
+
+  void xembedTrayMayHaveChanged();
+  void settle();
 
   QDBusConnection bus_;
   QDBusServiceWatcher* watcher_ = nullptr;
+  std::unique_ptr<XembedTray> xembed_;  // null off X11
+  bool watcherHasHost_ = false;
+  bool xembedTray_ = false;
+  bool xembedAskQueued_ = false;
   bool available_ = false;
   int asking_ = 0;  // the latest recheck: an older answer arriving late is dropped
 };

@@ -1,12 +1,21 @@
 // The tray icon on a real X server with a real system tray (trayer): the icon appears, its
 // tooltip and menu follow the calls, and clicks made with the X test extension reach the
-// host like a user's: a menu choice arrives at the app as "menu".
+// host like a user's: a menu choice arrives at the app as "menu". And whether there is a
+// tray, followed through the ways an XEmbed tray can come and go.
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QToolTip>
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <qpa/qplatformnativeinterface.h>
+#include <random>
+#include <thread>
 
 #include "host_fixture.h"
 
@@ -39,13 +48,89 @@ class Trayer {
                               "--SetDockType", "true", "--transparent", "false"});
     return process_.waitForStarted(5000);
   }
-  ~Trayer() {
-    process_.terminate();
+  // SIGTERM, or SIGKILL when `killed`.
+  void stop(bool killed = false) {
+    if (process_.state() == QProcess::NotRunning) return;
+    killed ? process_.kill() : process_.terminate();
     if (!process_.waitForFinished(3000)) process_.kill();
+    process_.waitForFinished(3000);
   }
+  ~Trayer() { stop(); }
 
  private:
   QProcess process_;
+};
+
+// An XEmbed tray manager of our own on an X connection of its own: it takes the tray selection
+// with a window and announces itself as a tray does ("MANAGER" on the root window), and it
+// leaves in the ways a tray can: its window destroyed, or its client gone. One thread only.
+class FakeTrayManager {
+ public:
+  FakeTrayManager() : x_(xcb_connect(nullptr, &screen_)) {
+    if (xcb_connection_has_error(x_)) return;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(x_));
+    for (int i = 0; i < screen_; ++i) xcb_screen_next(&it);
+    root_ = it.data->root;
+    selection_ = atom("_NET_SYSTEM_TRAY_S" + std::to_string(screen_));
+    manager_ = atom("MANAGER");
+  }
+  ~FakeTrayManager() { closeConnection(); }
+  bool connected() const { return x_ && !xcb_connection_has_error(x_); }
+
+  // A new window takes the selection, whoever had it.
+  xcb_window_t take() {
+    const xcb_window_t w = xcb_generate_id(x_);
+    const uint32_t overrideRedirect = 1;
+    xcb_create_window(x_, XCB_COPY_FROM_PARENT, w, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    xcb_set_selection_owner(x_, w, selection_, XCB_CURRENT_TIME);
+    xcb_client_message_event_t announce{};
+    announce.response_type = XCB_CLIENT_MESSAGE;
+    announce.format = 32;
+    announce.window = root_;
+    announce.type = manager_;
+    announce.data.data32[0] = XCB_CURRENT_TIME;
+    announce.data.data32[1] = selection_;
+    announce.data.data32[2] = w;
+    xcb_send_event(x_, 0, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&announce));
+    xcb_flush(x_);
+    return w;
+  }
+
+  // Returns once the X server has destroyed it.
+  void destroy(xcb_window_t w) {
+    xcb_destroy_window(x_, w);
+    sync();
+  }
+
+  void closeConnection() {
+    if (x_) xcb_disconnect(x_);
+    x_ = nullptr;
+  }
+
+  // Whether anyone owns the tray selection now.
+  bool anyTray() {
+    xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(x_, xcb_get_selection_owner(x_, selection_), nullptr);
+    const bool owned = r && r->owner != XCB_WINDOW_NONE;
+    std::free(r);
+    return owned;
+  }
+
+ private:
+  xcb_atom_t atom(const std::string& name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(r);
+    return a;
+  }
+  void sync() { std::free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr)); }
+
+  int screen_ = 0;
+  xcb_connection_t* x_;
+  xcb_window_t root_ = XCB_WINDOW_NONE;
+  xcb_atom_t selection_ = XCB_ATOM_NONE;
+  xcb_atom_t manager_ = XCB_ATOM_NONE;
 };
 
 class TrayOnX : public HostFixture {
@@ -141,6 +226,164 @@ TEST_F(TrayOnX, IconAppearsFollowsTheCallsAndAMenuChoiceReachesTheApp) {
   EXPECT_EQ(take("menu").size(), 1u);
 }
 
+
+namespace {
+
+// One way for an XEmbed tray to come and go, played while the host runs.
+class TrayStage {
+ public:
+  explicit TrayStage(std::function<std::optional<bool>()> lastTold) : lastTold_(std::move(lastTold)) {}
+  bool toldOfATray() {
+    return spinUntil([&] { return lastTold_() == true; }, 15000);
+  }
+  Trayer trayer;
+  FakeTrayManager first, second;
+
+ private:
+  std::function<std::optional<bool>()> lastTold_;
+};
+
+// Runs `run` inside the emission of a signal that is known only by name.
+class SignalHook : public QObject {
+  Q_OBJECT
+ public:
+  explicit SignalHook(std::function<void()> run) : run_(std::move(run)) {}
+ public Q_SLOTS:
+  void fire() { run_(); }
+
+ private:
+  std::function<void()> run_;
+};
+
+struct TrayStory {
+  const char* name;
+  void (*play)(TrayStage&);
+  bool trayAtTheEnd;
+};
+
+// A tray that starts and ends again and again on another thread, as fast as it can, so that
+// it ends between the moments the host learns of it and looks at it.
+void flicker() {
+  FakeTrayManager manager;
+  std::mt19937 random(7);
+  for (int i = 0; i < 40; ++i) {
+    const xcb_window_t w = manager.take();
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+    manager.destroy(w);
+  }
+}
+
+const TrayStory kStories[] = {
+    {"TrayerEnds",
+     [](TrayStage& s) {
+       ASSERT_TRUE(s.trayer.start());
+       ASSERT_TRUE(s.toldOfATray()) << "the app was not told of the tray";
+       s.trayer.stop();
+     },
+     false},
+    {"TrayerIsKilled",
+     [](TrayStage& s) {
+       ASSERT_TRUE(s.trayer.start());
+       ASSERT_TRUE(s.toldOfATray()) << "the app was not told of the tray";
+       s.trayer.stop(true);
+     },
+     false},
+    {"ItsWindowIsDestroyed",
+     [](TrayStage& s) {
+       const xcb_window_t w = s.first.take();
+       ASSERT_TRUE(s.toldOfATray());
+       s.first.destroy(w);
+     },
+     false},
+    {"ItsClientGoes",
+     [](TrayStage& s) {
+       s.first.take();
+       ASSERT_TRUE(s.toldOfATray());
+       s.first.closeConnection();
+     },
+     false},
+    // The first manager keeps its window after losing the selection; the one that replaced it
+    // goes.
+    {"ASecondManagerTakesOverAndLeaves",
+     [](TrayStage& s) {
+       s.first.take();
+       ASSERT_TRUE(s.toldOfATray());
+       const xcb_window_t w = s.second.take();
+       settle(200);
+       s.second.destroy(w);
+     },
+     false},
+    {"TheFirstManagerLeavesAfterASecondTookOver",
+     [](TrayStage& s) {
+       const xcb_window_t w = s.first.take();
+       ASSERT_TRUE(s.toldOfATray());
+       s.second.take();
+       settle(200);
+       s.first.destroy(w);
+     },
+     true},
+    // Gone right when Qt's tray tracker has announced it, as an icon shown would have it
+    // asked: before the host's or Qt's look at the window can turn into a watch.
+    {"GoneAsSoonAsAnnounced",
+     [](TrayStage& s) {
+       QSystemTrayIcon::isSystemTrayAvailable();
+       xcb_window_t w = XCB_WINDOW_NONE;
+       bool gone = false;
+       SignalHook hook([&] {
+         if (w == XCB_WINDOW_NONE || gone) return;
+         s.first.destroy(w);
+         gone = true;
+       });
+       QObject::connect(QGuiApplication::platformNativeInterface(), SIGNAL(systemTrayWindowChanged(QScreen*)), &hook,
+                        SLOT(fire()));
+       w = s.first.take();
+       ASSERT_TRUE(spinUntil([&] { return gone; }, 15000)) << "Qt never announced the tray";
+     },
+     false},
+    {"Flickers", [](TrayStage&) { flicker(); }, false},
+    {"FlickersThenStays",
+     [](TrayStage& s) {
+       std::thread(flicker).join();
+       s.first.take();
+     },
+     true},
+};
+
+class TrayStories : public TrayOnX, public ::testing::WithParamInterface<TrayStory> {
+ protected:
+  std::optional<bool> lastTold() {
+    const auto told = take("trayAvailableChanged");
+    if (told.empty()) return std::nullopt;
+    return told.back().arguments == map({{"available", true}});
+  }
+  void TearDown() override {
+    // The next story starts without a tray.
+    FakeTrayManager look;
+    EXPECT_TRUE(spinUntil([&] { return !look.anyTray(); }, 15000)) << "a tray outlived its story";
+    TrayOnX::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_P(TrayStories, TheAnswerFollowsTheTray) {
+  EXPECT_EQ(call("trayAvailable").result, EncodableValue(false)) << "a bare X server has no tray";
+  const TrayStory& story = GetParam();
+  TrayStage stage([this] { return lastTold(); });
+  ASSERT_TRUE(stage.first.connected() && stage.second.connected());
+  story.play(stage);
+  if (HasFatalFailure()) return;
+  const bool tray = story.trayAtTheEnd;
+  EXPECT_TRUE(spinUntil([&] { return lastTold().value_or(false) == tray; }, 15000))
+      << "the app was not told that the tray " << (tray ? "stayed" : "went");
+  settle(200);
+  EXPECT_EQ(lastTold().value_or(false), tray) << "the answer moved again";
+  EXPECT_EQ(call("trayAvailable").result, EncodableValue(tray));
+}
+
+INSTANTIATE_TEST_SUITE_P(XembedTray, TrayStories, ::testing::ValuesIn(kStories),
+                         [](const ::testing::TestParamInfo<TrayStory>& info) { return std::string(info.param.name); });
+
 int main(int argc, char** argv) {
   // The classic X tray only: a session bus with a status-notifier host would take the icon
   // elsewhere.
@@ -150,21 +393,4 @@ int main(int argc, char** argv) {
   return RUN_ALL_TESTS();
 }
 
-TEST_F(TrayOnX, TheAnswerFollowsATrayThatComesAndGoes) {
-  EXPECT_EQ(call("trayAvailable").result, EncodableValue(false)) << "a bare X server has no tray";
-  const auto told = [&](bool available) {
-    for (const HostCall& c : take("trayAvailableChanged"))
-      if (c.arguments == map({{"available", available}})) return true;
-    return false;
-  };
-  {
-    Trayer trayer;
-    ASSERT_TRUE(trayer.start());
-    EXPECT_TRUE(spinUntil([&] { return told(true); }, 15000)) << "the app was not told of the tray";
-    EXPECT_EQ(call("trayAvailable").result, EncodableValue(true));
-    EXPECT_FALSE(told(false));
-  }
-  // trayer has ended.
-  EXPECT_TRUE(spinUntil([&] { return told(false); }, 15000)) << "the app was not told that the tray went";
-  EXPECT_EQ(call("trayAvailable").result, EncodableValue(false));
-}
+#include "tray_xvfb_test.moc"
