@@ -1,15 +1,18 @@
 // Whether a tray is there, asked of a StatusNotifier watcher on a private bus: a watcher that
-// never answers must not hold the host up, and one that answers is followed.
+// never answers must not hold the host up, and one that answers is followed. Under X11 an
+// XEmbed tray counts as well, and either kind is enough.
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include "fake_portal.h"
 #include "linux/tray_presence.h"
+#include "tray_fake_manager.h"
 
 using namespace vlm::host;
 using namespace vlm::test;
@@ -41,6 +44,13 @@ class TrayWatcherBus : public SessionBusTest {
     ASSERT_TRUE(service.registerVirtualObject("/StatusNotifierWatcher", &watcher));
     ASSERT_TRUE(service.registerService("org.kde.StatusNotifierWatcher"));
   }
+  // The watcher's host comes or goes, and the watcher says so.
+  void hostRegistered(bool registered) {
+    watcher.hostRegistered = registered;
+    QDBusConnection::connectToBus(address, "fake-watcher")
+        .send(QDBusMessage::createSignal("/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                                         registered ? "StatusNotifierHostRegistered" : "StatusNotifierHostUnregistered"));
+  }
   void TearDown() override {
     QDBusConnection::disconnectFromBus("fake-watcher");
     SessionBusTest::TearDown();
@@ -65,4 +75,31 @@ TEST_F(TrayWatcherBus, AWatcherWithAHostIsToldAsAChange) {
   QObject::connect(&presence, &TrayPresence::changed, [&](bool available) { told = available; });
   EXPECT_TRUE(spinUntil([&] { return told; })) << "the watcher's host was not reported";
   EXPECT_TRUE(presence.available());
+}
+
+TEST_F(TrayWatcherBus, EitherKindOfTrayIsEnoughAndOneGoingLeavesTheOther) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs the X server the test runner provides";
+  watcher.hostRegistered = false;
+  FakeTrayManager xembed;
+  ASSERT_TRUE(xembed.connected());
+  TrayPresence presence(QDBusConnection::connectToBus(address, "client"));
+  ASSERT_TRUE(spinUntil([&] { return watcher.asked > 0; }));
+  settle(100);
+  EXPECT_FALSE(presence.available()) << "neither tray is there yet";
+
+  const xcb_window_t window = xembed.take();
+  EXPECT_TRUE(spinUntil([&] { return presence.available(); })) << "the XEmbed tray alone";
+  hostRegistered(true);
+  ASSERT_TRUE(spinUntil([&] { return watcher.asked > 1; }));
+  xembed.destroy(window);
+  settle(300);
+  EXPECT_TRUE(presence.available()) << "the watcher's host is still there when the XEmbed tray goes";
+
+  xembed.take();
+  hostRegistered(false);
+  ASSERT_TRUE(spinUntil([&] { return watcher.asked > 2; }));
+  settle(300);
+  EXPECT_TRUE(presence.available()) << "the XEmbed tray is still there when the watcher's host goes";
+  xembed.closeConnection();
+  EXPECT_TRUE(spinUntil([&] { return !presence.available(); })) << "both are gone";
 }

@@ -2,8 +2,6 @@
 // tooltip and menu follow the calls, and clicks made with the X test extension reach the
 // host like a user's: a menu choice arrives at the app as "menu". And whether there is a
 // tray, followed through the ways an XEmbed tray can come and go.
-#include <xcb/xcb.h>
-
 #include <QApplication>
 #include <QMenu>
 #include <QProcess>
@@ -11,13 +9,13 @@
 #include <QSystemTrayIcon>
 #include <QToolTip>
 #include <atomic>
-#include <cstdlib>
 #include <optional>
 #include <qpa/qplatformnativeinterface.h>
 #include <random>
 #include <thread>
 
 #include "host_fixture.h"
+#include "tray_fake_manager.h"
 
 using namespace vlm;
 using namespace vlm::test;
@@ -59,78 +57,6 @@ class Trayer {
 
  private:
   QProcess process_;
-};
-
-// An XEmbed tray manager of our own on an X connection of its own: it takes the tray selection
-// with a window and announces itself as a tray does ("MANAGER" on the root window), and it
-// leaves in the ways a tray can: its window destroyed, or its client gone. One thread only.
-class FakeTrayManager {
- public:
-  FakeTrayManager() : x_(xcb_connect(nullptr, &screen_)) {
-    if (xcb_connection_has_error(x_)) return;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(x_));
-    for (int i = 0; i < screen_; ++i) xcb_screen_next(&it);
-    root_ = it.data->root;
-    selection_ = atom("_NET_SYSTEM_TRAY_S" + std::to_string(screen_));
-    manager_ = atom("MANAGER");
-  }
-  ~FakeTrayManager() { closeConnection(); }
-  bool connected() const { return x_ && !xcb_connection_has_error(x_); }
-
-  // A new window takes the selection, whoever had it.
-  xcb_window_t take() {
-    const xcb_window_t w = xcb_generate_id(x_);
-    const uint32_t overrideRedirect = 1;
-    xcb_create_window(x_, XCB_COPY_FROM_PARENT, w, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
-    xcb_set_selection_owner(x_, w, selection_, XCB_CURRENT_TIME);
-    xcb_client_message_event_t announce{};
-    announce.response_type = XCB_CLIENT_MESSAGE;
-    announce.format = 32;
-    announce.window = root_;
-    announce.type = manager_;
-    announce.data.data32[0] = XCB_CURRENT_TIME;
-    announce.data.data32[1] = selection_;
-    announce.data.data32[2] = w;
-    xcb_send_event(x_, 0, root_, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&announce));
-    xcb_flush(x_);
-    return w;
-  }
-
-  // Returns once the X server has destroyed it.
-  void destroy(xcb_window_t w) {
-    xcb_destroy_window(x_, w);
-    sync();
-  }
-
-  void closeConnection() {
-    if (x_) xcb_disconnect(x_);
-    x_ = nullptr;
-  }
-
-  // Whether anyone owns the tray selection now.
-  bool anyTray() {
-    xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(x_, xcb_get_selection_owner(x_, selection_), nullptr);
-    const bool owned = r && r->owner != XCB_WINDOW_NONE;
-    std::free(r);
-    return owned;
-  }
-
- private:
-  xcb_atom_t atom(const std::string& name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(r);
-    return a;
-  }
-  void sync() { std::free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr)); }
-
-  int screen_ = 0;
-  xcb_connection_t* x_;
-  xcb_window_t root_ = XCB_WINDOW_NONE;
-  xcb_atom_t selection_ = XCB_ATOM_NONE;
-  xcb_atom_t manager_ = XCB_ATOM_NONE;
 };
 
 class TrayOnX : public HostFixture {
@@ -260,17 +186,24 @@ struct TrayStory {
   void (*play)(TrayStage&);
   bool trayAtTheEnd;
 };
+void PrintTo(const TrayStory& story, std::ostream* out) { *out << story.name; }
 
-// A tray that starts and ends again and again on another thread, as fast as it can, so that
-// it ends between the moments the host learns of it and looks at it.
+// A tray that starts and ends again and again on another thread, as fast as it can, while the
+// host handles its events here: it ends between the moments the host learns of it and looks.
 void flicker() {
-  FakeTrayManager manager;
-  std::mt19937 random(7);
-  for (int i = 0; i < 40; ++i) {
-    const xcb_window_t w = manager.take();
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
-    manager.destroy(w);
-  }
+  std::atomic<bool> done = false;
+  std::thread tray([&] {
+    FakeTrayManager manager;
+    std::mt19937 random(7);
+    for (int i = 0; i < 100; ++i) {
+      const xcb_window_t w = manager.take();
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
+      manager.destroy(w);
+    }
+    done = true;
+  });
+  spinUntil([&] { return done.load(); }, 60000);
+  tray.join();
 }
 
 const TrayStory kStories[] = {
@@ -343,7 +276,7 @@ const TrayStory kStories[] = {
     {"Flickers", [](TrayStage&) { flicker(); }, false},
     {"FlickersThenStays",
      [](TrayStage& s) {
-       std::thread(flicker).join();
+       flicker();
        s.first.take();
      },
      true},
