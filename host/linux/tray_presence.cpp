@@ -44,10 +44,10 @@ bool hostRegistered(const QDBusMessage& reply) {
 // took the selection from a manager that stays, goes unseen and its answer stays stale. XFixes
 // instead reports every new owner, the owner window's end and the owner client's end, and the
 // owner is asked afresh after each report.
-class TrayPresence::XembedTray : public QAbstractNativeEventFilter {
+class TrayPresence::TraySelection : public QAbstractNativeEventFilter {
  public:
   // Null when Qt is not on X11.
-  static std::unique_ptr<XembedTray> create(std::function<void()> notified) {
+  static std::unique_ptr<TraySelection> create(std::function<void()> notified) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     if (!x11 || !x11->connection() || !native) return nullptr;
@@ -58,10 +58,10 @@ class TrayPresence::XembedTray : public QAbstractNativeEventFilter {
     xcb_intern_atom_reply_t* atom =
         xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
     if (!atom) return nullptr;
-    std::unique_ptr<XembedTray> tray(new XembedTray(x, atom->atom, std::move(notified)));
+    std::unique_ptr<TraySelection> selection(new TraySelection(x, atom->atom, std::move(notified)));
     std::free(atom);
-    tray->watch(screen);
-    return tray;
+    selection->watch(screen);
+    return selection;
   }
 
   // Whether XFixes reports changes; without it only Qt's tracker tells of them.
@@ -86,7 +86,7 @@ class TrayPresence::XembedTray : public QAbstractNativeEventFilter {
   }
 
  private:
-  XembedTray(xcb_connection_t* x, xcb_atom_t selection, std::function<void()> notified)
+  TraySelection(xcb_connection_t* x, xcb_atom_t selection, std::function<void()> notified)
       : x_(x), selection_(selection), notified_(std::move(notified)) {}
 
   void watch(int screen) {
@@ -126,33 +126,33 @@ TrayPresence::TrayPresence(const QDBusConnection& bus, QObject* parent) : QObjec
   }
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     // Watched before the first look, so that no change falls between the two.
-    xembed_ = XembedTray::create([this] { xembedTrayMayHaveChanged(); });
+    traySelection_ = TraySelection::create([this] { traySelectionReported(); });
     // Qt's own tracker is the only news on a server without XFixes.
-    if (xembed_ && !xembed_->watching()) {
+    if (traySelection_ && !traySelection_->watching()) {
       if (QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface())
-        connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(followXembedTray()));
+        connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(followTraySelection()));
     }
   }
   // The watcher is asked without waiting: a blocking call here would stall the start on a
   // watcher that never answers, and a local event loop would run the host's other work half
   // made. Until it answers, the X11 tray decides; its answer then comes as a change.
-  xembedTray_ = xembed_ && xembed_->ownerPresent();
+  xembedTray_ = traySelection_ && traySelection_->ownerPresent();
   available_ = xembedTray_;
   if (bus_.isConnected()) recheck();
 }
 
 TrayPresence::~TrayPresence() = default;
 
-void TrayPresence::xembedTrayMayHaveChanged() {
+void TrayPresence::traySelectionReported() {
   // Reports come in bursts (a new owner, then the old one's end): one look after the burst.
   if (xembedAskQueued_) return;
   xembedAskQueued_ = true;
-  QMetaObject::invokeMethod(this, &TrayPresence::followXembedTray, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, &TrayPresence::followTraySelection, Qt::QueuedConnection);
 }
 
-void TrayPresence::followXembedTray() {
+void TrayPresence::followTraySelection() {
   xembedAskQueued_ = false;
-  xembedTray_ = xembed_ && xembed_->ownerPresent();
+  xembedTray_ = traySelection_ && traySelection_->ownerPresent();
   settle();
 }
 

@@ -27,17 +27,17 @@ class TrayPresence : public QObject {
   // Asks the StatusNotifier watcher again without waiting; `changed` follows when the answer differs.
   void recheck();
   // Asks the X server who owns the tray selection now.
-  void followXembedTray();
+  void followTraySelection();
 
  private:
-  class XembedTray;
+  class TraySelection;
 
-  void xembedTrayMayHaveChanged();
+  void traySelectionReported();
   void settle();
 
   QDBusConnection bus_;
   QDBusServiceWatcher* watcher_ = nullptr;
-  std::unique_ptr<XembedTray> xembed_;  // null off X11
+  std::unique_ptr<TraySelection> traySelection_;  // the XEmbed tray selection; null off X11
   bool watcherHasHost_ = false;
   bool xembedTray_ = false;
   bool xembedAskQueued_ = false;

@@ -57,7 +57,8 @@ class FakeTrayManager {
 
   // Whether anyone owns the tray selection now.
   bool anyTray() {
-    xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(x_, xcb_get_selection_owner(x_, selection_), nullptr);
+    xcb_get_selection_owner_reply_t* r =
+        xcb_get_selection_owner_reply(x_, xcb_get_selection_owner(x_, selection_), nullptr);
     const bool owned = r && r->owner != XCB_WINDOW_NONE;
     std::free(r);
     return owned;

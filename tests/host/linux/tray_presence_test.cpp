@@ -48,8 +48,9 @@ class TrayWatcherBus : public SessionBusTest {
   void hostRegistered(bool registered) {
     watcher.hostRegistered = registered;
     QDBusConnection::connectToBus(address, "fake-watcher")
-        .send(QDBusMessage::createSignal("/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
-                                         registered ? "StatusNotifierHostRegistered" : "StatusNotifierHostUnregistered"));
+        .send(
+            QDBusMessage::createSignal("/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                                       registered ? "StatusNotifierHostRegistered" : "StatusNotifierHostUnregistered"));
   }
   void TearDown() override {
     QDBusConnection::disconnectFromBus("fake-watcher");

@@ -152,7 +152,6 @@ TEST_F(TrayOnX, IconAppearsFollowsTheCallsAndAMenuChoiceReachesTheApp) {
   EXPECT_EQ(take("menu").size(), 1u);
 }
 
-
 namespace {
 
 // One way for an XEmbed tray to come and go, played while the host runs.
@@ -206,21 +205,15 @@ void flicker() {
   tray.join();
 }
 
+void trayerComesAndGoes(TrayStage& s, bool killed) {
+  ASSERT_TRUE(s.trayer.start());
+  ASSERT_TRUE(s.toldOfATray()) << "the app was not told of the tray";
+  s.trayer.stop(killed);
+}
+
 const TrayStory kStories[] = {
-    {"TrayerEnds",
-     [](TrayStage& s) {
-       ASSERT_TRUE(s.trayer.start());
-       ASSERT_TRUE(s.toldOfATray()) << "the app was not told of the tray";
-       s.trayer.stop();
-     },
-     false},
-    {"TrayerIsKilled",
-     [](TrayStage& s) {
-       ASSERT_TRUE(s.trayer.start());
-       ASSERT_TRUE(s.toldOfATray()) << "the app was not told of the tray";
-       s.trayer.stop(true);
-     },
-     false},
+    {"TrayerEnds", [](TrayStage& s) { trayerComesAndGoes(s, false); }, false},
+    {"TrayerIsKilled", [](TrayStage& s) { trayerComesAndGoes(s, true); }, false},
     {"ItsWindowIsDestroyed",
      [](TrayStage& s) {
        const xcb_window_t w = s.first.take();
