@@ -157,15 +157,18 @@ namespace {
 // One way for an XEmbed tray to come and go, played while the host runs.
 class TrayStage {
  public:
-  explicit TrayStage(std::function<std::optional<bool>()> lastTold) : lastTold_(std::move(lastTold)) {}
+  // `lastTold`: what the app was told last, if anything; `answer`: the host's "trayAvailable".
+  TrayStage(std::function<std::optional<bool>()> lastTold, std::function<bool()> answer)
+      : lastTold_(std::move(lastTold)), answer_(std::move(answer)) {}
   bool toldOfATray() {
-    return spinUntil([&] { return lastTold_() == true; }, 15000);
+    return spinUntil([&] { return lastTold_() == true; }, 15000) && answer_();
   }
   Trayer trayer;
   FakeTrayManager first, second;
 
  private:
   std::function<std::optional<bool>()> lastTold_;
+  std::function<bool()> answer_;
 };
 
 // Runs `run` inside the emission of a signal that is known only by name.
@@ -248,8 +251,8 @@ const TrayStory kStories[] = {
        s.first.destroy(w);
      },
      true},
-    // Gone right when Qt's tray tracker has announced it, as an icon shown would have it
-    // asked: before the host's or Qt's look at the window can turn into a watch.
+    // Gone right after Qt's tray tracker announced it and was asked for it (as a shown icon
+    // asks): before a look at the window can become a watch of it.
     {"GoneAsSoonAsAnnounced",
      [](TrayStage& s) {
        QSystemTrayIcon::isSystemTrayAvailable();
@@ -295,7 +298,8 @@ class TrayStories : public TrayOnX, public ::testing::WithParamInterface<TraySto
 TEST_P(TrayStories, TheAnswerFollowsTheTray) {
   EXPECT_EQ(call("trayAvailable").result, EncodableValue(false)) << "a bare X server has no tray";
   const TrayStory& story = GetParam();
-  TrayStage stage([this] { return lastTold(); });
+  TrayStage stage([this] { return lastTold(); },
+                  [this] { return call("trayAvailable").result == EncodableValue(true); });
   ASSERT_TRUE(stage.first.connected() && stage.second.connected());
   story.play(stage);
   if (HasFatalFailure()) return;
