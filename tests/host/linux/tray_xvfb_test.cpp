@@ -70,11 +70,12 @@ class TrayOnX : public HostFixture {
 
   QSystemTrayIcon* icon() { return desktop->trayIcon(); }
   // In the tray: trayer sits at the top right, and an icon not yet embedded has its own
-  // window at the screen's origin.
+  // window at the screen's origin. While trayer grows to take the icon, the icon can stand
+  // past the screen's right edge for a moment.
   bool iconOnScreen() {
     const QRect g = icon()->geometry();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    return g.isValid() && g.width() > 0 && g.right() > screen.width() - 200 && g.top() < 100;
+    return g.isValid() && g.width() > 0 && screen.contains(g) && g.right() > screen.width() - 200 && g.top() < 100;
   }
 };
 
@@ -100,14 +101,16 @@ TEST_F(TrayOnX, IconAppearsFollowsTheCallsAndAMenuChoiceReachesTheApp) {
   ASSERT_TRUE(spinUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 15000))
       << "trayer never took the tray";
   ASSERT_TRUE(spinUntil([&] { return iconOnScreen(); }, 15000)) << "the icon was not embedded";
-  const QPoint centre = icon()->geometry().center();
+  QPoint centre = icon()->geometry().center();
 
   // Hovering shows the tooltip the app set last.
   call("setTrayText", map({{"tooltip", "Down 7 Mbps · Up 1 Mbps"}}));
   // The pointer enters from outside the icon, as a user's would; a hover that raced the
-  // embedding is tried again.
+  // embedding is tried again where the icon is then.
   bool tooltip = false;
   for (int attempt = 0; attempt < 4 && !tooltip; ++attempt) {
+    ASSERT_TRUE(spinUntil([&] { return iconOnScreen(); }, 5000)) << "the icon left the screen";
+    centre = icon()->geometry().center();
     ASSERT_TRUE(xdotool({"mousemove", "--sync", "5", "600"}));
     settle(100);
     ASSERT_TRUE(
