@@ -1,9 +1,11 @@
 // The live page while traffic is counted, next to its floor in the same run: a plain QML page
-// with the same live chart and two rolling figures, fed the same samples. Per subject: CPU of
-// one core (all threads: interface, render, GL driver), wakeups a second (context switches of
-// every thread), frames a second, and which threads wake. Subjects take turns in rounds; the
-// figures are medians of the rounds. The load average is printed with them: the machine is
-// shared, and CPU time counts what this process used, not what it waited for.
+// with the same live chart and two rolling figures, fed the same samples. Each is also shown in
+// the other kind of window (the program's settings, a stock one), to tell what the page adds from
+// what the settings save. Per subject: CPU of one core (all threads: interface, render, GL
+// driver), wakeups a second (context switches of every thread), frames a second, and which
+// threads wake. Subjects take turns in rounds; the figures are medians of the rounds. The load
+// average is printed with them: the machine is shared, and CPU time counts what this process
+// used, not what it waited for.
 //
 //   cmake --build build --target bench_live_page
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_live_page [SECONDS=8] [ROUNDS=3]
@@ -31,6 +33,7 @@
 #include "core/animation_scope.h"
 #include "core/frame_pacing.h"
 #include "rig_bench.h"
+#include "view/window_settings.h"
 
 using namespace vlm::app;
 using vlm::bench::cpuSeconds;
@@ -122,8 +125,9 @@ struct Sample {
 };
 
 // Shows `qml` (a page of the app by type name, or QML text) for `seconds` while the meter
-// counts `bytesPerSecond` of download (0: a quiet link).
-Sample measure(const char* page, bool isText, int seconds, int64_t bytesPerSecond) {
+// counts `bytesPerSecond` of download (0: a quiet link), in a window with the program's
+// settings or a stock one.
+Sample measure(const char* page, bool isText, int seconds, int64_t bytesPerSecond, bool programWindow) {
   vlm::testing::MeterPageRig rig;
   if (isText) {
     // BENCH_FLOOR_QML=<file>: that page in place of the plain one, to cost one element added to it.
@@ -133,8 +137,10 @@ Sample measure(const char* page, bool isText, int seconds, int64_t bytesPerSecon
       if (f.open(QIODevice::ReadOnly)) other = f.readAll();
       if (!other.isEmpty()) page = other.constData();
     }
+    if (programWindow) vlm::applyWindowSettings(rig.window);
     vlm::bench::showQml(rig, page);
   } else {
+    rig.programWindow = programWindow;
     rig.open(page);
     // On the page background, as the program's window clears to it.
     QQmlComponent theme(rig.engine.get());
@@ -200,12 +206,15 @@ int main(int argc, char** argv) {
     const char* page;
     bool text;
     int64_t rate;
+    bool programWindow;
     std::vector<Sample> samples;
   } subjects[] = {
-      {"live page, 50 Mbit/s", "LiveScreen", false, counted, {}},
-      {"plain QML page, 50 Mbit/s", kPlainPage, true, counted, {}},
-      {"live page, quiet", "LiveScreen", false, 0, {}},
-      {"plain QML page, quiet", kPlainPage, true, 0, {}},
+      {"live page, 50 Mbit/s", "LiveScreen", false, counted, true, {}},
+      {"plain QML page, 50 Mbit/s", kPlainPage, true, counted, false, {}},
+      {"live page, quiet", "LiveScreen", false, 0, true, {}},
+      {"plain QML page, quiet", kPlainPage, true, 0, false, {}},
+      {"plain page, program's window", kPlainPage, true, counted, true, {}},
+      {"live page, stock window", "LiveScreen", false, counted, false, {}},
   };
   // BENCH_ONLY=<n> measures subject n alone (to profile it); the table then shows only it.
   const int only = qEnvironmentVariableIsSet("BENCH_ONLY") ? qEnvironmentVariableIntValue("BENCH_ONLY") : -1;
@@ -217,7 +226,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     for (int i = 0; i < int(std::size(subjects)); ++i) {
       Subject& s = subjects[i];
-      if (only < 0 || only == i) s.samples.push_back(measure(s.page, s.text, seconds, s.rate));
+      if (only < 0 || only == i) s.samples.push_back(measure(s.page, s.text, seconds, s.rate, s.programWindow));
     }
   }
   if (only >= 0) {
@@ -242,6 +251,9 @@ int main(int argc, char** argv) {
   }
   const double busy = pick(subjects[0], &Sample::cpu), floor = pick(subjects[1], &Sample::cpu);
   std::printf("\n%-28s %14.2fx   (goal: at most 1.2x)\n", "live / plain, 50 Mbit/s", floor > 0 ? busy / floor : 0);
+  const double same = pick(subjects[4], &Sample::cpu), stock = pick(subjects[5], &Sample::cpu);
+  std::printf("%-28s %14.2fx   (both in the program's window)\n", "", same > 0 ? busy / same : 0);
+  std::printf("%-28s %14.2fx   (both in a stock window)\n", "", floor > 0 ? stock / floor : 0);
   std::printf("%-28s %14.1f    (goal: 0.7-1.1 %%)\n", "live page quiet, CPU %", pick(subjects[2], &Sample::cpu));
 
   std::printf("\nby thread at 50 Mbit/s (medians of the rounds): wakeups a second, %% of a core\n");

@@ -18,8 +18,8 @@ APT_PACKAGES=(
   nginx-light libnginx-mod-http-echo openssl iproute2 trayer xdotool strace dbus-daemon
   clang libclang-rt-14-dev clang-format
   g++-mingw-w64-x86-64-posix wine wine64 python3 python3-fonttools
-  # tools/build-qt-win.sh: Qt's shader baker as a host tool, source packages, patches, libsodium
-  # (its Debian source has no generated configure script)
+  # Qt's shader baker (the app's shaders; a host tool for tools/build-qt-win.sh); for the latter
+  # also source packages, patches and libsodium's tools (its Debian source has no configure script)
   qt6-shadertools-dev dpkg-dev patch make xz-utils autoconf automake libtool
 
 )

@@ -1,8 +1,5 @@
 import QtQuick
 import Velmora
-// Debian's Qt 6.4 ships this module without its private part's type file; qmllint reports
-// the import though every type used here resolves.
-import Qt5Compat.GraphicalEffects // qmllint disable import
 
 // The card surface of every page: rounded, clipped, hairline border (or a gradient fill),
 // a soft shadow except on dark cards without a gradient.
@@ -108,9 +105,14 @@ Item {
             interval: 0
             onTriggered: clipper.roundClip = clipper.wantsRoundClip
         }
+        // The outline is worked out in the shader: no mask picture to draw and keep.
         // The effect is a component made in this file's context; qmllint 6.4 reports any id
         // read across a component's edge (it has no way to declare the binding sound).
-        layer.effect: OpacityMask { maskSource: outline } // qmllint disable unqualified
+        layer.effect: ShaderEffect {
+            readonly property size boxSize: Qt.size(width, height)
+            readonly property real radius: Math.min(card.radius, width / 2, height / 2) // qmllint disable unqualified
+            fragmentShader: "shaders/round_clip.frag.qsb"
+        }
 
         Item {
             id: body
@@ -120,13 +122,6 @@ Item {
             anchors.topMargin: card.topPadding
             anchors.bottomMargin: card.bottomPadding
         }
-    }
-
-    Rectangle {
-        id: outline
-        anchors.fill: parent
-        radius: card.radius
-        visible: false
     }
 
     MouseArea {

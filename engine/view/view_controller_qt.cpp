@@ -18,6 +18,7 @@
 #include "view/app_context.h"
 #include "view/loop_poster.h"
 #include "view/view_controller.h"
+#include "view/window_settings.h"
 
 namespace vlm {
 namespace {
@@ -85,6 +86,7 @@ class QtViewController final : public ViewController {
     std::thread loader([this] { libraryLoaded_ = library_.load(); });
 
     window_ = new QQuickWindow();
+    applyWindowSettings(*window_);
     window_->setTitle(QString::fromStdString(options_.title));
     window_->resize(options_.width, options_.height);
     window_->setMinimumSize(QSize(options_.minWidth, options_.minHeight));

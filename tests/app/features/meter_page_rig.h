@@ -17,6 +17,7 @@
 #include "meter_rig.h"
 #include "qt_printers.h"
 #include "../core/shell_support.h"
+#include "view/window_settings.h"
 
 namespace vlm::testing {
 
@@ -29,6 +30,8 @@ struct MeterPageRig {
   QQuickWindow window;
   QQuickItem* scope = nullptr;
   QQuickItem* page = nullptr;
+  // The window draws as the program's does (benches may ask for a stock one to compare).
+  bool programWindow = true;
 
   // `prepare` runs once the meter exists and before the page is made (fill the store, script
   // the host).
@@ -69,6 +72,7 @@ struct MeterPageRig {
     if (!scope) return nullptr;
     scope->setParentItem(window.contentItem());
     scope->setSize(QSizeF(size));
+    if (programWindow) applyWindowSettings(window);
     window.show();
     page = scope->findChild<QQuickItem*>(QStringLiteral("page"));
     settle();

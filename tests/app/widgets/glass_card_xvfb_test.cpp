@@ -101,6 +101,58 @@ TEST_F(GlassCardClipTest, AChildThatFillsTheCardIsCutToTheRoundedCorners) {
   }
 }
 
+TEST_F(GlassCardClipTest, TheCutFollowsTheArcOfARoundedRectangleOfTheSameRadius) {
+  // A card whose red content is cut to its outline, beside the same card empty with a red
+  // rounded rectangle of the card's radius drawn over it: their corners must look alike, edge
+  // pixels included. A radius beyond half the card's height is held to half, as a rounded
+  // rectangle does.
+  struct Case {
+    int radius, width, height;
+  } cases[] = {{24, 240, 160}, {8, 240, 160}, {40, 120, 60}};
+  for (const Case& c : cases) {
+    const QString qml = QStringLiteral(R"(
+import QtQuick
+import Velmora
+Rectangle {
+    width: 40 + 2 * %2 + 40; height: %3 + 40
+    color: "white"
+    GlassCard { x: 20; y: 20; width: %2; height: %3; radius: %1; padding: 0
+        Rectangle { width: %2; height: %3; color: "#ff0000" } }
+    GlassCard { x: 60 + %2; y: 20; width: %2; height: %3; radius: %1; padding: 0 }
+    Rectangle { x: 60 + %2; y: 20; width: %2; height: %3; radius: %1; color: "#ff0000" }
+}
+)")
+                            .arg(c.radius)
+                            .arg(c.width)
+                            .arg(c.height);
+    const auto scene = show(qml.toUtf8(), QSize(80 + 2 * c.width, c.height + 40));
+    ASSERT_TRUE(scene) << c.radius;
+    QImage img;
+    const auto cut = [&] {
+      img = scene->window.grabWindow().convertToFormat(QImage::Format_RGB32);
+      return !img.isNull() && img.pixelColor(20 + c.width / 2, 20 + c.height / 2).red() > 200 &&
+             img.pixelColor(20, 20).green() > 200;
+    };
+    ASSERT_TRUE(vlm::testing::spinUntil(cut)) << "radius " << c.radius << ": the content was never cut";
+    const int reach = std::min(c.radius, c.height / 2) + 2;
+    int worst = 0;
+    QPoint at;
+    for (int cornerX : {0, c.width - reach}) {
+      for (int cornerY : {0, c.height - reach}) {
+        for (int y = cornerY; y < cornerY + reach; ++y) {
+          for (int x = cornerX; x < cornerX + reach; ++x) {
+            const QColor a = img.pixelColor(20 + x, 20 + y), b = img.pixelColor(60 + c.width + x, 20 + y);
+            const int d =
+                std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+            if (d > worst) worst = d, at = QPoint(x, y);
+          }
+        }
+      }
+    }
+    EXPECT_LE(worst, 32) << "radius " << c.radius << ": differs by " << worst << " at " << at.x() << "," << at.y();
+  }
+}
+
 TEST_F(GlassCardClipTest, OnlyContentThatReachesACornerIsDrawnThroughTheMaskLayer) {
   // The layer is drawn again, one frame late, whenever anything inside changes: a card whose
   // content keeps clear of the rounded corners (the usual padded card with a live chart)
