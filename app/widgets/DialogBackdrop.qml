@@ -1,8 +1,5 @@
 import QtQuick
 import QtQuick.Templates as T
-// Debian's Qt 6.4 ships this module without its private part's type file; qmllint reports
-// the import though every type used here resolves.
-import Qt5Compat.GraphicalEffects // qmllint disable import
 
 // A dialog's modal barrier: the page behind, blurred and dimmed as the dialog opens.
 // `t` is the dialog's open-ness (0 closed, 1 open); `backdrop` is the page's root item.
@@ -35,13 +32,44 @@ Item {
             }
         }
     }
-    GaussianBlur {
+    // A Gaussian blur in two passes, across then down, whose strength follows `t`. The shader
+    // is baked once for every strength: one made for each strength would be compiled, and
+    // kept on disk, anew in every frame of the opening.
+    readonly property real deviation: 6 * barrier.t
+    readonly property real reach: Math.ceil(12 * barrier.t)
+    readonly property bool blurred: barrier.t > 0.01
+    // The page's picture and the first pass are only drawn into textures: hidden items, each
+    // drawn by a texture source that follows it.
+    ShaderEffectSource {
+        id: behindPicture
         anchors.fill: parent
-        source: behind
-        deviation: 6 * barrier.t
-        radius: Math.ceil(12 * barrier.t)
-        samples: 2 * Math.ceil(12 * barrier.t) + 1
-        visible: barrier.t > 0.01
+        visible: false
+        sourceItem: barrier.blurred ? behind : null
+    }
+    ShaderEffect {
+        id: across
+        anchors.fill: parent
+        visible: false
+        readonly property var source: behindPicture
+        readonly property vector2d texelStep: Qt.vector2d(1 / Math.max(1, width), 0)
+        readonly property real deviation: barrier.deviation
+        readonly property real reach: barrier.reach
+        fragmentShader: "shaders/gaussian_blur.frag.qsb"
+    }
+    ShaderEffectSource {
+        id: acrossPicture
+        anchors.fill: parent
+        visible: false
+        sourceItem: barrier.blurred ? across : null
+    }
+    ShaderEffect {
+        anchors.fill: parent
+        visible: barrier.blurred
+        readonly property var source: acrossPicture
+        readonly property vector2d texelStep: Qt.vector2d(0, 1 / Math.max(1, height))
+        readonly property real deviation: barrier.deviation
+        readonly property real reach: barrier.reach
+        fragmentShader: "shaders/gaussian_blur.frag.qsb"
     }
     Rectangle { anchors.fill: parent; color: "black"; opacity: 0.35 * barrier.t }
 }

@@ -1,13 +1,18 @@
 // With a real GL renderer: while the app dialog is open the page behind it is both dimmed and
-// blurred (a sharp black/white edge becomes a soft ramp), and after it closes the page is sharp
-// and bright again.
+// blurred (a sharp black/white edge becomes a soft ramp, across and down), and after it closes
+// the page is sharp and bright again. Opening it writes nothing to the user's cache folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QDirIterator>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app.h"
@@ -16,7 +21,8 @@
 
 namespace {
 
-// A white page with a black block on its left: one sharp vertical edge at x = 150.
+// A white page with a black block on its left (one sharp vertical edge at x = 150) and a black
+// band along the top of its right part (a horizontal edge at y = 60, right of the dialog).
 const char* kPage = R"(
 import QtQuick
 import Velmora
@@ -26,6 +32,7 @@ Rectangle {
     color: "white"
     property int answers: 0
     Rectangle { x: 0; y: 0; width: 150; height: parent.height; color: "black" }
+    Rectangle { x: 520; y: 0; width: 80; height: 60; color: "black" }
     function confirm() {
         AppDialogs.showConfirmDialog(page, "Clear history?", "All results go.", "Clear", "trash-2", false)
             .then(function(v) { page.answers++ })
@@ -34,6 +41,8 @@ Rectangle {
 )";
 
 constexpr int kEdge = 150;
+constexpr int kBandEdge = 60;
+constexpr int kBandColumn = 560;
 
 struct Profile {
   double dark = 0;    // well left of the edge
@@ -41,20 +50,22 @@ struct Profile {
   int rampWidth = 0;  // pixels strictly between 10 % and 90 % of the step
 };
 
-// Looks at one row across the edge, averaging a few rows to steady the figures.
-Profile profileAt(const QImage& img, int y) {
-  auto grey = [&](int x) {
+// Looks across an edge at `edge` along x (down: along y) at line `at`, averaging a few lines
+// to steady the figures.
+Profile profileAt(const QImage& img, int at, int edge = kEdge, bool down = false) {
+  auto grey = [&](int along) {
     double s = 0;
-    for (int dy = -2; dy <= 2; ++dy) s += qGray(img.pixel(x, y + dy));
+    for (int d = -2; d <= 2; ++d) s += qGray(down ? img.pixel(at + d, along) : img.pixel(along, at + d));
     return s / 5;
   };
   Profile p;
-  p.dark = grey(kEdge - 50);
-  p.light = grey(kEdge + 50);
+  const int outside = down ? 40 : 50;  // the band is 60 high
+  p.dark = grey(edge - outside);
+  p.light = grey(edge + outside);
   const double lo = p.dark + 0.1 * (p.light - p.dark);
   const double hi = p.dark + 0.9 * (p.light - p.dark);
-  for (int x = kEdge - 40; x < kEdge + 40; ++x) {
-    const double g = grey(x);
+  for (int x = edge - 40; x < edge + 40; ++x) {
+    const double g = grey(std::max(0, x));
     if (g > lo && g < hi) ++p.rampWidth;
   }
   return p;
@@ -93,6 +104,13 @@ class DialogBlurTest : public ::testing::Test {
 };
 
 TEST_F(DialogBlurTest, PageBehindIsDimmedAndBlurredWhileOpenAndSharpAfter) {
+  // A blur built for each strength wrote a compiled shader per frame of every opening here.
+  QTemporaryDir cache;
+  ASSERT_TRUE(cache.isValid());
+  const QByteArray cacheWas = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+  const auto restoreCache = qScopeGuard([&] { qputenv("XDG_CACHE_HOME", cacheWas); });
+
   const QImage before = grab();
   ASSERT_FALSE(before.isNull());
   const double scale = before.width() / 600.0;
@@ -106,6 +124,7 @@ TEST_F(DialogBlurTest, PageBehindIsDimmedAndBlurredWhileOpenAndSharpAfter) {
     EXPECT_GT(p.light, 245) << y;
     EXPECT_LE(p.rampWidth, 1) << "the page edge starts sharp, row " << y;
   }
+  EXPECT_LE(profileAt(before, kBandColumn, kBandEdge, true).rampWidth, 1) << "the band's edge starts sharp";
 
   QMetaObject::invokeMethod(page, "confirm");
   ASSERT_TRUE(vlm::testing::spinUntil(
@@ -129,6 +148,19 @@ TEST_F(DialogBlurTest, PageBehindIsDimmedAndBlurredWhileOpenAndSharpAfter) {
     EXPECT_GE(p.rampWidth, 8) << "the edge behind the dialog is not blurred";
     EXPECT_LE(p.rampWidth, 30);
   }
+  ASSERT_FALSE(card.adjusted(-3, 0, 3, 0).contains(QPointF(kBandColumn, kBandEdge)))
+      << "column must be beside the card";
+  const Profile band = profileAt(open, kBandColumn, kBandEdge, true);
+  EXPECT_GE(band.rampWidth, 8) << "the band's edge behind the dialog is not blurred downwards";
+  EXPECT_LE(band.rampWidth, 30);
+  // Qt keeps its GL programs there, one per kind of drawing: that cache does not grow.
+  QStringList written;
+  for (QDirIterator it(cache.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    const QString file = it.next();
+    if (!file.contains("/qtshadercache-")) written << file;
+  }
+  EXPECT_TRUE(written.isEmpty()) << "opening the dialog wrote " << written.size() << " files to the cache, "
+                                 << written.value(0).toStdString();
 
   // A tap on the backdrop closes it (no window manager here to give keyboard focus).
   QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
@@ -139,6 +171,7 @@ TEST_F(DialogBlurTest, PageBehindIsDimmedAndBlurredWhileOpenAndSharpAfter) {
     EXPECT_GT(p.light, 245) << y;
     EXPECT_LE(p.rampWidth, 1) << "sharp again after closing, row " << y;
   }
+  EXPECT_LE(profileAt(after, kBandColumn, kBandEdge, true).rampWidth, 1) << "the band is sharp again";
 }
 
 }  // namespace
