@@ -46,15 +46,20 @@ Item {
         visible: false
         sourceItem: barrier.blurred ? behind : null
     }
-    ShaderEffect {
-        id: across
+    // One pass of the blur, along `texelStep`.
+    component BlurPass: ShaderEffect {
         anchors.fill: parent
+        property real deviation
+        property real reach
+        fragmentShader: "shaders/gaussian_blur.frag.qsb"
+    }
+    BlurPass {
+        id: across
         visible: false
+        deviation: barrier.deviation
+        reach: barrier.reach
         readonly property var source: behindPicture
         readonly property vector2d texelStep: Qt.vector2d(1 / Math.max(1, width), 0)
-        readonly property real deviation: barrier.deviation
-        readonly property real reach: barrier.reach
-        fragmentShader: "shaders/gaussian_blur.frag.qsb"
     }
     ShaderEffectSource {
         id: acrossPicture
@@ -62,14 +67,12 @@ Item {
         visible: false
         sourceItem: barrier.blurred ? across : null
     }
-    ShaderEffect {
-        anchors.fill: parent
+    BlurPass {
         visible: barrier.blurred
+        deviation: barrier.deviation
+        reach: barrier.reach
         readonly property var source: acrossPicture
         readonly property vector2d texelStep: Qt.vector2d(0, 1 / Math.max(1, height))
-        readonly property real deviation: barrier.deviation
-        readonly property real reach: barrier.reach
-        fragmentShader: "shaders/gaussian_blur.frag.qsb"
     }
     Rectangle { anchors.fill: parent; color: "black"; opacity: 0.35 * barrier.t }
 }

@@ -6,12 +6,11 @@
 #include <QImage>
 #include <QQmlProperty>
 #include <QRegion>
+#include <QScopeGuard>
 
 #include "../meter_page_rig.h"
 #include "core/theme.h"
 #include "messages.h"
-
-#include <QScopeGuard>
 
 using vlm::app::AppTheme;
 using vlm::app::ThemeMode;
